@@ -1,0 +1,227 @@
+#pragma once
+// TfmMain, the main window. Its handlers are defined in the folder of the subsystem that owns
+// them: app/ (creation, activation, closing, menus, tray, keys, settings, placement),
+// tree/ (group tree, group commands, moves), shortcuts/ (list, shortcut commands, drops),
+// monitor/ (free-resources gauge).
+
+#include "controls/ImageList.h"
+#include "platform/Platform.h"
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QMimeData;
+class QSplitter;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+class QUrl;
+class TDataSource;
+class TFormPlacement;
+class TGroupTreeView;
+class TListItem;
+class TResGauge;
+class TShortcutListView;
+class TStatusBar;
+class TTable;
+class TTreeNode;
+class TfmMove;
+enum class TDragState;
+
+// The close action of FormClose: caFree closes and ends the application, caNone keeps the
+// window open.
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// The "Tag" of a control, menu item or menu (a dynamic property); 0 when unset.
+int TagOf(const QObject* object);
+void SetTag(QObject* object, int tag);
+
+class TfmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* AppTitle = "Ярлыкарь 1.0";
+
+    // Runs FormCreate. When the catalogue could not be opened, the message has been shown and
+    // CatalogueFailed() is true: the program must end without showing the window.
+    explicit TfmMain(TPlatformServices platform, QWidget* parent = nullptr);
+    ~TfmMain() override;
+    bool CatalogueFailed() const { return FCatalogueFailed; }
+    const TPlatformServices& Platform() const { return FPlatform; }
+
+    // ---- controls (objectName = the member's name) ----
+    QWidget* pTree = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Panel2 = nullptr;
+    QToolButton* sbFolderZoomIn = nullptr;
+    QToolButton* sbFolderZoomOut = nullptr;
+    QToolButton* sbFolderAdd = nullptr;
+    QToolButton* sbFolderDel = nullptr;
+    QToolButton* sbFolderEdit = nullptr;
+    QToolButton* sbFolderMove = nullptr;
+    QFrame* Bevel1 = nullptr;
+    TGroupTreeView* TreeView = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* pDocs = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* Panel4 = nullptr;
+    QToolButton* sbDocAdd = nullptr;
+    QToolButton* sbDocDel = nullptr;
+    QToolButton* sbDocEdit = nullptr;
+    QToolButton* sbDocMove = nullptr;
+    QFrame* Bevel2 = nullptr;
+    QToolButton* sbCompShow1 = nullptr;
+    QToolButton* sbCompShow2 = nullptr;
+    QToolButton* sbCompShow3 = nullptr;
+    QToolButton* sbCompShow4 = nullptr;
+    TShortcutListView* ListView = nullptr;
+    QFrame* Panel5 = nullptr;
+    QLabel* Panel6 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblPath = nullptr;
+    QLabel* lblNotes = nullptr;
+    TStatusBar* StatusBar = nullptr;
+
+    QMenuBar* RxMainMenu = nullptr;
+    QAction* mmOptions = nullptr;
+    QAction* mmInternet = nullptr;
+    QAction* mmEmail = nullptr;
+    QAction* mmAbout = nullptr;
+    QAction* mmExit = nullptr;
+
+    QSystemTrayIcon* RxTrayIcon = nullptr;
+    QMenu* PopupMenuTray = nullptr;
+    QAction* pmTrayOpen = nullptr;
+    QAction* pmTrayAbout = nullptr;
+    QAction* pmTrayOptions = nullptr;
+    QAction* pmTraySep1 = nullptr;
+    QAction* pmTrayClose = nullptr;
+
+    QMenu* pmResources = nullptr;
+    QAction* pmResourcesSystem = nullptr;
+    QAction* pmResourcesUser = nullptr;
+    QAction* pmResourcesGDI = nullptr;
+
+    QTimer* Timer = nullptr;
+    TFormPlacement* FormPlacement = nullptr;
+
+    TImageList ImageListMenu{QSize(16, 16)};
+    TImageList ImageListTree{QSize(16, 16)};
+    TImageList ImageListLarge{QSize(32, 32)};
+    TImageList ImageListSmall{QSize(16, 16)};
+
+    TTable* taGroup = nullptr;
+    TTable* taDocs = nullptr;
+    TDataSource* dsGroup = nullptr;
+    TDataSource* dsDocs = nullptr;
+
+    TResGauge* FResGauge = nullptr; // 95/98/ME family only
+    TfmMove* fmMove = nullptr;      // between OpenMoveDialog and the caller's release
+
+    // ---- fields ----
+    QString FAppDir;
+    bool FShowResources = false;
+    bool FSoundUse = false;
+    qint32 FSound = 0;
+    bool FAutoExpandTree = false;
+    bool FShowIcon = false;
+    bool FConfirmExit = false;
+    bool FirstActivate = false;
+
+    // ---- app/: creation, activation, closing, keys, menus, tray ----
+    void FormCreate(QObject* Sender);
+    void FormActivate(QObject* Sender);
+    void FormClose(QObject* Sender, TCloseAction& Action);
+    void FormResize(QObject* Sender);
+    void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void ShowClock();
+    void TimerTimer(QObject* Sender);
+    void mmExitClick(QObject* Sender);
+    void RxTrayIconDblClick(QObject* Sender);
+    void RxMainMenuGetImageIndex(QObject* Sender, QAction* Item, int State, int& ImageIndex);
+    void AppMinimize(QObject* Sender);
+    void AppRestore(QObject* Sender);
+    // True while the program lives in the tray (minimized, window hidden).
+    bool MinimizedToTray() const { return FInTray; }
+    // True when a tray is available to hide the window into.
+    bool TrayAvailable() const;
+
+    // ---- catalog/ via app/: opening ----
+    void OpenCatalogue();
+
+    // ---- app/: settings file ----
+    QString SettingsFileName() const; // FAppDir + "/Ferlax.ini"
+    void ReadSettings();
+    void WriteSettings();
+
+    // ---- tree/ ----
+    void LoadGroupTree();
+    void TreeViewChange(QObject* Sender, TTreeNode* Node);
+    void sbFolderZoomInClick(QObject* Sender);
+    void sbFolderZoomOutClick(QObject* Sender);
+    void sbFolderAddClick(QObject* Sender);
+    void sbFolderDelClick(QObject* Sender);
+    void sbFolderMoveClick(QObject* Sender);
+    int OpenMoveDialog(); // the dialog's result; fmMove stays until the caller releases it
+    void TreeViewDragOver(QObject* Sender, QObject* Source, int X, int Y, TDragState State,
+                          bool& Accept);
+    void TreeViewDragDrop(QObject* Sender, QObject* Source, int X, int Y);
+
+    // ---- shortcuts/ ----
+    void LoadDocList();
+    void ListViewChange(QObject* Sender, TListItem* Item);
+    void sbCompShow1Click(QObject* Sender);
+    void ListViewDblClick(QObject* Sender);
+    void sbDocAddClick(QObject* Sender);
+    void sbDocDelClick(QObject* Sender);
+    void sbDocMoveClick(QObject* Sender);
+    // Files dropped from the file manager anywhere on the window; false when refused.
+    bool WMDropFiles(const QMimeData* data);
+
+    // ---- app/: options, about, maker's addresses ----
+    void mmOptionsClick(QObject* Sender);
+    void mmAboutClick(QObject* Sender);
+    void mmInternetClick(QObject* Sender);
+    void mmEmailClick(QObject* Sender);
+
+    // ---- monitor/ ----
+    void CreateResGauge();
+    void PlaceResGauge();
+    void SetResGaugeVisible(bool visible);
+    void ResourceStep(); // the resource step of TimerTimer
+    void pmResourcesSystemClick(QObject* Sender);
+
+    // The application's error report: shows an error that left a handler.
+    void ShowErrorReport(const QString& message);
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TPlatformServices FPlatform;
+    bool FCatalogueFailed = false;
+    bool FInTray = false;
+    bool FClosing = false;
+    int FTrayFrame = 0;
+    QTimer* FTrayAnimation = nullptr;
+    QVector<QIcon> FTrayFrames;
+    QPointer<QWidget> FLastActiveWindow;
+
+    // app/MainLayout.cpp
+    void CreateControls();
+    void CreateMenus();
+    void CreateTray();
+};

@@ -1,0 +1,4 @@
+#include "app/Main.h"
+
+// Not built yet.
+void TfmMain::OpenCatalogue() {}

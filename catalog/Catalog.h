@@ -1,0 +1,26 @@
+#pragma once
+// Creating, filling and checking catalogue folders (used by ferlax-db, the launcher and tests).
+#include <QString>
+#include <QStringList>
+
+namespace Catalog {
+// The two tables' SQL; the widths live in the declared types.
+extern const char* const GroupTableSql;
+extern const char* const DocsTableSql;
+
+// Creates DIR (and parents) and the two empty tables Group.db and Docs.db; throws
+// EDatabaseError when either file exists already or anything fails (nothing half-written).
+void CreateTables(const QString& dir);
+
+struct TDemoOptions {
+    int Groups = 40;
+    int Docs = 300;
+    unsigned Seed = 1;
+};
+// Makes WORKDIR a ready working folder: WORKDIR/DB with a reproducible catalogue and
+// WORKDIR/files with the real files the shortcuts name.
+void CreateDemo(const QString& workDir, const TDemoOptions& options);
+
+// Integrity and layout check of both tables; empty list when sound, else one line per fault.
+QStringList Check(const QString& dir);
+} // namespace Catalog

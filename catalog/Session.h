@@ -1,0 +1,45 @@
+#pragma once
+// The database engine: start, and the aliases that name the folders holding tables.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class TSession {
+public:
+    // The default session every table uses.
+    static TSession& Default();
+
+    // Starts the engine. Interface version 400 is the only one understood. 0 means the engine
+    // can be used; any other value is a failure. Loads the persistent aliases from the engine's
+    // configuration file (ConfigFile()).
+    int Start(int interfaceVersion);
+    bool Started() const { return FStarted; }
+
+    // Alias names compare case-insensitively.
+    bool IsAlias(const QString& name) const;
+    // Adds an alias for this run only; params are "KEY=value" lines, PATH among them.
+    void AddAlias(const QString& name, const QString& driver, const QStringList& params);
+    // The PATH parameter of an alias; throws EDatabaseError for an unknown alias.
+    QString AliasPath(const QString& name) const;
+    QStringList AliasNames() const;
+
+    // $XDG_CONFIG_HOME/ferlax/engine.ini (default ~/.config/ferlax/engine.ini).
+    static QString ConfigFile();
+    // Persistent aliases in the configuration file (used by ferlax-db).
+    static void SavePersistentAlias(const QString& name, const QString& path);
+    static bool RemovePersistentAlias(const QString& name);
+    static QHash<QString, QString> PersistentAliases(); // name -> PATH
+
+    // Forgets every alias and the started state (tests).
+    void Reset();
+
+private:
+    struct TAlias {
+        QString Name;
+        QString Driver;
+        QStringList Params;
+    };
+    bool FStarted = false;
+    QHash<QString, TAlias> FAliases; // key: lower-case name
+};

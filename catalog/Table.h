@@ -1,0 +1,137 @@
+#pragma once
+// A table of the catalogue with one current row, over one SQLite file per table.
+//
+// The folder an alias names holds one file per table: table name "Group.db" is the file
+// Group.db holding the SQL table "Group". Rows are visited in ID order. A table is browsing or
+// holds one row in editing (after Append or Edit); a move to another row (First, Next, Locate,
+// a filter change) first stores a changed row in editing and drops an unchanged one. Every Post
+// and Delete is one committed transaction. Every failure throws EDatabaseError.
+
+#include "catalog/DatabaseError.h"
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+class TTable;
+class TDataSource;
+
+enum class TDataSetState { Inactive, Browse, Edit, Insert };
+
+// One field of the current row.
+class TField {
+public:
+    const QString& FieldName() const { return FName; }
+    // Width in characters from the declared type (VARCHAR(n)); 0 when unlimited.
+    int Size() const { return FSize; }
+    bool IsNull() const;
+    // Empty reads as 0 / "". A text that is not a number throws.
+    qint32 AsInteger() const;
+    QString AsString() const;
+    // Only while the row is in editing; text is cut to Size() characters (code points).
+    void SetAsInteger(qint32 value);
+    void SetAsString(const QString& value);
+
+private:
+    friend class TTable;
+    TField(TTable* table, int index, QString name, int size, bool integer)
+        : FTable(table), FIndex(index), FName(std::move(name)), FSize(size), FInteger(integer) {}
+    TTable* FTable;
+    int FIndex;
+    QString FName;
+    int FSize;
+    bool FInteger;
+};
+
+class TTable : public QObject {
+    Q_OBJECT
+public:
+    explicit TTable(QObject* owner = nullptr);
+    ~TTable() override;
+
+    QString DatabaseName; // the alias
+    QString TableName;    // "Group.db"
+
+    // Opens for reading and writing, not exclusively; the file must exist and hold the table.
+    void Open();
+    void Close();
+    bool Active() const;
+    TDataSetState State() const { return FState; }
+    // True when a field of the row in editing was written (or a bound control changed).
+    bool Modified() const { return FModified; }
+
+    void First();
+    void Next();
+    bool Eof() const { return FEof; }
+
+    // A name the table lacks throws "Field 'X' not found".
+    TField& FieldByName(const QString& name);
+    TField* FindField(const QString& name);
+    const QVector<TField*>& Fields() const { return FFieldList; }
+
+    // Exact match on "ID" among the visible rows; the row becomes current when found.
+    bool Locate(const QString& fieldName, const QVariant& value);
+
+    // "GroupID = " followed by a decimal number; any other text throws (it is parsed, never
+    // pasted into SQL). Either change makes the first visible row current.
+    void SetFilter(const QString& filterText);
+    const QString& Filter() const { return FFilterText; }
+    void SetFiltered(bool on);
+    bool Filtered() const { return FFiltered; }
+
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Rows visible through the filter.
+    int RecordCount();
+
+    // Stores a changed row in editing, drops an unchanged one (the move rule).
+    void CheckBrowseMode();
+
+    // The file behind the table (after Open).
+    QString FileName() const;
+
+private:
+    friend class TField;
+    friend class TDataSource;
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+    TDataSetState FState = TDataSetState::Inactive;
+    bool FEof = true;
+    bool FModified = false;
+    QString FFilterText;
+    bool FFiltered = false;
+    QVector<TField*> FFieldList;
+    QVector<TDataSource*> FSources;
+    void NotifyRecordChanged();
+    void NotifyUpdateData();
+};
+
+// A control bound to a field through a data source.
+class TDataLink {
+public:
+    virtual ~TDataLink() = default;
+    // The current row changed (or the table entered editing): show the field's value.
+    virtual void RecordChanged() = 0;
+    // The row is about to be posted: write the control's text into the field when changed.
+    virtual void UpdateData() = 0;
+};
+
+class TDataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSource(QObject* owner = nullptr) : QObject(owner) {}
+    ~TDataSource() override;
+    TTable* DataSet() const { return FDataSet; }
+    void SetDataSet(TTable* table);
+    void AddLink(TDataLink* link);
+    void RemoveLink(TDataLink* link);
+
+private:
+    friend class TTable;
+    TTable* FDataSet = nullptr;
+    QVector<TDataLink*> FLinks;
+};

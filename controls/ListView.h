@@ -1,0 +1,78 @@
+#pragma once
+// The shortcut list: items with a caption, sub-items, an image index and a state index, kept
+// sorted by caption with the user locale's case-sensitive collation, shown in four view styles
+// that share one model and one selection.
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class TImageList;
+class TShortcutListView;
+class QAbstractItemView;
+class QMimeData;
+
+enum class TViewStyle { vsIcon = 0, vsSmallIcon = 1, vsList = 2, vsReport = 3 };
+
+class TListItem {
+public:
+    const QString& Caption() const { return FCaption; }
+    // Setting the caption sorts the list again.
+    void SetCaption(const QString& caption);
+    QStringList SubItems;
+    int ImageIndex = -1;
+    int StateIndex = -1;
+    bool Selected() const;
+    void SetSelected(bool selected);
+    int Index() const; // position in display order
+
+private:
+    friend class TShortcutListView;
+    friend class TListModel;
+    TShortcutListView* FOwner = nullptr;
+    QString FCaption;
+    QByteArray FSortKey;
+    int FIndex = 0;
+};
+
+class TShortcutListView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TShortcutListView(QWidget* owner = nullptr);
+    ~TShortcutListView() override;
+
+    int Tag = 0; // the view style number kept by the main window
+
+    void SetViewStyle(TViewStyle style);
+    TViewStyle ViewStyle() const;
+    void SetLargeImages(TImageList* images);
+    void SetSmallImages(TImageList* images);
+
+    // --- items, in display order ---
+    TListItem* AddItem(); // a new empty item at the end
+    void Clear();
+    int Count() const;
+    TListItem* Item(int index) const;
+    TListItem* Selected() const; // first selected item in display order, or nil
+    int SelCount() const;
+    void ClearSelection();
+
+    // The view currently shown (for tests and drag start).
+    QAbstractItemView* ActiveView() const;
+
+    // MIME type of shortcuts dragged from the list.
+    static const char* const ItemsMimeType;
+
+Q_SIGNALS:
+    // Text, image or state (selection, focus) of any item changed.
+    void OnChange(QObject* sender, TListItem* item);
+    void OnDblClick(QObject* sender);
+    // A drop that came from outside the program (a file manager).
+    void OnExternalDrop(const QMimeData* data, bool& accepted);
+
+private:
+    friend class TListItem;
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// A status bar with fixed-width panels; the last panel reaches to the right end.
+#include <QVector>
+#include <QWidget>
+
+struct TStatusPanel {
+    int Width = 50;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    QString Text;
+};
+
+class TStatusBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStatusBar(QWidget* owner = nullptr);
+    int PanelCount() const { return int(FPanels.size()); }
+    void AddPanel(int width, Qt::Alignment alignment, const QString& text);
+    const TStatusPanel& Panel(int i) const { return FPanels[i]; }
+    void SetPanelWidth(int i, int width);
+    void SetPanelText(int i, const QString& text);
+    QRect PanelRect(int i) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QVector<TStatusPanel> FPanels;
+};

@@ -1,0 +1,4 @@
+#include "platform/Platform.h"
+
+// Not built yet.
+std::shared_ptr<IShell> CreateGioShell() { return nullptr; }

@@ -1,0 +1,4 @@
+#include "platform/Platform.h"
+
+// Not built yet.
+std::shared_ptr<IMessageDialog> CreateMessageDialog() { return nullptr; }

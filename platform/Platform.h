@@ -1,0 +1,115 @@
+#pragma once
+// The program's own layer in place of the operating system's services. Each service is one small
+// interface; TfmMain receives them at construction and the program entry passes the real ones.
+
+#include <QIcon>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+class QWidget;
+
+// The one exception type of the platform layer; carries the message shown to the user.
+class EPlatformError : public std::runtime_error {
+public:
+    explicit EPlatformError(const QString& message)
+        : std::runtime_error(message.toStdString()), FMessage(message) {}
+    const QString& Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+enum class TPlatformFamilyKind {
+    Nt,    // the NT family: no free-resources gauge
+    Win9x, // the 95/98/ME family: the gauge exists (only reachable through a test platform here)
+    Other  // a platform of neither family (Linux): the monitor behaves as on the NT family
+};
+
+class IPlatformFamily {
+public:
+    virtual ~IPlatformFamily() = default;
+    virtual TPlatformFamilyKind Family() const = 0;
+    // The platform's own name, shown in status panel 1 on a platform of neither family.
+    virtual QString Name() const = 0;
+    bool IsNt() const { return Family() == TPlatformFamilyKind::Nt; }
+    bool IsWin9x() const { return Family() == TPlatformFamilyKind::Win9x; }
+};
+
+// The 16-bit free-resources query of the 95/98/ME family.
+class IFreeResources {
+public:
+    virtual ~IFreeResources() = default;
+    // Runs once before the application is initialised; throws EPlatformError when it fails.
+    virtual void PrepareThunk() = 0;
+    // Argument 0 system, 1 graphics, 2 user resources; the free percentage 0..100.
+    // Throws EPlatformError ("USER.exe loading failed!", "GetProcAddress16 failed").
+    virtual quint16 GetFreeResources(quint16 kind) = 0;
+};
+
+enum class TOpenResult {
+    Opened,        // the associated program was started (or the desktop took the request)
+    NoAssociation, // no program is associated with the file's type
+    FileNotFound,  // nothing exists at the path
+    Failed         // any other outcome: nothing is shown
+};
+
+class IShell {
+public:
+    virtual ~IShell() = default;
+    // Opens a document or folder with the desktop's default application; workDir is the
+    // working directory of the started program. Never passes the path through a shell.
+    virtual TOpenResult Open(const QString& path, const QString& workDir) = 0;
+    // The icon the desktop associates with the document at path; always a usable icon, also
+    // for a path that names nothing.
+    virtual QIcon AssociatedIcon(const QString& path) = 0;
+    // Opens a URL (http:, mailto:) with the desktop's default handler; failures are silent.
+    virtual void OpenUrl(const QString& url) = 0;
+};
+
+class ISoundOutput {
+public:
+    virtual ~ISoundOutput() = default;
+    // Starts the WAV resource "ALARM1".."ALARM3" asynchronously, replacing a sound that still
+    // plays; false when it could not be started.
+    virtual bool Play(const QString& resourceName) = 0;
+};
+
+enum class TMsgIcon { Error, Question, Information };
+
+class IMessageDialog {
+public:
+    virtual ~IMessageDialog() = default;
+    // Error box: the error icon and the one button "OK". Caption "Ошибка" unless given.
+    virtual void Error(const QString& text, const QString& caption = QString()) = 0;
+    // Question box "Подтверждение": question icon, "&Да" (default, Enter), "&Нет" (Esc).
+    // True only on "&Да".
+    virtual bool Question(const QString& text) = 0;
+};
+
+class ITaskbarHint {
+public:
+    virtual ~ITaskbarHint() = default;
+    // Keeps the window's taskbar button hidden; called before every show of the window.
+    virtual void HideTaskbarButton(QWidget* window) = 0;
+};
+
+struct TPlatformServices {
+    std::shared_ptr<IPlatformFamily> Family;
+    std::shared_ptr<IFreeResources> Resources;
+    std::shared_ptr<IShell> Shell;
+    std::shared_ptr<ISoundOutput> Sound;
+    std::shared_ptr<IMessageDialog> Messages;
+    std::shared_ptr<ITaskbarHint> Taskbar;
+
+    // The real services of this desktop (defined in platform/RealPlatform.cpp).
+    static TPlatformServices Real();
+};
+
+// The real services, each defined beside its implementation.
+std::shared_ptr<IPlatformFamily> CreateHostFamily();    // platform/Family.cpp
+std::shared_ptr<IFreeResources> CreateHostResources();  // monitor/FreeResources.cpp
+std::shared_ptr<IShell> CreateGioShell();               // platform/GioShell.cpp
+std::shared_ptr<ISoundOutput> CreateAudioSinkOutput();  // platform/SoundOutput.cpp
+std::shared_ptr<IMessageDialog> CreateMessageDialog();  // platform/MessageDialog.cpp
+std::shared_ptr<ITaskbarHint> CreateTaskbarHint();      // platform/TaskbarHint.cpp

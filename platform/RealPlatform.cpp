@@ -1,0 +1,7 @@
+#include "platform/Platform.h"
+
+TPlatformServices TPlatformServices::Real() {
+    return TPlatformServices{CreateHostFamily(),      CreateHostResources(),
+                             CreateGioShell(),        CreateAudioSinkOutput(),
+                             CreateMessageDialog(),   CreateTaskbarHint()};
+}

@@ -1,0 +1,5 @@
+#include "app/Main.h"
+
+// Not built yet.
+void TfmMain::sbDocMoveClick(QObject*) {}
+bool TfmMain::WMDropFiles(const QMimeData*) { return false; }
