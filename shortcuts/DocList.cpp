@@ -1,7 +1,136 @@
-#include "app/Main.h"
+// The shortcut list: refilling it from the shortcut table, the information panel, the view
+// styles and opening a document with a double click.
 
-// Not built yet.
-void TfmMain::LoadDocList() {}
-void TfmMain::ListViewChange(QObject*, TListItem*) {}
-void TfmMain::sbCompShow1Click(QObject*) {}
-void TfmMain::ListViewDblClick(QObject*) {}
+#include "app/Main.h"
+#include "catalog/Table.h"
+#include "controls/ListView.h"
+#include <QApplication>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace {
+
+// The program's own icon, shown for every shortcut while file-type icons are off.
+QIcon ProgramIcon() {
+    static const QIcon icon(QStringLiteral(":/pictures/ferlax.svg"));
+    return icon;
+}
+
+// A tooltip that shows catalogue text exactly as typed, markup characters and line breaks
+// included; no tooltip for empty text.
+QString PlainToolTip(const QString& text) {
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+}
+
+// The folder part of a path: everything up to and including its last "/"; empty when none.
+QString FolderPart(const QString& path) {
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// From the last dot to the end, dot included, when that dot lies in the last path element.
+QString Extension(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > path.lastIndexOf(QLatin1Char('/')) ? path.mid(dot) : QString();
+}
+
+void ShowInfo(QLabel* label, const QString& text) {
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setToolTip(PlainToolTip(text));
+}
+
+} // namespace
+
+void TfmMain::LoadDocList() {
+    const bool hadFocus = ListView->isAncestorOf(QApplication::focusWidget());
+    ListView->hide();
+    {
+        // Item changes during the refill are not selection changes: nothing is selected before
+        // or after, so the information panel has nothing to follow.
+        const QSignalBlocker blocker(ListView);
+        ListView->Clear();
+        ImageListLarge.Clear();
+        ImageListSmall.Clear();
+
+        taDocs->First();
+        TField& fieldId = taDocs->FieldByName(QStringLiteral("ID"));
+        TField& fieldName = taDocs->FieldByName(QStringLiteral("Name"));
+        TField& fieldPath = taDocs->FieldByName(QStringLiteral("Path"));
+        TField& fieldNotes = taDocs->FieldByName(QStringLiteral("Notes"));
+        IShell& shell = *FPlatform.Shell;
+        int k = 0;
+        while (!taDocs->Eof()) {
+            TListItem* item = ListView->AddItem();
+            item->SetCaption(fieldName.AsString());
+            const QString path = fieldPath.AsString();
+            item->SubItems.append(fieldNotes.AsString());
+            item->SubItems.append(path);
+            if (FShowIcon) {
+                const QIcon icon = shell.AssociatedIcon(path);
+                ImageListLarge.Add(icon);
+                ImageListSmall.Add(icon);
+                item->ImageIndex = k;
+            } else {
+                item->ImageIndex = 0;
+                if (ImageListLarge.Count() == 0) {
+                    ImageListLarge.Add(ProgramIcon());
+                    ImageListSmall.Add(ProgramIcon());
+                }
+            }
+            item->StateIndex = fieldId.AsInteger();
+            ++k;
+            taDocs->Next();
+        }
+    }
+    ListView->show();
+    if (hadFocus)
+        ListView->setFocus();
+    ShowInfo(lblPath, QString());
+    ShowInfo(lblNotes, QString());
+}
+
+void TfmMain::ListViewChange(QObject*, TListItem*) {
+    TListItem* item = ListView->Selected();
+    if (!item)
+        return;
+    ShowInfo(lblPath, item->SubItems.value(1));
+    ShowInfo(lblNotes, item->SubItems.value(0));
+    taDocs->Locate(QStringLiteral("ID"), item->StateIndex);
+}
+
+void TfmMain::sbCompShow1Click(QObject* Sender) {
+    if (qobject_cast<QToolButton*>(Sender))
+        ListView->Tag = TagOf(Sender);
+    QToolButton* const buttons[] = {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4};
+    const int style = ListView->Tag;
+    if (style < 0 || style > 3)
+        return;
+    ListView->SetViewStyle(TViewStyle(style));
+    // Exactly one view button is down, whether or not the buttons share an exclusive group.
+    buttons[style]->setChecked(true);
+    for (int i = 0; i < 4; ++i)
+        if (i != style)
+            buttons[i]->setChecked(false);
+}
+
+void TfmMain::ListViewDblClick(QObject*) {
+    TListItem* item = ListView->Selected();
+    if (!item)
+        return;
+    const QString path = item->SubItems.value(1);
+    switch (FPlatform.Shell->Open(path, FolderPart(path))) {
+    case TOpenResult::NoAssociation:
+        FPlatform.Messages->Error(
+            QStringLiteral("Не найдено программы для открытия файлов такого типа: \"") +
+            Extension(path) + QStringLiteral("\""));
+        break;
+    case TOpenResult::FileNotFound:
+        FPlatform.Messages->Error(QStringLiteral("Файл не найден."));
+        break;
+    case TOpenResult::Opened:
+    case TOpenResult::Failed:
+        break;
+    }
+}

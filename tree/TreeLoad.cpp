@@ -1,7 +1,182 @@
-#include "app/Main.h"
+// The group tree: building it from the group table, the selection that filters the shortcut
+// table, expanding and collapsing the whole tree.
 
-// Not built yet.
-void TfmMain::LoadGroupTree() {}
-void TfmMain::TreeViewChange(QObject*, TTreeNode*) {}
-void TfmMain::sbFolderZoomInClick(QObject*) {}
-void TfmMain::sbFolderZoomOutClick(QObject*) {}
+#include "app/Main.h"
+#include "catalog/Table.h"
+#include "controls/Tree.h"
+#include <QHash>
+#include <QVector>
+#include <algorithm>
+
+namespace {
+
+constexpr int NoParent = -1;
+
+struct TGroupLoadRow {
+    qint32 ID;
+    qint32 Parent;
+    QString Name;
+    int ParentRow = NoParent; // the row placed above this one; NoParent: top level
+};
+
+// Resolves each row's parent row. A Parent naming no group, and every group on a cycle of
+// parents (a row that is its own parent included), go to the top level. Linear: each row is
+// walked over at most once on its way up.
+void ResolveParents(QVector<TGroupLoadRow>& rows) {
+    const int count = int(rows.size());
+    QHash<qint32, int> rowOfId;
+    rowOfId.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rowOfId.insert(rows[i].ID, i);
+    for (auto& row : rows)
+        row.ParentRow = row.Parent == 0 ? NoParent : rowOfId.value(row.Parent, NoParent);
+
+    enum : quint8 { Unseen, OnPath, Done };
+    QVector<quint8> state(count, Unseen);
+    QVector<int> path;
+    for (int start = 0; start < count; ++start) {
+        if (state[start] != Unseen)
+            continue;
+        path.clear();
+        int at = start;
+        while (at != NoParent && state[at] == Unseen) {
+            state[at] = OnPath;
+            path.append(at);
+            at = rows[at].ParentRow;
+        }
+        if (at != NoParent && state[at] == OnPath) {
+            // The walk came back to a row of its own path: that row and every row after it on
+            // the path form a cycle.
+            for (int i = int(path.size()) - 1; i >= 0; --i) {
+                const int member = path[i];
+                rows[member].ParentRow = NoParent;
+                if (member == at)
+                    break;
+            }
+        }
+        for (int member : path)
+            state[member] = Done;
+    }
+}
+
+} // namespace
+
+void TfmMain::LoadGroupTree() {
+    const bool hadFocus = TreeView->hasFocus();
+    TreeView->hide();
+
+    // The tree holds the root alone before loading; nodes of an earlier load are dropped so
+    // that a second load never shows a group twice.
+    if (TreeView->NodeCount() == 0) {
+        TTreeNode* root = TreeView->Add(QStringLiteral("Все документы"));
+        root->ImageIndex = 2;
+        root->SelectedIndex = 2;
+        root->StateIndex = -1;
+    }
+    while (TreeView->topLevelItemCount() > 1)
+        TreeView->DeleteNode(
+            static_cast<TTreeNode*>(TreeView->topLevelItem(TreeView->topLevelItemCount() - 1)));
+    TTreeNode* root = TreeView->FirstNode();
+    TreeView->SetNodeBold(root, true);
+
+    QVector<TGroupLoadRow> rows;
+    taGroup->First();
+    TField& fieldId = taGroup->FieldByName(QStringLiteral("ID"));
+    TField& fieldParent = taGroup->FieldByName(QStringLiteral("Parent"));
+    TField& fieldName = taGroup->FieldByName(QStringLiteral("Name"));
+    while (!taGroup->Eof()) {
+        rows.append({fieldId.AsInteger(), fieldParent.AsInteger(), fieldName.AsString()});
+        taGroup->Next();
+    }
+    ResolveParents(rows);
+
+    // Children of each row (and of the top level) in row order, as index lists.
+    const int count = int(rows.size());
+    QVector<int> firstChild(count + 1, NoParent);
+    QVector<int> nextSibling(count, NoParent);
+    QVector<int> lastChild(count + 1, NoParent);
+    const int topLevel = count; // the slot of the top level in the lists above
+    for (int i = 0; i < count; ++i) {
+        const int parent = rows[i].ParentRow == NoParent ? topLevel : rows[i].ParentRow;
+        if (lastChild[parent] == NoParent)
+            firstChild[parent] = i;
+        else
+            nextSibling[lastChild[parent]] = i;
+        lastChild[parent] = i;
+    }
+
+    // Nodes are made in tree order, a parent before its children; an explicit stack keeps a
+    // deep chain of groups off the call stack.
+    QVector<TTreeNode*> nodeOfRow(count, nullptr);
+    QVector<int> stack;
+    for (int top = firstChild[topLevel]; top != NoParent; top = nextSibling[top]) {
+        stack.append(top);
+        while (!stack.isEmpty()) {
+            const int at = stack.takeLast();
+            const TGroupLoadRow& row = rows[at];
+            TTreeNode* parent = row.ParentRow == NoParent ? nullptr : nodeOfRow[row.ParentRow];
+            TTreeNode* node = TreeView->AddChild(parent, row.Name);
+            node->ImageIndex = 0;
+            node->SelectedIndex = 1;
+            node->StateIndex = row.ID;
+            nodeOfRow[at] = node;
+            // Push the children in reverse so that the first child is made first.
+            const qsizetype mark = stack.size();
+            for (int child = firstChild[at]; child != NoParent; child = nextSibling[child])
+                stack.append(child);
+            std::reverse(stack.begin() + mark, stack.end());
+        }
+    }
+
+    TreeView->show();
+    if (hadFocus)
+        TreeView->setFocus();
+
+    // Selecting the root runs TreeViewChange through the tree's change event; when the root was
+    // selected already there is no change event, so the list is filled here.
+    const bool rootWasSelected = TreeView->Selected() == root;
+    TreeView->Select(root);
+    if (rootWasSelected)
+        TreeViewChange(TreeView, root);
+}
+
+void TfmMain::TreeViewChange(QObject*, TTreeNode*) {
+    if (TreeView->isHidden())
+        return;
+    TTreeNode* node = TreeView->Selected();
+    if (!node)
+        return;
+    if (node->StateIndex == -1) {
+        taDocs->SetFiltered(false);
+    } else {
+        const qint32 id = node->StateIndex;
+        taGroup->Locate(QStringLiteral("ID"), id);
+        taDocs->SetFilter(QStringLiteral("GroupID = ") + QString::number(id));
+        taDocs->SetFiltered(true);
+    }
+    LoadDocList();
+}
+
+void TfmMain::sbFolderZoomInClick(QObject*) {
+    if (TreeView->NodeCount() == 0)
+        return;
+    const bool hadFocus = TreeView->hasFocus();
+    TreeView->hide();
+    TreeView->FullExpand();
+    TreeView->show();
+    if (hadFocus)
+        TreeView->setFocus();
+}
+
+void TfmMain::sbFolderZoomOutClick(QObject*) {
+    if (TreeView->NodeCount() == 0)
+        return;
+    const bool hadFocus = TreeView->hasFocus();
+    TreeView->hide();
+    TreeView->FullCollapse();
+    TreeView->show();
+    if (hadFocus)
+        TreeView->setFocus();
+    if (TTreeNode* node = TreeView->Selected())
+        TreeViewChange(TreeView, node);
+}
