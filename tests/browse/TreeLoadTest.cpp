@@ -1,0 +1,217 @@
+// The group tree built from real group tables, and the selection that filters the shortcut list.
+
+#include "BrowseFixture.h"
+#include <QtTest>
+
+namespace {
+
+// "id:name" for each node, children in parentheses, siblings separated by commas.
+QString Shape(TTreeNode* node) {
+    QString out = QString::number(node->StateIndex) + QLatin1Char(':') + node->Text();
+    if (node->HasChildren()) {
+        QStringList children;
+        for (int i = 0; i < node->childCount(); ++i)
+            children << Shape(node->Child(i));
+        out += QLatin1Char('(') + children.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return out;
+}
+
+// The groups below the root at the top level.
+QString GroupShape(TGroupTreeView* tree) {
+    QStringList top;
+    for (int i = 1; i < tree->topLevelItemCount(); ++i)
+        top << Shape(static_cast<TTreeNode*>(tree->topLevelItem(i)));
+    return top.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class TTreeLoadTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void loadsShape_data();
+    void loadsShape();
+    void rootAloneListsAll();
+    void selectionFilters_data();
+    void selectionFilters();
+    void hiddenTreeIgnoresSelection();
+    void collapseFollowsTopLevelAncestor();
+    void expandKeepsSelectionAndList();
+};
+
+void TTreeLoadTest::loadsShape_data() {
+    // Rows in ID order (IDs 1, 2, ...) as "Parent:Name"; the expected groups below the root.
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("in order") << "0:A,1:B,2:C"
+                              << "1:A(2:B(3:C))";
+    QTest::newRow("parent after child") << "2:A,0:B"
+                                        << "2:B(1:A)";
+    QTest::newRow("reversed chain") << "2:A,3:B,4:C,0:D"
+                                    << "4:D(3:C(2:B(1:A)))";
+    QTest::newRow("children in row order under a later parent") << "3:c,3:a,0:P"
+                                                                << "3:P(1:c,2:a)";
+    QTest::newRow("orphan at top level, its child under it") << "99:A,0:B,1:C"
+                                                             << "1:A(3:C),2:B";
+    QTest::newRow("self-parent") << "1:A,0:B,1:C"
+                                 << "1:A(3:C),2:B";
+    QTest::newRow("two-cycle") << "2:A,1:B,0:C"
+                               << "1:A,2:B,3:C";
+    QTest::newRow("three-cycle with a tail") << "3:A,1:B,2:C,3:D"
+                                             << "1:A,2:B,3:C(4:D)";
+    QTest::newRow("group hanging on a cycle member") << "0:Top,3:X,2:Y,2:Z"
+                                                     << "1:Top,2:X(4:Z),3:Y";
+    QTest::newRow("duplicate names") << "0:X,0:X,1:X"
+                                     << "1:X(3:X),2:X";
+}
+
+void TTreeLoadTest::loadsShape() {
+    QFETCH(QString, rows);
+    QFETCH(QString, shape);
+    TBrowseWindow t;
+    QVector<int> parents;
+    for (const QString& row : rows.split(QLatin1Char(','))) {
+        const int colon = int(row.indexOf(QLatin1Char(':')));
+        parents << row.left(colon).toInt();
+        t.Catalogue.AddGroup(parents.last(), row.mid(colon + 1));
+    }
+    TfmMain& w = t.Open();
+    TGroupTreeView* tree = w.TreeView;
+
+    QCOMPARE(GroupShape(tree), shape);
+    TTreeNode* root = tree->FirstNode();
+    QCOMPARE(root->StateIndex, -1);
+    QCOMPARE(root->Text(), QStringLiteral("Все документы"));
+    QVERIFY(root->Bold);
+    QCOMPARE(tree->Selected(), root);
+    QVERIFY(!tree->isHidden());
+    for (int i = 1; i < tree->NodeCount(); ++i) {
+        QCOMPARE(tree->NodeAt(i)->ImageIndex, 0);
+        QCOMPARE(tree->NodeAt(i)->SelectedIndex, 1);
+    }
+
+    // Loading never rewrites a stored parent.
+    const auto stored = t.Catalogue.Groups();
+    QCOMPARE(int(stored.size()), int(parents.size()));
+    for (size_t i = 0; i < stored.size(); ++i)
+        QCOMPARE(stored[i].Parent, parents[int(i)]);
+
+    // A second load builds the same tree, not a doubled one.
+    w.LoadGroupTree();
+    QCOMPARE(GroupShape(tree), shape);
+    QCOMPARE(tree->Selected(), tree->FirstNode());
+}
+
+void TTreeLoadTest::rootAloneListsAll() {
+    TBrowseWindow t;
+    t.Catalogue.AddDoc(-1, "one");
+    t.Catalogue.AddDoc(7, "two");
+    TfmMain& w = t.Open();
+    QCOMPARE(w.TreeView->NodeCount(), 1);
+    QCOMPARE(w.TreeView->Selected(), w.TreeView->FirstNode());
+    QVERIFY(!w.taDocs->Filtered());
+    QCOMPARE(t.CaptionSet(), (QSet<QString>{"one", "two"}));
+}
+
+// Groups: 1 A, 2 B (under A), 3 C. Shortcuts in A, in B, in C, filed under the root alone (-1)
+// and in a group that does not exist (99).
+static void FillFilterCatalogue(TTestCatalogue& c) {
+    c.AddGroup(0, "A");
+    c.AddGroup(1, "B");
+    c.AddGroup(0, "C");
+    c.AddDoc(1, "inA");
+    c.AddDoc(2, "inB");
+    c.AddDoc(3, "inC");
+    c.AddDoc(-1, "rootOnly");
+    c.AddDoc(99, "dangling");
+}
+
+void TTreeLoadTest::selectionFilters_data() {
+    QTest::addColumn<QList<int>>("path"); // node IDs selected one after another
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<int>("groupRow"); // the group table's current row at the end
+    const QStringList all{"inA", "inB", "inC", "rootOnly", "dangling"};
+    QTest::newRow("group lists its own, not its subgroup's")
+        << QList<int>{1} << QStringList{"inA"} << 1;
+    QTest::newRow("subgroup") << QList<int>{2} << QStringList{"inB"} << 2;
+    QTest::newRow("group to group") << QList<int>{3, 1} << QStringList{"inA"} << 1;
+    QTest::newRow("back to root lists all, group row kept") << QList<int>{3, -1} << all << 3;
+}
+
+void TTreeLoadTest::selectionFilters() {
+    QFETCH(QList<int>, path);
+    QFETCH(QStringList, listed);
+    QFETCH(int, groupRow);
+    TBrowseWindow t;
+    FillFilterCatalogue(t.Catalogue);
+    TfmMain& w = t.Open();
+    w.sbFolderZoomInClick(nullptr);
+    for (int id : path)
+        t.SelectGroup(id);
+
+    QCOMPARE(t.CaptionSet(), QSet<QString>(listed.begin(), listed.end()));
+    QCOMPARE(t.CurrentId(w.taGroup), groupRow);
+    const int last = path.last();
+    QCOMPARE(w.taDocs->Filtered(), last != -1);
+    if (last != -1)
+        QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = ") + QString::number(last));
+}
+
+void TTreeLoadTest::hiddenTreeIgnoresSelection() {
+    TBrowseWindow t;
+    FillFilterCatalogue(t.Catalogue);
+    TfmMain& w = t.Open();
+    t.SelectGroup(3);
+    QCOMPARE(t.Captions(), QStringList{"inC"});
+
+    w.TreeView->hide();
+    t.SelectGroup(1);
+    QCOMPARE(t.Captions(), QStringList{"inC"});
+    QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = 3"));
+    QCOMPARE(t.CurrentId(w.taGroup), 3);
+}
+
+void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
+    TBrowseWindow t;
+    t.Catalogue.AddGroup(0, "A");
+    t.Catalogue.AddGroup(1, "B");
+    t.Catalogue.AddGroup(2, "E");
+    t.Catalogue.AddDoc(1, "inA");
+    t.Catalogue.AddDoc(3, "inE");
+    TfmMain& w = t.Open();
+    w.sbFolderZoomInClick(nullptr);
+    t.SelectGroup(3);
+    QCOMPARE(t.Captions(), QStringList{"inE"});
+
+    w.sbFolderZoomOutClick(nullptr);
+    QCOMPARE(w.TreeView->Selected(), t.NodeById(1));
+    QVERIFY(!t.NodeById(1)->isExpanded());
+    QVERIFY(!w.TreeView->isHidden());
+    QCOMPARE(t.Captions(), QStringList{"inA"});
+    QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = 1"));
+    QCOMPARE(t.CurrentId(w.taGroup), 1);
+}
+
+void TTreeLoadTest::expandKeepsSelectionAndList() {
+    TBrowseWindow t;
+    t.Catalogue.AddGroup(0, "A");
+    t.Catalogue.AddGroup(1, "B");
+    t.Catalogue.AddGroup(0, "C");
+    t.Catalogue.AddDoc(3, "inC");
+    TfmMain& w = t.Open();
+    t.SelectGroup(3);
+    w.ListView->Item(0)->SetSelected(true);
+    TListItem* item = w.ListView->Item(0);
+
+    w.sbFolderZoomInClick(nullptr);
+    QVERIFY(t.NodeById(1)->isExpanded());
+    QVERIFY(!w.TreeView->isHidden());
+    QCOMPARE(w.TreeView->Selected(), t.NodeById(3));
+    // Not refilled: the same item, still selected.
+    QCOMPARE(w.ListView->Item(0), item);
+    QVERIFY(item->Selected());
+}
+
+QTEST_MAIN(TTreeLoadTest)
+#include "TreeLoadTest.moc"
