@@ -1,31 +1,344 @@
+// TfmMain: creation, first activation, closing, resizing, the clock, keys, tray and taskbar.
 #include "app/Main.h"
+#include "app/Application.h"
+#include "app/Placement.h"
+#include "catalog/DatabaseError.h"
+#include "controls/ListView.h"
+#include "controls/StatusBar.h"
+#include "controls/Tree.h"
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 
-// Not built yet.
-TfmMain::TfmMain(TPlatformServices platform, QWidget* parent) : QMainWindow(parent), FPlatform(std::move(platform)) {}
-TfmMain::~TfmMain() = default;
-int TagOf(const QObject* object) { return object ? object->property("Tag").toInt() : 0; }
-void SetTag(QObject* object, int tag) { object->setProperty("Tag", tag); }
-void TfmMain::FormCreate(QObject*) {}
-void TfmMain::FormActivate(QObject*) {}
-void TfmMain::FormClose(QObject*, TCloseAction&) {}
-void TfmMain::FormResize(QObject*) {}
-void TfmMain::FormKeyDown(QObject*, int&, Qt::KeyboardModifiers) {}
-void TfmMain::ShowClock() {}
-void TfmMain::TimerTimer(QObject*) {}
-void TfmMain::mmExitClick(QObject*) {}
-void TfmMain::RxTrayIconDblClick(QObject*) {}
-void TfmMain::RxMainMenuGetImageIndex(QObject*, QAction*, int, int&) {}
-void TfmMain::AppMinimize(QObject*) {}
-void TfmMain::AppRestore(QObject*) {}
-bool TfmMain::TrayAvailable() const { return false; }
-void TfmMain::ShowErrorReport(const QString&) {}
-bool TfmMain::event(QEvent* e) { return QMainWindow::event(e); }
-void TfmMain::showEvent(QShowEvent* e) { QMainWindow::showEvent(e); }
-void TfmMain::closeEvent(QCloseEvent* e) { QMainWindow::closeEvent(e); }
-void TfmMain::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
-void TfmMain::keyPressEvent(QKeyEvent* e) { QMainWindow::keyPressEvent(e); }
-void TfmMain::changeEvent(QEvent* e) { QMainWindow::changeEvent(e); }
-void TfmMain::dragEnterEvent(QDragEnterEvent* e) { QMainWindow::dragEnterEvent(e); }
-void TfmMain::dragMoveEvent(QDragMoveEvent* e) { QMainWindow::dragMoveEvent(e); }
-void TfmMain::dropEvent(QDropEvent* e) { QMainWindow::dropEvent(e); }
-bool TfmMain::eventFilter(QObject* w, QEvent* e) { return QMainWindow::eventFilter(w, e); }
+int TagOf(const QObject* object) {
+    return object ? object->property("Tag").toInt() : 0;
+}
+void SetTag(QObject* object, int tag) {
+    object->setProperty("Tag", tag);
+}
+
+namespace {
+
+// The key press last seen by the key preview, so that a key that travels from the focused
+// control up to its parents is previewed once.
+const QEvent* PreviewedKey = nullptr;
+QPointer<QObject> PreviewedTarget;
+
+} // namespace
+
+TfmMain::TfmMain(TPlatformServices platform, QWidget* parent)
+    : QMainWindow(parent), FPlatform(std::move(platform)) {
+    CreateControls();
+    CreateMenus();
+    CreateTray();
+    FormCreate(this);
+}
+
+TfmMain::~TfmMain() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (FormPlacement && !FormPlacement->SavedAfterRestore()) {
+        try {
+            FormPlacement->SaveFormPlacement(true);
+        } catch (...) {
+            // nothing can be reported while the window goes away
+        }
+    }
+}
+
+void TfmMain::FormCreate(QObject*) {
+    // 1, 2: the application's minimize and restore reach AppMinimize and AppRestore through
+    // changeEvent; the taskbar button is kept hidden before every show (showEvent).
+    // 3
+    FAppDir = QDir::currentPath();
+    // 4
+    OpenCatalogue();
+    if (FCatalogueFailed)
+        return;
+    // 5: the clock's formats are those of ShowClock.
+    // 6
+    FirstActivate = true;
+    // 7
+    FormPlacement = new TFormPlacement(this);
+    FormPlacement->IniFileName = SettingsFileName();
+    // 8
+    StatusBar->SetPanelWidth(0, width() - 250);
+    // 9, 10
+    ShowClock();
+    Timer->start();
+    // 11
+    setAcceptDrops(true);
+    // 12
+    if (FPlatform.Family && FPlatform.Family->IsNt()) {
+        StatusBar->SetPanelText(1, QStringLiteral("Windows NT/2000"));
+    } else if (FPlatform.Family && FPlatform.Family->IsWin9x()) {
+        CreateResGauge();
+        StatusBar->SetPanelText(1, QStringLiteral("Windows 95/98"));
+    } else {
+        StatusBar->SetPanelText(1, FPlatform.Family ? FPlatform.Family->Name() : QString());
+    }
+    // 13
+    LoadGroupTree();
+
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        // The session ends: keep the placement and the options without asking anything.
+        FClosing = true;
+        try {
+            FormPlacement->SaveFormPlacement();
+        } catch (const std::exception& e) {
+            qWarning("Saving the window placement failed: %s", e.what());
+        }
+        try {
+            WriteSettings();
+        } catch (const std::exception& e) {
+            qWarning("Writing the settings failed: %s", e.what());
+        }
+    });
+    RxTrayIcon->show();
+    FTrayAnimation->start();
+}
+
+void TfmMain::FormActivate(QObject*) {
+    if (!FirstActivate)
+        return;
+    FirstActivate = false;
+    ReadSettings();
+    sbCompShow1Click(nullptr);
+    FormPlacement->RestoreFormPlacement();
+    if (FPlatform.Family && FPlatform.Family->IsWin9x())
+        SetResGaugeVisible(FShowResources);
+    if (FAutoExpandTree)
+        sbFolderZoomInClick(sbFolderZoomIn);
+    LoadDocList();
+}
+
+void TfmMain::FormClose(QObject*, TCloseAction& Action) {
+    if (FConfirmExit &&
+        !FPlatform.Messages->Question(QStringLiteral("Завершить работу программы?"))) {
+        Action = TCloseAction::caNone;
+        return;
+    }
+    Timer->stop();
+    WriteSettings();
+}
+
+void TfmMain::FormResize(QObject*) {
+    StatusBar->SetPanelWidth(0, width() - 250);
+    PlaceResGauge();
+    const int labels = qMax(0, Panel5->width() - 120);
+    lblPath->setMaximumWidth(labels);
+    lblNotes->setMaximumWidth(labels);
+    lblPath->resize(labels, lblPath->height());
+    lblNotes->resize(labels, lblNotes->height());
+}
+
+void TfmMain::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
+    // the keypad flag says where the key is, not which modifiers are held
+    const Qt::KeyboardModifiers held = Shift & ~Qt::KeypadModifier;
+    if (Key == Qt::Key_Insert && held == Qt::NoModifier)
+        sbDocAddClick(sbDocAdd);
+    else if (Key == Qt::Key_Delete && held == Qt::NoModifier)
+        sbDocDelClick(sbDocDel);
+    else if (Key == Qt::Key_Insert && held == Qt::ControlModifier)
+        sbFolderAddClick(sbFolderAdd);
+    else if (Key == Qt::Key_Delete && held == Qt::ControlModifier)
+        sbFolderDelClick(sbFolderDel);
+}
+
+void TfmMain::ShowClock() {
+    const QDateTime now = ClockSource ? ClockSource() : QDateTime::currentDateTime();
+    StatusBar->SetPanelText(2, now.toString(QStringLiteral("dd.MM.yyyy   HH:mm:ss")));
+}
+
+void TfmMain::TimerTimer(QObject*) {
+    ShowClock();
+    ResourceStep();
+}
+
+void TfmMain::mmExitClick(QObject*) {
+    close();
+}
+
+void TfmMain::RxTrayIconDblClick(QObject*) {
+    if (FInTray || isMinimized() || isHidden())
+        AppRestore(this);
+    QWidget* front = FLastActiveWindow ? FLastActiveWindow.data() : this;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        front = modal;
+    if (!front->isVisible())
+        front = this;
+    front->raise();
+    front->activateWindow();
+}
+
+void TfmMain::RxMainMenuGetImageIndex(QObject*, QAction* Item, int, int& ImageIndex) {
+    const int tag = TagOf(Item);
+    if (tag != 0)
+        ImageIndex = tag - 1;
+}
+
+void TfmMain::AppMinimize(QObject*) {
+    if (!TrayAvailable())
+        return; // nowhere to hide into: the window stays minimized on the desktop
+    FInTray = true;
+    hide();
+}
+
+void TfmMain::AppRestore(QObject*) {
+    FInTray = false;
+    // showNormal of a hidden window maps it again; showEvent keeps the taskbar button hidden
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TfmMain::TrayAvailable() const {
+    return RxTrayIcon && RxTrayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TfmMain::ShowErrorReport(const QString& message) {
+    if (FPlatform.Messages)
+        FPlatform.Messages->Error(TApplication::ErrorReportText(message),
+                                  QString::fromUtf8(AppTitle));
+}
+
+bool TfmMain::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate(this);
+    return QMainWindow::event(e);
+}
+
+void TfmMain::showEvent(QShowEvent* e) {
+    if (!e->spontaneous() && FPlatform.Taskbar)
+        FPlatform.Taskbar->HideTaskbarButton(this);
+    QMainWindow::showEvent(e);
+    if (FirstActivate && !e->spontaneous()) {
+        // a platform without activation (no window manager, offscreen) still gets the first
+        // activation, once, right after the first show
+        QTimer::singleShot(0, this, [this] {
+            if (FirstActivate && isVisible())
+                FormActivate(this);
+        });
+    }
+}
+
+void TfmMain::closeEvent(QCloseEvent* e) {
+    if (FClosing || !FormPlacement) {
+        // the desktop session ends: the placement and the options are already saved
+        e->accept();
+        return;
+    }
+    try {
+        FormPlacement->SaveFormPlacement();
+    } catch (const EDatabaseError& err) {
+        ShowErrorReport(err.Message());
+    } catch (const EPlatformError& err) {
+        ShowErrorReport(err.Message());
+    } catch (const std::exception& err) {
+        ShowErrorReport(QString::fromLocal8Bit(err.what()));
+    }
+    TCloseAction action = TCloseAction::caFree;
+    FormClose(this, action);
+    if (action == TCloseAction::caNone) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    RxTrayIcon->hide();
+    FTrayAnimation->stop();
+    QCoreApplication::exit(0);
+}
+
+void TfmMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    if (StatusBar && Panel5)
+        FormResize(this);
+}
+
+void TfmMain::keyPressEvent(QKeyEvent* e) {
+    QMainWindow::keyPressEvent(e);
+}
+
+void TfmMain::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) {
+        if (isMinimized() && !FInTray && isVisible())
+            QTimer::singleShot(0, this, [this] {
+                if (isMinimized() && !FInTray)
+                    AppMinimize(this);
+            });
+    } else if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FLastActiveWindow = this;
+    }
+}
+
+void TfmMain::dragEnterEvent(QDragEnterEvent* e) {
+    if (!e->source() && e->mimeData() && e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+    else
+        QMainWindow::dragEnterEvent(e);
+}
+
+void TfmMain::dragMoveEvent(QDragMoveEvent* e) {
+    if (!e->source() && e->mimeData() && e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+    else
+        QMainWindow::dragMoveEvent(e);
+}
+
+void TfmMain::dropEvent(QDropEvent* e) {
+    if (!e->source() && e->mimeData() && e->mimeData()->hasUrls()) {
+        if (WMDropFiles(e->mimeData()))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+        return;
+    }
+    QMainWindow::dropEvent(e);
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        // key preview: every key of a control of this window is seen here first
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != this)
+            break;
+        const bool propagated = e == PreviewedKey && PreviewedTarget &&
+                                PreviewedTarget != watched &&
+                                w->isAncestorOf(qobject_cast<QWidget*>(PreviewedTarget.data()));
+        if (propagated)
+            break;
+        PreviewedKey = e;
+        PreviewedTarget = watched;
+        auto* key = static_cast<QKeyEvent*>(e);
+        int k = key->key();
+        FormKeyDown(this, k, key->modifiers());
+        break;
+    }
+    case QEvent::WindowActivate: {
+        // the window most recently active: the main window or a dialog over it
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->isWindow() &&
+            (w == this || (w->parentWidget() && w->parentWidget()->window() == this)))
+            FLastActiveWindow = w;
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}

@@ -6,8 +6,10 @@
 
 #include "controls/ImageList.h"
 #include "platform/Platform.h"
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 
 class QAction;
 class QFrame;
@@ -149,6 +151,8 @@ public:
     bool MinimizedToTray() const { return FInTray; }
     // True when a tray is available to hide the window into.
     bool TrayAvailable() const;
+    // The clock's time source (the current local time unless a test sets another).
+    std::function<QDateTime()> ClockSource;
 
     // ---- catalog/ via app/: opening ----
     void OpenCatalogue();

@@ -1,6 +1,465 @@
+// The main window's controls, menus and tray icon: what the window holds before FormCreate.
 #include "app/Main.h"
+#include "app/Placement.h"
+#include "controls/ListView.h"
+#include "controls/StatusBar.h"
+#include "controls/Tree.h"
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QSplitter>
+#include <QStyleOption>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
 
-// Not built yet.
-void TfmMain::CreateControls() {}
-void TfmMain::CreateMenus() {}
-void TfmMain::CreateTray() {}
+namespace {
+
+// Draws a menu bar item with its picture beside its caption (a plain menu bar shows either).
+class TPictureMenuBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    static constexpr int Gap = 4;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type != CT_MenuBarItem || !item || item->icon.isNull() || item->text.isEmpty())
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        const int icon = pixelMetric(PM_SmallIconSize, option, widget);
+        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
+        const QSize both(icon + Gap + text.width(), qMax(icon, text.height()));
+        return QProxyStyle::sizeFromContents(type, option, both, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuBarItem || !item || item->icon.isNull() || item->text.isEmpty()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem background = *item;
+        background.text.clear();
+        background.icon = QIcon();
+        QProxyStyle::drawControl(element, &background, painter, widget);
+
+        const int iconSize = pixelMetric(PM_SmallIconSize, option, widget);
+        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
+        const int width = iconSize + Gap + text.width();
+        const QRect r = item->rect;
+        const int left = r.left() + (r.width() - width) / 2;
+        const bool enabled = item->state & State_Enabled;
+        const QRect iconRect(left, r.top() + (r.height() - iconSize) / 2, iconSize, iconSize);
+        item->icon.paint(painter, iconRect, Qt::AlignCenter,
+                         enabled ? QIcon::Normal : QIcon::Disabled);
+        const bool active = (item->state & State_Selected) && (item->state & State_Sunken);
+        const QRect textRect(iconRect.right() + 1 + Gap, r.top(), text.width(), r.height());
+        int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
+        if (!styleHint(SH_UnderlineShortcut, option, widget))
+            flags |= Qt::TextHideMnemonic;
+        drawItemText(painter, textRect, flags, item->palette, enabled, item->text,
+                     active ? QPalette::HighlightedText : QPalette::ButtonText);
+    }
+};
+
+// A caption strip: bold text in the window colour on the button-shadow colour.
+QLabel* CaptionStrip(QWidget* parent, const char* name, const QString& caption) {
+    auto* strip = new QLabel(caption, parent);
+    strip->setObjectName(QString::fromLatin1(name));
+    strip->setTextFormat(Qt::PlainText);
+    QFont bold = strip->font();
+    bold.setBold(true);
+    strip->setFont(bold);
+    strip->setAutoFillBackground(true);
+    QPalette pal = strip->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Dark));
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::Base));
+    strip->setPalette(pal);
+    strip->setContentsMargins(3, 0, 3, 0);
+    strip->setMinimumHeight(15);
+    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return strip;
+}
+
+// A lowered panel across the top of a pane: the caption strip, then a row of buttons.
+QFrame* ToolPanel(QWidget* parent, const char* name, QHBoxLayout*& buttons) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    panel->setMinimumHeight(43);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(1);
+    buttons = new QHBoxLayout;
+    buttons->setContentsMargins(2, 0, 2, 1);
+    buttons->setSpacing(0);
+    return panel;
+}
+
+QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, const QString& hint,
+                         const char* picture, int tag) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoRaise(true);
+    button->setToolTip(hint);
+    button->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))));
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(25, 25);
+    button->setFocusPolicy(Qt::NoFocus);
+    SetTag(button, tag);
+    row->addWidget(button);
+    return button;
+}
+
+QFrame* Bevel(QWidget* parent, QHBoxLayout* row, const char* name) {
+    auto* bevel = new QFrame(parent);
+    bevel->setObjectName(QString::fromLatin1(name));
+    bevel->setFrameStyle(QFrame::VLine | QFrame::Raised);
+    bevel->setFixedSize(2, 26);
+    row->addSpacing(3);
+    row->addWidget(bevel);
+    row->addSpacing(4);
+    return bevel;
+}
+
+QLabel* InfoLabel(QWidget* parent, const char* name, const QString& caption) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+void TfmMain::CreateControls() {
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(QString::fromUtf8(AppTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/ferlax.svg")));
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("fmMainClient"));
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    outer->addWidget(Splitter1, 1);
+
+    // ---- the tree pane ----
+    pTree = new QWidget(Splitter1);
+    pTree->setObjectName(QStringLiteral("pTree"));
+    auto* treeColumn = new QVBoxLayout(pTree);
+    treeColumn->setContentsMargins(0, 0, 0, 0);
+    treeColumn->setSpacing(0);
+    QHBoxLayout* treeButtons = nullptr;
+    Panel1 = ToolPanel(pTree, "Panel1", treeButtons);
+    Panel2 = CaptionStrip(Panel1, "Panel2", QStringLiteral("Дерево документов"));
+    Panel1->layout()->addWidget(Panel2);
+    static_cast<QVBoxLayout*>(Panel1->layout())->addLayout(treeButtons);
+    sbFolderZoomIn = SpeedButton(Panel1, treeButtons, "sbFolderZoomIn",
+                                 QStringLiteral("Раскрыть дерево"), "folder-zoom-in", 0);
+    sbFolderZoomOut = SpeedButton(Panel1, treeButtons, "sbFolderZoomOut",
+                                  QStringLiteral("Свернуть дерево"), "folder-zoom-out", 0);
+    Bevel1 = Bevel(Panel1, treeButtons, "Bevel1");
+    sbFolderAdd = SpeedButton(Panel1, treeButtons, "sbFolderAdd",
+                              QStringLiteral("Добавить узел [Ctrl + Ins]"), "folder-add", 0);
+    sbFolderDel = SpeedButton(Panel1, treeButtons, "sbFolderDel",
+                              QStringLiteral("Удалить узел [Ctrl + Del]"), "folder-del", 0);
+    sbFolderEdit = SpeedButton(Panel1, treeButtons, "sbFolderEdit",
+                               QStringLiteral("Редактировать узел"), "folder-edit", 1);
+    sbFolderMove = SpeedButton(Panel1, treeButtons, "sbFolderMove",
+                               QStringLiteral("Переместить узел"), "folder-move", 0);
+    treeButtons->addStretch(1);
+    treeColumn->addWidget(Panel1);
+
+    ImageListTree.Add(QIcon(QStringLiteral(":/pictures/tree-folder-closed.svg")));
+    ImageListTree.Add(QIcon(QStringLiteral(":/pictures/tree-folder-open.svg")));
+    ImageListTree.Add(QIcon(QStringLiteral(":/pictures/tree-root.svg")));
+
+    TreeView = new TGroupTreeView(pTree);
+    TreeView->setObjectName(QStringLiteral("TreeView"));
+    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView->setDragEnabled(true);
+    TreeView->setHeaderHidden(true);
+    TreeView->setRootIsDecorated(true);
+    TreeView->setIndentation(19);
+    {
+        // the selected node stays marked while the tree does not have the focus
+        QPalette pal = TreeView->palette();
+        pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                     pal.color(QPalette::Active, QPalette::Highlight));
+        pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     pal.color(QPalette::Active, QPalette::HighlightedText));
+        TreeView->setPalette(pal);
+    }
+    TreeView->SetImages(&ImageListTree);
+    treeColumn->addWidget(TreeView, 1);
+    // the root "Все документы" is part of the window's design
+    TTreeNode* root = TreeView->Add(QStringLiteral("Все документы"));
+    root->ImageIndex = 2;
+    root->SelectedIndex = 2;
+    root->StateIndex = -1;
+
+    // ---- the shortcut pane ----
+    pDocs = new QWidget(Splitter1);
+    pDocs->setObjectName(QStringLiteral("pDocs"));
+    pDocs->setAutoFillBackground(true);
+    pDocs->setBackgroundRole(QPalette::Base);
+    auto* docsColumn = new QVBoxLayout(pDocs);
+    docsColumn->setContentsMargins(0, 0, 0, 0);
+    docsColumn->setSpacing(0);
+    QHBoxLayout* docButtons = nullptr;
+    Panel3 = ToolPanel(pDocs, "Panel3", docButtons);
+    Panel3->setAutoFillBackground(true);
+    Panel3->setBackgroundRole(QPalette::Window);
+    Panel4 = CaptionStrip(Panel3, "Panel4", QStringLiteral("Ярлыки"));
+    Panel3->layout()->addWidget(Panel4);
+    static_cast<QVBoxLayout*>(Panel3->layout())->addLayout(docButtons);
+    sbDocAdd = SpeedButton(Panel3, docButtons, "sbDocAdd", QStringLiteral("Добавить ярлык [Ins]"),
+                           "doc-add", 0);
+    sbDocDel = SpeedButton(Panel3, docButtons, "sbDocDel", QStringLiteral("Удалить ярлык [Del]"),
+                           "doc-del", 0);
+    sbDocEdit = SpeedButton(Panel3, docButtons, "sbDocEdit", QStringLiteral("Редактировать ярлык"),
+                            "doc-edit", 1);
+    sbDocMove = SpeedButton(Panel3, docButtons, "sbDocMove", QStringLiteral("Переместить ярлык"),
+                            "doc-move", 0);
+    Bevel2 = Bevel(Panel3, docButtons, "Bevel2");
+    sbCompShow1 = SpeedButton(Panel3, docButtons, "sbCompShow1", QStringLiteral("Крупные значки"),
+                              "view-large", 0);
+    sbCompShow2 = SpeedButton(Panel3, docButtons, "sbCompShow2", QStringLiteral("Мелкие значки"),
+                              "view-small", 1);
+    sbCompShow3 =
+        SpeedButton(Panel3, docButtons, "sbCompShow3", QStringLiteral("Список"), "view-list", 2);
+    sbCompShow4 =
+        SpeedButton(Panel3, docButtons, "sbCompShow4", QStringLiteral("Таблица"), "view-report", 3);
+    docButtons->addStretch(1);
+    auto* views = new QButtonGroup(Panel3);
+    views->setObjectName(QStringLiteral("ViewStyleGroup"));
+    views->setExclusive(true);
+    for (QToolButton* b : {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4}) {
+        b->setCheckable(true);
+        views->addButton(b);
+    }
+    sbCompShow1->setChecked(true);
+    docsColumn->addWidget(Panel3);
+
+    ListView = new TShortcutListView(pDocs);
+    ListView->setObjectName(QStringLiteral("ListView"));
+    ListView->SetLargeImages(&ImageListLarge);
+    ListView->SetSmallImages(&ImageListSmall);
+    docsColumn->addWidget(ListView, 1);
+
+    Panel5 = new QFrame(pDocs);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Panel5->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel5->setAutoFillBackground(true);
+    Panel5->setBackgroundRole(QPalette::Window);
+    Panel5->setMinimumHeight(60);
+    Panel5->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* infoColumn = new QVBoxLayout(Panel5);
+    infoColumn->setContentsMargins(1, 1, 1, 1);
+    infoColumn->setSpacing(1);
+    Panel6 = CaptionStrip(Panel5, "Panel6", QStringLiteral("Информация"));
+    infoColumn->addWidget(Panel6);
+    auto* info = new QGridLayout;
+    info->setContentsMargins(6, 0, 6, 1);
+    info->setHorizontalSpacing(6);
+    info->setVerticalSpacing(0);
+    Label1 = InfoLabel(Panel5, "Label1", QStringLiteral("Путь :"));
+    Label2 = InfoLabel(Panel5, "Label2", QStringLiteral("Примечания :"));
+    lblPath = InfoLabel(Panel5, "lblPath", QStringLiteral("..."));
+    lblNotes = InfoLabel(Panel5, "lblNotes", QStringLiteral("..."));
+    // the widths of the two value labels follow the window (FormResize); the layout never
+    // widens the window for a long path or note
+    for (QLabel* value : {lblPath, lblNotes}) {
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    lblPath->setFixedHeight(lblPath->fontMetrics().height());
+    lblNotes->setWordWrap(true);
+    lblNotes->setFixedHeight(2 * lblNotes->fontMetrics().height());
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    info->addWidget(Label1, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    info->addWidget(lblPath, 0, 1);
+    info->addWidget(Label2, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+    info->addWidget(lblNotes, 1, 1);
+    info->setColumnStretch(1, 1);
+    infoColumn->addLayout(info);
+    docsColumn->addWidget(Panel5);
+
+    Splitter1->addWidget(pTree);
+    Splitter1->addWidget(pDocs);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    pTree->setMinimumWidth(60);
+    pDocs->setMinimumWidth(120);
+    Splitter1->setSizes({261, 696 - 261 - 3});
+
+    // ---- the status bar ----
+    StatusBar = new TStatusBar(central);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->AddPanel(200, Qt::AlignLeft, QString());
+    StatusBar->AddPanel(100, Qt::AlignHCenter, QStringLiteral("Ресурсы"));
+    StatusBar->AddPanel(50, Qt::AlignHCenter, QStringLiteral("Время"));
+    outer->addWidget(StatusBar);
+    setCentralWidget(central);
+
+    // ---- components without a window ----
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(1000);
+
+    // ---- events ----
+    connect(sbFolderZoomIn, &QToolButton::clicked, this,
+            [this] { sbFolderZoomInClick(sbFolderZoomIn); });
+    connect(sbFolderZoomOut, &QToolButton::clicked, this,
+            [this] { sbFolderZoomOutClick(sbFolderZoomOut); });
+    connect(sbFolderAdd, &QToolButton::clicked, this, [this] { sbFolderAddClick(sbFolderAdd); });
+    connect(sbFolderDel, &QToolButton::clicked, this, [this] { sbFolderDelClick(sbFolderDel); });
+    connect(sbFolderEdit, &QToolButton::clicked, this, [this] { sbFolderAddClick(sbFolderEdit); });
+    connect(sbFolderMove, &QToolButton::clicked, this, [this] { sbFolderMoveClick(sbFolderMove); });
+    connect(sbDocAdd, &QToolButton::clicked, this, [this] { sbDocAddClick(sbDocAdd); });
+    connect(sbDocDel, &QToolButton::clicked, this, [this] { sbDocDelClick(sbDocDel); });
+    connect(sbDocEdit, &QToolButton::clicked, this, [this] { sbDocAddClick(sbDocEdit); });
+    connect(sbDocMove, &QToolButton::clicked, this, [this] { sbDocMoveClick(sbDocMove); });
+    for (QToolButton* b : {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4})
+        connect(b, &QToolButton::clicked, this, [this, b] { sbCompShow1Click(b); });
+
+    connect(TreeView, &TGroupTreeView::OnChange, this,
+            [this](QObject* sender, TTreeNode* node) { TreeViewChange(sender, node); });
+    connect(TreeView, &TGroupTreeView::OnDragOver, this,
+            [this](QObject* sender, QObject* source, int x, int y, TDragState state, bool& accept) {
+                TreeViewDragOver(sender, source, x, y, state, accept);
+            });
+    connect(TreeView, &TGroupTreeView::OnDragDrop, this,
+            [this](QObject* sender, QObject* source, int x, int y) {
+                TreeViewDragDrop(sender, source, x, y);
+            });
+    connect(TreeView, &TGroupTreeView::OnExternalDrop, this,
+            [this](const QMimeData* data, bool& accepted) { accepted = WMDropFiles(data); });
+    connect(ListView, &TShortcutListView::OnExternalDrop, this,
+            [this](const QMimeData* data, bool& accepted) { accepted = WMDropFiles(data); });
+    connect(ListView, &TShortcutListView::OnChange, this,
+            [this](QObject* sender, TListItem* item) { ListViewChange(sender, item); });
+    connect(ListView, &TShortcutListView::OnDblClick, this,
+            [this](QObject* sender) { ListViewDblClick(sender); });
+    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
+
+    // 696 by 480 at 200, 108 until the placement is restored
+    resize(696, 480);
+    move(200, 108);
+}
+
+void TfmMain::CreateMenus() {
+    ImageListMenu.Add(QIcon(QStringLiteral(":/pictures/menu-options.svg")));
+    ImageListMenu.Add(QIcon(QStringLiteral(":/pictures/menu-internet.svg")));
+    ImageListMenu.Add(QIcon(QStringLiteral(":/pictures/menu-email.svg")));
+    ImageListMenu.Add(QIcon(QStringLiteral(":/pictures/menu-about.svg")));
+    ImageListMenu.Add(QIcon(QStringLiteral(":/pictures/menu-exit.svg")));
+
+    RxMainMenu = new QMenuBar(this);
+    RxMainMenu->setObjectName(QStringLiteral("RxMainMenu"));
+    auto* menuStyle = new TPictureMenuBarStyle;
+    menuStyle->setParent(RxMainMenu);
+    RxMainMenu->setStyle(menuStyle);
+    setMenuBar(RxMainMenu);
+
+    struct TItem {
+        QAction** Field;
+        const char* Name;
+        int Tag;
+        QString Caption;
+        void (TfmMain::*Click)(QObject*);
+    };
+    const TItem items[] = {
+        {&mmOptions, "mmOptions", 1, QStringLiteral("Параметры"), &TfmMain::mmOptionsClick},
+        {&mmInternet, "mmInternet", 2, QStringLiteral("Internet"), &TfmMain::mmInternetClick},
+        {&mmEmail, "mmEmail", 3, QStringLiteral("E-mail"), &TfmMain::mmEmailClick},
+        {&mmAbout, "mmAbout", 4, QStringLiteral("О программе"), &TfmMain::mmAboutClick},
+        {&mmExit, "mmExit", 5, QStringLiteral("Выход"), &TfmMain::mmExitClick},
+    };
+    for (const TItem& item : items) {
+        auto* action = new QAction(item.Caption, this);
+        action->setObjectName(QString::fromLatin1(item.Name));
+        action->setCheckable(false);
+        SetTag(action, item.Tag);
+        int imageIndex = -1;
+        RxMainMenuGetImageIndex(RxMainMenu, action, 0, imageIndex);
+        if (imageIndex >= 0)
+            action->setIcon(ImageListMenu.Icon(imageIndex));
+        const auto click = item.Click;
+        connect(action, &QAction::triggered, this,
+                [this, action, click] { (this->*click)(action); });
+        RxMainMenu->addAction(action);
+        *item.Field = action;
+    }
+    // the menu's default item is shown in bold
+    QFont bold = mmOptions->font();
+    bold.setBold(true);
+    mmOptions->setFont(bold);
+    mmOptions->setProperty("Default", true);
+}
+
+void TfmMain::CreateTray() {
+    for (int i = 1; i <= 7; ++i) {
+        // prebuilt frames: the animation only swaps finished icons
+        const QIcon source(QStringLiteral(":/pictures/tray%1.svg").arg(i));
+        QIcon frame;
+        for (int size : {16, 22, 24, 32, 48, 64})
+            frame.addPixmap(source.pixmap(QSize(size, size)));
+        FTrayFrames.push_back(frame);
+    }
+
+    PopupMenuTray = new QMenu(this);
+    PopupMenuTray->setObjectName(QStringLiteral("PopupMenuTray"));
+    pmTrayOpen = PopupMenuTray->addAction(QStringLiteral("Восстановить"));
+    pmTrayOpen->setObjectName(QStringLiteral("pmTrayOpen"));
+    pmTrayAbout = PopupMenuTray->addAction(QStringLiteral("О программе ..."));
+    pmTrayAbout->setObjectName(QStringLiteral("pmTrayAbout"));
+    pmTrayOptions = PopupMenuTray->addAction(QStringLiteral("Параметры ..."));
+    pmTrayOptions->setObjectName(QStringLiteral("pmTrayOptions"));
+    pmTraySep1 = PopupMenuTray->addSeparator();
+    pmTraySep1->setObjectName(QStringLiteral("pmTraySep1"));
+    pmTrayClose = PopupMenuTray->addAction(QStringLiteral("Закрыть"));
+    pmTrayClose->setObjectName(QStringLiteral("pmTrayClose"));
+    PopupMenuTray->setDefaultAction(pmTrayOpen);
+    connect(pmTrayOpen, &QAction::triggered, this, [this] { RxTrayIconDblClick(pmTrayOpen); });
+    connect(pmTrayAbout, &QAction::triggered, this, [this] { mmAboutClick(pmTrayAbout); });
+    connect(pmTrayOptions, &QAction::triggered, this, [this] { mmOptionsClick(pmTrayOptions); });
+    connect(pmTrayClose, &QAction::triggered, this, [this] { mmExitClick(pmTrayClose); });
+
+    RxTrayIcon = new QSystemTrayIcon(FTrayFrames.front(), this);
+    RxTrayIcon->setObjectName(QStringLiteral("RxTrayIcon"));
+    RxTrayIcon->setToolTip(QString::fromUtf8(AppTitle));
+    RxTrayIcon->setContextMenu(PopupMenuTray);
+    connect(RxTrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                // a StatusNotifierItem host sends a single activation and no double click
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+                    RxTrayIconDblClick(RxTrayIcon);
+            });
+
+    FTrayAnimation = new QTimer(this);
+    FTrayAnimation->setObjectName(QStringLiteral("TrayAnimation"));
+    FTrayAnimation->setInterval(150);
+    connect(FTrayAnimation, &QTimer::timeout, this, [this] {
+        FTrayFrame = (FTrayFrame + 1) % int(FTrayFrames.size());
+        RxTrayIcon->setIcon(FTrayFrames[FTrayFrame]);
+    });
+}

@@ -1,9 +1,42 @@
+// The program entry: prepares the free-resources query on the 95/98 family, starts the
+// application and its main window, runs the message loop. No command line is read.
 #include "app/Main.h"
-#include <QApplication>
+#include "app/Application.h"
+#include "catalog/DatabaseError.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    TfmMain form(TPlatformServices{});
-    form.show();
-    return app.exec();
+    TPlatformServices platform = TPlatformServices::Real();
+    // The query's preparation runs before the application exists; a failure shows an error
+    // box and ends the program.
+    if (platform.Family && platform.Family->IsWin9x() && platform.Resources) {
+        try {
+            platform.Resources->PrepareThunk();
+        } catch (const EPlatformError& e) {
+            QApplication failed(argc, argv);
+            if (platform.Messages)
+                platform.Messages->Error(e.Message());
+            return 1;
+        }
+    }
+
+    TApplication app(argc, argv);
+    app.SetMessages(platform.Messages);
+    int result = 0;
+    {
+        std::unique_ptr<TfmMain> form;
+        try {
+            form = std::make_unique<TfmMain>(platform);
+        } catch (const EDatabaseError& e) {
+            app.ShowErrorReport(e.Message());
+            return 1;
+        } catch (const std::exception& e) {
+            app.ShowErrorReport(QString::fromUtf8(e.what()));
+            return 1;
+        }
+        if (form->CatalogueFailed())
+            return 0;
+        form->show();
+        result = app.exec();
+    }
+    return result;
 }

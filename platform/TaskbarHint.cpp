@@ -1,4 +1,99 @@
+// No taskbar button for the program's main window on X11: the window carries the EWMH state
+// _NET_WM_STATE_SKIP_TASKBAR. Other platforms offer no such request; nothing is done there.
 #include "platform/Platform.h"
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstring>
+#include <xcb/xcb.h>
 
-// Not built yet.
-std::shared_ptr<ITaskbarHint> CreateTaskbarHint() { return nullptr; }
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+bool HasProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+    const bool has = reply && reply->type != XCB_ATOM_NONE;
+    free(reply);
+    return has;
+}
+
+// True when the atom list in the window's _NET_WM_STATE holds state.
+bool StateHas(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmState, xcb_atom_t state) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, netWmState, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    bool has = false;
+    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int n = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < n && !has; ++i)
+            has = atoms[i] == state;
+    }
+    free(reply);
+    return has;
+}
+
+class TX11TaskbarHint : public ITaskbarHint {
+public:
+    void HideTaskbarButton(QWidget* window) override {
+        if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c)
+            return;
+        const auto w = xcb_window_t(window->winId());
+        const xcb_atom_t netWmState = Atom(c, "_NET_WM_STATE");
+        const xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+        if (netWmState == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
+            return;
+
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+        free(attributes);
+        // a window the window manager manages (mapped, or iconic with WM_STATE) is changed by
+        // a request to the window manager; an unmapped one carries the state into its map
+        const bool managed = mapped || HasProperty(c, w, Atom(c, "WM_STATE"));
+
+        if (!mapped && !StateHas(c, w, netWmState, skip))
+            xcb_change_property(c, XCB_PROP_MODE_APPEND, w, netWmState, XCB_ATOM_ATOM, 32, 1,
+                                &skip);
+        if (managed) {
+            const xcb_setup_t* setup = xcb_get_setup(c);
+            xcb_window_t root = XCB_WINDOW_NONE;
+            for (auto it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it)) {
+                root = it.data->root;
+                break;
+            }
+            xcb_client_message_event_t event;
+            std::memset(&event, 0, sizeof event);
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = w;
+            event.type = netWmState;
+            event.data.data32[0] = 1; // _NET_WM_STATE_ADD
+            event.data.data32[1] = skip;
+            event.data.data32[2] = 0;
+            event.data.data32[3] = 1; // from a normal application
+            xcb_send_event(c, 0, root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+        }
+        xcb_flush(c);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<ITaskbarHint> CreateTaskbarHint() {
+    return std::make_shared<TX11TaskbarHint>();
+}

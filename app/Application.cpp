@@ -1,0 +1,51 @@
+#include "app/Application.h"
+#include "app/Main.h"
+#include "catalog/DatabaseError.h"
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QString::fromUtf8(TfmMain::AppTitle));
+    setApplicationDisplayName(QString::fromUtf8(TfmMain::AppTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/ferlax.svg")));
+    // The main window may be hidden in the tray while a dialog closes: the program ends only
+    // when the main window closes.
+    setQuitOnLastWindowClosed(false);
+}
+
+QString TApplication::ErrorReportText(const QString& message) {
+    QString text = message;
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    return text;
+}
+
+void TApplication::ShowErrorReport(const QString& message) {
+    const QString text = ErrorReportText(message);
+    if (FMessages) {
+        FMessages->Error(text, QString::fromUtf8(TfmMain::AppTitle));
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(TfmMain::AppTitle), text,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("ErrorReport"));
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const EDatabaseError& e) {
+        ShowErrorReport(e.Message());
+    } catch (const EPlatformError& e) {
+        ShowErrorReport(e.Message());
+    } catch (const std::exception& e) {
+        ShowErrorReport(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowErrorReport(QStringLiteral("Неизвестная ошибка"));
+    }
+    return false;
+}
