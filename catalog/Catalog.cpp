@@ -1,0 +1,152 @@
+#include "catalog/Catalog.h"
+#include "catalog/DatabaseError.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace Catalog {
+
+const char* const GroupTableSql =
+    "CREATE TABLE \"Group\" (ID INTEGER PRIMARY KEY AUTOINCREMENT, Parent INTEGER, "
+    "Name VARCHAR(30))";
+const char* const DocsTableSql =
+    "CREATE TABLE Docs (ID INTEGER PRIMARY KEY AUTOINCREMENT, GroupID INTEGER, "
+    "Name VARCHAR(30), Path VARCHAR(4096), Notes TEXT);\n"
+    "CREATE INDEX DocsGroupID ON Docs (GroupID)";
+
+namespace {
+bool Exists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+struct TTableLayout {
+    const char* File;
+    const char* Table;
+    // name, integer
+    std::vector<std::pair<const char*, bool>> Fields;
+};
+
+const std::vector<TTableLayout>& Layouts() {
+    static const std::vector<TTableLayout> layouts{
+        {"Group.db", "Group", {{"ID", true}, {"Parent", true}, {"Name", false}}},
+        {"Docs.db",
+         "Docs",
+         {{"ID", true}, {"GroupID", true}, {"Name", false}, {"Path", false}, {"Notes", false}}}};
+    return layouts;
+}
+} // namespace
+
+void CreateTables(const QString& dir) {
+    const QString group = dir + QStringLiteral("/Group.db");
+    const QString docs = dir + QStringLiteral("/Docs.db");
+    for (const QString& f : {group, docs})
+        if (Exists(f))
+            throw EDatabaseError(QStringLiteral("%1 already exists").arg(f));
+    if (!QDir().mkpath(dir))
+        throw EDatabaseError(QStringLiteral("Cannot create the folder %1").arg(dir));
+
+    // Both tables are made under temporary names and then renamed, so a failure leaves
+    // neither a half-made table nor a catalogue with one table.
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString groupTmp = dir + QStringLiteral("/.Group.db.") + tag;
+    const QString docsTmp = dir + QStringLiteral("/.Docs.db.") + tag;
+    QStringList made;
+    try {
+        for (const auto& [tmp, sql] :
+             {std::pair{groupTmp, GroupTableSql}, std::pair{docsTmp, DocsTableSql}}) {
+            made << tmp;
+            SQLite::Database db(tmp.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            db.exec("PRAGMA synchronous = FULL");
+            SQLite::Transaction tr(db);
+            db.exec(sql);
+            tr.commit();
+        }
+        if (!QFile::rename(groupTmp, group))
+            throw EDatabaseError(QStringLiteral("Cannot create %1").arg(group));
+        made.removeAll(groupTmp);
+        made << group;
+        if (!QFile::rename(docsTmp, docs))
+            throw EDatabaseError(QStringLiteral("Cannot create %1").arg(docs));
+    } catch (const SQLite::Exception& e) {
+        for (const QString& f : made)
+            QFile::remove(f);
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(dir, QString::fromUtf8(e.what())));
+    } catch (...) {
+        for (const QString& f : made)
+            QFile::remove(f);
+        throw;
+    }
+}
+
+QStringList Check(const QString& dir) {
+    QStringList faults;
+    for (const TTableLayout& layout : Layouts()) {
+        const QString file = dir + QLatin1Char('/') + QLatin1String(layout.File);
+        if (!QFileInfo(file).isFile()) {
+            faults << QStringLiteral("%1: missing").arg(file);
+            continue;
+        }
+        try {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Statement integrity(db, "PRAGMA integrity_check");
+            while (integrity.executeStep()) {
+                const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
+                if (line != QLatin1String("ok"))
+                    faults << QStringLiteral("%1: %2").arg(file, line);
+            }
+            SQLite::Statement info(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+            info.bind(1, layout.Table);
+            QHash<QString, std::pair<QString, bool>> columns; // lower name -> type, pk
+            while (info.executeStep())
+                columns.insert(QString::fromUtf8(info.getColumn(0).getText()).toLower(),
+                               {QString::fromUtf8(info.getColumn(1).getText()).toUpper(),
+                                info.getColumn(2).getInt() != 0});
+            if (columns.isEmpty()) {
+                faults << QStringLiteral("%1: no table \"%2\"").arg(file, layout.Table);
+                continue;
+            }
+            for (const auto& [name, integer] : layout.Fields) {
+                const auto it = columns.constFind(QString::fromLatin1(name).toLower());
+                if (it == columns.constEnd()) {
+                    faults << QStringLiteral("%1: field %2 is missing").arg(file, name);
+                    continue;
+                }
+                const QString& type = it->first;
+                const bool isInt = type.contains(QLatin1String("INT"));
+                const bool isText = type.contains(QLatin1String("CHAR")) ||
+                                    type.contains(QLatin1String("TEXT")) ||
+                                    type.contains(QLatin1String("CLOB"));
+                if (integer && !isInt)
+                    faults << QStringLiteral("%1: field %2 is not an integer (%3)")
+                                  .arg(file, name, type);
+                if (!integer && !isText)
+                    faults << QStringLiteral("%1: field %2 is not text (%3)").arg(file, name, type);
+            }
+            const auto id = columns.constFind(QStringLiteral("id"));
+            if (id != columns.constEnd() && (id->first != QLatin1String("INTEGER") || !id->second))
+                faults << QStringLiteral("%1: field ID is not the INTEGER PRIMARY KEY").arg(file);
+            SQLite::Statement sql(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND "
+                                      "name = ?1 COLLATE NOCASE");
+            sql.bind(1, layout.Table);
+            if (sql.executeStep() &&
+                !QString::fromUtf8(sql.getColumn(0).getText())
+                     .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+                faults << QStringLiteral("%1: field ID is not AUTOINCREMENT").arg(file);
+            if (QLatin1String(layout.Table) == QLatin1String("Docs")) {
+                SQLite::Statement index(db, "SELECT count(*) FROM pragma_index_list('Docs') AS l, "
+                                            "pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND "
+                                            "i.name = 'GroupID' COLLATE NOCASE");
+                if (index.executeStep() && index.getColumn(0).getInt() == 0)
+                    faults << QStringLiteral("%1: no index on GroupID").arg(file);
+            }
+        } catch (const SQLite::Exception& e) {
+            faults << QStringLiteral("%1: %2").arg(file, QString::fromUtf8(e.what()));
+        }
+    }
+    return faults;
+}
+
+} // namespace Catalog

@@ -1,0 +1,720 @@
+#include "catalog/Table.h"
+#include "catalog/Session.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <limits>
+#include <sqlite3.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+// One value of the current row.
+struct TValue {
+    enum Kind : quint8 { Null, Integer, Text } K = Null;
+    qint64 Int = 0;
+    QString Str;
+};
+
+std::string Quote(const QString& identifier) {
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return (QLatin1Char('"') + q + QLatin1Char('"')).toStdString();
+}
+
+// Cuts text to at most width code points, never inside a surrogate pair.
+QString CutToWidth(const QString& text, int width) {
+    if (width <= 0 || text.size() <= width)
+        return text;
+    qsizetype pos = 0;
+    int points = 0;
+    while (pos < text.size() && points < width) {
+        pos += (text.at(pos).isHighSurrogate() && pos + 1 < text.size() &&
+                text.at(pos + 1).isLowSurrogate())
+                   ? 2
+                   : 1;
+        ++points;
+    }
+    return text.left(pos);
+}
+
+const QRegularExpression& FilterPattern() {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*([+-]?[0-9]+)\\s*$"));
+    return re;
+}
+
+// Guards a table operation: every failure of the engine leaves as EDatabaseError with the
+// engine's message and the table's file.
+template <typename F> auto Guard(const QString& file, F&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const SQLite::Exception& e) {
+        const QString msg = QString::fromUtf8(e.what());
+        throw EDatabaseError(file.isEmpty() ? msg : file + QStringLiteral(": ") + msg);
+    }
+}
+} // namespace
+
+struct TTable::TImpl {
+    std::unique_ptr<SQLite::Database> Db;
+    // Statements by their SQL text; declared after Db so they are finalised first.
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> Cache;
+    std::vector<std::unique_ptr<TField>> Owned;
+    QString File;
+    std::string Table;      // quoted SQL name
+    std::string SelectList; // quoted fields, ID first is not required
+    int IdIndex = -1;
+    std::vector<TValue> Row;
+    bool HasRow = false;
+    qint64 CurrentId = 0;
+    // The row that was current before Append, restored by Cancel.
+    bool ReturnHadRow = false;
+    qint64 ReturnId = 0;
+    // The filter as parsed: field index (-1 none) and value.
+    QString FilterFieldName;
+    int FilterField = -1;
+    qint64 FilterValue = 0;
+    // First/Next stream through one statement; live while its last row is the current row.
+    SQLite::Statement* Stream = nullptr;
+
+    SQLite::Statement& Prepare(const std::string& sql) {
+        auto it = Cache.find(sql);
+        if (it == Cache.end())
+            it = Cache.emplace(sql, std::make_unique<SQLite::Statement>(*Db, sql)).first;
+        SQLite::Statement& st = *it->second;
+        st.tryReset();
+        st.clearBindings();
+        return st;
+    }
+    void StopStream() {
+        if (Stream) {
+            Stream->tryReset();
+            Stream = nullptr;
+        }
+    }
+    std::string Select(const std::string& where, const char* order = " ORDER BY ID") const {
+        return "SELECT " + SelectList + " FROM " + Table + where + order;
+    }
+    // " AND field = ?9" when the rows are filtered.
+    std::string FilterClause(bool filtered) const {
+        if (!filtered || FilterField < 0)
+            return std::string();
+        return " AND " + Quote(Owned[size_t(FilterField)]->FieldName()) + " = ?9";
+    }
+    void BindFilter(SQLite::Statement& st, bool filtered) const {
+        if (filtered && FilterField >= 0)
+            st.bind(9, static_cast<int64_t>(FilterValue));
+    }
+    void Load(const SQLite::Statement& st) {
+        for (int i = 0; i < int(Row.size()); ++i) {
+            TValue& v = Row[size_t(i)];
+            const SQLite::Column c = st.getColumn(i);
+            switch (c.getType()) {
+            case SQLITE_NULL:
+                v.K = TValue::Null;
+                v.Int = 0;
+                v.Str.clear();
+                break;
+            case SQLITE_INTEGER:
+                v.K = TValue::Integer;
+                v.Int = c.getInt64();
+                v.Str.clear();
+                break;
+            case SQLITE_FLOAT:
+                v.K = TValue::Integer;
+                v.Int = qint64(c.getDouble());
+                v.Str.clear();
+                break;
+            default:
+                v.K = TValue::Text;
+                v.Str = QString::fromUtf8(static_cast<const char*>(c.getBlob()), c.getBytes());
+                break;
+            }
+        }
+        HasRow = true;
+        CurrentId = Row[size_t(IdIndex)].Int;
+    }
+    void ClearRow() {
+        for (TValue& v : Row)
+            v = TValue();
+    }
+    // Reads the row with the given ID (whatever the filter); false when it is gone.
+    bool ReadById(qint64 id) {
+        SQLite::Statement& st = Prepare(Select(" WHERE ID = ?1", ""));
+        st.bind(1, static_cast<int64_t>(id));
+        const bool found = st.executeStep();
+        if (found)
+            Load(st);
+        st.tryReset();
+        return found;
+    }
+    // Makes the nearest visible row after (or before) id current; false when there is none.
+    bool ReadNeighbour(qint64 id, bool after, bool filtered) {
+        SQLite::Statement& st = Prepare(Select(
+            std::string(after ? " WHERE ID > ?1" : " WHERE ID < ?1") + FilterClause(filtered),
+            after ? " ORDER BY ID LIMIT 1" : " ORDER BY ID DESC LIMIT 1"));
+        st.bind(1, static_cast<int64_t>(id));
+        BindFilter(st, filtered);
+        const bool found = st.executeStep();
+        if (found)
+            Load(st);
+        st.tryReset();
+        return found;
+    }
+};
+
+// ---- TField ------------------------------------------------------------------------------
+
+namespace {
+const TValue& ValueOf(const std::vector<TValue>& row, int index) {
+    return row[size_t(index)];
+}
+} // namespace
+
+bool TField::IsNull() const {
+    const TValue& v = ValueOf(FTable->FImpl->Row, FIndex);
+    return v.K == TValue::Null || (v.K == TValue::Text && v.Str.isEmpty());
+}
+
+qint32 TField::AsInteger() const {
+    const TValue& v = ValueOf(FTable->FImpl->Row, FIndex);
+    qint64 value = 0;
+    if (v.K == TValue::Integer) {
+        value = v.Int;
+    } else if (v.K == TValue::Text) {
+        const QString t = v.Str.trimmed();
+        if (t.isEmpty())
+            return 0;
+        bool ok = false;
+        value = t.toLongLong(&ok);
+        if (!ok)
+            throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                                     .arg(v.Str, FName));
+    }
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        throw EDatabaseError(
+            QStringLiteral("Value %1 of field '%2' is out of range").arg(value).arg(FName));
+    return qint32(value);
+}
+
+QString TField::AsString() const {
+    const TValue& v = ValueOf(FTable->FImpl->Row, FIndex);
+    switch (v.K) {
+    case TValue::Integer:
+        return QString::number(v.Int);
+    case TValue::Text:
+        return v.Str;
+    default:
+        return QString();
+    }
+}
+
+void TField::SetAsInteger(qint32 value) {
+    FTable->CheckEditing();
+    if (FTable->FImpl->IdIndex == FIndex)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(FName));
+    TValue& v = FTable->FImpl->Row[size_t(FIndex)];
+    if (FInteger) {
+        v.K = TValue::Integer;
+        v.Int = value;
+        v.Str.clear();
+    } else {
+        v.K = TValue::Text;
+        v.Str = CutToWidth(QString::number(value), FSize);
+    }
+    FTable->FModified = true;
+}
+
+void TField::SetAsString(const QString& value) {
+    FTable->CheckEditing();
+    if (FTable->FImpl->IdIndex == FIndex)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(FName));
+    TValue& v = FTable->FImpl->Row[size_t(FIndex)];
+    if (FInteger) {
+        const QString t = value.trimmed();
+        if (t.isEmpty()) {
+            v = TValue();
+        } else {
+            bool ok = false;
+            const qint32 n = t.toInt(&ok);
+            if (!ok)
+                throw EDatabaseError(
+                    QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                        .arg(value, FName));
+            v.K = TValue::Integer;
+            v.Int = n;
+            v.Str.clear();
+        }
+    } else {
+        v.K = TValue::Text;
+        v.Str = CutToWidth(value, FSize);
+    }
+    FTable->FModified = true;
+}
+
+// ---- TTable ------------------------------------------------------------------------------
+
+TTable::TTable(QObject* owner) : QObject(owner), FImpl(std::make_unique<TImpl>()) {}
+
+TTable::~TTable() {
+    for (TDataSource* source : FSources)
+        source->FDataSet = nullptr;
+    FSources.clear();
+    FState = TDataSetState::Inactive;
+    FImpl.reset();
+}
+
+bool TTable::Active() const {
+    return FImpl->Db != nullptr;
+}
+
+QString TTable::FileName() const {
+    return FImpl->File;
+}
+
+void TTable::CheckActive() const {
+    if (!Active())
+        throw EDatabaseError(
+            QStringLiteral("%1: cannot perform this operation on a closed table").arg(TableName));
+}
+
+void TTable::CheckEditing() const {
+    CheckActive();
+    if (FState != TDataSetState::Edit && FState != TDataSetState::Insert)
+        throw EDatabaseError(QStringLiteral("%1: table not in edit or insert mode").arg(TableName));
+}
+
+void TTable::Open() {
+    if (Active())
+        return;
+    QString folder;
+    if (TSession::Default().IsAlias(DatabaseName))
+        folder = TSession::Default().AliasPath(DatabaseName);
+    else if (QDir::isAbsolutePath(DatabaseName))
+        folder = DatabaseName;
+    else
+        throw EDatabaseError(QStringLiteral("Unknown database alias \"%1\"").arg(DatabaseName));
+    const QString file = folder + QLatin1Char('/') + TableName;
+    const QFileInfo info(file);
+    if (!info.exists())
+        throw EDatabaseError(QStringLiteral("%1: table file does not exist").arg(file));
+    if (!info.isFile())
+        throw EDatabaseError(QStringLiteral("%1: not a table file").arg(file));
+    QString sqlName = TableName;
+    if (sqlName.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        sqlName.chop(3);
+
+    auto impl = std::make_unique<TImpl>();
+    impl->File = file;
+    Guard(file, [&] {
+        // Reading and writing, never creating: a missing file is an error, not a new table.
+        impl->Db = std::make_unique<SQLite::Database>(file.toStdString(), SQLite::OPEN_READWRITE);
+        if (sqlite3_db_readonly(impl->Db->getHandle(), "main") == 1)
+            throw EDatabaseError(QStringLiteral("%1: the table file cannot be written").arg(file));
+        impl->Db->setBusyTimeout(5000);
+        // Per connection, nothing is stored in the file: a committed row reaches the disk
+        // before the commit returns (rollback journal, the default mode).
+        impl->Db->exec("PRAGMA synchronous = FULL");
+        impl->Db->exec("PRAGMA trusted_schema = OFF");
+        SQLite::Statement info(*impl->Db,
+                               "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid");
+        info.bind(1, sqlName.toStdString());
+        static const QRegularExpression width(QStringLiteral("\\(\\s*([0-9]+)\\s*\\)"));
+        while (info.executeStep()) {
+            const QString name = QString::fromUtf8(info.getColumn(0).getText());
+            const QString type = QString::fromUtf8(info.getColumn(1).getText()).toUpper();
+            const bool pk = info.getColumn(2).getInt() != 0;
+            const bool integer = type.contains(QLatin1String("INT"));
+            const auto m = width.match(type);
+            const int size = (!integer && m.hasMatch()) ? m.captured(1).toInt() : 0;
+            const int index = int(impl->Owned.size());
+            if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 && pk &&
+                type == QLatin1String("INTEGER"))
+                impl->IdIndex = index;
+            impl->Owned.emplace_back(new TField(this, index, name, size, integer));
+            impl->SelectList += (index ? ", " : "") + Quote(name);
+        }
+        if (impl->Owned.empty())
+            throw EDatabaseError(
+                QStringLiteral("%1: no table \"%2\" in the file").arg(file, sqlName));
+        if (impl->IdIndex < 0)
+            throw EDatabaseError(
+                QStringLiteral("%1: table \"%2\" has no INTEGER PRIMARY KEY field ID")
+                    .arg(file, sqlName));
+    });
+    impl->Table = Quote(sqlName);
+    impl->Row.resize(impl->Owned.size());
+    FImpl = std::move(impl);
+    FFieldList.clear();
+    for (const auto& f : FImpl->Owned)
+        FFieldList << f.get();
+    FState = TDataSetState::Browse;
+    FModified = false;
+    try {
+        SetFilter(FFilterText); // resolves the filter's field; also makes the first row current
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TTable::Close() {
+    FImpl = std::make_unique<TImpl>();
+    FFieldList.clear();
+    FState = TDataSetState::Inactive;
+    FEof = true;
+    FModified = false;
+    NotifyRecordChanged();
+}
+
+void TTable::Seek(qint64 afterId) {
+    TImpl& d = *FImpl;
+    d.StopStream();
+    const bool filtered = FFiltered;
+    SQLite::Statement& st = d.Prepare(d.Select(" WHERE ID > ?1" + d.FilterClause(filtered)));
+    st.bind(1, static_cast<int64_t>(afterId));
+    d.BindFilter(st, filtered);
+    d.Stream = &st;
+    if (st.executeStep()) {
+        d.Load(st);
+        FEof = false;
+    } else {
+        d.StopStream();
+        FEof = true;
+    }
+}
+
+void TTable::First() {
+    CheckActive();
+    Guard(FImpl->File, [&] {
+        CheckBrowseMode();
+        Seek(std::numeric_limits<qint64>::min());
+        if (FEof) {
+            FImpl->HasRow = false;
+            FImpl->ClearRow();
+        }
+    });
+    NotifyRecordChanged();
+}
+
+void TTable::Next() {
+    CheckActive();
+    Guard(FImpl->File, [&] {
+        CheckBrowseMode();
+        TImpl& d = *FImpl;
+        if (FEof || !d.HasRow) {
+            FEof = true;
+            return;
+        }
+        if (!d.Stream) {
+            // Re-seek after the current row: the last row the stream gave was not current.
+            const std::vector<TValue> keep = d.Row;
+            const qint64 id = d.CurrentId;
+            Seek(id);
+            if (FEof) {
+                d.Row = keep; // the last row stays current at the end of the table
+                d.CurrentId = id;
+            }
+            return;
+        }
+        if (d.Stream->executeStep()) {
+            d.Load(*d.Stream);
+        } else {
+            d.StopStream();
+            FEof = true;
+        }
+    });
+    if (!FEof)
+        NotifyRecordChanged();
+}
+
+TField* TTable::FindField(const QString& name) {
+    for (TField* f : FFieldList)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+TField& TTable::FieldByName(const QString& name) {
+    if (TField* f = FindField(name))
+        return *f;
+    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(TableName, name));
+}
+
+bool TTable::Locate(const QString& fieldName, const QVariant& value) {
+    CheckActive();
+    bool found = false;
+    Guard(FImpl->File, [&] {
+        CheckBrowseMode();
+        TField& field = FieldByName(fieldName);
+        if (value.isNull())
+            return;
+        TImpl& d = *FImpl;
+        d.StopStream();
+        const bool filtered = FFiltered;
+        SQLite::Statement& st = d.Prepare(
+            d.Select(" WHERE " + Quote(field.FieldName()) + " = ?1" + d.FilterClause(filtered),
+                     " ORDER BY ID LIMIT 1"));
+        bool isInt = false;
+        const qint64 n = value.toLongLong(&isInt);
+        if (isInt && (value.typeId() != QMetaType::QString || field.FInteger))
+            st.bind(1, static_cast<int64_t>(n));
+        else
+            st.bind(1, value.toString().toStdString());
+        d.BindFilter(st, filtered);
+        found = st.executeStep();
+        if (found) {
+            d.Load(st);
+            FEof = false;
+        }
+        st.tryReset();
+    });
+    if (found)
+        NotifyRecordChanged();
+    return found;
+}
+
+void TTable::SetFilter(const QString& filterText) {
+    QString fieldName;
+    qint64 value = 0;
+    if (!filterText.trimmed().isEmpty()) {
+        const auto m = FilterPattern().match(filterText);
+        bool ok = false;
+        if (m.hasMatch())
+            value = m.captured(2).toLongLong(&ok);
+        if (!ok)
+            throw EDatabaseError(
+                QStringLiteral("%1: filter \"%2\" is not of the form \"Field = number\"")
+                    .arg(TableName, filterText));
+        fieldName = m.captured(1);
+    }
+    if (!Active()) {
+        FFilterText = filterText;
+        return;
+    }
+    int index = -1;
+    if (!fieldName.isEmpty()) {
+        TField* f = FindField(fieldName);
+        if (!f)
+            throw EDatabaseError(
+                QStringLiteral("%1: Field '%2' not found").arg(TableName, fieldName));
+        index = FFieldList.indexOf(f);
+    }
+    Guard(FImpl->File, [&] { CheckBrowseMode(); });
+    FFilterText = filterText;
+    FImpl->StopStream();
+    FImpl->FilterField = index;
+    FImpl->FilterValue = value;
+    First();
+}
+
+void TTable::SetFiltered(bool on) {
+    if (!Active()) {
+        FFiltered = on;
+        return;
+    }
+    Guard(FImpl->File, [&] { CheckBrowseMode(); });
+    FImpl->StopStream();
+    FFiltered = on;
+    First();
+}
+
+void TTable::Append() {
+    CheckActive();
+    Guard(FImpl->File, [&] { CheckBrowseMode(); });
+    TImpl& d = *FImpl;
+    d.StopStream();
+    d.ReturnHadRow = d.HasRow;
+    d.ReturnId = d.CurrentId;
+    d.ClearRow();
+    FState = TDataSetState::Insert;
+    FModified = false;
+    FEof = false;
+    NotifyRecordChanged();
+}
+
+void TTable::Edit() {
+    CheckActive();
+    if (FState == TDataSetState::Edit || FState == TDataSetState::Insert)
+        return;
+    if (!FImpl->HasRow) {
+        Append(); // editing an empty table starts a new row
+        return;
+    }
+    Guard(FImpl->File, [&] {
+        FImpl->StopStream();
+        if (!FImpl->ReadById(FImpl->CurrentId))
+            throw EDatabaseError(
+                QStringLiteral("%1: the current row no longer exists").arg(FImpl->File));
+    });
+    FState = TDataSetState::Edit;
+    FModified = false;
+    NotifyRecordChanged();
+}
+
+void TTable::Post() {
+    CheckActive();
+    if (FState == TDataSetState::Browse)
+        return;
+    NotifyUpdateData();
+    Guard(FImpl->File, [&] { PostRow(); });
+    NotifyRecordChanged();
+}
+
+void TTable::PostRow() {
+    TImpl& d = *FImpl;
+    d.StopStream();
+    auto bindValue = [](SQLite::Statement& st, int pos, const TValue& v) {
+        if (v.K == TValue::Integer)
+            st.bind(pos, static_cast<int64_t>(v.Int));
+        else if (v.K == TValue::Text)
+            st.bind(pos, v.Str.toStdString());
+        else
+            st.bind(pos);
+    };
+    qint64 id = d.CurrentId;
+    if (FState == TDataSetState::Insert) {
+        std::string names, marks;
+        for (int i = 0; i < int(d.Owned.size()); ++i) {
+            if (i == d.IdIndex)
+                continue;
+            names += (names.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName());
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        SQLite::Statement& st =
+            d.Prepare("INSERT INTO " + d.Table + " (" + names + ") VALUES (" + marks + ")");
+        int pos = 1;
+        for (int i = 0; i < int(d.Owned.size()); ++i)
+            if (i != d.IdIndex)
+                bindValue(st, pos++, d.Row[size_t(i)]);
+        st.exec(); // one statement: one committed transaction
+        st.tryReset();
+        id = d.Db->getLastInsertRowid();
+    } else {
+        std::string sets;
+        for (int i = 0; i < int(d.Owned.size()); ++i)
+            if (i != d.IdIndex)
+                sets +=
+                    (sets.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName()) + " = ?";
+        SQLite::Statement& st = d.Prepare("UPDATE " + d.Table + " SET " + sets + " WHERE ID = ?");
+        int pos = 1;
+        for (int i = 0; i < int(d.Owned.size()); ++i)
+            if (i != d.IdIndex)
+                bindValue(st, pos++, d.Row[size_t(i)]);
+        st.bind(pos, static_cast<int64_t>(id));
+        const int changed = st.exec();
+        st.tryReset();
+        if (changed != 1)
+            throw EDatabaseError(
+                QStringLiteral("%1: the row being edited no longer exists").arg(d.File));
+    }
+    FState = TDataSetState::Browse;
+    FModified = false;
+    FEof = false;
+    if (!d.ReadById(id))
+        throw EDatabaseError(QStringLiteral("%1: the stored row cannot be read back").arg(d.File));
+}
+
+void TTable::Cancel() {
+    CheckActive();
+    if (FState == TDataSetState::Browse)
+        return;
+    Guard(FImpl->File, [&] { CancelRow(); });
+    NotifyRecordChanged();
+}
+
+void TTable::CancelRow() {
+    TImpl& d = *FImpl;
+    d.StopStream();
+    const bool wasInsert = FState == TDataSetState::Insert;
+    FState = TDataSetState::Browse;
+    FModified = false;
+    const bool hadRow = wasInsert ? d.ReturnHadRow : d.HasRow;
+    const qint64 id = wasInsert ? d.ReturnId : d.CurrentId;
+    FEof = false;
+    if (hadRow && d.ReadById(id))
+        return;
+    // The row to return to is gone: the nearest visible row, else none.
+    if (hadRow && (d.ReadNeighbour(id, true, FFiltered) || d.ReadNeighbour(id, false, FFiltered)))
+        return;
+    if (!hadRow && d.ReadNeighbour(std::numeric_limits<qint64>::min(), true, FFiltered))
+        return;
+    d.HasRow = false;
+    d.ClearRow();
+    FEof = true;
+}
+
+void TTable::Delete() {
+    CheckActive();
+    if (FState == TDataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (!FImpl->HasRow)
+        throw EDatabaseError(
+            QStringLiteral("%1: cannot perform this operation on an empty table").arg(TableName));
+    Guard(FImpl->File, [&] {
+        TImpl& d = *FImpl;
+        d.StopStream();
+        const qint64 id = d.CurrentId;
+        SQLite::Statement& st = d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1");
+        st.bind(1, static_cast<int64_t>(id));
+        st.exec(); // one statement: one committed transaction
+        st.tryReset();
+        FState = TDataSetState::Browse;
+        FModified = false;
+        FEof = false;
+        // The next visible row becomes current, else the previous one.
+        if (d.ReadNeighbour(id, true, FFiltered) || d.ReadNeighbour(id, false, FFiltered))
+            return;
+        d.HasRow = false;
+        d.ClearRow();
+        FEof = true;
+    });
+    NotifyRecordChanged();
+}
+
+int TTable::RecordCount() {
+    CheckActive();
+    return Guard(FImpl->File, [&] {
+        TImpl& d = *FImpl;
+        const bool filtered = FFiltered && d.FilterField >= 0;
+        SQLite::Statement& st =
+            d.Prepare("SELECT COUNT(*) FROM " + d.Table + " WHERE 1" + d.FilterClause(filtered));
+        d.BindFilter(st, filtered);
+        st.executeStep();
+        const int n = st.getColumn(0).getInt();
+        st.tryReset();
+        return n;
+    });
+}
+
+void TTable::CheckBrowseMode() {
+    if (FState != TDataSetState::Edit && FState != TDataSetState::Insert)
+        return;
+    NotifyUpdateData();
+    if (FModified)
+        PostRow();
+    else
+        CancelRow();
+}
+
+void TTable::NotifyRecordChanged() {
+    const QVector<TDataSource*> sources = FSources;
+    for (TDataSource* source : sources) {
+        const QVector<TDataLink*> links = source->FLinks;
+        for (TDataLink* link : links)
+            link->RecordChanged();
+    }
+}
+
+void TTable::NotifyUpdateData() {
+    const QVector<TDataSource*> sources = FSources;
+    for (TDataSource* source : sources) {
+        const QVector<TDataLink*> links = source->FLinks;
+        for (TDataLink* link : links)
+            link->UpdateData();
+    }
+}

@@ -108,6 +108,11 @@ private:
     QVector<TDataSource*> FSources;
     void NotifyRecordChanged();
     void NotifyUpdateData();
+    void CheckActive() const;
+    void CheckEditing() const;
+    void PostRow();
+    void CancelRow();
+    void Seek(qint64 afterId);
 };
 
 // A control bound to a field through a data source.
@@ -126,9 +131,12 @@ public:
     explicit TDataSource(QObject* owner = nullptr) : QObject(owner) {}
     ~TDataSource() override;
     TTable* DataSet() const { return FDataSet; }
+    // Binds the source to a table (or none); every link then shows the table's current row.
     void SetDataSet(TTable* table);
     void AddLink(TDataLink* link);
     void RemoveLink(TDataLink* link);
+    // A bound control's text was changed: the row in editing counts as modified.
+    void DataChanged();
 
 private:
     friend class TTable;
