@@ -1,0 +1,286 @@
+// Opening documents through the real GIO layer in a throw-away desktop environment: a MIME
+// package, .desktop handlers whose program is a script that records its arguments and working
+// directory, and mimeapps.list defaults. GLib caches these folders per process, so every
+// scenario runs in a fresh child process (this binary started again with "--open").
+
+#include "platform/Platform.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+struct TChildren {
+    int Alive = 0;
+    int Zombies = 0;
+};
+
+// The processes whose parent is this process, read from /proc.
+TChildren ScanChildren() {
+    TChildren found;
+    const pid_t self = ::getpid();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 2 || fields[1].toInt() != self)
+            continue;
+        if (fields[0] == "Z")
+            ++found.Zombies;
+        else
+            ++found.Alive;
+    }
+    return found;
+}
+
+void Spin(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+// Child side: opens one path and reports the result, the event dispatcher and what is left of
+// the started program once it has finished.
+int RunOpen(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const QString workDir = QString::fromLocal8Bit(argv[3]);
+    const QString doneFile = QString::fromLocal8Bit(argv[4]);
+    const auto shell = CreateGioShell();
+    const TOpenResult result = shell->Open(path, workDir);
+    if (result == TOpenResult::Opened) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(doneFile) && timer.elapsed() < 15000)
+            Spin(20);
+        timer.restart();
+        while (ScanChildren().Alive > 0 && timer.elapsed() < 15000)
+            Spin(20);
+        Spin(300); // time for the child watch to reap a program that has just ended
+    }
+    const TChildren left = ScanChildren();
+    std::printf("result=%d\ndispatcher=%s\nzombies=%d\nalive=%d\n", int(result),
+                QAbstractEventDispatcher::instance()->metaObject()->className(), left.Zombies,
+                left.Alive);
+    return 0;
+}
+
+enum class TMake { File, Dir, Dangling, Nothing };
+
+} // namespace
+
+Q_DECLARE_METATYPE(TMake)
+Q_DECLARE_METATYPE(TOpenResult)
+
+class TGioOpenTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FRoot;
+    QString T;
+    QProcessEnvironment FEnv;
+
+    static void Write(const QString& path, const QByteArray& text, bool executable = false) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+        file.write(text);
+        file.close();
+        if (executable)
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void open_data();
+    void open();
+};
+
+void TGioOpenTest::initTestCase() {
+    QVERIFY(FRoot.isValid());
+    T = QFileInfo(FRoot.path()).canonicalFilePath();
+
+    Write(T + "/share/mime/packages/ferlax-test.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-ferlax-test"><comment>Test document</comment><glob pattern="*.ferlaxtest"/></mime-type>
+  <mime-type type="application/x-ferlax-uri"><comment>Test document by URI</comment><glob pattern="*.ferlaxuri"/></mime-type>
+  <mime-type type="application/x-ferlax-orphan"><comment>Type without a program</comment><glob pattern="*.ferlaxorphan"/></mime-type>
+  <mime-type type="application/x-ferlax-broken"><comment>Type whose program cannot start</comment><glob pattern="*.ferlaxbroken"/></mime-type>
+</mime-info>
+)");
+    QProcess update;
+    update.start(QStringLiteral("update-mime-database"), {T + "/share/mime"});
+    QVERIFY(update.waitForFinished(60000));
+    QCOMPARE(update.exitCode(), 0);
+
+    const QByteArray out = (T + "/out").toLocal8Bit();
+    Write(T + "/bin/handler",
+          "#!/bin/sh\n"
+          "out='" +
+              out +
+              "'\n"
+              "pwd -P > \"$out/cwd.tmp\"\n"
+              "printf '%s\\0' \"$@\" > \"$out/args.tmp\"\n"
+              "mv \"$out/cwd.tmp\" \"$out/cwd\"\n"
+              "mv \"$out/args.tmp\" \"$out/args\"\n",
+          true);
+
+    const QByteArray bin = (T + "/bin/").toLocal8Bit();
+    const auto desktop = [&](const QString& name, const QByteArray& exec, const QByteArray& types,
+                             const QByteArray& extra = QByteArray()) {
+        Write(T + "/data/applications/" + name,
+              "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + bin + exec +
+                  "\nMimeType=" + types + "\nNoDisplay=true\n" + extra);
+    };
+    desktop("ferlax-handler.desktop", "handler %f", "application/x-ferlax-test;inode/directory;");
+    desktop("ferlax-uri.desktop", "handler %u", "application/x-ferlax-uri;");
+    // Its working folder does not exist, so the start itself fails.
+    desktop("ferlax-broken.desktop", "handler %f", "application/x-ferlax-broken;",
+            "Path=" + (T + "/no-such-folder").toLocal8Bit() + "\n");
+    Write(T + "/config/mimeapps.list", "[Default Applications]\n"
+                                       "application/x-ferlax-test=ferlax-handler.desktop\n"
+                                       "inode/directory=ferlax-handler.desktop\n"
+                                       "application/x-ferlax-uri=ferlax-uri.desktop\n"
+                                       "application/x-ferlax-broken=ferlax-broken.desktop\n");
+    QDir().mkpath(T + "/out");
+    QDir().mkpath(T + "/etc");
+
+    FEnv = QProcessEnvironment::systemEnvironment();
+    FEnv.insert("XDG_DATA_HOME", T + "/data");
+    FEnv.insert("XDG_CONFIG_HOME", T + "/config");
+    FEnv.insert("XDG_CONFIG_DIRS", T + "/etc");
+    FEnv.insert("XDG_DATA_DIRS", T + "/share:/usr/share");
+    FEnv.remove("XDG_CURRENT_DESKTOP");
+}
+
+void TGioOpenTest::open_data() {
+    QTest::addColumn<QString>("name"); // below the temporary root; may hold folders
+    QTest::addColumn<TMake>("make");
+    QTest::addColumn<TOpenResult>("result");
+    QTest::addColumn<QString>("argument"); // "path", "uri", or empty: the handler must not run
+
+    QTest::newRow("handler gets the path, runs in its folder")
+        << "docs/report.ferlaxtest" << TMake::File << TOpenResult::Opened << "path";
+    QTest::newRow("URI handler gets the document")
+        << "docs/Отчёт за май #1.ferlaxuri" << TMake::File << TOpenResult::Opened << "uri";
+    // Folders in the name: the path holds "$(touch <root>/pwned)", backquotes, quotes, ';', a
+    // newline and a component that starts with '-'; none of it may run.
+    QTest::newRow("shell metacharacters reach the handler as one argument")
+        << "docs/-n; rm x/$(touch " + T + "/pwned) 'q' \"d\"\n`touch " + T +
+               "/pwned`; echo.ferlaxtest"
+        << TMake::File << TOpenResult::Opened << "path";
+    QTest::newRow("folder") << "docs/Папка" << TMake::Dir << TOpenResult::Opened << "path";
+    QTest::newRow("type without a program")
+        << "docs/a.ferlaxorphan" << TMake::File << TOpenResult::NoAssociation << "";
+    QTest::newRow("missing file") << "docs/missing.ferlaxtest" << TMake::Nothing
+                                  << TOpenResult::FileNotFound << "";
+    QTest::newRow("dangling symbolic link")
+        << "docs/dangling.ferlaxtest" << TMake::Dangling << TOpenResult::FileNotFound << "";
+    QTest::newRow("empty path") << "" << TMake::Nothing << TOpenResult::FileNotFound << "";
+    QTest::newRow("program cannot start")
+        << "docs/b.ferlaxbroken" << TMake::File << TOpenResult::Failed << "";
+}
+
+void TGioOpenTest::open() {
+    QFETCH(QString, name);
+    QFETCH(TMake, make);
+    QFETCH(TOpenResult, result);
+    QFETCH(QString, argument);
+
+    const QString path = name.isEmpty() ? QString() : T + "/" + name;
+    const QString workDir = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+    QDir().mkpath(T + "/docs");
+    switch (make) {
+    case TMake::File:
+        Write(path, "content\n");
+        break;
+    case TMake::Dir:
+        QVERIFY(QDir().mkpath(path));
+        break;
+    case TMake::Dangling:
+        QVERIFY(QFile::link(T + "/nowhere", path));
+        break;
+    case TMake::Nothing:
+        break;
+    }
+    QFile::remove(T + "/out/args");
+    QFile::remove(T + "/out/cwd");
+
+    QProcess child;
+    child.setProcessEnvironment(FEnv);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--open"), path, workDir, T + "/out/args"});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QMap<QString, QString> report;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            report.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+
+    QCOMPARE(report.value("result").toInt(), int(result));
+    // The child watch that reaps the started program needs GLib's main context to run inside
+    // Qt's event loop.
+    QVERIFY2(report.value("dispatcher").contains("Glib"), qPrintable(report.value("dispatcher")));
+    QCOMPARE(report.value("zombies"), QStringLiteral("0"));
+    QVERIFY(!QFile::exists(T + "/pwned"));
+
+    if (argument.isEmpty()) {
+        Spin(200);
+        QVERIFY(!QFile::exists(T + "/out/args"));
+        return;
+    }
+    QFile argsFile(T + "/out/args");
+    QVERIFY(argsFile.open(QIODevice::ReadOnly));
+    QList<QByteArray> args = argsFile.readAll().split('\0');
+    QCOMPARE(args.takeLast(), QByteArray()); // every argument ends with a NUL
+    QCOMPARE(args.size(), 1);
+    const QString got = QString::fromLocal8Bit(args.first());
+    if (argument == "uri" && got.startsWith("file:")) {
+        // GLib may hand a local file to a %u program as its path or as its URI.
+        QCOMPARE(QUrl(got).toLocalFile(), path);
+    } else {
+        QCOMPARE(got, path);
+    }
+    QFile cwdFile(T + "/out/cwd");
+    QVERIFY(cwdFile.open(QIODevice::ReadOnly));
+    QByteArray cwd = cwdFile.readAll();
+    cwd.chop(1); // pwd's newline
+    QCOMPARE(QString::fromLocal8Bit(cwd), workDir);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 5 && qstrcmp(argv[1], "--open") == 0)
+        return RunOpen(argc, argv);
+    QApplication app(argc, argv);
+    TGioOpenTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_GioOpen.moc"
