@@ -1,6 +1,168 @@
-#include "app/Main.h"
+#include "app/About.h"
 
-// Not built yet.
-void TfmMain::mmAboutClick(QObject*) {}
-void TfmMain::mmInternetClick(QObject*) {}
-void TfmMain::mmEmailClick(QObject*) {}
+#include "app/Main.h"
+#include "controls/Labels.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+// A label whose text has a one-pixel shadow in the button-highlight colour towards the upper
+// left.
+class TShadowLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = contentsRect().adjusted(1, 1, 0, 0);
+        int flags = int(alignment());
+        if (wordWrap())
+            flags |= Qt::TextWordWrap;
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::Light));
+        p.drawText(r.translated(-1, -1), flags, text());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, flags, text());
+    }
+};
+
+const QColor Navy(0, 0, 128);
+const QColor Maroon(128, 0, 0);
+
+void OpenSilently(IShell* shell, const QString& url) {
+    if (!shell)
+        return;
+    try {
+        shell->OpenUrl(url);
+    } catch (...) {
+        // A failed opening is not reported.
+    }
+}
+
+TSensorLabel* MakeLink(QWidget* owner, const char* name, const QString& caption) {
+    auto* link = new TSensorLabel(owner);
+    link->setObjectName(QString::fromLatin1(name));
+    link->setText(caption);
+    link->setAlignment(Qt::AlignCenter);
+    link->setCursor(Qt::PointingHandCursor);
+    QFont f = link->font();
+    f.setBold(true);
+    link->setFont(f);
+    link->SetFontColor(Navy);
+    link->SetOnColor(Maroon);
+    link->SetOnSize(quint8(f.pointSize() > 0 ? f.pointSize() : link->OnSize()));
+    link->SetOnName(f.family());
+    link->SetOnStyle(TSensorLabel::fsBold | TSensorLabel::fsUnderline);
+    return link;
+}
+
+} // namespace
+
+// The program's pictures live in the resources of a static library, which must be registered.
+static void InitPictureResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
+QString WithoutScheme(const QString& address) {
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    QString caption = address;
+    caption.remove(scheme);
+    return caption;
+}
+
+TfmAbout::TfmAbout(std::shared_ptr<IShell> shell, QWidget* owner)
+    : QDialog(owner), FShell(std::move(shell)) {
+    InitPictureResources();
+    setObjectName(QStringLiteral("fmAbout"));
+    setWindowTitle(QStringLiteral("О программе"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(QIcon(QStringLiteral(":/pictures/ferlax.svg")).pixmap(32, 32));
+    Image1->setFixedSize(32, 32);
+
+    RxLabel1 = new TShadowLabel(QStringLiteral("Ярлыкарь"), this);
+    RxLabel1->setObjectName(QStringLiteral("RxLabel1"));
+    RxLabel1->setTextFormat(Qt::PlainText);
+    RxLabel1->setAlignment(Qt::AlignCenter);
+    QFont titleFont = RxLabel1->font();
+    titleFont.setBold(true);
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() + 2);
+    RxLabel1->setFont(titleFont);
+    RxLabel1->setMinimumSize(172, 16);
+
+    Label1 = new QLabel(QStringLiteral("Версия 1.0"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setAlignment(Qt::AlignCenter);
+
+    slWWW = MakeLink(this, "slWWW", WithoutScheme(QString::fromUtf8(MakerWebAddress)));
+    slMailTo = MakeLink(this, "slMailTo", QString::fromUtf8(MakerMailAddress));
+    connect(slWWW, &TSensorLabel::clicked, this, [this] { slWWWClick(slWWW); });
+    connect(slMailTo, &TSensorLabel::clicked, this, [this] { slMailToClick(slMailTo); });
+
+    RxLabel5 = new TShadowLabel(QStringLiteral("Ярлыкарь — каталог ярлыков документов\n"
+                                               "для рабочего стола Linux на Qt 6\n"
+                                               "© 2026 разработчики Ярлыкаря"),
+                                this);
+    RxLabel5->setObjectName(QStringLiteral("RxLabel5"));
+    RxLabel5->setTextFormat(Qt::PlainText);
+    RxLabel5->setAlignment(Qt::AlignCenter);
+    RxLabel5->setWordWrap(true);
+    RxLabel5->setMinimumWidth(210);
+
+    // The icon at the left of the name and version; the links and the particulars centred below.
+    auto* title = new QVBoxLayout;
+    title->setSpacing(4);
+    title->addWidget(RxLabel1);
+    title->addWidget(Label1);
+    auto* head = new QHBoxLayout;
+    head->addWidget(Image1, 0, Qt::AlignTop);
+    head->addSpacing(12);
+    head->addLayout(title, 1);
+    head->addSpacing(44);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(17, 11, 17, 10);
+    root->setSpacing(0);
+    root->addLayout(head);
+    root->addSpacing(25);
+    root->addWidget(slWWW);
+    root->addWidget(slMailTo);
+    root->addSpacing(27);
+    root->addWidget(RxLabel5);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumSize(292, 173);
+}
+
+void TfmAbout::slWWWClick(QObject*) {
+    OpenSilently(FShell.get(), QString::fromUtf8(MakerWebAddress));
+}
+
+void TfmAbout::slMailToClick(QObject*) {
+    OpenSilently(FShell.get(), QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress));
+}
+
+void TfmMain::mmAboutClick(QObject*) {
+    TfmAbout about(FPlatform.Shell, this);
+    about.exec();
+}
+
+void TfmMain::mmInternetClick(QObject*) {
+    OpenSilently(FPlatform.Shell.get(), QString::fromUtf8(MakerWebAddress));
+}
+
+void TfmMain::mmEmailClick(QObject*) {
+    OpenSilently(FPlatform.Shell.get(),
+                 QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress));
+}

@@ -1,0 +1,48 @@
+#pragma once
+// TResGauge: the free-resources gauge of the status bar. A horizontal bar over the range 0..100
+// (values outside are clamped), a single-line border, a white background, the bar in the fore
+// colour, and the percentage drawn centred and inverted over the bar so that it reads on the
+// filled part as well as on the empty one. A right click opens the popup menu.
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <QMenu>
+
+class TResGauge : public QWidget {
+    Q_OBJECT
+public:
+    explicit TResGauge(QWidget* owner = nullptr);
+
+    static constexpr int MinValue = 0;
+    static constexpr int MaxValue = 100;
+
+    int Progress() const { return FProgress; }
+    void SetProgress(int value); // clamped to MinValue..MaxValue
+    QColor ForeColor() const { return FForeColor; }
+    void SetForeColor(const QColor& color);
+    QColor BackColor() const { return FBackColor; }
+    void SetBackColor(const QColor& color);
+    QString Hint() const { return toolTip(); }
+    void SetHint(const QString& hint); // shown as plain text
+    QMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(QMenu* menu);
+
+    // The text drawn over the bar: the percentage and a percent sign.
+    QString PercentText() const;
+    // The text colour over the filled part: the fore colour's inverse.
+    QColor InverseColor() const;
+
+    QSize sizeHint() const override { return QSize(93, 13); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    int FProgress = MinValue;
+    QColor FForeColor = QColor(0, 0, 0);
+    QColor FBackColor = QColor(255, 255, 255);
+    QPointer<QMenu> FPopupMenu;
+};

@@ -1,0 +1,269 @@
+// The hover label and the About window with its links, and the main window's commands that
+// show it and open the maker's addresses.
+
+#include "app/About.h"
+#include "app/Main.h"
+#include "catalog/Session.h"
+#include "controls/Labels.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QColor Navy(0, 0, 128);
+const QColor Maroon(128, 0, 0);
+const QColor Green(0, 128, 0);
+
+void Enter(QWidget* w) {
+    QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(w, &e);
+}
+void Leave(QWidget* w) {
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+// A link as the About window sets it up: navy bold, maroon bold underlined under the pointer.
+void MakeLink(TSensorLabel& label) {
+    QFont f = label.font();
+    f.setBold(true);
+    f.setPointSize(9);
+    label.setFont(f);
+    label.SetFontColor(Navy);
+    label.SetOnColor(Maroon);
+    label.SetOnSize(9);
+    label.SetOnName(f.family());
+    label.SetOnStyle(TSensorLabel::fsBold | TSensorLabel::fsUnderline);
+}
+
+class TThrowingShell : public TRecordingShell {
+public:
+    void OpenUrl(const QString& url) override {
+        Urls << url;
+        throw EPlatformError(QStringLiteral("no handler"));
+    }
+};
+
+} // namespace
+
+class TestAbout : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Steps: E pointer enters, L pointer leaves, F other code makes the font italic,
+    // C OnColor set to green, S OnSize set to 20.
+    void hoverSteps_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("hovering");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("underline");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<int>("size");
+        QTest::newRow("enter") << "E" << true << Maroon << true << false << 9;
+        QTest::newRow("enter, leave") << "EL" << false << Navy << false << false << 9;
+        QTest::newRow("second enter keeps the own font")
+            << "EEL" << false << Navy << false << false << 9;
+        QTest::newRow("leave without enter") << "L" << false << Navy << false << false << 9;
+        QTest::newRow("second leave") << "ELL" << false << Navy << false << false << 9;
+        QTest::newRow("font change while over is lost")
+            << "EFL" << false << Navy << false << false << 9;
+        QTest::newRow("font change while away stays")
+            << "FEL" << false << Navy << false << true << 9;
+        QTest::newRow("colour set while over shows at once")
+            << "EC" << true << Green << true << false << 9;
+        QTest::newRow("colour set while away waits for enter")
+            << "C" << false << Navy << false << false << 9;
+        QTest::newRow("colour set while away, then enter")
+            << "CE" << true << Green << true << false << 9;
+        QTest::newRow("size set while over shows at once")
+            << "ES" << true << Maroon << true << false << 20;
+        QTest::newRow("size set while over, then leave")
+            << "ESL" << false << Navy << false << false << 9;
+    }
+    void hoverSteps() {
+        QFETCH(QString, steps);
+        TSensorLabel label;
+        label.setText(QStringLiteral("example.org"));
+        MakeLink(label);
+        const QString family = label.font().family();
+        for (QChar step : steps) {
+            switch (step.toLatin1()) {
+            case 'E':
+                Enter(&label);
+                break;
+            case 'L':
+                Leave(&label);
+                break;
+            case 'F': {
+                QFont f = label.font();
+                f.setItalic(true);
+                label.setFont(f);
+                break;
+            }
+            case 'C':
+                label.SetOnColor(Green);
+                break;
+            case 'S':
+                label.SetOnSize(20);
+                break;
+            }
+        }
+        QFETCH(bool, hovering);
+        QFETCH(QColor, colour);
+        QFETCH(bool, underline);
+        QFETCH(bool, italic);
+        QFETCH(int, size);
+        QCOMPARE(label.Hovering(), hovering);
+        QCOMPARE(label.FontColor(), colour);
+        QCOMPARE(label.font().underline(), underline);
+        QCOMPARE(label.font().italic(), italic);
+        QCOMPARE(label.font().pointSize(), size);
+        QVERIFY(label.font().bold());
+        QCOMPARE(label.font().family(), family);
+    }
+
+    // Made in code, with nothing set: hovers in its own colour, size and face, underlined
+    // alone (it loses bold and italic under the pointer).
+    void codeMadeLabelDefaults() {
+        TSensorLabel fresh;
+        QCOMPARE(fresh.OnStyle(), TSensorLabel::TFontStyles(TSensorLabel::fsUnderline));
+        QCOMPARE(fresh.OnColor(), fresh.FontColor());
+        QCOMPARE(int(fresh.OnSize()), fresh.font().pointSize());
+        QCOMPARE(fresh.OnName(), fresh.font().family());
+        QCOMPARE(fresh.textFormat(), Qt::PlainText);
+
+        // A label whose font is set before it is made: take the defaults from that font.
+        QWidget parent;
+        QFont f = parent.font();
+        f.setBold(true);
+        f.setItalic(true);
+        f.setPointSize(11);
+        parent.setFont(f);
+        QPalette pal = parent.palette();
+        pal.setColor(QPalette::WindowText, Green);
+        parent.setPalette(pal);
+        auto* child = new TSensorLabel(&parent);
+        QCOMPARE(child->OnColor(), Green);
+        QCOMPARE(int(child->OnSize()), 11);
+        Enter(child);
+        QCOMPARE(TSensorLabel::StylesOf(child->font()),
+                 TSensorLabel::TFontStyles(TSensorLabel::fsUnderline));
+        QCOMPARE(child->FontColor(), Green);
+        QCOMPARE(child->font().pointSize(), 11);
+        Leave(child);
+        QCOMPARE(TSensorLabel::StylesOf(child->font()),
+                 TSensorLabel::fsBold | TSensorLabel::fsItalic);
+    }
+
+    void withoutScheme_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("https") << "https://example.org/ferlax"
+                               << "example.org/ferlax";
+        QTest::newRow("http") << "http://example.org"
+                              << "example.org";
+        QTest::newRow("upper case") << "HTTPS://Example.org/"
+                                    << "Example.org/";
+        QTest::newRow("no scheme") << "www.example.org"
+                                   << "www.example.org";
+    }
+    void withoutScheme() {
+        QFETCH(QString, address);
+        QFETCH(QString, caption);
+        QCOMPARE(WithoutScheme(address), caption);
+    }
+
+    void aboutWindow() {
+        auto shell = std::make_shared<TRecordingShell>();
+        TfmAbout about(shell);
+        about.show();
+        QCOMPARE(about.objectName(), QStringLiteral("fmAbout"));
+        QCOMPARE(about.windowTitle(), QStringLiteral("О программе"));
+        QCOMPARE(about.minimumSize(), about.maximumSize()); // fixed size
+        QVERIFY(about.width() >= 292 && about.height() >= 173);
+
+        QVERIFY(!about.Image1->pixmap().isNull());
+        QCOMPARE(about.Image1->size(), QSize(32, 32));
+        QCOMPARE(about.RxLabel1->text(), QStringLiteral("Ярлыкарь"));
+        QVERIFY(about.RxLabel1->font().bold());
+        QCOMPARE(about.Label1->text(), QStringLiteral("Версия 1.0"));
+        QCOMPARE(about.RxLabel5->text().split(QLatin1Char('\n')).size(), 3);
+        QVERIFY(about.RxLabel5->wordWrap());
+
+        const QString web = QString::fromUtf8(MakerWebAddress);
+        QCOMPARE(about.slWWW->text(), WithoutScheme(web));
+        QVERIFY(about.slWWW->text() != web);
+        QCOMPARE(about.slMailTo->text(), QString::fromUtf8(MakerMailAddress));
+        for (TSensorLabel* link : {about.slWWW, about.slMailTo}) {
+            QVERIFY(link->font().bold());
+            QVERIFY(!link->font().underline());
+            QCOMPARE(link->FontColor(), Navy);
+            QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+            Enter(link);
+            QCOMPARE(link->FontColor(), Maroon);
+            QVERIFY(link->font().bold() && link->font().underline());
+            Leave(link);
+            QCOMPARE(link->FontColor(), Navy);
+        }
+
+        // The name's shadow in the button-highlight colour, one pixel up and left of the text.
+        const QImage name = about.RxLabel1->grab().toImage();
+        const QRgb light = about.RxLabel1->palette().color(QPalette::Light).rgb();
+        const QRgb text = about.RxLabel1->palette().color(QPalette::WindowText).rgb();
+        int shadowBesideText = 0;
+        for (int y = 1; y < name.height(); ++y)
+            for (int x = 1; x < name.width(); ++x)
+                if (name.pixel(x, y) == text && name.pixel(x - 1, y - 1) == light)
+                    ++shadowBesideText;
+        QVERIFY(shadowBesideText > 0);
+
+        QTest::mouseClick(about.slWWW, Qt::LeftButton);
+        QTest::mouseClick(about.slMailTo, Qt::LeftButton);
+        QCOMPARE(shell->Urls, (QStringList{web, QStringLiteral("mailto:") +
+                                                    QString::fromUtf8(MakerMailAddress)}));
+    }
+
+    void failedOpeningsAreSilent() {
+        auto shell = std::make_shared<TThrowingShell>();
+        TfmAbout about(shell);
+        about.slWWWClick(about.slWWW);
+        about.slMailToClick(about.slMailTo);
+        QCOMPARE(shell->Urls.size(), 2);
+    }
+
+    void mainWindowCommands() {
+        TTestCatalogue catalogue;
+        TSession::Default().Reset();
+        TTestPlatform platform;
+        TfmMain form(platform.Services());
+        form.mmInternetClick(form.mmInternet);
+        form.mmEmailClick(form.mmEmail);
+        QCOMPARE(platform.Shell->Urls,
+                 (QStringList{QString::fromUtf8(MakerWebAddress),
+                              QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress)}));
+
+        // The About window is modal while the command runs and gone when it returns.
+        QString seen;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w) {
+                seen = w->objectName();
+                modal = w->isModal();
+                w->close();
+            }
+        });
+        form.mmAboutClick(form.mmAbout);
+        QCOMPARE(seen, QStringLiteral("fmAbout"));
+        QVERIFY(modal);
+        QVERIFY(form.findChildren<TfmAbout*>().isEmpty());
+        QCOMPARE(platform.Shell->Urls.size(), 2);
+    }
+};
+
+QTEST_MAIN(TestAbout)
+#include "tst_About.moc"
