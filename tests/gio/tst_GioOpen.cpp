@@ -63,16 +63,25 @@ void Spin(int ms) {
     }
 }
 
-// Child side: opens one path and reports the result, the event dispatcher and what is left of
-// the started program once it has finished.
-int RunOpen(int argc, char** argv) {
+// Child side: "--open <path> <workDir> <doneFile>" opens one path, "--url <url> wait|nowait
+// <doneFile>" one URL; it reports the result, the event dispatcher and what is left of the started
+// program once it has finished.
+int RunChild(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QString path = QString::fromLocal8Bit(argv[2]);
-    const QString workDir = QString::fromLocal8Bit(argv[3]);
+    const bool isUrl = qstrcmp(argv[1], "--url") == 0;
+    const QString target = QString::fromLocal8Bit(argv[2]);
     const QString doneFile = QString::fromLocal8Bit(argv[4]);
     const auto shell = CreateGioShell();
-    const TOpenResult result = shell->Open(path, workDir);
-    if (result == TOpenResult::Opened) {
+    bool started = false;
+    int result = -1;
+    if (isUrl) {
+        shell->OpenUrl(target);
+        started = qstrcmp(argv[3], "wait") == 0;
+    } else {
+        result = int(shell->Open(target, QString::fromLocal8Bit(argv[3])));
+        started = result == int(TOpenResult::Opened);
+    }
+    if (started) {
         QElapsedTimer timer;
         timer.start();
         while (!QFile::exists(doneFile) && timer.elapsed() < 15000)
@@ -80,10 +89,10 @@ int RunOpen(int argc, char** argv) {
         timer.restart();
         while (ScanChildren().Alive > 0 && timer.elapsed() < 15000)
             Spin(20);
-        Spin(300); // time for the child watch to reap a program that has just ended
+        Spin(300); // time for a child watch to reap a program that has just ended
     }
     const TChildren left = ScanChildren();
-    std::printf("result=%d\ndispatcher=%s\nzombies=%d\nalive=%d\n", int(result),
+    std::printf("result=%d\ndispatcher=%s\nzombies=%d\nalive=%d\n", result,
                 QAbstractEventDispatcher::instance()->metaObject()->className(), left.Zombies,
                 left.Alive);
     return 0;
@@ -113,10 +122,45 @@ class TGioOpenTest : public QObject {
             file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     }
 
+    // Runs one scenario in a fresh process and returns its report.
+    QMap<QString, QString> RunScenario(const QStringList& args) {
+        QMap<QString, QString> report;
+        QFile::remove(T + "/out/args");
+        QFile::remove(T + "/out/cwd");
+        QProcess child;
+        child.setProcessEnvironment(FEnv);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), args + QStringList{T + "/out/args"});
+        if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit ||
+            child.exitCode() != 0)
+            return report;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0)
+                report.insert(QString::fromUtf8(line.left(eq)),
+                              QString::fromUtf8(line.mid(eq + 1)));
+        }
+        return report;
+    }
+
+    // The arguments the handler script recorded, or nothing when it did not run.
+    QStringList HandlerArgs() {
+        QFile file(T + "/out/args");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList args;
+        const QList<QByteArray> parts = file.readAll().split('\0');
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) // every argument ends with a NUL
+            args << QString::fromLocal8Bit(parts[i]);
+        return args;
+    }
+
 private Q_SLOTS:
     void initTestCase();
     void open_data();
     void open();
+    void openUrl_data();
+    void openUrl();
 };
 
 void TGioOpenTest::initTestCase() {
@@ -157,6 +201,7 @@ void TGioOpenTest::initTestCase() {
     };
     desktop("ferlax-handler.desktop", "handler %f", "application/x-ferlax-test;inode/directory;");
     desktop("ferlax-uri.desktop", "handler %u", "application/x-ferlax-uri;");
+    desktop("ferlax-url.desktop", "handler %u", "x-scheme-handler/ferlaxtest;");
     // Its working folder does not exist, so the start itself fails.
     desktop("ferlax-broken.desktop", "handler %f", "application/x-ferlax-broken;",
             "Path=" + (T + "/no-such-folder").toLocal8Bit() + "\n");
@@ -164,7 +209,8 @@ void TGioOpenTest::initTestCase() {
                                        "application/x-ferlax-test=ferlax-handler.desktop\n"
                                        "inode/directory=ferlax-handler.desktop\n"
                                        "application/x-ferlax-uri=ferlax-uri.desktop\n"
-                                       "application/x-ferlax-broken=ferlax-broken.desktop\n");
+                                       "application/x-ferlax-broken=ferlax-broken.desktop\n"
+                                       "x-scheme-handler/ferlaxtest=ferlax-url.desktop\n");
     QDir().mkpath(T + "/out");
     QDir().mkpath(T + "/etc");
 
@@ -226,24 +272,8 @@ void TGioOpenTest::open() {
     case TMake::Nothing:
         break;
     }
-    QFile::remove(T + "/out/args");
-    QFile::remove(T + "/out/cwd");
-
-    QProcess child;
-    child.setProcessEnvironment(FEnv);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--open"), path, workDir, T + "/out/args"});
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    QMap<QString, QString> report;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            report.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    }
-
+    const QMap<QString, QString> report = RunScenario({QStringLiteral("--open"), path, workDir});
+    QVERIFY2(report.contains("result"), "the scenario's process failed");
     QCOMPARE(report.value("result").toInt(), int(result));
     // The child watch that reaps the started program needs GLib's main context to run inside
     // Qt's event loop.
@@ -256,12 +286,9 @@ void TGioOpenTest::open() {
         QVERIFY(!QFile::exists(T + "/out/args"));
         return;
     }
-    QFile argsFile(T + "/out/args");
-    QVERIFY(argsFile.open(QIODevice::ReadOnly));
-    QList<QByteArray> args = argsFile.readAll().split('\0');
-    QCOMPARE(args.takeLast(), QByteArray()); // every argument ends with a NUL
+    const QStringList args = HandlerArgs();
     QCOMPARE(args.size(), 1);
-    const QString got = QString::fromLocal8Bit(args.first());
+    const QString got = args.first();
     if (argument == "uri" && got.startsWith("file:")) {
         // GLib may hand a local file to a %u program as its path or as its URI.
         QCOMPARE(QUrl(got).toLocalFile(), path);
@@ -275,9 +302,37 @@ void TGioOpenTest::open() {
     QCOMPARE(QString::fromLocal8Bit(cwd), workDir);
 }
 
+void TGioOpenTest::openUrl_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("handled");
+
+    QTest::newRow("scheme handler gets the URL")
+        << "ferlaxtest:write?to=me&subject=$(touch " + T + "/pwned); 'q'" << true;
+    QTest::newRow("scheme without a program is silent") << "ferlaxnone:anything" << false;
+    QTest::newRow("empty URL is silent") << "" << false;
+}
+
+void TGioOpenTest::openUrl() {
+    QFETCH(QString, url);
+    QFETCH(bool, handled);
+
+    const QMap<QString, QString> report =
+        RunScenario({QStringLiteral("--url"), url,
+                     handled ? QStringLiteral("wait") : QStringLiteral("nowait")});
+    QVERIFY2(report.contains("result"), "the scenario's process failed");
+    QCOMPARE(report.value("zombies"), QStringLiteral("0"));
+    QVERIFY(!QFile::exists(T + "/pwned"));
+    if (!handled) {
+        Spin(200);
+        QVERIFY(HandlerArgs().isEmpty());
+        return;
+    }
+    QCOMPARE(HandlerArgs(), QStringList{url});
+}
+
 int main(int argc, char** argv) {
-    if (argc == 5 && qstrcmp(argv[1], "--open") == 0)
-        return RunOpen(argc, argv);
+    if (argc == 5 && (qstrcmp(argv[1], "--open") == 0 || qstrcmp(argv[1], "--url") == 0))
+        return RunChild(argc, argv);
     QApplication app(argc, argv);
     TGioOpenTest test;
     return QTest::qExec(&test, argc, argv);
