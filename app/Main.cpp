@@ -92,22 +92,27 @@ void TfmMain::FormCreate(QObject*) {
     LoadGroupTree();
 
     qApp->installEventFilter(this);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        // The session ends: keep the placement and the options without asking anything.
-        FClosing = true;
-        try {
-            FormPlacement->SaveFormPlacement();
-        } catch (const std::exception& e) {
-            qWarning("Saving the window placement failed: %s", e.what());
-        }
-        try {
-            WriteSettings();
-        } catch (const std::exception& e) {
-            qWarning("Writing the settings failed: %s", e.what());
-        }
-    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { SessionEnding(); });
     RxTrayIcon->show();
     FTrayAnimation->start();
+}
+
+void TfmMain::SessionEnding() {
+    // the close that may follow asks nothing and writes nothing again
+    FClosing = true;
+    if (!FormPlacement)
+        return;
+    try {
+        FormPlacement->SaveFormPlacement();
+    } catch (const std::exception& e) {
+        qWarning("Saving the window placement failed: %s", e.what());
+    }
+    try {
+        WriteSettings();
+    } catch (const std::exception& e) {
+        qWarning("Writing the settings failed: %s", e.what());
+    }
 }
 
 void TfmMain::FormActivate(QObject*) {

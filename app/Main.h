@@ -153,6 +153,8 @@ public:
     bool TrayAvailable() const;
     // The clock's time source (the current local time unless a test sets another).
     std::function<QDateTime()> ClockSource;
+    // The desktop session ends: saves the placement and section "Options" without asking.
+    void SessionEnding();
 
     // ---- catalog/ via app/: opening ----
     void OpenCatalogue();

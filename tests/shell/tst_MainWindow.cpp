@@ -1,0 +1,521 @@
+// The main window on a real catalogue: start order, first activation, clock, status panels,
+// the key table, closing, the menus and the tray menu.
+#include "app/Main.h"
+#include "app/Placement.h"
+#include "catalog/Session.h"
+#include "catalog/Table.h"
+#include "controls/ListView.h"
+#include "controls/StatusBar.h"
+#include "controls/Tree.h"
+#include "support/TestSupport.h"
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+// Closes every modal window that opens (a dialog of a command) and records its name.
+class TModalCloser : public QObject {
+public:
+    QStringList Seen;
+    TModalCloser() {
+        FPoll.setInterval(10);
+        connect(&FPoll, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            Seen << modal->objectName();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        FPoll.start();
+    }
+
+private:
+    QTimer FPoll;
+};
+
+QString ReadFile(const QString& name) {
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void WriteFile(const QString& name, const QByteArray& text) {
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+} // namespace
+
+class TMainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TTestCatalogue> FCatalogue;
+    std::unique_ptr<TTestPlatform> FPlatform;
+    std::unique_ptr<TfmMain> FForm;
+
+    // A catalogue with one group and one shortcut; the window created on it.
+    TfmMain* Create(TPlatformFamilyKind family = TPlatformFamilyKind::Other,
+                    const QByteArray& ini = QByteArray()) {
+        TSession::Default().Reset();
+        FCatalogue = std::make_unique<TTestCatalogue>();
+        const int group = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
+        FCatalogue->AddDoc(group, QStringLiteral("Отчёт"), FCatalogue->Path());
+        if (!ini.isEmpty())
+            WriteFile(FCatalogue->Path() + QStringLiteral("/Ferlax.ini"), ini);
+        FPlatform = std::make_unique<TTestPlatform>(family);
+        FForm = std::make_unique<TfmMain>(FPlatform->Services());
+        return FForm.get();
+    }
+    // Shows the window and waits for its first activation.
+    TfmMain* CreateShown(const QByteArray& ini = QByteArray()) {
+        TfmMain* form = Create(TPlatformFamilyKind::Other, ini);
+        form->show();
+        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
+            return nullptr;
+        return form;
+    }
+    QString Ini() const { return ReadFile(FCatalogue->Path() + QStringLiteral("/Ferlax.ini")); }
+
+private Q_SLOTS:
+    void cleanup() {
+        FForm.reset();
+        FPlatform.reset();
+        FCatalogue.reset();
+    }
+
+    void creationBeforeShow() {
+        TfmMain* form = Create(TPlatformFamilyKind::Other,
+                               "[Options]\nConfirmExit=1\nAutoExpandTree=1\nListState=3\n");
+        // FormCreate: the working folder, the open tables, the tree with the group
+        QCOMPARE(form->FAppDir, FCatalogue->Path());
+        QVERIFY(!form->CatalogueFailed());
+        QVERIFY(form->taGroup && form->taGroup->Active());
+        QVERIFY(form->taDocs && form->taDocs->Active());
+        QCOMPARE(form->TreeView->NodeCount(), 2);
+        QCOMPARE(form->TreeView->FirstNode()->Text(), QStringLiteral("Все документы"));
+        QCOMPARE(form->TreeView->Selected(), form->TreeView->FirstNode());
+        QVERIFY(form->FirstActivate);
+        QVERIFY(form->FormPlacement);
+        QCOMPARE(form->FormPlacement->IniFileName, FCatalogue->Path() + "/Ferlax.ini");
+        QVERIFY(form->Timer->isActive());
+        QCOMPARE(form->Timer->interval(), 1000);
+        QVERIFY(form->acceptDrops());
+        // the settings are read only at the first activation
+        QVERIFY(!form->FConfirmExit);
+        QVERIFY(!form->FAutoExpandTree);
+        QCOMPARE(form->ListView->Tag, 0);
+        QVERIFY(!form->isVisible());
+        QVERIFY(FPlatform->Messages->Log.isEmpty());
+    }
+
+    void firstActivationOnce() {
+        TfmMain* form = Create(TPlatformFamilyKind::Other,
+                               "[Options]\nConfirmExit=1\nAutoExpandTree=1\nListState=3\n");
+        form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->FirstActivate, 5000);
+        QVERIFY(form->FConfirmExit);
+        QVERIFY(form->FAutoExpandTree);
+        QCOMPARE(form->ListView->Tag, 3);
+        QCOMPARE(form->ListView->ViewStyle(), TViewStyle::vsReport);
+        QVERIFY(form->TreeView->FirstNode()->Text() == QStringLiteral("Все документы"));
+        QCOMPARE(form->ListView->Count(), 1);
+        QCOMPARE(FPlatform->Taskbar->Calls, 1);
+        // later activations change nothing
+        WriteFile(FCatalogue->Path() + "/Ferlax.ini", "[Options]\nConfirmExit=0\nListState=1\n");
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(form, &activate);
+        form->FormActivate(form);
+        QTest::qWait(20);
+        QVERIFY(form->FConfirmExit);
+        QCOMPARE(form->ListView->Tag, 3);
+    }
+
+    void statusPanelOne_data() {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("gauge");
+        QTest::newRow("NT") << int(TPlatformFamilyKind::Nt) << "Windows NT/2000" << false;
+        QTest::newRow("95/98") << int(TPlatformFamilyKind::Win9x) << "Windows 95/98" << true;
+        QTest::newRow("neither") << int(TPlatformFamilyKind::Other) << "Linux" << false;
+    }
+    void statusPanelOne() {
+        QFETCH(int, family);
+        QFETCH(QString, text);
+        QFETCH(bool, gauge);
+        TfmMain* form = Create(TPlatformFamilyKind(family));
+        QCOMPARE(form->StatusBar->PanelCount(), 3);
+        QCOMPARE(form->StatusBar->Panel(1).Text, text);
+        QCOMPARE(form->FResGauge != nullptr, gauge);
+    }
+
+    void failedCatalogue() {
+        TSession::Default().Reset();
+        QTemporaryDir empty;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(empty.path());
+        TTestPlatform platform;
+        {
+            TfmMain form(platform.Services());
+            QVERIFY(form.CatalogueFailed());
+            QCOMPARE(platform.Messages->Log.size(), 1);
+            QCOMPARE(platform.Messages->Log[0].Kind, QStringLiteral("error"));
+            QVERIFY(!form.Timer->isActive());
+            QVERIFY(!form.FormPlacement);
+            QVERIFY(!form.FirstActivate);
+            QVERIFY(!form.RxTrayIcon->isVisible());
+        }
+        // nothing is written
+        QVERIFY(!QFile::exists(empty.path() + "/Ferlax.ini"));
+        QDir::setCurrent(old);
+    }
+
+    void clockText_data() {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("morning") << QDateTime(QDate(2001, 3, 5), QTime(9, 7, 5))
+                                 << "05.03.2001   09:07:05";
+        QTest::newRow("afternoon, 24 hours")
+            << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)) << "31.12.1999   23:59:59";
+        QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0))
+                                  << "01.01.2026   00:00:00";
+    }
+    void clockText() {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, text);
+        TfmMain* form = Create();
+        form->ClockSource = [now] { return now; };
+        form->TimerTimer(form->Timer);
+        QCOMPARE(form->StatusBar->Panel(2).Text, text);
+    }
+
+    void clockRunsFromTheTimer() {
+        TfmMain* form = Create();
+        form->ClockSource = [] { return QDateTime(QDate(2001, 3, 5), QTime(9, 7, 5)); };
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusBar->Panel(2).Text,
+                                  QStringLiteral("05.03.2001   09:07:05"), 3000);
+    }
+
+    void panelsFollowTheWindow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("design size") << QSize(696, 480);
+        QTest::newRow("wider") << QSize(1000, 600);
+        QTest::newRow("narrow") << QSize(420, 300);
+    }
+    void panelsFollowTheWindow() {
+        QFETCH(QSize, size);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        form->resize(size);
+        QTRY_COMPARE(form->width(), size.width());
+        QCoreApplication::processEvents();
+        QCOMPARE(form->StatusBar->Panel(0).Width, form->width() - 250);
+        QCOMPARE(form->StatusBar->Panel(1).Width, 100);
+        // the clock panel reaches the right end of the bar
+        const QRect clock = form->StatusBar->PanelRect(2);
+        QCOMPARE(clock.left(), form->width() - 250 + 100);
+        QCOMPARE(clock.right(), form->StatusBar->width() - 1);
+        QCOMPARE(form->lblPath->width(), form->Panel5->width() - 120);
+        QCOMPARE(form->lblNotes->width(), form->Panel5->width() - 120);
+    }
+
+    void layoutOfThePanes() {
+        TfmMain* form = Create();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Ярлыкарь 1.0"));
+        QCOMPARE(form->size(), QSize(696, 480));
+        QCOMPARE(form->pos(), QPoint(200, 108));
+        QCOMPARE(form->Splitter1->handleWidth(), 3);
+        QCOMPARE(form->Splitter1->sizes().first(), 261);
+        QCOMPARE(form->Panel2->text(), QStringLiteral("Дерево документов"));
+        QCOMPARE(form->Panel4->text(), QStringLiteral("Ярлыки"));
+        QCOMPARE(form->Panel6->text(), QStringLiteral("Информация"));
+        QVERIFY(form->Panel2->font().bold());
+        QCOMPARE(form->lblPath->text(), QStringLiteral("..."));
+        QCOMPARE(form->lblPath->textFormat(), Qt::PlainText);
+        QCOMPARE(form->lblNotes->textFormat(), Qt::PlainText);
+        QCOMPARE(form->TreeView->indentation(), 19);
+        QCOMPARE(form->TreeView->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(form->TreeView->dragEnabled());
+        QCOMPARE(form->ImageListTree.Count(), 3);
+        QVERIFY(form->sbCompShow1->isChecked());
+        // the view buttons are exclusive
+        form->sbCompShow3->click();
+        QVERIFY(form->sbCompShow3->isChecked());
+        QVERIFY(!form->sbCompShow1->isChecked());
+        QCOMPARE(form->ListView->Tag, 2);
+        struct TButton {
+            QToolButton* Button;
+            const char* Hint;
+            int Tag;
+        };
+        const TButton buttons[] = {
+            {form->sbFolderZoomIn, "Раскрыть дерево", 0},
+            {form->sbFolderZoomOut, "Свернуть дерево", 0},
+            {form->sbFolderAdd, "Добавить узел [Ctrl + Ins]", 0},
+            {form->sbFolderDel, "Удалить узел [Ctrl + Del]", 0},
+            {form->sbFolderEdit, "Редактировать узел", 1},
+            {form->sbFolderMove, "Переместить узел", 0},
+            {form->sbDocAdd, "Добавить ярлык [Ins]", 0},
+            {form->sbDocDel, "Удалить ярлык [Del]", 0},
+            {form->sbDocEdit, "Редактировать ярлык", 1},
+            {form->sbDocMove, "Переместить ярлык", 0},
+            {form->sbCompShow1, "Крупные значки", 0},
+            {form->sbCompShow2, "Мелкие значки", 1},
+            {form->sbCompShow3, "Список", 2},
+            {form->sbCompShow4, "Таблица", 3},
+        };
+        for (const TButton& b : buttons) {
+            QVERIFY2(b.Button, b.Hint);
+            QCOMPARE(b.Button->toolTip(), QString::fromUtf8(b.Hint));
+            QCOMPARE(TagOf(b.Button), b.Tag);
+            QCOMPARE(b.Button->size(), QSize(25, 25));
+            QVERIFY(b.Button->autoRaise());
+            QVERIFY(!b.Button->icon().isNull());
+        }
+    }
+
+    void keyTable_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("effect");
+        const QString add = QStringLiteral("fmDocs");
+        const QString del = QStringLiteral("Вы действительно хотите удалить выделенные ярлыки?");
+        const QString addGroup = QStringLiteral("fmGroup");
+        const QString delGroup = QStringLiteral("Нельзя удалять узел \"Все документы\".");
+        const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier,
+                  alt = Qt::AltModifier, pad = Qt::KeypadModifier;
+        QTest::newRow("Ins") << int(Qt::Key_Insert) << none << add;
+        QTest::newRow("Del") << int(Qt::Key_Delete) << none << del;
+        QTest::newRow("Ctrl+Ins") << int(Qt::Key_Insert) << ctrl << addGroup;
+        QTest::newRow("Ctrl+Del") << int(Qt::Key_Delete) << ctrl << delGroup;
+        QTest::newRow("keypad Ins") << int(Qt::Key_Insert) << pad << add;
+        QTest::newRow("keypad Ctrl+Del") << int(Qt::Key_Delete) << (ctrl | pad) << delGroup;
+        QTest::newRow("Shift+Ins") << int(Qt::Key_Insert) << shift << QString();
+        QTest::newRow("Alt+Del") << int(Qt::Key_Delete) << alt << QString();
+        QTest::newRow("Ctrl+Shift+Ins") << int(Qt::Key_Insert) << (ctrl | shift) << QString();
+        QTest::newRow("Ctrl+Alt+Del") << int(Qt::Key_Delete) << (ctrl | alt) << QString();
+        QTest::newRow("Shift+Del") << int(Qt::Key_Delete) << shift << QString();
+        QTest::newRow("other key") << int(Qt::Key_F2) << none << QString();
+    }
+    void keyTable() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, effect);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        form->ListView->Item(0)->SetSelected(true);
+        FPlatform->Messages->DefaultAnswer = false;
+        // the key reaches the focused control after the preview
+        int reached = 0;
+        struct TCounter : QObject {
+            int* Count;
+            explicit TCounter(int* c) : Count(c) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::KeyPress)
+                    ++*Count;
+                return false;
+            }
+        } counter(&reached);
+        form->TreeView->installEventFilter(&counter);
+        TModalCloser closer;
+        QTest::keyClick(form->TreeView, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::qWait(30);
+        QStringList effects = closer.Seen;
+        effects << FPlatform->Messages->Texts();
+        if (effect.isEmpty())
+            QCOMPARE(effects, QStringList());
+        else
+            QCOMPARE(effects, QStringList{effect}); // once, though the key travels upwards
+        QCOMPARE(reached, 1);
+        form->TreeView->removeEventFilter(&counter);
+    }
+
+    void keysOfDialogsAreNotPreviewed() {
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        QDialog other(form);
+        other.show();
+        QTest::keyClick(&other, Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(FPlatform->Messages->Log.isEmpty());
+    }
+
+    void closeDeclinedKeepsRunning() {
+        TfmMain* form = CreateShown("[Options]\nConfirmExit=1\n");
+        QVERIFY(form);
+        QVERIFY(form->FConfirmExit);
+        FPlatform->Messages->Answers = {false};
+        QVERIFY(!form->close());
+        QCOMPARE(FPlatform->Messages->Log.size(), 1);
+        QCOMPARE(FPlatform->Messages->Log[0].Kind, QStringLiteral("question"));
+        QCOMPARE(FPlatform->Messages->Log[0].Text, QStringLiteral("Завершить работу программы?"));
+        QVERIFY(form->isVisible());
+        QVERIFY(form->Timer->isActive());
+        // the placement is saved, the options are not written
+        const QString ini = Ini();
+        QVERIFY2(ini.contains(QStringLiteral("[TfmMain]")), qPrintable(ini));
+        QVERIFY2(!ini.contains(QStringLiteral("ListState")), qPrintable(ini));
+    }
+
+    void closeAccepted_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("confirmed") << QByteArray("[Options]\nConfirmExit=1\n") << 1;
+        QTest::newRow("without asking") << QByteArray("[Options]\nConfirmExit=0\n") << 0;
+    }
+    void closeAccepted() {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, questions);
+        TfmMain* form = CreateShown(ini);
+        QVERIFY(form);
+        FPlatform->Messages->Answers = {true};
+        form->mmExit->trigger();
+        QCOMPARE(FPlatform->Messages->Log.size(), questions);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->Timer->isActive());
+        const QString text = Ini();
+        QVERIFY2(text.contains(QStringLiteral("[TfmMain]")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("ListState")), qPrintable(text));
+    }
+
+    void sessionEndAsksNothing() {
+        TfmMain* form = CreateShown("[Options]\nConfirmExit=1\n");
+        QVERIFY(form);
+        form->ListView->Tag = 2;
+        form->SessionEnding();
+        QVERIFY(FPlatform->Messages->Log.isEmpty());
+        const QString ini = Ini();
+        QVERIFY2(ini.contains(QStringLiteral("[TfmMain]")), qPrintable(ini));
+        QVERIFY2(ini.contains(QStringLiteral("ListState=2")), qPrintable(ini));
+        QVERIFY(form->close());
+        QVERIFY(FPlatform->Messages->Log.isEmpty());
+    }
+
+    void mainMenu() {
+        TfmMain* form = Create();
+        const QList<QAction*> actions = form->RxMainMenu->actions();
+        const QStringList names{"mmOptions", "mmInternet", "mmEmail", "mmAbout", "mmExit"};
+        const QStringList captions{"Параметры", "Internet", "E-mail", "О программе", "Выход"};
+        QCOMPARE(actions.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(actions[i]->objectName(), names[i]);
+            QCOMPARE(actions[i]->text(), captions[i]);
+            QCOMPARE(TagOf(actions[i]), i + 1);
+            QVERIFY(!actions[i]->isCheckable());
+            QVERIFY(!actions[i]->icon().isNull());
+            QVERIFY(actions[i]->menu() == nullptr);
+            // the picture is ImageListMenu's Tag - 1
+            QCOMPARE(actions[i]->icon().pixmap(16).toImage(),
+                     form->ImageListMenu.Pixmap(i).toImage());
+        }
+        QVERIFY(form->mmOptions->font().bold());
+        QVERIFY(!form->mmExit->font().bold());
+    }
+
+    void menuImageIndexRule_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<int>("given");
+        QTest::addColumn<int>("result");
+        QTest::newRow("tag 1") << 1 << -1 << 0;
+        QTest::newRow("tag 5") << 5 << 7 << 4;
+        QTest::newRow("no tag leaves it") << 0 << 7 << 7;
+        QTest::newRow("negative tag") << -2 << 7 << -3;
+    }
+    void menuImageIndexRule() {
+        QFETCH(int, tag);
+        QFETCH(int, given);
+        QFETCH(int, result);
+        TfmMain* form = Create();
+        QAction item(QStringLiteral("x"));
+        SetTag(&item, tag);
+        int index = given;
+        form->RxMainMenuGetImageIndex(form->RxMainMenu, &item, 0, index);
+        QCOMPARE(index, result);
+    }
+
+    void trayMenu() {
+        TfmMain* form = Create();
+        QCOMPARE(form->RxTrayIcon->toolTip(), QStringLiteral("Ярлыкарь 1.0"));
+        QCOMPARE(form->RxTrayIcon->contextMenu(), form->PopupMenuTray);
+        const QList<QAction*> items = form->PopupMenuTray->actions();
+        QCOMPARE(items.size(), 5);
+        const QStringList names{"pmTrayOpen", "pmTrayAbout", "pmTrayOptions", "pmTraySep1",
+                                "pmTrayClose"};
+        const QStringList captions{"Восстановить", "О программе ...", "Параметры ...", "",
+                                   "Закрыть"};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(items[i]->objectName(), names[i]);
+            QCOMPARE(items[i]->text(), captions[i]);
+        }
+        QVERIFY(items[3]->isSeparator());
+        QCOMPARE(form->PopupMenuTray->defaultAction(), form->pmTrayOpen);
+    }
+
+    void trayItemsRunTheirHandlers_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("about") << "pmTrayAbout"
+                               << "fmAbout";
+        QTest::newRow("options") << "pmTrayOptions"
+                                 << "fmOptions";
+    }
+    void trayItemsRunTheirHandlers() {
+        QFETCH(QString, item);
+        QFETCH(QString, dialog);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        TModalCloser closer;
+        auto* action = form->PopupMenuTray->findChild<QAction*>(item);
+        if (!action)
+            action = form->findChild<QAction*>(item);
+        QVERIFY(action);
+        action->trigger();
+        QTRY_COMPARE(closer.Seen, QStringList{dialog});
+    }
+
+    void trayCloseAndRestore() {
+        TfmMain* form = CreateShown("[Options]\nConfirmExit=1\n");
+        QVERIFY(form);
+        // "Закрыть" asks like every close request
+        FPlatform->Messages->Answers = {false};
+        form->pmTrayClose->trigger();
+        QCOMPARE(FPlatform->Messages->Texts(), QStringList{"Завершить работу программы?"});
+        QVERIFY(form->isVisible());
+        // "Восстановить" shows a hidden window again and keeps the taskbar button hidden
+        form->hide();
+        const int hints = FPlatform->Taskbar->Calls;
+        form->pmTrayOpen->trigger();
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->isMinimized());
+        QVERIFY(!form->MinimizedToTray());
+        QCOMPARE(FPlatform->Taskbar->Calls, hints + 1);
+    }
+
+    void minimizeWithoutTrayStaysMinimized() {
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        form->showMinimized();
+        QTest::qWait(30);
+        QVERIFY(!form->MinimizedToTray());
+        QVERIFY(form->isVisible());
+        QVERIFY(form->Timer->isActive());
+    }
+};
+
+QTEST_MAIN(TMainWindowTest)
+#include "tst_MainWindow.moc"
