@@ -1,4 +1,74 @@
 #include "app/Main.h"
+#include "catalog/Session.h"
+#include "catalog/Table.h"
 
-// Not built yet.
-void TfmMain::OpenCatalogue() {}
+namespace {
+// The fixed texts of the two failures; "\r" in them starts a new line in the box.
+QString BoxText(const char* text) {
+    return QString::fromUtf8(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+const char* const EngineFailedText =
+    "Ошибка произошла при попытке инициализации\rBDE (Borland Database Engine).\r\rBDE не "
+    "установлен или функционирует неверно.";
+const char* const OpenFailedText =
+    "Ошибка произошла при открытии Базы Данных.\r\rВозможно неправильно настроен алиас. "
+    "Откройте BDE Администратор и откорректируйте информацию.";
+
+// The fields every catalogue table must have.
+void RequireFields(TTable* table, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        table->FieldByName(QString::fromLatin1(name));
+}
+} // namespace
+
+void TfmMain::OpenCatalogue() {
+    TSession& session = TSession::Default();
+    if (session.Start(400) != 0) {
+        FPlatform.Messages->Error(BoxText(EngineFailedText), QStringLiteral("Ошибка"));
+        FCatalogueFailed = true;
+        return;
+    }
+    try {
+        const QStringList params{QStringLiteral("PATH=") + FAppDir + QStringLiteral("/DB"),
+                                 QStringLiteral("DEFAULT DRIVER=SQLITE")};
+        if (!session.IsAlias(QStringLiteral("Ferlax")))
+            session.AddAlias(QStringLiteral("Ferlax"), QStringLiteral("SQLITE"), params);
+
+        if (!taGroup) {
+            taGroup = new TTable(this);
+            taGroup->setObjectName(QStringLiteral("taGroup"));
+        }
+        if (!taDocs) {
+            taDocs = new TTable(this);
+            taDocs->setObjectName(QStringLiteral("taDocs"));
+        }
+        if (!dsGroup) {
+            dsGroup = new TDataSource(this);
+            dsGroup->setObjectName(QStringLiteral("dsGroup"));
+        }
+        if (!dsDocs) {
+            dsDocs = new TDataSource(this);
+            dsDocs->setObjectName(QStringLiteral("dsDocs"));
+        }
+        dsGroup->SetDataSet(taGroup);
+        dsDocs->SetDataSet(taDocs);
+        for (TTable* table : {taGroup, taDocs}) {
+            table->DatabaseName = QStringLiteral("Ferlax");
+            table->TableName =
+                table == taGroup ? QStringLiteral("Group.db") : QStringLiteral("Docs.db");
+        }
+        taGroup->Open();
+        RequireFields(taGroup, {"ID", "Parent", "Name"});
+        taDocs->Open();
+        RequireFields(taDocs, {"ID", "GroupID", "Name", "Path", "Notes"});
+    } catch (const std::exception&) {
+        // Any failure here, of the alias or of either table, ends in the opening message.
+        if (taGroup)
+            taGroup->Close();
+        if (taDocs)
+            taDocs->Close();
+        FPlatform.Messages->Error(BoxText(OpenFailedText), QStringLiteral("Ошибка"));
+        FCatalogueFailed = true;
+    }
+}

@@ -6,6 +6,7 @@
 #include "catalog/Table.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 class TDBEdit : public QLineEdit, public TDataLink {
     Q_OBJECT
@@ -18,7 +19,7 @@ public:
     void UpdateData() override;
 
 private:
-    TDataSource* FSource = nullptr;
+    QPointer<TDataSource> FSource;
     QString FField;
     bool FModified = false;
     bool FLoading = false;
@@ -35,7 +36,7 @@ public:
     void UpdateData() override;
 
 private:
-    TDataSource* FSource = nullptr;
+    QPointer<TDataSource> FSource;
     QString FField;
     bool FModified = false;
     bool FLoading = false;
