@@ -1,0 +1,146 @@
+#include "shortcuts/Docs.h"
+
+#include "controls/DBControls.h"
+#include "shortcuts/FilenameEdit.h"
+#include <QApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fmDocs"));
+    setWindowTitle(QStringLiteral("Ярлык"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(QApplication::font());
+
+    lblCaption = new QLabel(QStringLiteral("Наименование ярлыка"), this);
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
+    edName = new TDBEdit(this);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(30);
+    edName->setMinimumWidth(451);
+    lblCaption->setBuddy(edName);
+
+    Label2 = new QLabel(QStringLiteral("Путь до файла"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    FilenameEdit = new TFilenameEdit(this);
+    FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
+    Label2->setBuddy(FilenameEdit);
+
+    Label3 = new QLabel(QStringLiteral("Примечания"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    meNotes = new TDBMemo(this);
+    meNotes->setObjectName(QStringLiteral("meNotes"));
+    meNotes->setTabChangesFocus(true);
+    meNotes->setMinimumHeight(34);
+    meNotes->setFixedHeight(qMax(34, meNotes->fontMetrics().lineSpacing() * 2 + 12));
+    Label3->setBuddy(meNotes);
+
+    // The footer rule with the maker's name drawn greyed over its left end.
+    auto* footer = new QWidget(this);
+    auto* footerLayout = new QGridLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    Bevel1 = new QFrame(footer);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Label1 = new QLabel(QStringLiteral(" Тривелан "), footer);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setEnabled(false);
+    Label1->setAutoFillBackground(true);
+    footerLayout->addWidget(Bevel1, 0, 0, Qt::AlignVCenter);
+    footerLayout->addWidget(Label1, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    Label1->raise();
+
+    BtnOK = new QPushButton(QIcon(QStringLiteral(":/pictures/ok.svg")), QStringLiteral("OK"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setDefault(true);
+    BtnOK->setEnabled(false);
+    BtnOK->setMinimumSize(90, 28);
+    BtnCancel = new QPushButton(QIcon(QStringLiteral(":/pictures/cancel.svg")),
+                                QStringLiteral("Отмена"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setAutoDefault(false);
+    BtnCancel->setMinimumSize(90, 28);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(7);
+    buttons->addStretch(1);
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+
+    auto* fields = new QVBoxLayout;
+    fields->setContentsMargins(10, 4, 3, 0);
+    fields->setSpacing(2);
+    fields->addWidget(lblCaption);
+    fields->addWidget(edName);
+    fields->addSpacing(3);
+    fields->addWidget(Label2);
+    fields->addWidget(FilenameEdit);
+    fields->addSpacing(3);
+    fields->addWidget(Label3);
+    fields->addWidget(meNotes);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 3);
+    layout->setSpacing(6);
+    layout->addLayout(fields);
+    layout->addWidget(footer);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(10, 0, 3, 0);
+    buttonRow->addLayout(buttons);
+    layout->addLayout(buttonRow);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(BtnOK, BtnCancel);
+    setTabOrder(BtnCancel, edName);
+    setTabOrder(edName, meNotes);
+    setTabOrder(meNotes, FilenameEdit);
+
+    edName->SetDataSource(dsDocs, QStringLiteral("Name"));
+    meNotes->SetDataSource(dsDocs, QStringLiteral("Notes"));
+
+    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(edName, &QLineEdit::textChanged, this, [this] { edNameChange(edName); });
+    connect(FilenameEdit, &TFilenameEdit::OnChange, this, &TfmDocs::edNameChange);
+    connect(FilenameEdit, &TFilenameEdit::OnAfterDialog, this, &TfmDocs::FilenameEditAfterDialog);
+}
+
+TfmDocs::~TfmDocs() = default;
+
+QString TfmDocs::TrimControls(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() < 33)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() < 33)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+void TfmDocs::edNameChange(QObject*) {
+    const QString fileName = FilenameEdit->FileName();
+    const bool exists = !fileName.isEmpty() && QFileInfo::exists(fileName);
+    BtnOK->setEnabled(!TrimControls(edName->text()).isEmpty() && exists);
+}
+
+void TfmDocs::FilenameEditAfterDialog(QObject*, QString& Name, bool&) {
+    if (TrimControls(edName->text()).isEmpty())
+        edName->setText(Name.mid(Name.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+void TfmDocs::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    edName->setFocus();
+    edNameChange(this);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// TfmDocs, the shortcut dialog: the name and the notes edit the shortcut table's row in
+// editing directly; the path is copied between the row and the file-name edit by the command.
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class TDataSource;
+class TDBEdit;
+class TDBMemo;
+class TFilenameEdit;
+
+class TfmDocs : public QDialog {
+    Q_OBJECT
+public:
+    // dsDocs: the main window's data source of the shortcut table.
+    explicit TfmDocs(TDataSource* dsDocs, QWidget* parent = nullptr);
+    ~TfmDocs() override;
+
+    QLabel* lblCaption = nullptr;
+    TDBEdit* edName = nullptr;
+    QLabel* Label2 = nullptr;
+    TFilenameEdit* FilenameEdit = nullptr;
+    QLabel* Label3 = nullptr;
+    TDBMemo* meNotes = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* BtnOK = nullptr;
+    QPushButton* BtnCancel = nullptr;
+
+    // BtnOK is enabled exactly when the trimmed name is not empty and the file name names an
+    // existing file or folder.
+    void edNameChange(QObject* Sender);
+    // Fills an empty name from the file-name part of Name.
+    void FilenameEditAfterDialog(QObject* Sender, QString& Name, bool& Action);
+
+    // The text without leading and trailing characters whose codes are below 33.
+    static QString TrimControls(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// TfmGroup, the group dialog: its name edit writes into the group table's row in editing.
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class TDataSource;
+class TDBEdit;
+
+class TfmGroup : public QDialog {
+    Q_OBJECT
+public:
+    // dsGroup: the main window's data source of the group table.
+    explicit TfmGroup(TDataSource* dsGroup, QWidget* parent = nullptr);
+    ~TfmGroup() override;
+
+    QLabel* lblCaption = nullptr;
+    TDBEdit* edName = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* BtnOK = nullptr;
+    QPushButton* BtnCancel = nullptr;
+
+    // BtnOK is enabled exactly when the name without leading and trailing blanks and control
+    // characters is not empty.
+    void edNameChange(QObject* Sender);
+    // The name as the tree shows it: without leading and trailing blanks and control characters.
+    QString TrimmedName() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
