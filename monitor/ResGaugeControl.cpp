@@ -69,8 +69,11 @@ void TResGauge::paintEvent(QPaintEvent*) {
 
     // The text in the bar colour over the empty part and in its inverse over the filled part,
     // as an XOR of the text over the bar would draw it.
+    // Crisp glyphs: the two halves of the text meet at the bar's edge without blended pixels.
     const QString text = PercentText();
-    p.setFont(font());
+    QFont f = font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(f);
     p.setClipRect(empty);
     p.setPen(FForeColor);
     p.drawText(inner, Qt::AlignCenter, text);

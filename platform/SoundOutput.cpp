@@ -152,11 +152,8 @@ bool TAudioSinkOutput::Play(const QString& resourceName) {
         FSink.reset();
         FSink = std::make_unique<QAudioSink>(device, format);
         FSinkFormat = format;
-        connect(FSink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-            // Played to the end: release the stream until the next start.
-            if (state == QAudio::IdleState && FSink)
-                FSink->stop();
-        });
+        // Played to the end, the sink turns idle and keeps its stream until the next start:
+        // stopping it there would drop the end of the sound still queued in the server.
     }
     if (!FBuffer)
         FBuffer = std::make_unique<QBuffer>();

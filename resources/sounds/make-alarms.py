@@ -7,7 +7,8 @@ ALARM3.wav  IMA ADPCM mono 22050 Hz, 512-byte blocks, 13631 samples: three short
 
 The PCM files are written here; ALARM3 is written as 16-bit PCM first and converted with
 sndfile-convert (sndfile-programs), which writes 512-byte blocks of 1017 samples and a "fact"
-chunk, whose sample count is then set to the sound's real length. Every file is checked with sndfile-info at the end.
+chunk; that chunk counts the padding of the last block, so its sample count is then set to the
+sound's real length. Every file is checked with sndfile-info at the end.
 
 Run from anywhere: python3 resources/sounds/make-alarms.py
 """
@@ -81,8 +82,7 @@ def write_pcm(path, rate, width, samples):
 
 
 def set_fact_samples(path, samples):
-    """sndfile-convert counts the padding of the last block in the "fact" chunk; the chunk is
-    set to the real number of samples, which players use to stop at the end of the sound."""
+    """Sets the sample count of the "fact" chunk, which players use to stop at the sound's end."""
     data = bytearray(open(path, "rb").read())
     pos = 12
     while pos + 8 <= len(data):

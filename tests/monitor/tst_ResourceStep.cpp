@@ -291,7 +291,7 @@ private Q_SLOTS:
     }
     void noMonitorOffWin9x() {
         QFETCH(int, family);
-        TMonitorFixture f(TPlatformFamilyKind(family));
+        TMonitorFixture f{TPlatformFamilyKind(family)};
         QVERIFY(!f.Gauge());
         QVERIFY(f.Form->findChildren<TResGauge*>().isEmpty());
         f.Form->FSoundUse = true;
