@@ -1,1 +1,169 @@
-int main() { return 0; }
+// ferlax-db: creates, fills and checks catalogue folders and keeps the engine's aliases.
+
+#include "catalog/Catalog.h"
+#include "catalog/DatabaseError.h"
+#include "catalog/Session.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+const char* const Usage =
+    "Usage: ferlax-db COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  create DIR                  create DIR with the two empty tables Group.db and Docs.db\n"
+    "  demo DIR [--groups N] [--docs M] [--seed S]\n"
+    "                              make DIR a working folder with a demonstration catalogue\n"
+    "                              in DIR/DB and the files its shortcuts name in DIR/files\n"
+    "                              (defaults: 40 groups, 300 shortcuts, seed 1)\n"
+    "  check DIR                   check the integrity and layout of the tables in DIR\n"
+    "                              (or in DIR/DB); exit status 0 only when both are sound\n"
+    "  alias NAME PATH             keep the engine alias NAME for the folder PATH\n"
+    "  alias --remove NAME         forget the engine alias NAME\n"
+    "  aliases                     list the engine's aliases\n"
+    "  --help                      show this text\n";
+
+int Fail(const QString& message) {
+    std::fprintf(stderr, "ferlax-db: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+int BadUsage(const QString& message) {
+    std::fprintf(stderr, "ferlax-db: %s (see ferlax-db --help)\n",
+                 message.toLocal8Bit().constData());
+    return 2;
+}
+
+void Out(const QString& line) {
+    std::printf("%s\n", line.toLocal8Bit().constData());
+}
+
+bool ParseCount(const QString& text, int& value) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 0)
+        return false;
+    value = n;
+    return true;
+}
+
+int Demo(const QStringList& args) {
+    if (args.size() < 2)
+        return BadUsage(QStringLiteral("demo needs a folder"));
+    Catalog::TDemoOptions options;
+    QString dir;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--groups") || a == QLatin1String("--docs") ||
+            a == QLatin1String("--seed")) {
+            if (i + 1 >= args.size())
+                return BadUsage(QStringLiteral("%1 needs a number").arg(a));
+            const QString value = args[++i];
+            int n = 0;
+            if (a == QLatin1String("--seed")) {
+                bool ok = false;
+                options.Seed = value.toUInt(&ok);
+                if (!ok)
+                    return BadUsage(QStringLiteral("bad seed \"%1\"").arg(value));
+            } else if (!ParseCount(value, n)) {
+                return BadUsage(QStringLiteral("bad number \"%1\" for %2").arg(value, a));
+            } else {
+                (a == QLatin1String("--groups") ? options.Groups : options.Docs) = n;
+            }
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return BadUsage(QStringLiteral("unknown option \"%1\"").arg(a));
+        } else if (dir.isEmpty()) {
+            dir = a;
+        } else {
+            return BadUsage(QStringLiteral("unexpected argument \"%1\"").arg(a));
+        }
+    }
+    if (dir.isEmpty())
+        return BadUsage(QStringLiteral("demo needs a folder"));
+    Catalog::CreateDemo(dir, options);
+    Out(QStringLiteral("%1: %2 groups, %3 shortcuts")
+            .arg(QDir(dir).absolutePath())
+            .arg(options.Groups)
+            .arg(options.Docs));
+    return 0;
+}
+
+int Run(const QStringList& args) {
+    if (args.isEmpty())
+        return BadUsage(QStringLiteral("no command given"));
+    const QString& command = args[0];
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (command == QLatin1String("create")) {
+        if (args.size() != 2)
+            return BadUsage(QStringLiteral("create needs exactly one folder"));
+        Catalog::CreateTables(args[1]);
+        Out(QStringLiteral("%1: catalogue created").arg(QDir(args[1]).absolutePath()));
+        return 0;
+    }
+    if (command == QLatin1String("demo"))
+        return Demo(args);
+    if (command == QLatin1String("check")) {
+        if (args.size() != 2)
+            return BadUsage(QStringLiteral("check needs exactly one folder"));
+        QString dir = args[1];
+        if (!QFileInfo::exists(dir))
+            return Fail(QStringLiteral("%1: no such folder").arg(dir));
+        if (!QFileInfo::exists(dir + QStringLiteral("/Group.db")) &&
+            !QFileInfo::exists(dir + QStringLiteral("/Docs.db")) &&
+            QFileInfo(dir + QStringLiteral("/DB")).isDir())
+            dir += QStringLiteral("/DB");
+        const QStringList faults = Catalog::Check(dir);
+        for (const QString& fault : faults)
+            std::fprintf(stderr, "ferlax-db: %s\n", fault.toLocal8Bit().constData());
+        if (!faults.isEmpty())
+            return 1;
+        Out(QStringLiteral("%1: both tables are sound").arg(QDir(dir).absolutePath()));
+        return 0;
+    }
+    if (command == QLatin1String("alias")) {
+        if (args.size() == 3 && args[1] == QLatin1String("--remove")) {
+            if (!TSession::RemovePersistentAlias(args[2]))
+                return Fail(QStringLiteral("no alias \"%1\"").arg(args[2]));
+            return 0;
+        }
+        if (args.size() != 3 || args[1].startsWith(QLatin1String("--")))
+            return BadUsage(QStringLiteral("alias needs a name and a folder"));
+        TSession::SavePersistentAlias(args[1], QDir::cleanPath(QDir(args[2]).absolutePath()));
+        return 0;
+    }
+    if (command == QLatin1String("aliases")) {
+        if (args.size() != 1)
+            return BadUsage(QStringLiteral("aliases takes no arguments"));
+        const QHash<QString, QString> aliases = TSession::PersistentAliases();
+        QStringList names = aliases.keys();
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        for (const QString& name : names)
+            Out(name + QLatin1Char('=') + aliases.value(name));
+        return 0;
+    }
+    return BadUsage(QStringLiteral("unknown command \"%1\"").arg(command));
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    try {
+        return Run(args);
+    } catch (const EDatabaseError& e) {
+        return Fail(e.Message());
+    } catch (const std::exception& e) {
+        return Fail(QString::fromLocal8Bit(e.what()));
+    }
+}
