@@ -7,7 +7,6 @@
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromUtf8(TfmMain::AppTitle));
-    setApplicationDisplayName(QString::fromUtf8(TfmMain::AppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/ferlax.svg")));
     // The main window may be hidden in the tray while a dialog closes: the program ends only
     // when the main window closes.
