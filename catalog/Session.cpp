@@ -89,7 +89,10 @@ bool LoadConfig(TConfig& config, QString* error) {
 void SaveConfig(const TConfig& config) {
     const QString file = TSession::ConfigFile();
     QDir().mkpath(QFileInfo(file).absolutePath());
-    const QByteArray text = (config.Lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    QStringList lines = config.Lines;
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    const QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
         throw EDatabaseError(QStringLiteral("Cannot write the engine configuration %1: %2")
