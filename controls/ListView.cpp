@@ -1,6 +1,359 @@
 #include "controls/ListView.h"
-// Not built yet.
+
+#include "controls/ImageList.h"
+#include "controls/ListModel.h"
+#include "controls/Tree.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMimeData>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <array>
+#include <stdexcept>
+
 const char* const TShortcutListView::ItemsMimeType = "application/x-ferlax-shortcuts";
-struct TShortcutListView::TImpl {};
-TShortcutListView::TShortcutListView(QWidget* owner) : QWidget(owner) {}
-TShortcutListView::~TShortcutListView() = default;
+
+struct TShortcutListView::TImpl {
+    TListModel* Model = nullptr;
+    QItemSelectionModel* Selection = nullptr;
+    std::array<QAbstractItemView*, 4> Views{}; // by view style
+    TViewStyle Style = TViewStyle::vsIcon;
+    TImageList* Large = nullptr;
+    TImageList* Small = nullptr;
+};
+
+namespace {
+
+constexpr int ColumnWidth = 150;
+
+// The selection stays marked while another control has the focus.
+void KeepSelectionVisible(QWidget* view) {
+    QPalette pal = view->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    view->setPalette(pal);
+}
+
+void SetCommonSettings(QAbstractItemView* view) {
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setDragEnabled(true);
+    view->setDragDropMode(QAbstractItemView::DragOnly);
+    view->setDefaultDropAction(Qt::CopyAction);
+    // Drops are taken by the list itself (see eventFilter), never by the view.
+    view->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);
+    view->setDropIndicatorShown(false);
+    KeepSelectionVisible(view);
+}
+
+QListView* MakeListView(QWidget* owner, TViewStyle style) {
+    auto* view = new QListView(owner);
+    view->setUniformItemSizes(true);
+    view->setResizeMode(QListView::Adjust);
+    view->setLayoutMode(QListView::SinglePass);
+    view->setSelectionRectVisible(true);
+    switch (style) {
+    case TViewStyle::vsIcon:
+        // Icons above wrapped captions on an automatically arranged grid.
+        view->setViewMode(QListView::IconMode);
+        view->setIconSize(QSize(32, 32));
+        view->setFlow(QListView::LeftToRight);
+        view->setWrapping(true);
+        view->setWordWrap(true);
+        view->setTextElideMode(Qt::ElideRight);
+        break;
+    case TViewStyle::vsSmallIcon:
+        // Small icons with the caption on the right, rows filled from left to right.
+        view->setViewMode(QListView::ListMode);
+        view->setIconSize(QSize(16, 16));
+        view->setFlow(QListView::LeftToRight);
+        view->setWrapping(true);
+        break;
+    default:
+        // Columns filled from top to bottom.
+        view->setViewMode(QListView::ListMode);
+        view->setIconSize(QSize(16, 16));
+        view->setFlow(QListView::TopToBottom);
+        view->setWrapping(true);
+        break;
+    }
+    // The view mode sets its own movement; items always stay where the list arranges them.
+    view->setMovement(QListView::Static);
+    SetCommonSettings(view);
+    return view;
+}
+
+QTreeView* MakeReportView(QWidget* owner) {
+    auto* view = new QTreeView(owner);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSortingEnabled(false);
+    view->setIconSize(QSize(16, 16));
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsClickable(false);
+    view->header()->setDefaultSectionSize(ColumnWidth);
+    SetCommonSettings(view);
+    return view;
+}
+
+QSize IconGrid(const QFontMetrics& fm) {
+    const int width = qMax(76, fm.averageCharWidth() * 13);
+    return QSize(width, 32 + 6 + 2 * fm.lineSpacing() + 8);
+}
+
+} // namespace
+
+// --- TListItem ---------------------------------------------------------------------------------
+
+void TListItem::SetCaption(const QString& caption) {
+    if (caption == FCaption && FSortKey)
+        return;
+    FCaption = caption;
+    FSortKey.reset();
+    if (FOwner) {
+        FOwner->FImpl->Model->CaptionChanged(this);
+        FOwner->EmitChange();
+    }
+}
+
+bool TListItem::Selected() const {
+    if (!FOwner || !FOwner->FImpl->Selection->hasSelection())
+        return false;
+    TListModel* model = FOwner->FImpl->Model;
+    model->Commit();
+    return FOwner->FImpl->Selection->isSelected(model->IndexOf(this));
+}
+
+void TListItem::SetSelected(bool selected) {
+    if (!FOwner)
+        return;
+    TListModel* model = FOwner->FImpl->Model;
+    model->Commit();
+    const QModelIndex index = model->IndexOf(this);
+    if (!index.isValid())
+        return;
+    FOwner->FImpl->Selection->select(
+        index, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                   QItemSelectionModel::Rows);
+}
+
+int TListItem::Index() const {
+    if (FOwner)
+        FOwner->FImpl->Model->Commit();
+    return FIndex;
+}
+
+// --- TShortcutListView -------------------------------------------------------------------------
+
+TShortcutListView::TShortcutListView(QWidget* owner)
+    : QWidget(owner), FImpl(std::make_unique<TImpl>()) {
+    FImpl->Model = new TListModel(this);
+    FImpl->Model->SetFont(font());
+    FImpl->Selection = new QItemSelectionModel(FImpl->Model, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FImpl->Views[0] = MakeListView(this, TViewStyle::vsIcon);
+    FImpl->Views[1] = MakeListView(this, TViewStyle::vsSmallIcon);
+    FImpl->Views[2] = MakeListView(this, TViewStyle::vsList);
+    FImpl->Views[3] = MakeReportView(this);
+    static const char* const names[] = {"ListViewIcon", "ListViewSmallIcon", "ListViewList",
+                                        "ListViewReport"};
+    for (int i = 0; i < 4; ++i) {
+        QAbstractItemView* view = FImpl->Views[size_t(i)];
+        view->setObjectName(QString::fromLatin1(names[i]));
+        view->setModel(FImpl->Model);
+        QItemSelectionModel* own = view->selectionModel();
+        view->setSelectionModel(FImpl->Selection);
+        delete own;
+        view->viewport()->installEventFilter(this);
+        connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (index.isValid())
+                Q_EMIT OnDblClick(this);
+        });
+        layout->addWidget(view);
+        view->setVisible(i == 0);
+    }
+    setFocusProxy(FImpl->Views[0]);
+    UpdateItemSizes();
+    connect(FImpl->Selection, &QItemSelectionModel::selectionChanged, this,
+            &TShortcutListView::EmitChange);
+    connect(FImpl->Selection, &QItemSelectionModel::currentChanged, this,
+            &TShortcutListView::EmitChange);
+}
+
+TShortcutListView::~TShortcutListView() {
+    // The views go first, while the model and the selection they use still exist.
+    for (QAbstractItemView*& view : FImpl->Views) {
+        delete view;
+        view = nullptr;
+    }
+    FImpl->Selection->disconnect(this);
+}
+
+void TShortcutListView::EmitChange() {
+    TListItem* item = nullptr;
+    const QModelIndex current = FImpl->Selection->currentIndex();
+    if (current.isValid() && current.row() < FImpl->Model->rowCount())
+        item = FImpl->Model->At(current.row());
+    Q_EMIT OnChange(this, item);
+}
+
+void TShortcutListView::SetViewStyle(TViewStyle style) {
+    const int next = int(style);
+    if (next < 0 || next > 3 || style == FImpl->Style)
+        return;
+    QAbstractItemView* old = ActiveView();
+    const bool hadFocus = old->hasFocus();
+    FImpl->Style = style;
+    FImpl->Model->SetStyle(style);
+    QAbstractItemView* view = ActiveView();
+    setFocusProxy(view);
+    view->setVisible(true);
+    old->setVisible(false);
+    view->doItemsLayout();
+    if (hadFocus)
+        view->setFocus();
+    if (FImpl->Selection->currentIndex().isValid())
+        view->scrollTo(FImpl->Selection->currentIndex());
+}
+
+TViewStyle TShortcutListView::ViewStyle() const {
+    return FImpl->Style;
+}
+
+void TShortcutListView::SetLargeImages(TImageList* images) {
+    FImpl->Large = images;
+    FImpl->Model->SetImages(FImpl->Large, FImpl->Small);
+    if (images)
+        static_cast<QListView*>(FImpl->Views[0])->setIconSize(images->Size());
+    UpdateItemSizes();
+}
+
+void TShortcutListView::SetSmallImages(TImageList* images) {
+    FImpl->Small = images;
+    FImpl->Model->SetImages(FImpl->Large, FImpl->Small);
+    if (images)
+        for (int i = 1; i < 4; ++i)
+            FImpl->Views[size_t(i)]->setIconSize(images->Size());
+    UpdateItemSizes();
+}
+
+void TShortcutListView::UpdateItemSizes() {
+    const QFontMetrics fm(font());
+    auto* icons = static_cast<QListView*>(FImpl->Views[0]);
+    QSize grid = IconGrid(fm);
+    if (FImpl->Large)
+        grid = grid.expandedTo(QSize(FImpl->Large->Size().width() + 24,
+                                     FImpl->Large->Size().height() + 14 + 2 * fm.lineSpacing()));
+    icons->setGridSize(grid);
+}
+
+TListItem* TShortcutListView::AddItem() {
+    return FImpl->Model->Add();
+}
+
+void TShortcutListView::Clear() {
+    const bool hadSelection = FImpl->Selection->hasSelection();
+    FImpl->Model->Clear();
+    if (hadSelection)
+        Q_EMIT OnChange(this, nullptr);
+}
+
+int TShortcutListView::Count() const {
+    return FImpl->Model->Count();
+}
+
+TListItem* TShortcutListView::Item(int index) const {
+    FImpl->Model->Commit();
+    if (index < 0 || index >= FImpl->Model->Count())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return FImpl->Model->At(index);
+}
+
+TListItem* TShortcutListView::Selected() const {
+    if (!FImpl->Selection->hasSelection())
+        return nullptr;
+    FImpl->Model->Commit();
+    int first = -1;
+    for (const QItemSelectionRange& range : FImpl->Selection->selection())
+        if (range.isValid() && range.left() == 0 && (first < 0 || range.top() < first))
+            first = range.top();
+    return first >= 0 ? FImpl->Model->At(first) : nullptr;
+}
+
+int TShortcutListView::SelCount() const {
+    if (!FImpl->Selection->hasSelection())
+        return 0;
+    FImpl->Model->Commit();
+    std::vector<bool> rows(size_t(FImpl->Model->rowCount()), false);
+    int count = 0;
+    for (const QItemSelectionRange& range : FImpl->Selection->selection()) {
+        if (!range.isValid() || range.left() != 0)
+            continue;
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (!rows[size_t(r)]) {
+                rows[size_t(r)] = true;
+                ++count;
+            }
+    }
+    return count;
+}
+
+void TShortcutListView::ClearSelection() {
+    FImpl->Selection->clearSelection();
+}
+
+QAbstractItemView* TShortcutListView::ActiveView() const {
+    return FImpl->Views[size_t(FImpl->Style)];
+}
+
+void TShortcutListView::showEvent(QShowEvent* event) {
+    FImpl->Model->Commit();
+    QWidget::showEvent(event);
+}
+
+void TShortcutListView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        FImpl->Model->SetFont(font());
+        UpdateItemSizes();
+    }
+    QWidget::changeEvent(event);
+}
+
+bool TShortcutListView::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QWidget::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    // Drags of this program (shortcuts, groups) are never dropped on the list; drops from
+    // outside it (files from a file manager) go to whoever handles OnExternalDrop.
+    const bool external = TGroupTreeView::DragSourceOf(drop) == nullptr;
+    if (!external) {
+        drop->ignore();
+        return true;
+    }
+    if (type == QEvent::Drop) {
+        bool accepted = false;
+        Q_EMIT OnExternalDrop(drop->mimeData(), accepted);
+        if (accepted)
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    if (drop->mimeData() && drop->mimeData()->hasUrls())
+        drop->acceptProposedAction();
+    else
+        drop->ignore();
+    return true;
+}

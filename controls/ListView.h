@@ -3,9 +3,11 @@
 // sorted by caption with the user locale's case-sensitive collation, shown in four view styles
 // that share one model and one selection.
 
+#include <QCollator>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TImageList;
@@ -32,7 +34,7 @@ private:
     friend class TListModel;
     TShortcutListView* FOwner = nullptr;
     QString FCaption;
-    QByteArray FSortKey;
+    std::optional<QCollatorSortKey> FSortKey; // made when the list sorts; reset with the caption
     int FIndex = 0;
 };
 
@@ -71,8 +73,16 @@ Q_SIGNALS:
     // A drop that came from outside the program (a file manager).
     void OnExternalDrop(const QMimeData* data, bool& accepted);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     friend class TListItem;
+    friend class TListModel;
+    void EmitChange();
+    void UpdateItemSizes();
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

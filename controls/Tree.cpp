@@ -1,13 +1,652 @@
 #include "controls/Tree.h"
-// Not built yet.
+
+#include "controls/ImageList.h"
+#include "controls/ListModel.h"
+#include "controls/ListView.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
+#include <stdexcept>
+
 const char* const TGroupTreeView::NodeMimeType = "application/x-ferlax-tree-node";
-int TTreeNode::AbsoluteIndex() const { return -1; }
-QVariant TTreeNode::data(int column, int role) const { return QTreeWidgetItem::data(column, role); }
-TGroupTreeView::TGroupTreeView(QWidget* owner) : QTreeWidget(owner) {}
-TGroupTreeView::~TGroupTreeView() = default;
-void TGroupTreeView::startDrag(Qt::DropActions a) { QTreeWidget::startDrag(a); }
-void TGroupTreeView::dragEnterEvent(QDragEnterEvent* e) { QTreeWidget::dragEnterEvent(e); }
-void TGroupTreeView::dragMoveEvent(QDragMoveEvent* e) { QTreeWidget::dragMoveEvent(e); }
-void TGroupTreeView::dragLeaveEvent(QDragLeaveEvent* e) { QTreeWidget::dragLeaveEvent(e); }
-void TGroupTreeView::dropEvent(QDropEvent* e) { QTreeWidget::dropEvent(e); }
-void TGroupTreeView::drawRow(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const { QTreeWidget::drawRow(p, o, i); }
+const char* const TGroupTreeView::DragSourceMimeType = "application/x-ferlax-drag-source";
+
+namespace {
+
+constexpr int MaxCopiedText = 255;
+
+// The first `count` characters of the text, never ending inside a surrogate pair.
+QString CutText(const QString& text, int count) {
+    if (text.size() <= count)
+        return text;
+    if (count > 0 && text.at(count - 1).isHighSurrogate())
+        --count;
+    return text.left(count);
+}
+
+bool IsInSubtree(const QTreeWidgetItem* root, const QTreeWidgetItem* item) {
+    for (const QTreeWidgetItem* p = item; p; p = p->parent())
+        if (p == root)
+            return true;
+    return false;
+}
+
+// Every node of the subtree that is expanded, so that a move can show it as it was.
+QList<QTreeWidgetItem*> ExpandedIn(QTreeWidgetItem* root) {
+    QList<QTreeWidgetItem*> out;
+    QList<QTreeWidgetItem*> stack{root};
+    while (!stack.isEmpty()) {
+        QTreeWidgetItem* item = stack.takeLast();
+        if (item->childCount() == 0)
+            continue;
+        if (item->isExpanded())
+            out.append(item);
+        for (int i = 0; i < item->childCount(); ++i)
+            stack.append(item->child(i));
+    }
+    return out;
+}
+
+} // namespace
+
+// --- construction ------------------------------------------------------------------------------
+
+TGroupTreeView::TGroupTreeView(QWidget* owner) : QTreeWidget(owner) {
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIndentation(19);
+    setRootIsDecorated(true);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
+    setAutoScroll(true);
+    // The selected node stays marked while another control has the focus.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(pal);
+
+    QAbstractItemModel* m = model();
+    auto invalidate = [this] { FOrderValid = false; };
+    connect(m, &QAbstractItemModel::rowsInserted, this, invalidate);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, invalidate);
+    connect(m, &QAbstractItemModel::rowsMoved, this, invalidate);
+    connect(m, &QAbstractItemModel::layoutChanged, this, invalidate);
+    connect(m, &QAbstractItemModel::modelReset, this, invalidate);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TGroupTreeView::EmitChangeIfNeeded);
+}
+
+TGroupTreeView::~TGroupTreeView() {
+    // No change events while the nodes are destroyed.
+    ++FChangeLock;
+    FDropTarget = nullptr;
+    FLastSelected = nullptr;
+}
+
+void TGroupTreeView::SetImages(TImageList* images) {
+    FImages = images;
+    if (images)
+        setIconSize(images->Size());
+    viewport()->update();
+}
+
+// --- tree order --------------------------------------------------------------------------------
+
+const std::vector<TTreeNode*>& TGroupTreeView::Order() const {
+    if (FOrderValid)
+        return FOrder;
+    FOrder.clear();
+    std::vector<QTreeWidgetItem*> stack;
+    QTreeWidgetItem* root = invisibleRootItem();
+    for (int i = root->childCount() - 1; i >= 0; --i)
+        stack.push_back(root->child(i));
+    while (!stack.empty()) {
+        auto* node = static_cast<TTreeNode*>(stack.back());
+        stack.pop_back();
+        node->FOrderIndex = int(FOrder.size());
+        FOrder.push_back(node);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            stack.push_back(node->child(i));
+    }
+    FOrderValid = true;
+    return FOrder;
+}
+
+int TGroupTreeView::NodeCount() const {
+    return int(Order().size());
+}
+
+TTreeNode* TGroupTreeView::FirstNode() const {
+    return topLevelItemCount() > 0 ? static_cast<TTreeNode*>(topLevelItem(0)) : nullptr;
+}
+
+TTreeNode* TGroupTreeView::NodeAt(int absoluteIndex) const {
+    const auto& order = Order();
+    if (absoluteIndex < 0 || absoluteIndex >= int(order.size()))
+        throw std::out_of_range("Invalid index");
+    return order[size_t(absoluteIndex)];
+}
+
+int TGroupTreeView::AbsoluteIndexOf(const TTreeNode* node) const {
+    if (!node || node->treeWidget() != this)
+        return -1;
+    const auto& order = Order();
+    const int i = node->FOrderIndex;
+    return i >= 0 && i < int(order.size()) && order[size_t(i)] == node ? i : -1;
+}
+
+// --- building ----------------------------------------------------------------------------------
+
+TTreeNode* TGroupTreeView::AddChild(TTreeNode* parent, const QString& text) {
+    auto* node = new TTreeNode;
+    node->SetText(text);
+    if (parent)
+        parent->addChild(node);
+    else
+        addTopLevelItem(node);
+    return node;
+}
+
+TTreeNode* TGroupTreeView::Add(const QString& text) {
+    return AddChild(nullptr, text);
+}
+
+void TGroupTreeView::AssignItems(const TGroupTreeView& other) {
+    if (&other == this)
+        return;
+    ++FChangeLock;
+    auto unlock = qScopeGuard([this] {
+        --FChangeLock;
+        FLastSelected = Selected();
+    });
+    FDropTarget = nullptr;
+    clear();
+    FLastSelected = nullptr;
+    // Copy level by level keeps every parent ahead of its children.
+    std::vector<std::pair<const QTreeWidgetItem*, QTreeWidgetItem*>> stack;
+    const QTreeWidgetItem* from = other.invisibleRootItem();
+    stack.emplace_back(from, invisibleRootItem());
+    while (!stack.empty()) {
+        auto [source, target] = stack.back();
+        stack.pop_back();
+        QList<QTreeWidgetItem*> copies;
+        copies.reserve(source->childCount());
+        for (int i = 0; i < source->childCount(); ++i) {
+            auto* s = static_cast<const TTreeNode*>(source->child(i));
+            auto* copy = new TTreeNode;
+            copy->SetText(CutText(s->Text(), MaxCopiedText));
+            copy->ImageIndex = s->ImageIndex;
+            copy->SelectedIndex = s->SelectedIndex;
+            copy->StateIndex = s->StateIndex;
+            copies.append(copy);
+        }
+        target->addChildren(copies);
+        for (int i = source->childCount() - 1; i >= 0; --i)
+            if (source->child(i)->childCount() > 0)
+                stack.emplace_back(source->child(i), copies[i]);
+    }
+}
+
+void TGroupTreeView::DeleteNode(TTreeNode* node) {
+    if (!node || node->treeWidget() != this)
+        return;
+    TTreeNode* selected = Selected();
+    const bool losesSelection = selected && IsInSubtree(node, selected);
+    TTreeNode* next = nullptr;
+    if (losesSelection) {
+        QTreeWidgetItem* parent = node->parent() ? node->parent() : invisibleRootItem();
+        const int i = parent->indexOfChild(node);
+        if (i + 1 < parent->childCount())
+            next = static_cast<TTreeNode*>(parent->child(i + 1));
+        else if (i > 0)
+            next = static_cast<TTreeNode*>(parent->child(i - 1));
+        else
+            next = node->Parent();
+    }
+    {
+        ++FChangeLock;
+        auto unlock = qScopeGuard([this] { --FChangeLock; });
+        if (FDropTarget && IsInSubtree(node, FDropTarget))
+            FDropTarget = nullptr;
+        if (losesSelection)
+            FLastSelected = nullptr;
+        delete node;
+        if (next) {
+            for (QTreeWidgetItem* p = next->parent(); p; p = p->parent())
+                p->setExpanded(true);
+            selectionModel()->setCurrentIndex(indexFromItem(next),
+                                              QItemSelectionModel::ClearAndSelect);
+        }
+    }
+    if (losesSelection) {
+        // The old selection is gone: report whatever is selected now (nil in an emptied tree).
+        TTreeNode* now = Selected();
+        FLastSelected = now;
+        Q_EMIT OnChange(this, now);
+    }
+}
+
+void TGroupTreeView::MoveNode(TTreeNode* node, TTreeNode* destination, TNodeAttachMode mode) {
+    if (!node || node->treeWidget() != this)
+        return;
+    if (destination && IsInSubtree(node, destination))
+        return;
+    TTreeNode* newParent = mode == TNodeAttachMode::naAddChild
+                               ? destination
+                               : (destination ? destination->Parent() : nullptr);
+    TTreeNode* selected = Selected();
+    ++FChangeLock;
+    auto unlock = qScopeGuard([this, selected] {
+        --FChangeLock;
+        FLastSelected = selected;
+    });
+    const QList<QTreeWidgetItem*> expanded = ExpandedIn(node);
+    QTreeWidgetItem* oldParent = node->parent() ? node->parent() : invisibleRootItem();
+    oldParent->takeChild(oldParent->indexOfChild(node));
+    (newParent ? static_cast<QTreeWidgetItem*>(newParent) : invisibleRootItem())->addChild(node);
+    for (QTreeWidgetItem* item : expanded)
+        item->setExpanded(true);
+    if (newParent)
+        newParent->setExpanded(true);
+    if (selected)
+        selectionModel()->setCurrentIndex(indexFromItem(selected),
+                                          QItemSelectionModel::ClearAndSelect);
+}
+
+// --- selection ---------------------------------------------------------------------------------
+
+TTreeNode* TGroupTreeView::Selected() const {
+    const QModelIndexList rows = selectionModel()->selectedRows(0);
+    return rows.isEmpty() ? nullptr : static_cast<TTreeNode*>(itemFromIndex(rows.first()));
+}
+
+void TGroupTreeView::Select(TTreeNode* node) {
+    if (node && node->treeWidget() != this)
+        return;
+    if (!node) {
+        selectionModel()->clearSelection();
+        EmitChangeIfNeeded();
+        return;
+    }
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    selectionModel()->setCurrentIndex(indexFromItem(node), QItemSelectionModel::ClearAndSelect);
+    scrollToItem(node);
+    EmitChangeIfNeeded();
+}
+
+void TGroupTreeView::EmitChangeIfNeeded() {
+    if (FChangeLock > 0)
+        return;
+    TTreeNode* now = Selected();
+    if (now == FLastSelected)
+        return;
+    FLastSelected = now;
+    Q_EMIT OnChange(this, now);
+}
+
+QItemSelectionModel::SelectionFlags TGroupTreeView::selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const {
+    // Neither a click beside the nodes nor Ctrl+click leaves the tree without a selected node.
+    QItemSelectionModel::SelectionFlags flags = QTreeWidget::selectionCommand(index, event);
+    if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        return QItemSelectionModel::NoUpdate;
+    if (!index.isValid() && (flags & QItemSelectionModel::Clear))
+        return QItemSelectionModel::NoUpdate;
+    return flags;
+}
+
+void TGroupTreeView::FullExpand() {
+    expandAll();
+}
+
+void TGroupTreeView::FullCollapse() {
+    TTreeNode* selected = Selected();
+    {
+        ++FChangeLock;
+        auto unlock = qScopeGuard([this] { --FChangeLock; });
+        collapseAll();
+        if (selected && selected->Parent()) {
+            TTreeNode* top = selected;
+            while (top->Parent())
+                top = top->Parent();
+            selectionModel()->setCurrentIndex(indexFromItem(top),
+                                              QItemSelectionModel::ClearAndSelect);
+        }
+    }
+    EmitChangeIfNeeded();
+}
+
+// --- points ------------------------------------------------------------------------------------
+
+TTreeNode* TGroupTreeView::GetNodeAt(int x, int y) const {
+    if (!viewport()->rect().contains(x, y))
+        return nullptr;
+    // The row holds the point wherever it lies across the row, indent included.
+    const QModelIndex index = indexAt(QPoint(qMax(0, columnViewportPosition(0)), y));
+    return index.isValid() ? static_cast<TTreeNode*>(itemFromIndex(index)) : nullptr;
+}
+
+THitTests TGroupTreeView::GetHitTestInfoAt(int x, int y) const {
+    const QRect area = viewport()->rect();
+    THitTests outside = 0;
+    if (y < area.top())
+        outside |= htAbove;
+    if (y > area.bottom())
+        outside |= htBelow;
+    if (x < area.left())
+        outside |= htToLeft;
+    if (x > area.right())
+        outside |= htToRight;
+    if (outside)
+        return outside;
+    TTreeNode* node = GetNodeAt(x, y);
+    if (!node)
+        return htNowhere;
+    const QModelIndex index = indexFromItem(node);
+    const QRect rect = visualRect(index); // the node's picture and text, right of the branches
+    if (x < rect.left()) {
+        const bool onButton =
+            node->HasChildren() && rootIsDecorated() && x >= rect.left() - indentation();
+        return onButton ? htOnButton : htOnIndent;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = rect;
+    option.index = index;
+    option.widget = this;
+    const QVariant font = node->data(0, Qt::FontRole);
+    if (font.isValid())
+        option.font = font.value<QFont>();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = node->Text();
+    const QVariant icon = node->data(0, Qt::DecorationRole);
+    const bool hasIcon = icon.isValid();
+    if (hasIcon) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.icon = icon.value<QIcon>();
+    }
+    QStyle* st = style();
+    const QRect textRect = st->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    const int margin = st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int labelEnd =
+        textRect.left() + option.fontMetrics.horizontalAdvance(option.text) + 2 * margin;
+    if (hasIcon) {
+        const QRect iconRect = st->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+        if (x <= iconRect.right())
+            return htOnIcon | htOnItem;
+    }
+    if (x < labelEnd)
+        return htOnLabel | htOnItem;
+    return htOnRight;
+}
+
+// --- bold and sort -----------------------------------------------------------------------------
+
+void TGroupTreeView::SetNodeBold(TTreeNode* node, bool bold) {
+    if (!node)
+        return;
+    if (node->Bold == bold)
+        return;
+    node->Bold = bold;
+    node->Changed();
+}
+
+void TGroupTreeView::SetSortType(TSortType value) {
+    if (value == FSortType)
+        return;
+    FSortType = value;
+    const bool byText = value == stText || value == stBoth;
+    const bool byData = (value == stData || value == stBoth) && bool(OnCompare);
+    if (byText || byData)
+        SortTreeByText();
+}
+
+bool TGroupTreeView::SortTreeByText() {
+    if (!testAttribute(Qt::WA_WState_Created))
+        return false;
+    return SortTree(nullptr, 0);
+}
+
+bool TGroupTreeView::SortTree(TCompare compare, qintptr data) {
+    if (!testAttribute(Qt::WA_WState_Created))
+        return false;
+    ++FChangeLock;
+    auto restore = qScopeGuard([this] {
+        FSortCompare = nullptr;
+        --FChangeLock;
+    });
+    // The top level by the routine given, else by the node texts.
+    FSortCompare = [compare, data](TTreeNode* a, TTreeNode* b) {
+        return compare ? compare(a, b, data) : CompareNodeTexts(a, b, data);
+    };
+    invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
+    const bool result = true;
+    // Then the children of every node, by the routine given, else the standard comparison.
+    FSortCompare = [this, compare, data](TTreeNode* a, TTreeNode* b) {
+        if (compare)
+            return compare(a, b, data);
+        if (OnCompare)
+            return OnCompare(a, b);
+        return CompareNodeTexts(a, b, 0);
+    };
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i)
+        stack.push_back(topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* node = stack.back();
+        stack.pop_back();
+        if (node->childCount() == 0)
+            continue;
+        node->sortChildren(0, Qt::AscendingOrder);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            stack.push_back(node->child(i));
+    }
+    return result;
+}
+
+int TGroupTreeView::CompareNodeTexts(TTreeNode* node1, TTreeNode* node2, qintptr) {
+    const int c = UserCollator().compare(node1->Text(), node2->Text());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// --- dragging ----------------------------------------------------------------------------------
+
+void TGroupTreeView::MarkDragSource(QMimeData* data, QObject* source) {
+    if (!data || !source)
+        return;
+    const QByteArray tag = QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+                           QByteArray::number(quintptr(source));
+    data->setData(QString::fromLatin1(DragSourceMimeType), tag);
+}
+
+QObject* TGroupTreeView::DragSourceOf(const QDropEvent* event) {
+    QObject* source = event->source();
+    const QMimeData* data = event->mimeData();
+    if (!source && data && data->hasFormat(QString::fromLatin1(DragSourceMimeType))) {
+        // Only a live widget of this very process counts; the tag is never dereferenced.
+        const QList<QByteArray> parts =
+            data->data(QString::fromLatin1(DragSourceMimeType)).split(':');
+        bool pidOk = false, ptrOk = false;
+        if (parts.size() == 2 &&
+            parts[0].toLongLong(&pidOk) == QCoreApplication::applicationPid() && pidOk) {
+            const quintptr tag = parts[1].toULongLong(&ptrOk);
+            if (ptrOk)
+                for (QWidget* w : QApplication::allWidgets())
+                    if (quintptr(w) == tag) {
+                        source = w;
+                        break;
+                    }
+        }
+    }
+    // Report the control the drag came from, not the inner view or viewport that started it.
+    for (QObject* o = source; o; o = o->parent())
+        if (qobject_cast<TShortcutListView*>(o) || qobject_cast<TGroupTreeView*>(o))
+            return o;
+    return source;
+}
+
+QPixmap TGroupTreeView::DragPixmap(TTreeNode* node) const {
+    const QIcon icon = FImages ? FImages->Icon(node->SelectedIndex) : QIcon();
+    const QSize iconSz = icon.isNull() ? QSize(0, 0) : iconSize();
+    QFont f = font();
+    f.setBold(node->Bold);
+    const QFontMetrics fm(f);
+    const int gap = icon.isNull() ? 0 : 4;
+    const int w = iconSz.width() + gap + fm.horizontalAdvance(node->Text()) + 4;
+    const int h = qMax(iconSz.height(), fm.height()) + 2;
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixmap(QSize(w, h) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    if (!icon.isNull())
+        icon.paint(&p, QRect(QPoint(0, (h - iconSz.height()) / 2), iconSz));
+    p.setFont(f);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(QRect(iconSz.width() + gap, 0, w - iconSz.width() - gap, h),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, node->Text());
+    return pixmap;
+}
+
+void TGroupTreeView::startDrag(Qt::DropActions) {
+    auto* node = static_cast<TTreeNode*>(currentItem());
+    if (!node)
+        return;
+    // The dragged node is the selected node by the time anybody hears of the drag.
+    if (Selected() != node)
+        Select(node);
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(NodeMimeType), QByteArray::number(AbsoluteIndexOf(node)));
+    MarkDragSource(data, this);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QPixmap pixmap = DragPixmap(node);
+    drag->setPixmap(pixmap);
+    drag->setHotSpot(QPoint(8, pixmap.height() / 2));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    SetDropTarget(nullptr);
+}
+
+void TGroupTreeView::SetDropTarget(TTreeNode* node) {
+    if (node == FDropTarget)
+        return;
+    FDropTarget = node;
+    viewport()->update();
+}
+
+void TGroupTreeView::DragOverAt(QDropEvent* event, TDragState state) {
+    const QPoint pos = event->position().toPoint();
+    FDragPos = pos;
+    QObject* source = DragSourceOf(event);
+    FDragSource = source;
+    if (!source) {
+        // From another program: files from a file manager, decided on the drop.
+        FDropAccepted = event->mimeData() && event->mimeData()->hasUrls();
+        if (FDropAccepted)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        return;
+    }
+    // Scroll when the pointer rests near the top or bottom edge.
+    const int edge = qMax(8, fontMetrics().height());
+    if (pos.y() < edge)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (pos.y() > viewport()->height() - edge)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    bool accept = isSignalConnected(QMetaMethod::fromSignal(&TGroupTreeView::OnDragOver));
+    Q_EMIT OnDragOver(this, source, pos.x(), pos.y(), state, accept);
+    FDropAccepted = accept;
+    if (accept) {
+        SetDropTarget(GetNodeAt(pos.x(), pos.y()));
+        event->acceptProposedAction();
+    } else {
+        SetDropTarget(nullptr);
+        // A refused entry still follows the drag: the next position may be accepted.
+        if (state == TDragState::dsDragEnter)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+}
+
+void TGroupTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    DragOverAt(event, TDragState::dsDragEnter);
+}
+
+void TGroupTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    DragOverAt(event, TDragState::dsDragMove);
+}
+
+void TGroupTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+    SetDropTarget(nullptr);
+    FDropAccepted = false;
+    event->accept();
+    // A leave carries neither source nor position: report those of the last move.
+    if (QObject* source = FDragSource) {
+        FDragSource = nullptr;
+        bool accept = false;
+        Q_EMIT OnDragOver(this, source, FDragPos.x(), FDragPos.y(), TDragState::dsDragLeave,
+                          accept);
+    }
+}
+
+void TGroupTreeView::dropEvent(QDropEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    QObject* source = DragSourceOf(event);
+    FDragSource = nullptr;
+    SetDropTarget(nullptr);
+    if (!source) {
+        bool accepted = false;
+        Q_EMIT OnExternalDrop(event->mimeData(), accepted);
+        if (accepted)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        FDropAccepted = false;
+        return;
+    }
+    const bool accepted = FDropAccepted;
+    FDropAccepted = false;
+    if (!accepted) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    Q_EMIT OnDragDrop(this, source, pos.x(), pos.y());
+}
+
+void TGroupTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    if (FDropTarget && index == indexFromItem(FDropTarget)) {
+        QStyleOptionViewItem marked(option);
+        marked.state |= QStyle::State_Selected;
+        QTreeWidget::drawRow(painter, marked, index);
+        return;
+    }
+    QTreeWidget::drawRow(painter, option, index);
+}

@@ -3,11 +3,14 @@
 // dialog's): a tree of TTreeNode with one node shown in bold, a sort of its own that nothing
 // in the program sets, hit tests, and drag and drop of its nodes.
 
+#include <QPointer>
 #include <QTreeWidget>
 #include <functional>
+#include <vector>
 
 class TImageList;
 class QMimeData;
+class QDropEvent;
 
 enum TSortType : quint8 { stNone = 0, stData = 1, stText = 2, stBoth = 3 };
 
@@ -47,6 +50,14 @@ public:
     // Position in tree order (depth-first pre-order over all nodes); -1 for nil via the tree.
     int AbsoluteIndex() const;
     QVariant data(int column, int role) const override;
+    // Sibling order while the owning tree sorts: its compare routine of the moment.
+    bool operator<(const QTreeWidgetItem& other) const override;
+    // Tells the views that the node's look (bold flag, pictures) changed.
+    void Changed() { emitDataChanged(); }
+
+private:
+    friend class TGroupTreeView;
+    mutable int FOrderIndex = -1; // position in the tree's cached tree order
 };
 
 class TGroupTreeView : public QTreeWidget {
@@ -63,9 +74,9 @@ public:
     TTreeNode* FirstNode() const;
     // Throws std::out_of_range("Invalid index") outside 0..NodeCount()-1.
     TTreeNode* NodeAt(int absoluteIndex) const;
-    int AbsoluteIndexOf(const TTreeNode* node) const; // -1 for nil
+    int AbsoluteIndexOf(const TTreeNode* node) const;            // -1 for nil
     TTreeNode* AddChild(TTreeNode* parent, const QString& text); // nil parent: last top-level
-    TTreeNode* Add(const QString& text);                        // last top-level node
+    TTreeNode* Add(const QString& text);                         // last top-level node
     // Clears this tree and copies every node of the other in tree order: text (up to 255
     // characters), ImageIndex, SelectedIndex, StateIndex, parent and order. No bold flags,
     // expansion or selection.
@@ -104,12 +115,19 @@ public:
 
     // MIME type of a node dragged from a tree of this program.
     static const char* const NodeMimeType;
+    // Drags started by this program carry their source control in this format, so that a drop
+    // can tell them from drags of other programs even where the platform does not report the
+    // source.
+    static const char* const DragSourceMimeType;
+    static void MarkDragSource(QMimeData* data, QObject* source);
+    // The control a drag came from: the shortcut list or a tree for their own drags (never an
+    // inner part of them), another widget of this program, or nil for a drag from outside.
+    static QObject* DragSourceOf(const QDropEvent* event);
 
 Q_SIGNALS:
     void OnChange(QObject* sender, TTreeNode* node);
     // Asked while something from this program is dragged over the tree.
-    void OnDragOver(QObject* sender, QObject* source, int x, int y, TDragState state,
-                    bool& accept);
+    void OnDragOver(QObject* sender, QObject* source, int x, int y, TDragState state, bool& accept);
     // An accepted drag from this program was released over the tree.
     void OnDragDrop(QObject* sender, QObject* source, int x, int y);
     // A drop that came from outside the program (a file manager): never a tree drag.
@@ -123,8 +141,21 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
+    friend class TTreeNode;
+    mutable std::vector<TTreeNode*> FOrder; // tree order, rebuilt after structural changes
+    mutable bool FOrderValid = false;
+    std::function<int(TTreeNode*, TTreeNode*)> FSortCompare;
+    QPoint FDragPos;
+    QPointer<QObject> FDragSource;
+    bool FDropAccepted = false;
+    const std::vector<TTreeNode*>& Order() const;
+    void SetDropTarget(TTreeNode* node);
+    void DragOverAt(QDropEvent* event, TDragState state);
+    QPixmap DragPixmap(TTreeNode* node) const;
     TImageList* FImages = nullptr;
     TSortType FSortType = stNone;
     TTreeNode* FDropTarget = nullptr;
