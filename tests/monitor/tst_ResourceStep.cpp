@@ -1,6 +1,7 @@
 // The main window's free-resources monitor: the gauge in the status bar, the kind menu and the
 // resource step of the timer, on a 95/98 family test platform with a scripted query.
 
+#include "app/Application.h"
 #include "app/Main.h"
 #include "catalog/Session.h"
 #include "controls/StatusBar.h"
@@ -283,6 +284,31 @@ private Q_SLOTS:
         QCOMPARE(f.Platform.Sound->Played, QStringList{QStringLiteral("ALARM1")});
     }
 
+    // From the timer, in the event loop: the error reaches the application's error report, the
+    // gauge stays as it was, and a later tick measures again.
+    void failingTickReachesErrorReport() {
+        TMonitorFixture f;
+        static_cast<TApplication*>(qApp)->SetMessages(f.Platform.Messages);
+        f.Step(70);
+        f.Platform.Resources->FailWith = QStringLiteral("GetProcAddress16 failed");
+        f.Form->Timer->setInterval(10);
+        f.Form->Timer->start();
+        QTRY_VERIFY(!f.Platform.Messages->Log.isEmpty());
+        const TRecordedMessage report = f.Platform.Messages->Log.first();
+        QCOMPARE(report.Kind, QStringLiteral("error"));
+        QCOMPARE(report.Caption, QString::fromUtf8(TfmMain::AppTitle));
+        QVERIFY(report.Text.startsWith(QStringLiteral("GetProcAddress16 failed")));
+        QCOMPARE(f.Gauge()->Progress(), 70);
+        QCOMPARE(f.Gauge()->ForeColor(), Navy);
+
+        f.Platform.Resources->FailWith.clear();
+        f.Platform.Resources->Values = {20};
+        QTRY_COMPARE(f.Gauge()->Progress(), 20);
+        QCOMPARE(f.Gauge()->ForeColor(), Yellow);
+        f.Form->Timer->stop();
+        static_cast<TApplication*>(qApp)->SetMessages(nullptr);
+    }
+
     // Off the 95/98 family there is no gauge and nothing is measured.
     void noMonitorOffWin9x_data() {
         QTest::addColumn<int>("family");
@@ -310,5 +336,10 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestResourceStep)
+// The program's own application object, whose error report catches what leaves a handler.
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    TestResourceStep test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ResourceStep.moc"
