@@ -1,4 +1,241 @@
+// TfmOptions, the options dialog, and TfmMain::mmOptionsClick, which runs it.
+#include "app/Options.h"
 #include "app/Main.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
 
-// Not built yet.
-void TfmMain::mmOptionsClick(QObject*) {}
+namespace {
+
+QLabel* Picture(QWidget* parent, const char* name, const QString& file) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setPixmap(QIcon(file).pixmap(16, 16));
+    label->setFixedSize(16, 16);
+    return label;
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, const QString& text) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setMinimumHeight(17);
+    return box;
+}
+
+// A picture and its check box, the box 25 pixels right of the picture's left edge.
+QHBoxLayout* Row(int indent, QLabel* picture, QWidget* box) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(indent, 0, 0, 0);
+    row->setSpacing(9);
+    row->addWidget(picture);
+    row->addWidget(box);
+    return row;
+}
+
+} // namespace
+
+TfmOptions::TfmOptions(const TPlatformServices& platform, QWidget* parent)
+    : QDialog(parent), FPlatform(platform) {
+    setObjectName(QStringLiteral("fmOptions"));
+    setWindowTitle(QStringLiteral("Параметры"));
+    // a fixed dialog border: no resizing, no maximize
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    CreateControls();
+    FormCreate(this);
+}
+
+void TfmOptions::CreateControls() {
+    GroupBox1 = new QGroupBox(QStringLiteral(" Интерфейс "), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setMinimumSize(345, 146);
+
+    Image2 = Picture(GroupBox1, "Image2", QStringLiteral(":/pictures/opt-resources.svg"));
+    cbShowResources = Check(GroupBox1, "cbShowResources",
+                            QStringLiteral("Показывать индикатор ресурсов (Win 95/98/ME)"));
+    Image3 = Picture(GroupBox1, "Image3", QStringLiteral(":/pictures/opt-sound.svg"));
+    cbUseSound = Check(GroupBox1, "cbUseSound", QStringLiteral("Звуковое оповещение"));
+    cbUseSound->setEnabled(false);
+    cbSound = new QComboBox(GroupBox1);
+    cbSound->setObjectName(QStringLiteral("cbSound"));
+    cbSound->setEditable(false);
+    cbSound->addItems(
+        {QStringLiteral("Сигнал 1"), QStringLiteral("Сигнал 2"), QStringLiteral("Сигнал 3")});
+    cbSound->setMinimumWidth(96);
+    cbSound->setEnabled(false);
+    sbPlaySound = new QToolButton(GroupBox1);
+    sbPlaySound->setObjectName(QStringLiteral("sbPlaySound"));
+    // the disabled state shows the icon's own greyed image
+    sbPlaySound->setIcon(QIcon(QStringLiteral(":/pictures/play.svg")));
+    sbPlaySound->setIconSize(QSize(16, 16));
+    sbPlaySound->setAutoRaise(true);
+    sbPlaySound->setFocusPolicy(Qt::NoFocus);
+    sbPlaySound->setFixedSize(25, 25);
+    sbPlaySound->setEnabled(false);
+    Image1 = Picture(GroupBox1, "Image1", QStringLiteral(":/pictures/opt-tree.svg"));
+    cbAutoExpandTree =
+        Check(GroupBox1, "cbAutoExpandTree", QStringLiteral("Автоматиески раскрывать дерево"));
+    Image5 = Picture(GroupBox1, "Image5", QStringLiteral(":/pictures/opt-document.svg"));
+    cbShowIcon = Check(GroupBox1, "cbShowIcon", QStringLiteral("Показывать значки (иконки)"));
+    Image4 = Picture(GroupBox1, "Image4", QStringLiteral(":/pictures/opt-exit.svg"));
+    cbConfirmExit = Check(GroupBox1, "cbConfirmExit", QStringLiteral("Подтверждать выход"));
+
+    auto* group = new QVBoxLayout(GroupBox1);
+    group->setContentsMargins(5, 8, 8, 6);
+    group->setSpacing(5);
+    group->addLayout(Row(0, Image2, cbShowResources));
+    QHBoxLayout* sound = Row(40, Image3, cbUseSound);
+    sound->addStretch();
+    sound->addWidget(cbSound);
+    sound->addSpacing(1);
+    sound->addWidget(sbPlaySound);
+    group->addLayout(sound);
+    group->addLayout(Row(0, Image1, cbAutoExpandTree));
+    group->addLayout(Row(0, Image5, cbShowIcon));
+    group->addLayout(Row(0, Image4, cbConfirmExit));
+
+    // the greyed label lies over the left end of the sunken line and interrupts it
+    auto* strip = new QWidget(this);
+    auto* stripLayout = new QGridLayout(strip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    Bevel1 = new QFrame(strip);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setFixedHeight(2);
+    Label1 = new QLabel(QStringLiteral(" Тривелан "), strip);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setEnabled(false);
+    Label1->setAutoFillBackground(true);
+    stripLayout->addWidget(Bevel1, 0, 0, Qt::AlignVCenter);
+    stripLayout->addWidget(Label1, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    stripLayout->setColumnMinimumWidth(0, 356);
+    Label1->setContentsMargins(6, 0, 0, 0);
+    Label1->raise();
+
+    bbOK = new QPushButton(QIcon(QStringLiteral(":/pictures/ok.svg")), QStringLiteral("ОК"), this);
+    bbOK->setObjectName(QStringLiteral("bbOK"));
+    bbOK->setMinimumSize(90, 28);
+    bbOK->setDefault(true);
+    bbCancel = new QPushButton(QIcon(QStringLiteral(":/pictures/cancel.svg")),
+                               QStringLiteral("Отмена"), this);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    bbCancel->setMinimumSize(90, 28);
+    bbCancel->setAutoDefault(false);
+    connect(bbOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 5, 0);
+    buttons->setSpacing(5);
+    buttons->addStretch();
+    buttons->addWidget(bbOK);
+    buttons->addWidget(bbCancel);
+
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(0, 5, 0, 4);
+    form->setSpacing(4);
+    auto* boxRow = new QHBoxLayout;
+    boxRow->setContentsMargins(5, 0, 6, 0);
+    boxRow->addWidget(GroupBox1);
+    form->addLayout(boxRow);
+    form->addWidget(strip);
+    form->addLayout(buttons);
+    form->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cbShowResources, &QCheckBox::toggled, this,
+            [this] { cbShowResourcesClick(cbShowResources); });
+    connect(sbPlaySound, &QToolButton::clicked, this, [this] { sbPlaySoundClick(sbPlaySound); });
+
+    // the order of the table: the group box's rows first, then the two buttons
+    setTabOrder(cbShowResources, cbUseSound);
+    setTabOrder(cbUseSound, cbSound);
+    setTabOrder(cbSound, cbAutoExpandTree);
+    setTabOrder(cbAutoExpandTree, cbShowIcon);
+    setTabOrder(cbShowIcon, cbConfirmExit);
+    setTabOrder(cbConfirmExit, bbOK);
+    setTabOrder(bbOK, bbCancel);
+}
+
+void TfmOptions::FormCreate(QObject*) {
+    // the gauge exists on the 95/98/ME family only
+    cbShowResources->setEnabled(FPlatform.Family && FPlatform.Family->IsWin9x());
+}
+
+void TfmOptions::cbShowResourcesClick(QObject*) {
+    const bool on = cbShowResources->isChecked();
+    cbUseSound->setEnabled(on);
+    cbSound->setEnabled(on);
+    sbPlaySound->setEnabled(on);
+}
+
+void TfmOptions::sbPlaySoundClick(QObject*) {
+    const int index = cbSound->currentIndex();
+    if (index < 0 || index > 2)
+        return;
+    bool started = false;
+    try {
+        started =
+            FPlatform.Sound && FPlatform.Sound->Play(QStringLiteral("ALARM%1").arg(index + 1));
+    } catch (const std::exception&) {
+        started = false;
+    }
+    if (!started && FPlatform.Messages)
+        FPlatform.Messages->Error(QStringLiteral("Не могу воспроизвести звук"));
+}
+
+void TfmOptions::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (FCentred || event->spontaneous())
+        return;
+    FCentred = true;
+    QScreen* s = screen();
+    if (!s)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(s->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void TfmMain::mmOptionsClick(QObject*) {
+    const bool win9x = FPlatform.Family && FPlatform.Family->IsWin9x();
+    // 1
+    TfmOptions dialog(FPlatform, this);
+    // 2
+    dialog.cbShowResources->setChecked(FShowResources && win9x);
+    // 3
+    dialog.cbUseSound->setChecked(FSoundUse);
+    // 4: compared as an unsigned number, so a negative value is out of range
+    dialog.cbSound->setCurrentIndex(quint32(FSound) <= 2u ? FSound : 0);
+    // 5
+    dialog.cbAutoExpandTree->setChecked(FAutoExpandTree);
+    // 6
+    dialog.cbShowIcon->setChecked(FShowIcon);
+    const bool oldShowIcon = FShowIcon;
+    // 7
+    dialog.cbConfirmExit->setChecked(FConfirmExit);
+    // 8
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    FShowResources = dialog.cbShowResources->isChecked();
+    if (win9x)
+        SetResGaugeVisible(FShowResources);
+    FSoundUse = dialog.cbUseSound->isChecked();
+    FSound = dialog.cbSound->currentIndex();
+    FAutoExpandTree = dialog.cbAutoExpandTree->isChecked();
+    FShowIcon = dialog.cbShowIcon->isChecked();
+    if (FShowIcon != oldShowIcon)
+        LoadDocList();
+    FConfirmExit = dialog.cbConfirmExit->isChecked();
+    // 9: the dialog goes with this scope, whatever its result
+}

@@ -1,9 +1,12 @@
 #pragma once
 // The main window's placement in section "TfmMain" of the settings file.
+#include <QMargins>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 class TfmMain;
+class TIniFile;
 
 class TFormPlacement : public QObject {
     Q_OBJECT
@@ -19,7 +22,27 @@ public:
     void SaveFormPlacement(bool destroying = false);
     bool SavedAfterRestore() const { return FSaved; }
 
+    // The section and the window placement flag written when the window was minimized from
+    // the maximized state, so that it comes back maximized.
+    static constexpr const char* Section = "TfmMain";
+    static constexpr int WPF_RESTORETOMAXIMIZED = 2;
+
+    // The outer edges (right and bottom exclusive) of the window in its normal state, also
+    // while it is maximized, minimized or hidden in the tray.
+    QRect NormalFrame() const;
+    // The rectangle moved onto the nearest screen when it lies wholly off every screen.
+    static QRect Reachable(const QRect& frame);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TfmMain* FForm;
     bool FSaved = false;
+    // The frame around the client area, as last seen while the window was in its normal state.
+    QMargins FFrame;
+    bool FFrameKnown = false;
+
+    void NoteFrame();
+    void ApplyNormalFrame(const QRect& frame);
 };

@@ -1,6 +1,45 @@
+// TfmMain: section "Options" of the settings file.
+#include "app/IniFile.h"
 #include "app/Main.h"
+#include "controls/ListView.h"
+#include <QDir>
 
-// Not built yet.
-QString TfmMain::SettingsFileName() const { return FAppDir + QStringLiteral("/Ferlax.ini"); }
-void TfmMain::ReadSettings() {}
-void TfmMain::WriteSettings() {}
+namespace {
+const QString Options = QStringLiteral("Options");
+} // namespace
+
+QString TfmMain::SettingsFileName() const {
+    return FAppDir + QStringLiteral("/Ferlax.ini");
+}
+
+void TfmMain::ReadSettings() {
+    const TIniFile ini(SettingsFileName());
+    FShowResources = ini.ReadBool(Options, QStringLiteral("ShowResources"), true);
+    FSoundUse = ini.ReadBool(Options, QStringLiteral("SoundUse"), true);
+    FSound = ini.ReadInteger(Options, QStringLiteral("Sound"), 0);
+    FAutoExpandTree = ini.ReadBool(Options, QStringLiteral("AutoExpandTree"), false);
+    FShowIcon = ini.ReadBool(Options, QStringLiteral("ShowIcon"), true);
+    FConfirmExit = ini.ReadBool(Options, QStringLiteral("ConfirmExit"), true);
+    ListView->Tag = ini.ReadInteger(Options, QStringLiteral("ListState"), 0);
+}
+
+void TfmMain::WriteSettings() {
+    // The close goes on whatever happens here: a file that cannot be written is reported once
+    // and the settings of this run are lost, as the user is told.
+    try {
+        TIniFile ini(SettingsFileName());
+        ini.WriteBool(Options, QStringLiteral("ShowResources"), FShowResources);
+        ini.WriteBool(Options, QStringLiteral("SoundUse"), FSoundUse);
+        ini.WriteInteger(Options, QStringLiteral("Sound"), FSound);
+        ini.WriteBool(Options, QStringLiteral("AutoExpandTree"), FAutoExpandTree);
+        ini.WriteBool(Options, QStringLiteral("ShowIcon"), FShowIcon);
+        ini.WriteBool(Options, QStringLiteral("ConfirmExit"), FConfirmExit);
+        ini.WriteInteger(Options, QStringLiteral("ListState"), ListView->Tag);
+        ini.UpdateFile();
+    } catch (const EPlatformError&) {
+        if (FPlatform.Messages)
+            FPlatform.Messages->Error(
+                QStringLiteral("Не удалось сохранить настройки в файл \"%1\".")
+                    .arg(QDir::toNativeSeparators(SettingsFileName())));
+    }
+}

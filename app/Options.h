@@ -1,0 +1,50 @@
+#pragma once
+// The options dialog fmOptions: the six interface settings of the main window.
+#include "platform/Platform.h"
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+class TfmOptions : public QDialog {
+    Q_OBJECT
+public:
+    // Runs FormCreate. family, sound and messages are the main window's platform services.
+    explicit TfmOptions(const TPlatformServices& platform, QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QCheckBox* cbShowResources = nullptr;
+    QLabel* Image3 = nullptr;
+    QCheckBox* cbUseSound = nullptr;
+    QComboBox* cbSound = nullptr;
+    QToolButton* sbPlaySound = nullptr;
+    QLabel* Image1 = nullptr;
+    QCheckBox* cbAutoExpandTree = nullptr;
+    QLabel* Image5 = nullptr;
+    QCheckBox* cbShowIcon = nullptr;
+    QLabel* Image4 = nullptr;
+    QCheckBox* cbConfirmExit = nullptr;
+    QLabel* Label1 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QPushButton* bbOK = nullptr;
+    QPushButton* bbCancel = nullptr;
+
+    void FormCreate(QObject* Sender);
+    void cbShowResourcesClick(QObject* Sender);
+    void sbPlaySoundClick(QObject* Sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TPlatformServices FPlatform;
+    bool FCentred = false;
+
+    void CreateControls();
+};

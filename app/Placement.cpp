@@ -1,0 +1,218 @@
+// TFormPlacement: the main window's placement in section "TfmMain" of the settings file.
+#include "app/Placement.h"
+#include "app/IniFile.h"
+#include "app/Main.h"
+#include <QDir>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <limits>
+
+namespace {
+
+const QString Section = QString::fromLatin1(TFormPlacement::Section);
+
+// Up to four numbers separated by commas or blanks; the numbers missing keep what values holds.
+void ParseFour(const QString& text, int (&values)[4]) {
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
+    for (int i = 0; i < 4 && i < parts.size(); ++i) {
+        qint32 number = 0;
+        if (!TIniFile::ParseInteger(parts.at(i), number))
+            return;
+        values[i] = number;
+    }
+}
+
+QString FourText(int a, int b, int c, int d) {
+    return QStringLiteral("%1,%2,%3,%4").arg(a).arg(b).arg(c).arg(d);
+}
+
+QScreen* PresentScreen() {
+    return QGuiApplication::primaryScreen();
+}
+
+QString ScreenSuffix() {
+    QScreen* screen = PresentScreen();
+    const QSize size = screen ? screen->geometry().size() : QSize();
+    return QStringLiteral("(%1x%2)").arg(size.width()).arg(size.height());
+}
+
+int PresentPixelsPerInch() {
+    QScreen* screen = PresentScreen();
+    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
+}
+
+QMargins FrameOf(const QWidget* w) {
+    const QRect f = w->frameGeometry();
+    const QRect g = w->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                    f.bottom() - g.bottom());
+}
+
+// How far a rectangle lies from another (0 when they touch or overlap), squared.
+qint64 Distance(const QRect& a, const QRect& b) {
+    const qint64 dx = qMax(0, qMax(b.left() - a.right(), a.left() - b.right()));
+    const qint64 dy = qMax(0, qMax(b.top() - a.bottom(), a.top() - b.bottom()));
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+TFormPlacement::TFormPlacement(TfmMain* form) : QObject(form), FForm(form) {
+    form->installEventFilter(this);
+}
+
+bool TFormPlacement::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FForm && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                             event->type() == QEvent::Show))
+        NoteFrame();
+    return QObject::eventFilter(watched, event);
+}
+
+void TFormPlacement::NoteFrame() {
+    if (!FForm->isVisible() ||
+        (FForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    FFrame = FrameOf(FForm);
+    FFrameKnown = true;
+}
+
+QRect TFormPlacement::NormalFrame() const {
+    const bool normal =
+        FForm->isVisible() && !(FForm->windowState() &
+                                (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (normal)
+        return FForm->frameGeometry();
+    QRect client = FForm->normalGeometry();
+    if (!client.isValid())
+        client = FForm->geometry();
+    return client.marginsAdded(FFrameKnown ? FFrame : FrameOf(FForm));
+}
+
+QRect TFormPlacement::Reachable(const QRect& frame) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* nearest = nullptr;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (QScreen* screen : screens) {
+        if (screen->geometry().intersects(frame))
+            return frame;
+        const qint64 d = Distance(frame, screen->geometry());
+        if (d < best) {
+            best = d;
+            nearest = screen;
+        }
+    }
+    if (!nearest)
+        return frame;
+    const QRect area = nearest->availableGeometry();
+    QRect moved = frame;
+    const int left = frame.width() >= area.width()
+                         ? area.left()
+                         : qBound(area.left(), frame.left(), area.right() + 1 - frame.width());
+    const int top = frame.height() >= area.height()
+                        ? area.top()
+                        : qBound(area.top(), frame.top(), area.bottom() + 1 - frame.height());
+    moved.moveTo(left, top);
+    return moved;
+}
+
+void TFormPlacement::ApplyNormalFrame(const QRect& frame) {
+    const QMargins margins = FFrameKnown ? FFrame : FrameOf(FForm);
+    const QSize client = frame.size().shrunkBy(margins);
+    FForm->resize(qMax(1, client.width()), qMax(1, client.height()));
+    // the position of a top-level window is that of its frame
+    FForm->move(frame.topLeft());
+}
+
+void TFormPlacement::RestoreFormPlacement() {
+    Active = true;
+    NoteFrame();
+    const TIniFile ini(IniFileName);
+    if (ini.ReadInteger(Section, QStringLiteral("FormVersion"), 0) < 0)
+        return;
+
+    const QString suffix = ScreenSuffix();
+    bool found = false;
+    auto read = [&](const QString& name) {
+        for (const QString& key : {name + suffix, name})
+            if (ini.ValueExists(Section, key)) {
+                found = true;
+                return ini.ReadString(Section, key, QString());
+            }
+        return QString();
+    };
+    const QRect present = NormalFrame();
+    int norm[4] = {present.left(), present.top(), present.left() + present.width(),
+                   present.top() + present.height()};
+    int minMax[4] = {0, 0, 0, 0};
+    ParseFour(read(QStringLiteral("NormPos")), norm);
+    ParseFour(read(QStringLiteral("MinMaxPos")), minMax);
+
+    const int ppi = PresentPixelsPerInch();
+    const int flags = ini.ReadInteger(Section, QStringLiteral("Flags"), 0);
+    bool placed = false;
+    if (found && ini.ReadInteger(Section, QStringLiteral("PixelsPerInch"), ppi) == ppi &&
+        norm[0] < norm[2]) {
+        const qint64 width = qint64(norm[2]) - norm[0];
+        const qint64 height = qMax<qint64>(1, qint64(norm[3]) - norm[1]);
+        const int maxSide = QWIDGETSIZE_MAX;
+        ApplyNormalFrame(Reachable(QRect(norm[0], norm[1], int(qMin<qint64>(width, maxSide)),
+                                         int(qMin<qint64>(height, maxSide)))));
+        placed = true;
+    }
+
+    switch (ini.ReadInteger(Section, QStringLiteral("ShowCmd"), 0)) {
+    case 3:
+        FForm->setWindowState(Qt::WindowMaximized);
+        break;
+    case 2:
+    case 6:
+    case 7: {
+        Qt::WindowStates state = Qt::WindowMinimized;
+        if (placed && (flags & WPF_RESTORETOMAXIMIZED))
+            state |= Qt::WindowMaximized;
+        FForm->setWindowState(state);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TFormPlacement::SaveFormPlacement(bool destroying) {
+    if (!Active)
+        return;
+    NoteFrame();
+    TIniFile ini(IniFileName);
+    const Qt::WindowStates state = FForm->windowState();
+    const bool minimized = FForm->MinimizedToTray() || (state & Qt::WindowMinimized);
+    const bool maximized = state & Qt::WindowMaximized;
+    const int showCmd = minimized ? 2 : maximized ? 3 : 1;
+    const int flags = minimized && maximized ? WPF_RESTORETOMAXIMIZED : 0;
+    const QPoint maxPos = maximized && !minimized && FForm->isVisible()
+                              ? FForm->frameGeometry().topLeft()
+                              : QPoint(-1, -1);
+    const QString minMax = FourText(-1, -1, maxPos.x(), maxPos.y());
+    const QRect n = NormalFrame();
+    const QString normal = FourText(n.left(), n.top(), n.left() + n.width(), n.top() + n.height());
+    const QString suffix = ScreenSuffix();
+
+    ini.WriteInteger(Section, QStringLiteral("FormVersion"), 0);
+    ini.WriteInteger(Section, QStringLiteral("Flags"), flags);
+    ini.WriteInteger(Section, QStringLiteral("ShowCmd"), showCmd);
+    ini.WriteInteger(Section, QStringLiteral("PixelsPerInch"), PresentPixelsPerInch());
+    ini.WriteString(Section, QStringLiteral("MinMaxPos") + suffix, minMax);
+    ini.WriteString(Section, QStringLiteral("MinMaxPos"), minMax);
+    ini.WriteString(Section, QStringLiteral("NormPos") + suffix, normal);
+    ini.WriteString(Section, QStringLiteral("NormPos"), normal);
+    ini.WriteBool(Section, QStringLiteral("Visible"), destroying);
+    try {
+        ini.UpdateFile();
+    } catch (const EPlatformError&) {
+        throw EPlatformError(QStringLiteral("Не удалось сохранить положение окна в файл \"%1\".")
+                                 .arg(QDir::toNativeSeparators(IniFileName)));
+    }
+    FSaved = true;
+}
