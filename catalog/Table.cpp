@@ -431,6 +431,10 @@ void TTable::Next() {
 }
 
 TField* TTable::FindField(const QString& name) {
+    // Names are mostly spelled as the table spells them: compare exactly first.
+    for (TField* f : FFieldList)
+        if (f->FieldName() == name)
+            return f;
     for (TField* f : FFieldList)
         if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return f;
