@@ -24,8 +24,8 @@ public:
     void SetForeColor(const QColor& color);
     QColor BackColor() const { return FBackColor; }
     void SetBackColor(const QColor& color);
-    QString Hint() const { return toolTip(); }
-    void SetHint(const QString& hint); // shown as plain text
+    QString Hint() const { return FHint; }
+    void SetHint(const QString& hint); // the tooltip shows it as plain text
     QMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(QMenu* menu);
 
@@ -45,4 +45,5 @@ private:
     QColor FForeColor = QColor(0, 0, 0);
     QColor FBackColor = QColor(255, 255, 255);
     QPointer<QMenu> FPopupMenu;
+    QString FHint;
 };

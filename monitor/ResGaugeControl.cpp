@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QTextDocument>
 #include <algorithm>
 
 TResGauge::TResGauge(QWidget* owner) : QWidget(owner) {
@@ -34,8 +35,13 @@ void TResGauge::SetBackColor(const QColor& color) {
 }
 
 void TResGauge::SetHint(const QString& hint) {
-    // A tooltip that looks like rich text would be rendered as such: keep it plain.
-    setToolTip(hint.isEmpty() ? QString() : hint.toHtmlEscaped());
+    FHint = hint;
+    // A tooltip that looks like rich text would be rendered as such: show it as typed.
+    if (Qt::mightBeRichText(hint))
+        setToolTip(QStringLiteral("<p style='white-space:pre'>") + hint.toHtmlEscaped() +
+                   QStringLiteral("</p>"));
+    else
+        setToolTip(hint);
 }
 
 void TResGauge::SetPopupMenu(QMenu* menu) {

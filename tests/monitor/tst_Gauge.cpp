@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -90,7 +91,12 @@ private Q_SLOTS:
     void hintIsPlainText() {
         TResGauge gauge;
         gauge.SetHint(QStringLiteral("<b>Графические</b> ресурсы"));
-        QCOMPARE(gauge.Hint(), QStringLiteral("&lt;b&gt;Графические&lt;/b&gt; ресурсы"));
+        QCOMPARE(gauge.Hint(), QStringLiteral("<b>Графические</b> ресурсы"));
+        QTextDocument shown;
+        shown.setHtml(gauge.toolTip());
+        QCOMPARE(shown.toPlainText(), QStringLiteral("<b>Графические</b> ресурсы"));
+        gauge.SetHint(QStringLiteral("Графические ресурсы (свободно)"));
+        QCOMPARE(gauge.toolTip(), QStringLiteral("Графические ресурсы (свободно)"));
     }
 
     void rightClickOpensPopupMenu() {
