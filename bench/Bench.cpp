@@ -33,7 +33,7 @@ struct TSizes {
     int SmallDocs = 10000; // the small catalogue of the switch
     int Groups = 10000;    // the small tree; the big one has twice as many
     int GroupShortcuts = 100;
-    int Runs = 7;
+    int Runs = 9;
 };
 
 double Median(std::vector<double> v) {
@@ -261,74 +261,93 @@ int main(int argc, char** argv) {
     MakeGroupCatalogue(tree1Dir.path(), sizes.Groups);
     MakeGroupCatalogue(tree2Dir.path(), 2 * sizes.Groups);
 
-    // The list refill with every shortcut (the root selected), icons on; a first refill warms
-    // the icon cache. Each time includes the events the refill leaves (deferred work, paint).
+    // Each pair of figures that a ratio compares is measured in alternating runs, so that a
+    // change of the machine's load during the run falls on both alike.
+
+    // The list refill with every shortcut (the root selected), icons on, against its floor; a
+    // first refill warms the icon cache. Each time includes the events the refill leaves
+    // (deferred work, paint).
     double doclist = 0, floor = 0;
-    double switchBig = 0, switchSmall = 0;
     {
         auto w = OpenWindow(bigDir.path());
         w->LoadDocList();
         QApplication::processEvents();
-        std::vector<double> runs;
-        for (int i = 0; i < sizes.Runs; ++i)
+        std::vector<double> runs, floors;
+        for (int i = 0; i < sizes.Runs; ++i) {
             runs.push_back(TimeMs([&] {
                 w->LoadDocList();
                 QApplication::processEvents();
             }));
-        doclist = Median(runs);
-        std::vector<double> floors;
-        for (int i = 0; i < sizes.Runs; ++i)
             floors.push_back(FloorMs(bigDir.path()));
+        }
+        doclist = Median(runs);
         floor = Median(floors);
     }
 
     // A change of group to one of a hundred shortcuts, in a big and a small catalogue.
-    const auto switchMs = [&](const QString& dir, int a, int b) {
-        auto w = OpenWindow(dir);
-        w->sbFolderZoomInClick(nullptr);
-        const auto node = [&](int id) {
-            for (int i = 0; i < w->TreeView->NodeCount(); ++i)
-                if (w->TreeView->NodeAt(i)->StateIndex == id)
-                    return w->TreeView->NodeAt(i);
-            return static_cast<TTreeNode*>(nullptr);
+    double switchBig = 0, switchSmall = 0;
+    {
+        struct TSwitch {
+            std::unique_ptr<TfmMain> W;
+            TTreeNode* Nodes[2];
+            std::vector<double> Runs;
         };
-        TTreeNode* nodes[2] = {node(a), node(b)};
-        w->TreeView->Select(nodes[1]);
-        QApplication::processEvents();
-        std::vector<double> runs;
+        const auto open = [&](const QString& dir, std::pair<int, int> groups) {
+            TSwitch s;
+            s.W = OpenWindow(dir);
+            s.W->sbFolderZoomInClick(nullptr);
+            TGroupTreeView* tree = s.W->TreeView;
+            for (int i = 0; i < tree->NodeCount(); ++i) {
+                if (tree->NodeAt(i)->StateIndex == groups.first)
+                    s.Nodes[0] = tree->NodeAt(i);
+                if (tree->NodeAt(i)->StateIndex == groups.second)
+                    s.Nodes[1] = tree->NodeAt(i);
+            }
+            tree->Select(s.Nodes[1]);
+            QApplication::processEvents();
+            return s;
+        };
+        TSwitch big = open(bigDir.path(), {bigA, bigB});
+        TSwitch small = open(smallDir.path(), {smallA, smallB});
         for (int i = 0; i < 2 * sizes.Runs + 1; ++i)
-            runs.push_back(TimeMs([&] {
-                w->TreeView->Select(nodes[i % 2]);
-                QApplication::processEvents();
-            }));
-        if (w->ListView->Count() != sizes.GroupShortcuts)
-            std::fprintf(stderr, "switch: %d shortcuts listed, %d expected\n", w->ListView->Count(),
-                         sizes.GroupShortcuts);
-        return Median(runs);
-    };
-    switchBig = switchMs(bigDir.path(), bigA, bigB);
-    switchSmall = switchMs(smallDir.path(), smallA, smallB);
+            for (TSwitch* s : {&big, &small})
+                s->Runs.push_back(TimeMs([&] {
+                    s->W->TreeView->Select(s->Nodes[i % 2]);
+                    QApplication::processEvents();
+                }));
+        for (TSwitch* s : {&big, &small})
+            if (s->W->ListView->Count() != sizes.GroupShortcuts)
+                std::fprintf(stderr, "switch: %d shortcuts listed, %d expected\n",
+                             s->W->ListView->Count(), sizes.GroupShortcuts);
+        switchBig = Median(big.Runs);
+        switchSmall = Median(small.Runs);
+    }
 
     // The tree load, on a tree that holds the root alone as it does at start.
-    const auto treeMs = [&](const QString& dir) {
-        auto w = OpenWindow(dir);
-        std::vector<double> runs;
-        for (int i = 0; i < sizes.Runs; ++i) {
-            w->TreeView->hide();
-            while (w->TreeView->topLevelItemCount() > 1)
-                w->TreeView->DeleteNode(static_cast<TTreeNode*>(
-                    w->TreeView->topLevelItem(w->TreeView->topLevelItemCount() - 1)));
-            w->TreeView->show();
+    double tree1 = 0, tree2 = 0;
+    {
+        auto w1 = OpenWindow(tree1Dir.path());
+        auto w2 = OpenWindow(tree2Dir.path());
+        const auto loadMs = [](TfmMain& w) {
+            w.TreeView->hide();
+            while (w.TreeView->topLevelItemCount() > 1)
+                w.TreeView->DeleteNode(static_cast<TTreeNode*>(
+                    w.TreeView->topLevelItem(w.TreeView->topLevelItemCount() - 1)));
+            w.TreeView->show();
             QApplication::processEvents();
-            runs.push_back(TimeMs([&] {
-                w->LoadGroupTree();
+            return TimeMs([&] {
+                w.LoadGroupTree();
                 QApplication::processEvents();
-            }));
+            });
+        };
+        std::vector<double> runs1, runs2;
+        for (int i = 0; i < sizes.Runs; ++i) {
+            runs1.push_back(loadMs(*w1));
+            runs2.push_back(loadMs(*w2));
         }
-        return Median(runs);
-    };
-    const double tree1 = treeMs(tree1Dir.path());
-    const double tree2 = treeMs(tree2Dir.path());
+        tree1 = Median(runs1);
+        tree2 = Median(runs2);
+    }
 
     const double rssBig = RssMiB(bigDir.path());
     QDir::setCurrent(home);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QVector>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -32,30 +33,30 @@ void ResolveParents(QVector<TGroupLoadRow>& rows) {
         row.ParentRow = row.Parent == 0 ? NoParent : rowOfId.value(row.Parent, NoParent);
 
     enum : quint8 { Unseen, OnPath, Done };
-    QVector<quint8> state(count, Unseen);
-    QVector<int> path;
+    std::vector<quint8> state(size_t(count), Unseen);
+    std::vector<int> path;
     for (int start = 0; start < count; ++start) {
-        if (state[start] != Unseen)
+        if (state[size_t(start)] != Unseen)
             continue;
         path.clear();
         int at = start;
-        while (at != NoParent && state[at] == Unseen) {
-            state[at] = OnPath;
-            path.append(at);
+        while (at != NoParent && state[size_t(at)] == Unseen) {
+            state[size_t(at)] = OnPath;
+            path.push_back(at);
             at = rows[at].ParentRow;
         }
-        if (at != NoParent && state[at] == OnPath) {
+        if (at != NoParent && state[size_t(at)] == OnPath) {
             // The walk came back to a row of its own path: that row and every row after it on
             // the path form a cycle.
             for (int i = int(path.size()) - 1; i >= 0; --i) {
-                const int member = path[i];
+                const int member = path[size_t(i)];
                 rows[member].ParentRow = NoParent;
                 if (member == at)
                     break;
             }
         }
         for (int member : path)
-            state[member] = Done;
+            state[size_t(member)] = Done;
     }
 }
 
@@ -92,9 +93,9 @@ void TfmMain::LoadGroupTree() {
 
     // Children of each row (and of the top level) in row order, as index lists.
     const int count = int(rows.size());
-    QVector<int> firstChild(count + 1, NoParent);
-    QVector<int> nextSibling(count, NoParent);
-    QVector<int> lastChild(count + 1, NoParent);
+    std::vector<int> firstChild(size_t(count) + 1, NoParent);
+    std::vector<int> nextSibling(size_t(count), NoParent);
+    std::vector<int> lastChild(size_t(count) + 1, NoParent);
     const int topLevel = count; // the slot of the top level in the lists above
     for (int i = 0; i < count; ++i) {
         const int parent = rows[i].ParentRow == NoParent ? topLevel : rows[i].ParentRow;
@@ -107,12 +108,13 @@ void TfmMain::LoadGroupTree() {
 
     // Nodes are made in tree order, a parent before its children; an explicit stack keeps a
     // deep chain of groups off the call stack.
-    QVector<TTreeNode*> nodeOfRow(count, nullptr);
-    QVector<int> stack;
+    std::vector<TTreeNode*> nodeOfRow(size_t(count), nullptr);
+    std::vector<int> stack;
     for (int top = firstChild[topLevel]; top != NoParent; top = nextSibling[top]) {
-        stack.append(top);
-        while (!stack.isEmpty()) {
-            const int at = stack.takeLast();
+        stack.push_back(top);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
             const TGroupLoadRow& row = rows[at];
             TTreeNode* parent = row.ParentRow == NoParent ? nullptr : nodeOfRow[row.ParentRow];
             TTreeNode* node = TreeView->AddChild(parent, row.Name);
@@ -121,10 +123,10 @@ void TfmMain::LoadGroupTree() {
             node->StateIndex = row.ID;
             nodeOfRow[at] = node;
             // Push the children in reverse so that the first child is made first.
-            const qsizetype mark = stack.size();
+            const size_t mark = stack.size();
             for (int child = firstChild[at]; child != NoParent; child = nextSibling[child])
-                stack.append(child);
-            std::reverse(stack.begin() + mark, stack.end());
+                stack.push_back(child);
+            std::reverse(stack.begin() + qsizetype(mark), stack.end());
         }
     }
 
