@@ -53,6 +53,7 @@ TListItem* TListModel::Add() {
     item->FOwner = FOwner;
     item->FIndex = int(FItems.size());
     FItems.push_back(std::move(item));
+    FKeys.emplace_back();
     FOrderStale = true;
     QueueCommit();
     return FItems.back().get();
@@ -61,6 +62,7 @@ TListItem* TListModel::Add() {
 void TListModel::Clear() {
     beginResetModel();
     FItems.clear();
+    FKeys.clear();
     FRows = 0;
     FOrderStale = false;
     FWidestCaption = -1;
@@ -93,23 +95,33 @@ void TListModel::Commit() {
 void TListModel::Sort() {
     FOrderStale = false;
     const QCollator& collator = UserCollator();
-    for (auto& item : FItems)
-        if (!item->FSortKey)
-            item->FSortKey.emplace(collator.sortKey(item->FCaption));
-    auto before = [](const std::unique_ptr<TListItem>& a, const std::unique_ptr<TListItem>& b) {
-        return a->FSortKey->compare(*b->FSortKey) < 0;
-    };
-    if (std::is_sorted(FItems.begin(), FItems.end(), before))
+    const size_t count = FItems.size();
+    for (size_t i = 0; i < count; ++i)
+        if (!FKeys[i])
+            FKeys[i].emplace(collator.sortKey(FItems[i]->FCaption));
+    // Sort positions over the keys, which lie side by side, then move the items once.
+    std::vector<int> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = int(i);
+    auto before = [this](int a, int b) { return FKeys[size_t(a)]->compare(*FKeys[size_t(b)]) < 0; };
+    if (std::is_sorted(order.begin(), order.end(), before))
         return;
+    std::stable_sort(order.begin(), order.end(), before);
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<TListItem*> persistentItems;
     persistentItems.reserve(size_t(persistent.size()));
     for (const QModelIndex& index : persistent)
         persistentItems.push_back(At(index.row()));
-    std::stable_sort(FItems.begin(), FItems.end(), before);
-    for (int i = 0; i < int(FItems.size()); ++i)
-        FItems[size_t(i)]->FIndex = i;
+    std::vector<std::unique_ptr<TListItem>> items(count);
+    std::vector<std::optional<QCollatorSortKey>> keys(count);
+    for (size_t i = 0; i < count; ++i) {
+        items[i] = std::move(FItems[size_t(order[i])]);
+        keys[i] = std::move(FKeys[size_t(order[i])]);
+        items[i]->FIndex = int(i);
+    }
+    FItems.swap(items);
+    FKeys.swap(keys);
     QModelIndexList moved;
     moved.reserve(persistent.size());
     for (int i = 0; i < persistent.size(); ++i)
@@ -125,7 +137,7 @@ QModelIndex TListModel::IndexOf(const TListItem* item, int column) const {
 }
 
 void TListModel::CaptionChanged(TListItem* item) {
-    item->FSortKey.reset();
+    FKeys[size_t(item->FIndex)].reset();
     FOrderStale = true;
     if (FWidestCaption >= 0)
         FWidestCaption =
@@ -158,9 +170,21 @@ void TListModel::SetFont(const QFont& font) {
 QSize TListModel::UniformSize() const {
     const QFontMetrics fm(FFont);
     if (FWidestCaption < 0) {
-        int widest = 0;
+        // Measuring every caption of a long list takes long; the widest caption is among the
+        // longest ones, so only those are measured.
+        constexpr size_t Measured = 256;
+        std::vector<const QString*> captions;
+        captions.reserve(FItems.size());
         for (const auto& item : FItems)
-            widest = qMax(widest, fm.horizontalAdvance(item->FCaption));
+            captions.push_back(&item->FCaption);
+        auto longer = [](const QString* a, const QString* b) { return a->size() > b->size(); };
+        if (captions.size() > Measured) {
+            std::nth_element(captions.begin(), captions.begin() + Measured, captions.end(), longer);
+            captions.resize(Measured);
+        }
+        int widest = 0;
+        for (const QString* caption : captions)
+            widest = qMax(widest, fm.horizontalAdvance(*caption));
         FWidestCaption = widest;
     }
     const int iconSide = FSmall ? FSmall->Size().width() : 16;

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QMimeData>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TImageList;
@@ -56,7 +57,8 @@ public:
 private:
     TShortcutListView* FOwner;
     std::vector<std::unique_ptr<TListItem>> FItems;
-    int FRows = 0;            // items that have rows
+    std::vector<std::optional<QCollatorSortKey>> FKeys; // by row; made when the list sorts
+    int FRows = 0;                                      // items that have rows
     bool FOrderStale = false; // a caption changed or items came since the last sort
     bool FCommitQueued = false;
     bool FCommitting = false;

@@ -115,10 +115,7 @@ QSize IconGrid(const QFontMetrics& fm) {
 // --- TListItem ---------------------------------------------------------------------------------
 
 void TListItem::SetCaption(const QString& caption) {
-    if (caption == FCaption && FSortKey)
-        return;
     FCaption = caption;
-    FSortKey.reset();
     if (FOwner) {
         FOwner->FImpl->Model->CaptionChanged(this);
         FOwner->EmitChange();

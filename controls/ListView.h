@@ -3,11 +3,9 @@
 // sorted by caption with the user locale's case-sensitive collation, shown in four view styles
 // that share one model and one selection.
 
-#include <QCollator>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class TImageList;
@@ -34,7 +32,6 @@ private:
     friend class TListModel;
     TShortcutListView* FOwner = nullptr;
     QString FCaption;
-    std::optional<QCollatorSortKey> FSortKey; // made when the list sorts; reset with the caption
     int FIndex = 0;
 };
 
