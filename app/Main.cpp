@@ -142,11 +142,15 @@ void TfmMain::FormClose(QObject*, TCloseAction& Action) {
 void TfmMain::FormResize(QObject*) {
     StatusBar->SetPanelWidth(0, width() - 250);
     PlaceResGauge();
+    PlaceInfoLabels();
+}
+
+// The widths of lblPath and lblNotes follow Panel5; run again whenever the layout has given
+// Panel5 its new width.
+void TfmMain::PlaceInfoLabels() {
     const int labels = qMax(0, Panel5->width() - 120);
     lblPath->setMaximumWidth(labels);
     lblNotes->setMaximumWidth(labels);
-    lblPath->resize(labels, lblPath->height());
-    lblNotes->resize(labels, lblNotes->height());
 }
 
 void TfmMain::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
@@ -317,6 +321,10 @@ void TfmMain::dropEvent(QDropEvent* e) {
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
+    case QEvent::Resize:
+        if (watched == Panel5)
+            PlaceInfoLabels();
+        break;
     case QEvent::KeyPress: {
         // key preview: every key of a control of this window is seen here first
         auto* w = qobject_cast<QWidget*>(watched);

@@ -230,4 +230,5 @@ private:
     void CreateControls();
     void CreateMenus();
     void CreateTray();
+    void PlaceInfoLabels();
 };

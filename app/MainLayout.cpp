@@ -361,9 +361,13 @@ void TfmMain::CreateControls() {
             [this](QObject* sender) { ListViewDblClick(sender); });
     connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
 
-    // 696 by 480 at 200, 108 until the placement is restored
+    // 696 by 480 at 200, 108 until the placement is restored; the panes are laid out now so
+    // that the tree pane starts 261 wide
     resize(696, 480);
     move(200, 108);
+    layout()->activate();
+    central->layout()->activate();
+    Splitter1->setSizes({261, Splitter1->width() - 261 - Splitter1->handleWidth()});
 }
 
 void TfmMain::CreateMenus() {

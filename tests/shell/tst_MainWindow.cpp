@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -324,13 +325,14 @@ private Q_SLOTS:
         int reached = 0;
         struct TCounter : QObject {
             int* Count;
-            explicit TCounter(int* c) : Count(c) {}
+            int Key;
+            TCounter(int* c, int k) : Count(c), Key(k) {}
             bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::KeyPress)
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Key)
                     ++*Count;
                 return false;
             }
-        } counter(&reached);
+        } counter(&reached, key);
         form->TreeView->installEventFilter(&counter);
         TModalCloser closer;
         QTest::keyClick(form->TreeView, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
