@@ -1,0 +1,90 @@
+#include "tree/Move.h"
+
+#include "app/Main.h"
+#include "controls/Tree.h"
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TfmMove::TfmMove(TImageList* images, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fmMove"));
+    setWindowTitle(QStringLiteral("Переместить"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(QApplication::font());
+
+    Label1 = new QLabel(QStringLiteral("Перенести в выбранный узел"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+
+    tvMove = new TGroupTreeView(this);
+    tvMove->setObjectName(QStringLiteral("tvMove"));
+    tvMove->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvMove->setIndentation(19);
+    tvMove->SetImages(images);
+    tvMove->setMinimumSize(230, 330);
+    Label1->setBuddy(tvMove);
+
+    // "ОК" is written with the Cyrillic letters О and К.
+    BtnOK = new QPushButton(QIcon(QStringLiteral(":/pictures/ok.svg")),
+                            QStringLiteral("\u041E\u041A"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setDefault(true);
+    BtnOK->setMinimumSize(90, 28);
+    BtnCancel = new QPushButton(QIcon(QStringLiteral(":/pictures/cancel.svg")),
+                                QStringLiteral("Отмена"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setAutoDefault(false);
+    BtnCancel->setMinimumSize(90, 28);
+
+    auto* treeColumn = new QVBoxLayout;
+    treeColumn->setSpacing(4);
+    treeColumn->addWidget(Label1);
+    treeColumn->addWidget(tvMove, 1);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(2);
+    buttons->addSpacing(Label1->sizeHint().height() + treeColumn->spacing() - 1);
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+    buttons->addStretch(1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 7, 2, 6);
+    layout->setSpacing(10);
+    layout->addLayout(treeColumn, 1);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(tvMove, BtnOK);
+    setTabOrder(BtnOK, BtnCancel);
+
+    connect(tvMove, &TGroupTreeView::OnChange, this,
+            [this](QObject* sender, TTreeNode* node) { tvMoveChange(sender, node); });
+    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfmMove::~TfmMove() = default;
+
+void TfmMove::SetTagIndex(int index) {
+    FTag = index;
+    SetTag(this, index);
+}
+
+void TfmMove::tvMoveChange(QObject*, TTreeNode*) {
+    const int index = tvMove->AbsoluteIndexOf(tvMove->Selected());
+    BtnOK->setEnabled(index >= 0 && index != FTag);
+}
+
+void TfmMove::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    tvMove->setFocus();
+    if (TTreeNode* node = tvMove->Selected())
+        tvMove->scrollToItem(node);
+}
