@@ -1,0 +1,405 @@
+// The file-name edit and the shortcut dialog's own rules, without a main window.
+#include "controls/DBControls.h"
+#include "platform/Platform.h"
+#include "shortcuts/Docs.h"
+#include "shortcuts/FilenameEdit.h"
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+#include <memory>
+
+class TestFilenameEdit : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    QString Dir() const { return FDir.path(); }
+    QString Make(const QString& name) {
+        const QString path = Dir() + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        return path;
+    }
+    // $D in a case stands for the temporary folder.
+    QString Expand(QString text) const { return text.replace(QStringLiteral("$D"), Dir()); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        Make(QStringLiteral("a b.txt"));
+        Make(QStringLiteral("plain.txt"));
+        Make(QStringLiteral("nodot"));
+        QDir().mkpath(Dir() + QStringLiteral("/my folder"));
+    }
+
+    void readRule_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("missing, no blank") << "/no/such.txt"
+                                           << "/no/such.txt";
+        QTest::newRow("missing, blank cuts") << "/no/such file.txt"
+                                             << "/no/such";
+        QTest::newRow("existing with blank, unquoted") << "$D/a b.txt"
+                                                       << "$D/a b.txt";
+        QTest::newRow("existing folder with blank") << "$D/my folder"
+                                                    << "$D/my folder";
+        QTest::newRow("quoted, quotes dropped") << "\"$D/a b.txt\""
+                                                << "$D/a b.txt";
+        QTest::newRow("quoted then argument") << "\"/x/a b.txt\" -p"
+                                              << "/x/a b.txt";
+        QTest::newRow("quotes inside an item") << "a\"b c\"d e"
+                                               << "ab cd";
+        QTest::newRow("leading controls") << "\t\r\n  abc def"
+                                          << "abc";
+        QTest::newRow("tab separates") << "abc\tdef"
+                                       << "abc";
+        QTest::newRow("unterminated quote") << "\"/x/a b"
+                                            << "/x/a b";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blanks only") << "   "
+                                     << "";
+    }
+    void readRule() {
+        QFETCH(QString, text);
+        QFETCH(QString, fileName);
+        TFilenameEdit edit;
+        edit.SetText(Expand(text));
+        QCOMPARE(edit.FileName(), Expand(fileName));
+    }
+
+    void splitter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("none") << "" << QStringList();
+        QTest::newRow("three") << " a  b\tc " << QStringList{"a", "b", "c"};
+        QTest::newRow("quoted blank") << "\"a b\" c" << QStringList{"a b", "c"};
+        QTest::newRow("empty quotes") << "\"\" x" << QStringList{"", "x"};
+        QTest::newRow("non-ASCII") << "Отчёт.doc «x»" << QStringList{"Отчёт.doc", "«x»"};
+        QTest::newRow("lone quote") << "\"" << QStringList{""};
+    }
+    void splitter() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, items);
+        QCOMPARE(TFilenameEdit::SplitCommandLine(text), items);
+    }
+
+    void writeRule_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("empty") << ""
+                               << "" << false;
+        QTest::newRow("plain") << "/x/plain.txt"
+                               << "/x/plain.txt" << false;
+        QTest::newRow("blank is quoted") << "/x/a b.txt"
+                                         << "\"/x/a b.txt\"" << false;
+        QTest::newRow("tab is quoted") << "/x/a\tb.txt"
+                                       << "\"/x/a\tb.txt\"" << false;
+        QTest::newRow("already quoted") << "\"/x/a b.txt\""
+                                        << "\"/x/a b.txt\"" << false;
+        QTest::newRow("less") << "/x/a<b"
+                              << "" << true;
+        QTest::newRow("greater") << "/x/a>b"
+                                 << "" << true;
+        QTest::newRow("quote inside") << "/x/a\"b"
+                                      << "" << true;
+        QTest::newRow("opening bracket") << "/x/[a]"
+                                         << "" << true;
+        QTest::newRow("closing bracket") << "/x/a]"
+                                         << "" << true;
+        QTest::newRow("bar") << "/x/a|b"
+                             << "" << true;
+        QTest::newRow("quoted, bar inside") << "\"/x/a|b\""
+                                            << "" << true;
+    }
+    void writeRule() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(bool, refused);
+        TFilenameEdit edit;
+        edit.SetText(QStringLiteral("before"));
+        if (refused) {
+            try {
+                edit.SetFileName(name);
+                QFAIL("the name was accepted");
+            } catch (const EPlatformError& e) {
+                QCOMPARE(e.Message(), QStringLiteral("Неверное имя файла - ") + name);
+            }
+            QCOMPARE(edit.Text(), QStringLiteral("before"));
+            return;
+        }
+        edit.SetFileName(name);
+        QCOMPARE(edit.Text(), shown);
+        // What is shown reads back as the name, without the quotes.
+        QString bare = name;
+        if (bare.startsWith(QLatin1Char('"')))
+            bare = bare.mid(1, bare.size() - 2);
+        QCOMPARE(edit.FileName(), bare);
+    }
+
+    void changeSignalOnEveryTextChange() {
+        TFilenameEdit edit;
+        QSignalSpy spy(&edit, &TFilenameEdit::OnChange);
+        edit.SetFileName(QStringLiteral("/x/a b"));
+        QTest::keyClicks(edit.Edit(), QStringLiteral("zz"));
+        QCOMPARE(spy.count(), 3);
+    }
+
+    // The after-dialog event sees the text as it was before the choice.
+    void browseChosen() {
+        TFilenameEdit edit;
+        const QString current = Dir() + QStringLiteral("/plain.txt");
+        edit.SetFileName(current);
+        TBrowseRequest asked;
+        const QString chosen = Dir() + QStringLiteral("/a b.txt");
+        edit.BrowseDialog = [&](QWidget*, const TBrowseRequest& r) -> std::optional<QString> {
+            asked = r;
+            return chosen;
+        };
+        QString eventName;
+        QString textAtEvent;
+        connect(&edit, &TFilenameEdit::OnAfterDialog, this, [&](QObject*, QString& name, bool&) {
+            eventName = name;
+            textAtEvent = edit.Text();
+        });
+        QTest::mouseClick(edit.Button(), Qt::LeftButton);
+        QCOMPARE(asked.Title, QStringLiteral("Список"));
+        QCOMPARE(asked.FilterName, QStringLiteral("Все файлы (*.*)"));
+        QCOMPARE(asked.Folder, Dir());
+        QCOMPARE(asked.FileName, QStringLiteral("plain.txt"));
+        QCOMPARE(eventName, chosen);
+        QCOMPARE(textAtEvent, current);
+        QCOMPARE(edit.Text(), QLatin1Char('"') + chosen + QLatin1Char('"'));
+        QCOMPARE(edit.FileName(), chosen);
+    }
+
+    void browseCancelled_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("eventName");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("filePart");
+        QTest::newRow("file in existing folder") << "$D/plain.txt"
+                                                 << "$D/plain.txt"
+                                                 << "$D"
+                                                 << "plain.txt";
+        QTest::newRow("missing folder") << "/no/such/x.txt"
+                                        << "/no/such/x.txt"
+                                        << ""
+                                        << "x.txt";
+        QTest::newRow("no file part") << "$D/"
+                                      << ""
+                                      << "$D"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
+    }
+    void browseCancelled() {
+        QFETCH(QString, text);
+        QFETCH(QString, eventName);
+        QFETCH(QString, folder);
+        QFETCH(QString, filePart);
+        TFilenameEdit edit;
+        edit.SetText(Expand(text));
+        TBrowseRequest asked;
+        edit.BrowseDialog = [&](QWidget*, const TBrowseRequest& r) -> std::optional<QString> {
+            asked = r;
+            return std::nullopt;
+        };
+        QStringList names;
+        connect(&edit, &TFilenameEdit::OnAfterDialog, this,
+                [&](QObject*, QString& name, bool&) { names << name; });
+        QSignalSpy changes(&edit, &TFilenameEdit::OnChange);
+        edit.DoClick();
+        QCOMPARE(names, QStringList{Expand(eventName)});
+        QCOMPARE(asked.Folder, Expand(folder));
+        QCOMPARE(asked.FileName, filePart);
+        QCOMPARE(edit.Text(), Expand(text));
+        QCOMPARE(changes.count(), 0);
+    }
+
+    // The desktop's dialog: its title, the filter's shown name, and every file listed, names
+    // without a dot included.
+    void realDialogListsEveryFile() {
+        TBrowseRequest request{QStringLiteral("Список"), QStringLiteral("Все файлы (*.*)"), Dir(),
+                               QStringLiteral("plain.txt")};
+        std::unique_ptr<QFileDialog> dialog(TFilenameEdit::CreateDialog(nullptr, request));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Список"));
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+        dialog->show();
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 1);
+        QCOMPARE(combo->currentText(), QStringLiteral("Все файлы (*.*)"));
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QVERIFY(list);
+        auto names = [list] {
+            QStringList out;
+            for (int i = 0; i < list->model()->rowCount(list->rootIndex()); ++i)
+                out << list->model()->index(i, 0, list->rootIndex()).data().toString();
+            return out;
+        };
+        QTRY_VERIFY(names().contains(QStringLiteral("nodot")));
+        QVERIFY(names().contains(QStringLiteral("plain.txt")));
+        dialog->reject();
+    }
+
+    void dropTakesFirstLocalFile() {
+        TFilenameEdit edit;
+        edit.show();
+        QSignalSpy afterDialog(&edit, &TFilenameEdit::OnAfterDialog);
+        QMimeData data;
+        data.setUrls({QUrl(QStringLiteral("https://example.org/x")),
+                      QUrl::fromLocalFile(Dir() + QStringLiteral("/a b.txt")),
+                      QUrl::fromLocalFile(Dir() + QStringLiteral("/plain.txt"))});
+        const QPoint at = edit.Edit()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit.Edit(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit.Edit(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(edit.FileName(), Dir() + QStringLiteral("/a b.txt"));
+        QCOMPARE(edit.Text(), QStringLiteral("\"%1/a b.txt\"").arg(Dir()));
+        QCOMPARE(afterDialog.count(), 0);
+    }
+
+    void dropOfRefusedNameChangesNothing() {
+        TFilenameEdit edit;
+        edit.show();
+        edit.SetText(QStringLiteral("keep"));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/x/a|b.txt"))});
+        const QPoint at = edit.Edit()->rect().center();
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit.Edit(), &drop);
+        QVERIFY(!drop.isAccepted());
+        QCOMPARE(edit.Text(), QStringLiteral("keep"));
+    }
+
+    // ---- the shortcut dialog's rules ----
+
+    void okEnabling_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("file path") << "Отчёт"
+                                   << "$D/plain.txt" << true;
+        QTest::newRow("file path with blank") << "x"
+                                              << "$D/a b.txt" << true;
+        QTest::newRow("folder path") << "x"
+                                     << "$D/my folder" << true;
+        QTest::newRow("missing path") << "x"
+                                      << "$D/none.txt" << false;
+        QTest::newRow("empty path") << "x"
+                                    << "" << false;
+        QTest::newRow("blank name") << "   "
+                                    << "$D/plain.txt" << false;
+        QTest::newRow("control characters only") << "\t\x01 "
+                                                 << "$D/plain.txt" << false;
+        QTest::newRow("empty name") << ""
+                                    << "$D/plain.txt" << false;
+        QTest::newRow("name with blanks around") << "  x  "
+                                                 << "$D/plain.txt" << true;
+    }
+    void okEnabling() {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QFETCH(bool, enabled);
+        TfmDocs dialog(nullptr);
+        QVERIFY(!dialog.BtnOK->isEnabled());
+        dialog.FilenameEdit->SetFileName(Expand(path));
+        dialog.edName->setText(name);
+        QCOMPARE(dialog.BtnOK->isEnabled(), enabled);
+        // The rule follows every change of either field, in both directions.
+        dialog.FilenameEdit->SetFileName(QStringLiteral("/no/such/file"));
+        QVERIFY(!dialog.BtnOK->isEnabled());
+        dialog.FilenameEdit->SetFileName(Expand(path));
+        QCOMPARE(dialog.BtnOK->isEnabled(), enabled);
+    }
+
+    void dialogArrangement() {
+        TfmDocs dialog(nullptr);
+        QCOMPARE(dialog.objectName(), QStringLiteral("fmDocs"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Ярлык"));
+        QCOMPARE(dialog.BtnOK->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog.BtnCancel->text(), QStringLiteral("Отмена"));
+        QVERIFY(dialog.BtnOK->isDefault());
+        QCOMPARE(dialog.edName->maxLength(), 30);
+        QVERIFY(!dialog.Label1->isEnabled());
+        QCOMPARE(dialog.Label1->text(), QStringLiteral(" Тривелан "));
+        QCOMPARE(dialog.Bevel1->frameShadow(), QFrame::Sunken);
+        // Tab order: OK, Cancel, name, notes, file name.
+        dialog.BtnOK->setEnabled(true);
+        const auto next = [](QWidget* w) {
+            do
+                w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || w->focusProxy());
+            return w;
+        };
+        QCOMPARE(next(dialog.BtnOK), dialog.BtnCancel);
+        QCOMPARE(next(dialog.BtnCancel), dialog.edName);
+        QCOMPARE(next(dialog.edName), dialog.meNotes);
+        QCOMPARE(next(dialog.meNotes), dialog.FilenameEdit->Edit());
+        dialog.BtnOK->setEnabled(false);
+        dialog.show();
+        const QSize size = dialog.size();
+        QVERIFY(size.width() >= 464);
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize()); // fixed size
+        // Top-down order of the fields.
+        const auto y = [&](QWidget* c) { return c->mapTo(&dialog, QPoint(0, 0)).y(); };
+        QVERIFY(y(dialog.edName) < y(dialog.FilenameEdit));
+        QVERIFY(y(dialog.FilenameEdit) < y(dialog.meNotes));
+        QVERIFY(y(dialog.meNotes) < y(dialog.Bevel1));
+        QVERIFY(y(dialog.Bevel1) < y(dialog.BtnOK));
+        QVERIFY(dialog.BtnOK->mapTo(&dialog, QPoint(0, 0)).x() <
+                dialog.BtnCancel->mapTo(&dialog, QPoint(0, 0)).x());
+    }
+
+    void afterDialogFillsOnlyAnEmptyName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << ""
+                               << "Отчёт за год.doc";
+        QTest::newRow("blanks") << "  "
+                                << "Отчёт за год.doc";
+        QTest::newRow("typed") << "Мой"
+                               << "Мой";
+    }
+    void afterDialogFillsOnlyAnEmptyName() {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        TfmDocs dialog(nullptr);
+        dialog.edName->setText(typed);
+        dialog.FilenameEdit->BrowseDialog = [](QWidget*, const TBrowseRequest&) {
+            return std::optional<QString>(QStringLiteral("/x/y/Отчёт за год.doc"));
+        };
+        dialog.FilenameEdit->DoClick();
+        QCOMPARE(dialog.edName->text(), name);
+        QCOMPARE(dialog.FilenameEdit->FileName(), QStringLiteral("/x/y/Отчёт за год.doc"));
+    }
+
+    void afterCancelledDialogFillsFromCurrentFile() {
+        TfmDocs dialog(nullptr);
+        dialog.FilenameEdit->SetFileName(Dir() + QStringLiteral("/plain.txt"));
+        dialog.FilenameEdit->BrowseDialog = [](QWidget*, const TBrowseRequest&) {
+            return std::optional<QString>();
+        };
+        dialog.FilenameEdit->DoClick();
+        QCOMPARE(dialog.edName->text(), QStringLiteral("plain.txt"));
+        QVERIFY(dialog.BtnOK->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestFilenameEdit)
+#include "tst_FilenameEdit.moc"
