@@ -2,7 +2,10 @@
 // application and its main window, runs the message loop. No command line is read.
 #include "app/Main.h"
 #include "app/Application.h"
+#include "app/SingleInstance.h"
 #include "catalog/DatabaseError.h"
+#include <QDir>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     TPlatformServices platform = TPlatformServices::Real();
@@ -21,6 +24,18 @@ int main(int argc, char** argv) {
 
     TApplication app(argc, argv);
     app.SetMessages(platform.Messages);
+    // One program per working folder: a second start brings the running window to the front.
+    TSingleInstance instance(QDir::currentPath());
+    switch (instance.Start()) {
+    case TSingleInstance::TRole::Activated:
+        return 0;
+    case TSingleInstance::TRole::NoAnswer:
+        std::fprintf(stderr, "ferlax: the program already runs in this folder and does not "
+                             "answer\n");
+        return 1;
+    case TSingleInstance::TRole::Primary:
+        break;
+    }
     int result = 0;
     {
         std::unique_ptr<TfmMain> form;
@@ -35,6 +50,8 @@ int main(int argc, char** argv) {
         }
         if (form->CatalogueFailed())
             return 0;
+        QObject::connect(&instance, &TSingleInstance::ActivationRequested, form.get(),
+                         [f = form.get()] { f->RxTrayIconDblClick(f); });
         form->show();
         result = app.exec();
     }

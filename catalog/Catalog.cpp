@@ -90,7 +90,7 @@ QStringList Check(const QString& dir) {
             continue;
         }
         try {
-            SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
             SQLite::Statement integrity(db, "PRAGMA integrity_check");
             while (integrity.executeStep()) {
                 const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
