@@ -40,10 +40,10 @@ private Q_SLOTS:
             << "Home"
             << "Archive" << THitTests(htOnLabel) << "Archive"
             << "Все документы Работа[Проекты[Архив[Дом]] Письма] Хобби";
-        QTest::newRow("on a group's picture")
-            << "Hobby"
-            << "Letters" << THitTests(htOnIcon) << "Letters"
-            << "Все документы Работа[Проекты[Архив] Письма[Хобби]] Дом";
+        QTest::newRow("on a group's picture, with its subtree, under a group made after it")
+            << "Work"
+            << "Hobby" << THitTests(htOnIcon) << "Hobby"
+            << "Все документы Дом Хобби[Работа[Проекты[Архив] Письма]]";
         QTest::newRow("on the root: the end of the top level")
             << "Projects"
             << "Root" << THitTests(htOnLabel) << ""

@@ -116,10 +116,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("expectedParent"); // "" = 0
         QTest::addColumn<QString>("shape");
-        QTest::newRow("to another group")
-            << "Home"
-            << "Projects" << true << "Projects"
-            << "Все документы Работа[Проекты[Архив Дом] Письма] Хобби";
+        QTest::newRow("with its subtree under a group made after it")
+            << "Projects"
+            << "Hobby" << true << "Hobby"
+            << "Все документы Работа[Письма] Дом Хобби[Проекты[Архив]]";
         QTest::newRow("nested group to the root")
             << "Projects"
             << "" << true << ""
