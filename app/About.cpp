@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -143,6 +144,13 @@ TfmAbout::TfmAbout(std::shared_ptr<IShell> shell, QWidget* owner)
     root->addWidget(RxLabel5);
     root->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumSize(292, 173);
+}
+
+void TfmAbout::showEvent(QShowEvent* event) {
+    // Centred on the screen, wherever the main window is (it may sit in the tray).
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
 }
 
 void TfmAbout::slWWWClick(QObject*) {

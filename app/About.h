@@ -32,6 +32,9 @@ public:
     void slWWWClick(QObject* Sender);
     void slMailToClick(QObject* Sender);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::shared_ptr<IShell> FShell;
 };

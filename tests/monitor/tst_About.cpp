@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -185,6 +186,9 @@ private Q_SLOTS:
         QCOMPARE(about.windowTitle(), QStringLiteral("О программе"));
         QCOMPARE(about.minimumSize(), about.maximumSize()); // fixed size
         QVERIFY(about.width() >= 292 && about.height() >= 173);
+        const QPoint offCentre =
+            about.frameGeometry().center() - about.screen()->availableGeometry().center();
+        QVERIFY(offCentre.manhattanLength() <= 4);
 
         QVERIFY(!about.Image1->pixmap().isNull());
         QCOMPARE(about.Image1->size(), QSize(32, 32));

@@ -188,19 +188,34 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 s of sound").arg(span.Seconds)));
     }
 
-    // A new start replaces the sound that still plays.
+    // A new start replaces the sound that still plays: the first plays only until the second
+    // starts, and a sound started again plays from its beginning.
+    void restartReplacesSound_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<double>("seconds");
+        // ALARM2 alone lasts 0.93 s.
+        QTest::newRow("another sound") << "ALARM2"
+                                       << "ALARM1" << 100 << 0.67;
+        QTest::newRow("the same sound") << "ALARM2"
+                                        << "ALARM2" << 300 << 1.23;
+    }
     void restartReplacesSound() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, delay);
+        QFETCH(double, seconds);
         TAudioSinkOutput output;
         TRecorder recorder;
         QVERIFY(recorder.Start());
-        QVERIFY(output.Play(QStringLiteral("ALARM2")));
-        recorder.Record(100);
+        QVERIFY(output.Play(first));
+        recorder.Record(delay);
         QVERIFY(output.Playing());
-        QVERIFY(output.Play(QStringLiteral("ALARM1")));
-        recorder.Record(1600);
+        QVERIFY(output.Play(second));
+        recorder.Record(1800);
         const TSoundSpan span = Measure(recorder.Stop());
-        // 0.1 s of ALARM2, then ALARM1 in full; ALARM2 alone would last 0.93 s.
-        QVERIFY2(std::abs(span.Seconds - 0.67) < 0.12,
+        QVERIFY2(std::abs(span.Seconds - seconds) < 0.12,
                  qPrintable(QStringLiteral("%1 s of sound").arg(span.Seconds)));
     }
 };
