@@ -2,11 +2,14 @@
 #include "app/Placement.h"
 #include "app/IniFile.h"
 #include "app/Main.h"
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <limits>
 
 namespace {
@@ -45,6 +48,10 @@ int PresentPixelsPerInch() {
 }
 
 QMargins FrameOf(const QWidget* w) {
+    // the platform window knows the frame as soon as the window manager has framed it, before
+    // the widget has heard of it
+    if (const QWindow* window = w->windowHandle(); window && w->isVisible())
+        return window->frameMargins();
     const QRect f = w->frameGeometry();
     const QRect g = w->geometry();
     return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
@@ -65,9 +72,13 @@ TFormPlacement::TFormPlacement(TfmMain* form) : QObject(form), FForm(form) {
 }
 
 bool TFormPlacement::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FForm && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                             event->type() == QEvent::Show))
-        NoteFrame();
+    if (watched == FForm) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            NoteFrame();
+        if (FPending.isValid() &&
+            (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show))
+            PollPending();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -118,8 +129,41 @@ QRect TFormPlacement::Reachable(const QRect& frame) {
     return moved;
 }
 
+void TFormPlacement::PollPending() {
+    if (!FPendingPoll) {
+        FPendingPoll = new QTimer(this);
+        FPendingPoll->setInterval(20);
+        connect(FPendingPoll, &QTimer::timeout, this, [this] {
+            const bool normal =
+                FForm->isVisible() &&
+                !(FForm->windowState() &
+                  (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+            if (FPending.isValid() && normal && !FrameOf(FForm).isNull()) {
+                const QRect pending = FPending;
+                FPending = QRect();
+                ApplyNormalFrame(pending);
+            }
+            // a window that is not in its normal state waits for its next state change; one
+            // that never gets a frame keeps what it has
+            if (!FPending.isValid() || !normal || FPendingDeadline.hasExpired())
+                FPendingPoll->stop();
+            if (normal && FPendingDeadline.hasExpired())
+                FPending = QRect();
+        });
+    }
+    FPendingDeadline.setRemainingTime(3000);
+    FPendingPoll->start();
+}
+
 void TFormPlacement::ApplyNormalFrame(const QRect& frame) {
-    const QMargins margins = FFrameKnown ? FFrame : FrameOf(FForm);
+    const QMargins margins = FFrameKnown && !FForm->isVisible() ? FFrame : FrameOf(FForm);
+    if (margins.isNull() && FForm->isVisible() &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // shown but not framed yet: the window manager tells the frame's size a moment later,
+        // without an event that would say so; the stored edges are given again then
+        FPending = frame;
+        PollPending();
+    }
     const QSize client = frame.size().shrunkBy(margins);
     FForm->resize(qMax(1, client.width()), qMax(1, client.height()));
     // the position of a top-level window is that of its frame

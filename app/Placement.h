@@ -1,5 +1,6 @@
 #pragma once
 // The main window's placement in section "TfmMain" of the settings file.
+#include <QDeadlineTimer>
 #include <QMargins>
 #include <QObject>
 #include <QRect>
@@ -7,6 +8,7 @@
 
 class TfmMain;
 class TIniFile;
+class QTimer;
 
 class TFormPlacement : public QObject {
     Q_OBJECT
@@ -42,6 +44,12 @@ private:
     // The frame around the client area, as last seen while the window was in its normal state.
     QMargins FFrame;
     bool FFrameKnown = false;
+    // Outer edges restored before the window manager framed the window, applied again once the
+    // frame is known.
+    QRect FPending;
+    QTimer* FPendingPoll = nullptr;
+    QDeadlineTimer FPendingDeadline;
+    void PollPending();
 
     void NoteFrame();
     void ApplyNormalFrame(const QRect& frame);

@@ -1,0 +1,99 @@
+#!/bin/bash
+# The settings file across real starts: a first start without a file, a confirmed close that
+# writes both sections, a second start that comes back where the window was left, and a start
+# minimized to the tray; run inside harness.sh --tray.
+E2E_HARNESS_LIB=1 source "${E2E_HARNESS:?}"
+bin=${FERLAX_BIN_DIR:?}
+title="Ярлыкарь 1.0"
+[ -x "$bin/ferlax" ] || e2e_fail "no $bin/ferlax"
+
+mapped() {
+    xwininfo -id "$1" | grep -q "Map State: IsViewable"
+}
+unmapped() {
+    ! mapped "$1"
+}
+key() { # key NAME: the value of NAME in section TfmMain
+    sed -n '/^\[TfmMain\]/,/^\[/p' "$ini" | sed -n "s/^$1=//p" | head -n1
+}
+# Closes the window with Alt+F4 and answers the exit question with Enter.
+close_confirmed() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    xdotool key alt+F4
+    local ask
+    ask=$(e2e_wait_window 10 "Подтверждение") || e2e_fail "closing did not ask"
+    xdotool windowactivate --sync "$ask" 2>/dev/null || true
+    xdotool key Return
+    # waited for here, not in a subshell, which could not wait for this shell's child
+    e2e_wait 15 sh -c "! kill -0 $2" || e2e_fail "the program did not end after the answer"
+    wait "$2"
+    local code=$?
+    [ "$code" = 0 ] || e2e_fail "exit code $code after a confirmed close"
+}
+start() {
+    (cd "$dir" && exec "$bin/ferlax") &
+    pid=$!
+}
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
+dir=$home/catalogue
+ini=$dir/Ferlax.ini
+mkdir -p "$dir"
+"$bin/ferlax-db" demo "$dir" >/dev/null || e2e_fail "ferlax-db demo failed"
+
+# ---- no settings file: the defaults ask before closing; both sections written -----------------
+start
+wid=$(e2e_wait_window 30 "$title") || e2e_fail "the main window did not appear"
+[ -e "$ini" ] && e2e_fail "the settings file exists before any close"
+sleep 0.5
+xdotool windowmove --sync "$wid" 60 50 2>/dev/null || xdotool windowmove "$wid" 60 50
+sleep 0.5
+close_confirmed "$wid" "$pid"
+[ -f "$ini" ] || e2e_fail "no settings file after the close"
+head -n1 "$ini" | grep -qx '\[TfmMain\]' || e2e_fail "section TfmMain does not come first: $(cat "$ini")"
+grep -qx '\[Options\]' "$ini" || e2e_fail "section Options not written: $(cat "$ini")"
+order=$(sed -n '/^\[TfmMain\]/,/^$/p' "$ini" | sed -n 's/[=(].*//p' | tr '\n' ' ')
+[ "$order" = "FormVersion Flags ShowCmd PixelsPerInch MinMaxPos MinMaxPos NormPos NormPos Visible " ] ||
+    e2e_fail "placement keys out of order: $order"
+options=$(sed -n '/^\[Options\]/,$p' "$ini" | tr '\n' ' ')
+[ "$options" = "[Options] ShowResources=1 SoundUse=1 Sound=0 AutoExpandTree=0 ShowIcon=1 ConfirmExit=1 ListState=0 " ] ||
+    e2e_fail "section Options: $options"
+grep -q '^NormPos(1024x768)=' "$ini" || e2e_fail "no NormPos for the screen size: $(cat "$ini")"
+first=$(key NormPos)
+[ "$(key ShowCmd)" = 1 ] || e2e_fail "ShowCmd $(key ShowCmd) after a normal close"
+
+# ---- the second start comes back to the same rectangle (no drift by the frame) ----------------
+start
+wid=$(e2e_wait_window 30 "$title") || e2e_fail "the main window did not appear again"
+sleep 1
+close_confirmed "$wid" "$pid"
+[ "$(key NormPos)" = "$first" ] || e2e_fail "NormPos moved from $first to $(key NormPos)"
+
+# ---- ShowCmd 2: the next start ends its first activation in the tray ----------------------------
+sed -i 's/^ShowCmd=.*/ShowCmd=2/' "$ini"
+start
+icon=""
+deadline=$((SECONDS + 30))
+while [ -z "$icon" ] && ((SECONDS < deadline)); do
+    for w in $(xdotool search --pid $pid 2>/dev/null); do
+        geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')
+        width=${geometry%x*}
+        if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] && mapped "$w"; then
+            icon=$w
+            break
+        fi
+    done
+    sleep 0.2
+done
+[ -n "$icon" ] || e2e_fail "no tray icon of the program"
+sleep 1.5
+kill -0 $pid || e2e_fail "the program ended at a minimized start"
+e2e_window "$title" >/dev/null && e2e_fail "the main window is on the desktop, not in the tray"
+xdotool mousemove --window "$icon" 4 4 click --repeat 2 --delay 80 1
+wid=$(e2e_wait_window 10 "$title") || e2e_fail "the tray icon did not restore the window"
+close_confirmed "$wid" "$pid"
+[ "$(key ShowCmd)" = 1 ] || e2e_fail "ShowCmd $(key ShowCmd) after closing the restored window"
+[ "$(key NormPos)" = "$first" ] || e2e_fail "NormPos moved from $first to $(key NormPos) via the tray"
+echo "PASS"
