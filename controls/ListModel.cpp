@@ -162,6 +162,10 @@ void TListModel::SetStyle(TViewStyle style) {
                            {Qt::DecorationRole, Qt::SizeHintRole});
 }
 
+void TListModel::SetIconCell(QSize size) {
+    FIconCell = size;
+}
+
 void TListModel::SetFont(const QFont& font) {
     FFont = font;
     FWidestCaption = -1;
@@ -188,7 +192,7 @@ QSize TListModel::UniformSize() const {
         FWidestCaption = widest;
     }
     const int iconSide = FSmall ? FSmall->Size().width() : 16;
-    const int text = qBound(fm.averageCharWidth() * 8, FWidestCaption, fm.averageCharWidth() * 48);
+    const int text = qBound(fm.averageCharWidth() * 8, FWidestCaption, fm.averageCharWidth() * 32);
     return QSize(iconSide + 4 + text + 12, qMax(iconSide, fm.height()) + 4);
 }
 
@@ -226,6 +230,8 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
         return icon.isNull() ? QVariant() : QVariant(icon);
     }
     case Qt::SizeHintRole:
+        if (column == 0 && FStyle == int(TViewStyle::vsIcon) && FIconCell.isValid())
+            return FIconCell;
         if (column == 0 &&
             (FStyle == int(TViewStyle::vsSmallIcon) || FStyle == int(TViewStyle::vsList)))
             return UniformSize();

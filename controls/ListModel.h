@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QFont>
 #include <QMimeData>
+#include <QSize>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     void SetImages(TImageList* large, TImageList* small);
     void SetStyle(TViewStyle style);
     void SetFont(const QFont& font);
+    // The size of every item in the large-icon view: picture and two lines of caption.
+    void SetIconCell(QSize size);
     // The size every item takes in the small-icon and list views: room for the widest caption.
     QSize UniformSize() const;
 
@@ -66,6 +69,7 @@ private:
     TImageList* FSmall = nullptr;
     int FStyle = 0;
     QFont FFont;
+    QSize FIconCell;
     mutable int FWidestCaption = -1; // pixels; -1 when it must be measured again
     void QueueCommit();
     void Sort();

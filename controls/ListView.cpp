@@ -253,6 +253,7 @@ void TShortcutListView::UpdateItemSizes() {
         grid = grid.expandedTo(QSize(FImpl->Large->Size().width() + 24,
                                      FImpl->Large->Size().height() + 14 + 2 * fm.lineSpacing()));
     icons->setGridSize(grid);
+    FImpl->Model->SetIconCell(grid - QSize(4, 4));
 }
 
 TListItem* TShortcutListView::AddItem() {

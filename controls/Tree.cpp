@@ -99,7 +99,9 @@ TGroupTreeView::TGroupTreeView(QWidget* owner) : QTreeWidget(owner) {
 }
 
 TGroupTreeView::~TGroupTreeView() {
-    // No change events while the nodes are destroyed.
+    // The base class destroys the nodes after this: nothing of this class may hear of it.
+    model()->disconnect(this);
+    selectionModel()->disconnect(this);
     ++FChangeLock;
     FDropTarget = nullptr;
     FLastSelected = nullptr;

@@ -2,7 +2,7 @@
 #include "controls/Tree.h"
 
 int TTreeNode::AbsoluteIndex() const {
-    if (auto* tree = static_cast<TGroupTreeView*>(treeWidget()))
+    if (auto* tree = qobject_cast<TGroupTreeView*>(treeWidget()))
         return tree->AbsoluteIndexOf(this);
     // A node outside any tree: its position below its own topmost ancestor.
     const QTreeWidgetItem* top = this;
@@ -23,7 +23,7 @@ int TTreeNode::AbsoluteIndex() const {
 
 QVariant TTreeNode::data(int column, int role) const {
     if (column == 0 && role == Qt::DecorationRole) {
-        auto* tree = static_cast<TGroupTreeView*>(treeWidget());
+        auto* tree = qobject_cast<TGroupTreeView*>(treeWidget());
         if (!tree || !tree->Images())
             return {};
         const QIcon icon = tree->Images()->Icon(isSelected() ? SelectedIndex : ImageIndex);
@@ -38,7 +38,7 @@ QVariant TTreeNode::data(int column, int role) const {
 }
 
 bool TTreeNode::operator<(const QTreeWidgetItem& other) const {
-    auto* tree = static_cast<TGroupTreeView*>(treeWidget());
+    auto* tree = qobject_cast<TGroupTreeView*>(treeWidget());
     auto* self = const_cast<TTreeNode*>(this);
     auto* that = const_cast<TTreeNode*>(static_cast<const TTreeNode*>(&other));
     if (tree && tree->FSortCompare)
