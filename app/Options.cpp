@@ -112,16 +112,20 @@ void TfmOptions::CreateControls() {
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setFixedHeight(2);
-    Label1 = new QLabel(QStringLiteral(" Тривелан "), strip);
+    // a see-through holder keeps the label 6 pixels in, so the line shows left of it
+    auto* holder = new QWidget(strip);
+    auto* holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(6, 0, 0, 0);
+    Label1 = new QLabel(QStringLiteral(" Тривелан "), holder);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
     Label1->setEnabled(false);
     Label1->setAutoFillBackground(true);
+    holderLayout->addWidget(Label1);
+    holderLayout->addStretch();
     stripLayout->addWidget(Bevel1, 0, 0, Qt::AlignVCenter);
-    stripLayout->addWidget(Label1, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    stripLayout->addWidget(holder, 0, 0);
     stripLayout->setColumnMinimumWidth(0, 356);
-    Label1->setContentsMargins(6, 0, 0, 0);
-    Label1->raise();
 
     bbOK = new QPushButton(QIcon(QStringLiteral(":/pictures/ok.svg")), QStringLiteral("ОК"), this);
     bbOK->setObjectName(QStringLiteral("bbOK"));
