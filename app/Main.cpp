@@ -268,7 +268,8 @@ void TfmMain::closeEvent(QCloseEvent* e) {
     e->accept();
     RxTrayIcon->hide();
     FTrayAnimation->stop();
-    QCoreApplication::exit(0);
+    // ends the message loop; outside a running loop (tests) it does nothing
+    QCoreApplication::quit();
 }
 
 void TfmMain::resizeEvent(QResizeEvent* e) {

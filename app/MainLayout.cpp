@@ -31,13 +31,23 @@ public:
     using QProxyStyle::QProxyStyle;
     static constexpr int Gap = 4;
 
+    // The item's own font (bold for the menu's default item).
+    static QFont ItemFont(const QStyleOptionMenuItem* item, const QWidget* widget) {
+        if (const auto* bar = qobject_cast<const QMenuBar*>(widget))
+            for (const QAction* action : bar->actions())
+                if (action->text() == item->text)
+                    return action->font().resolve(bar->font());
+        return widget ? widget->font() : QFont();
+    }
+
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         if (type != CT_MenuBarItem || !item || item->icon.isNull() || item->text.isEmpty())
             return QProxyStyle::sizeFromContents(type, option, size, widget);
         const int icon = pixelMetric(PM_SmallIconSize, option, widget);
-        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
+        const QSize text =
+            QFontMetrics(ItemFont(item, widget)).size(Qt::TextShowMnemonic, item->text);
         const QSize both(icon + Gap + text.width(), qMax(icon, text.height()));
         return QProxyStyle::sizeFromContents(type, option, both, widget);
     }
@@ -55,7 +65,8 @@ public:
         QProxyStyle::drawControl(element, &background, painter, widget);
 
         const int iconSize = pixelMetric(PM_SmallIconSize, option, widget);
-        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
+        const QFont font = ItemFont(item, widget);
+        const QSize text = QFontMetrics(font).size(Qt::TextShowMnemonic, item->text);
         const int width = iconSize + Gap + text.width();
         const QRect r = item->rect;
         const int left = r.left() + (r.width() - width) / 2;
@@ -68,8 +79,11 @@ public:
         int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
         if (!styleHint(SH_UnderlineShortcut, option, widget))
             flags |= Qt::TextHideMnemonic;
+        painter->save();
+        painter->setFont(font);
         drawItemText(painter, textRect, flags, item->palette, enabled, item->text,
                      active ? QPalette::HighlightedText : QPalette::ButtonText);
+        painter->restore();
     }
 };
 

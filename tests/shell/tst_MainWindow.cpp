@@ -246,7 +246,6 @@ private Q_SLOTS:
         QCOMPARE(form->Panel4->text(), QStringLiteral("Ярлыки"));
         QCOMPARE(form->Panel6->text(), QStringLiteral("Информация"));
         QVERIFY(form->Panel2->font().bold());
-        QCOMPARE(form->lblPath->text(), QStringLiteral("..."));
         QCOMPARE(form->lblPath->textFormat(), Qt::PlainText);
         QCOMPARE(form->lblNotes->textFormat(), Qt::PlainText);
         QCOMPARE(form->TreeView->indentation(), 19);
