@@ -1,64 +1,88 @@
-#!/ bin / bash
-#A throw -away X11 desktop for end - to - end tests : Xvfb on a free display, the openbox window
-#manager and, on request, an XEmbed tray(trayer).Runs one test command in it and tears the
-#desktop down afterwards, whatever the command's outcome.
+#!/bin/bash
+# A throw-away X11 desktop for end-to-end tests: Xvfb on a free display, the openbox window
+# manager and, on request, an XEmbed tray (trayer). Runs one test command in it and tears the
+# desktop down afterwards, whatever the command's outcome.
 #
-#harness.sh[--tray][--size WxH]-- COMMAND[ARGS...]
+#   harness.sh [--tray] [--size WxH] -- COMMAND [ARGS...]
 #
-#COMMAND runs with DISPLAY set to the new display and QT_QPA_PLATFORM = xcb; the harness exits
-#with COMMAND's exit code (or 1 when the desktop could not be started). The helpers below are
-#for the test scripts : source this file with E2E_HARNESS_LIB = 1 to get them without starting
-#anything.
+# COMMAND runs with DISPLAY set to the new display and QT_QPA_PLATFORM=xcb; the harness exits
+# with COMMAND's exit code (or 1 when the desktop could not be started). The helpers below are
+# for the test scripts: source this file with E2E_HARNESS_LIB=1 to get them without starting
+# anything.
 #
-#e2e_wait TIMEOUT_SECONDS COMMAND... poll COMMAND every 0.1 s until it succeeds
-#e2e_window NAME id of a visible window whose name is exactly NAME
-#e2e_wait_window TIMEOUT NAME wait for it and print its id
-#e2e_wait_gone TIMEOUT NAME wait until no visible window has that name
-#e2e_wait_exit TIMEOUT PID wait for a child process to end(not in a subshell:
-#its exit code is left in E2E_EXIT_CODE)
-#e2e_screenshot FILE the whole screen as a PNG
-#e2e_fail MESSAGE print the message and exit 1
+#   e2e_wait TIMEOUT_SECONDS COMMAND...   poll COMMAND every 0.1 s until it succeeds
+#   e2e_window NAME                       id of a visible window whose name is exactly NAME
+#   e2e_wait_window TIMEOUT NAME          wait for it and print its id
+#   e2e_wait_gone TIMEOUT NAME            wait until no visible window has that name
+#   e2e_wait_exit TIMEOUT PID             wait for a child process to end (not in a subshell:
+#                                         its exit code is left in E2E_EXIT_CODE)
+#   e2e_screenshot FILE                   the whole screen as a PNG
+#   e2e_fail MESSAGE                      print the message and exit 1
 
-e2e_fail(){echo "FAIL: $*" > &2 exit 1}
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
 
 e2e_wait() {
-    local timeout = $1 shift local deadline =
-        $((SECONDS + timeout)) until "$@" > / dev / null 2 > &1;
-    do
-        ((SECONDS >= deadline)) && return 1 sleep 0.1 done return 0
+    local timeout=$1
+    shift
+    local deadline=$((SECONDS + timeout))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.1
+    done
+    return 0
 }
 
 e2e_window() {
     local id
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null);
-    do
-        echo "$id" return 0 done return 1
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        echo "$id"
+        return 0
+    done
+    return 1
 }
 
 e2e_wait_window() {
-    local id = "" local deadline = $((SECONDS + $1)) while !id = $(e2e_window "$2");
-    do
-        ((SECONDS >= deadline)) && return 1 sleep 0.1 done echo "$id"
+    local id=""
+    local deadline=$((SECONDS + $1))
+    while ! id=$(e2e_window "$2"); do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.1
+    done
+    echo "$id"
 }
 
 e2e_wait_gone() {
-    local deadline = $((SECONDS + $1)) while e2e_window "$2" > / dev / null;
-    do
-        ((SECONDS >= deadline)) && return 1 sleep 0.1 done return 0
+    local deadline=$((SECONDS + $1))
+    while e2e_window "$2" >/dev/null; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.1
+    done
+    return 0
 }
 
 e2e_wait_exit() {
-    local deadline = $((SECONDS + $1)) while kill - 0 "$2" 2 > / dev / null;
-    do
-        ((SECONDS >= deadline))&& return 1 sleep 0.1 done wait "$2" E2E_EXIT_CODE = $ ? return 0
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$2" 2>/dev/null; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.1
+    done
+    wait "$2"
+    E2E_EXIT_CODE=$?
+    return 0
 }
 
-e2e_screenshot(){import - window root "$1"}
+e2e_screenshot() {
+    import -window root "$1"
+}
 
-    [-n "$E2E_HARNESS_LIB"]&& return 0
+[ -n "$E2E_HARNESS_LIB" ] && return 0
 
-    tray = 0 size = 1024x768 while[$ # - gt 0];
-do
+tray=0
+size=1024x768
+while [ $# -gt 0 ]; do
     case "$1" in
     --tray) tray=1 ;;
     --size) size=$2; shift ;;
@@ -85,7 +109,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-#Xvfb picks a free display itself and writes its number to the pipe
+# Xvfb picks a free display itself and writes its number to the pipe
 mkfifo "$work/displayfd"
 Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/displayfd" \
     >"$work/xvfb.log" 2>&1 &
@@ -106,7 +130,7 @@ if [ $tray = 1 ]; then
     trayer --edge bottom --align right --width 10 --height 24 --SetDockType true \
         >"$work/trayer.log" 2>&1 &
     pids+=($!)
-#trayer maps its panel once it owns the tray selection
+    # trayer maps its panel once it owns the tray selection
     e2e_wait 20 sh -c 'xdotool search --classname trayer' ||
         { cat "$work/trayer.log" >&2; echo "trayer did not start" >&2; exit 1; }
 fi

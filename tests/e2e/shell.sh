@@ -1,6 +1,6 @@
-#!/ bin / bash
-#The program's start, its taskbar hint, minimizing to the tray, closing, and the start in a
-#folder without a catalogue; run inside harness.sh-- tray.
+#!/bin/bash
+# The program's start, its taskbar hint, minimizing to the tray, closing, and the start in a
+# folder without a catalogue; run inside harness.sh --tray.
 E2E_HARNESS_LIB=1 source "${E2E_HARNESS:-$(dirname "$0")/harness.sh}"
 bin=${FERLAX_BIN_DIR:?}
 artefacts=${E2E_ARTEFACTS:-.}
@@ -24,7 +24,7 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 
-#-- -- a demo catalogue : the window appears without a taskbar button -- -- -- -- -- -- -- -- -- -- -- -- --
+# ---- a demo catalogue: the window appears without a taskbar button --------------------------
 cat_dir=$home/catalogue
 mkdir -p "$cat_dir"
 "$bin/ferlax-db" demo "$cat_dir" >/dev/null || e2e_fail "ferlax-db demo failed"
@@ -36,20 +36,16 @@ e2e_wait 10 skips_taskbar "$wid" || e2e_fail "no _NET_WM_STATE_SKIP_TASKBAR afte
 sleep 0.5 # let the first paint settle for the picture
 e2e_screenshot "$artefacts/e2e-main-window.png"
 
-#-- -- minimize into the tray and                                                                  \
-    restore from it -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --
+# ---- minimize into the tray and restore from it ------------------------------------------------
 xdotool windowminimize "$wid"
 e2e_wait 10 unmapped "$wid" || e2e_fail "minimizing did not hide the window"
 kill -0 $pid || e2e_fail "the program ended on minimize"
 icon=""
-for w in $(xdotool search --pid $pid 2>/dev/null);
-do
-    ["$w" = "$wid"]&& continue geometry =
-        $(xdotool getwindowgeometry "$w" 2 > / dev / null | sed - n 's/.*Geometry: //p') width = $ {
-        geometry % x*
-    }
-if
-    [-n "$width"] && ["$width" - le 64] && ["$width" - ge 8] && mapped "$w"; then
+for w in $(xdotool search --pid $pid 2>/dev/null); do
+    [ "$w" = "$wid" ] && continue
+    geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    width=${geometry%x*}
+    if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] && mapped "$w"; then
         icon=$w
         break
     fi
@@ -59,35 +55,34 @@ xdotool mousemove --window "$icon" 4 4 click --repeat 2 --delay 80 1
 e2e_wait 10 mapped "$wid" || e2e_fail "the tray icon did not restore the window"
 e2e_wait 10 skips_taskbar "$wid" || e2e_fail "no _NET_WM_STATE_SKIP_TASKBAR after the restore"
 
-#-- -- closing asks and                                                                            \
-    ends on Enter -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -
+# ---- closing asks and ends on Enter -----------------------------------------------------------
 ask=""
-for attempt in 1 2 3;
-do
-#the window manager's close key reaches the window that has the focus
-xdotool windowactivate-- sync
-    "$wid" 2 > / dev / null e2e_wait 5 is_active "$wid" xdotool key alt + F4 ask =
-    $(e2e_wait_window 5 "Подтверждение") && break done[-n "$ask"] ||
-    e2e_fail "closing did not ask" e2e_wait 5 is_active
-    "$ask" xdotool key Return e2e_wait_exit 15 $pid ||
-    e2e_fail "the program did not end after the answer"["$E2E_EXIT_CODE" = 0] ||
-    e2e_fail "exit code $E2E_EXIT_CODE after a confirmed close" grep -
-        q '^\[Options\]' "$cat_dir/Ferlax.ini" ||
-    e2e_fail "section Options not written"
+for attempt in 1 2 3; do
+    # the window manager's close key reaches the window that has the focus
+    xdotool windowactivate --sync "$wid" 2>/dev/null
+    e2e_wait 5 is_active "$wid"
+    xdotool key alt+F4
+    ask=$(e2e_wait_window 5 "Подтверждение") && break
+done
+[ -n "$ask" ] || e2e_fail "closing did not ask"
+e2e_wait 5 is_active "$ask"
+xdotool key Return
+e2e_wait_exit 15 $pid || e2e_fail "the program did not end after the answer"
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE after a confirmed close"
+grep -q '^\[Options\]' "$cat_dir/Ferlax.ini" || e2e_fail "section Options not written"
 
-#-- -- a folder without a catalogue : only the error box,                                          \
-    nothing written -- -- -- -- -- -- -- -- -- -- -- -- -- --
-    empty =
-        $home / empty mkdir - p "$empty"(cd "$empty" && exec "$bin/ferlax")& pid = $ !box =
-            $(e2e_wait_window 30 "Ошибка") ||
-            e2e_fail "no error box without a catalogue" e2e_window "$title" >
-                / dev /
-                    null&& e2e_fail "the main window showed without a catalogue" e2e_screenshot
-                                    "$artefacts/e2e-no-catalogue.png" xdotool windowactivate-- sync
-                    "$box" 2 >
-                / dev / null e2e_wait 5 is_active "$box" xdotool key Return e2e_wait_exit 15 $pid ||
-            e2e_fail "the program did not end after the error box" e2e_window "$title" >
-                / dev /
-                    null&& e2e_fail
-                    "the main window showed after the error box"[-z "$(ls -A " $empty ")"] ||
-            e2e_fail "files were written: $(ls -A " $empty ")" echo "PASS"
+# ---- a folder without a catalogue: only the error box, nothing written ----------------------------
+empty=$home/empty
+mkdir -p "$empty"
+(cd "$empty" && exec "$bin/ferlax") &
+pid=$!
+box=$(e2e_wait_window 30 "Ошибка") || e2e_fail "no error box without a catalogue"
+e2e_window "$title" >/dev/null && e2e_fail "the main window showed without a catalogue"
+e2e_screenshot "$artefacts/e2e-no-catalogue.png"
+xdotool windowactivate --sync "$box" 2>/dev/null
+e2e_wait 5 is_active "$box"
+xdotool key Return
+e2e_wait_exit 15 $pid || e2e_fail "the program did not end after the error box"
+e2e_window "$title" >/dev/null && e2e_fail "the main window showed after the error box"
+[ -z "$(ls -A "$empty")" ] || e2e_fail "files were written: $(ls -A "$empty")"
+echo "PASS"
