@@ -94,6 +94,15 @@ TGroupTreeView::TGroupTreeView(QWidget* owner) : QTreeWidget(owner) {
     connect(m, &QAbstractItemModel::rowsMoved, this, invalidate);
     connect(m, &QAbstractItemModel::layoutChanged, this, invalidate);
     connect(m, &QAbstractItemModel::modelReset, this, invalidate);
+    // Nodes may also go without DeleteNode (clear, delete): forget them before they are gone.
+    connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                for (int row = first; row <= last; ++row) {
+                    const QTreeWidgetItem* gone = itemFromIndex(model()->index(row, 0, parent));
+                    ForgetNodesIn(gone);
+                }
+            });
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ForgetNodesIn(nullptr); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TGroupTreeView::EmitChangeIfNeeded);
 }
@@ -105,6 +114,15 @@ TGroupTreeView::~TGroupTreeView() {
     ++FChangeLock;
     FDropTarget = nullptr;
     FLastSelected = nullptr;
+}
+
+void TGroupTreeView::ForgetNodesIn(const QTreeWidgetItem* subtree) {
+    if (FDropTarget && (!subtree || IsInSubtree(subtree, FDropTarget)))
+        FDropTarget = nullptr;
+    if (FLastSelected && (!subtree || IsInSubtree(subtree, FLastSelected))) {
+        FLastSelected = nullptr;
+        FSelectionLost = true;
+    }
 }
 
 void TGroupTreeView::SetImages(TImageList* images) {
@@ -182,6 +200,7 @@ void TGroupTreeView::AssignItems(const TGroupTreeView& other) {
     auto unlock = qScopeGuard([this] {
         --FChangeLock;
         FLastSelected = Selected();
+        FSelectionLost = false;
     });
     FDropTarget = nullptr;
     clear();
@@ -246,6 +265,7 @@ void TGroupTreeView::DeleteNode(TTreeNode* node) {
         // The old selection is gone: report whatever is selected now (nil in an emptied tree).
         TTreeNode* now = Selected();
         FLastSelected = now;
+        FSelectionLost = false;
         Q_EMIT OnChange(this, now);
     }
 }
@@ -263,6 +283,7 @@ void TGroupTreeView::MoveNode(TTreeNode* node, TTreeNode* destination, TNodeAtta
     auto unlock = qScopeGuard([this, selected] {
         --FChangeLock;
         FLastSelected = selected;
+        FSelectionLost = false;
     });
     const QList<QTreeWidgetItem*> expanded = ExpandedIn(node);
     QTreeWidgetItem* oldParent = node->parent() ? node->parent() : invisibleRootItem();
@@ -303,9 +324,10 @@ void TGroupTreeView::EmitChangeIfNeeded() {
     if (FChangeLock > 0)
         return;
     TTreeNode* now = Selected();
-    if (now == FLastSelected)
+    if (now == FLastSelected && !FSelectionLost)
         return;
     FLastSelected = now;
+    FSelectionLost = false;
     Q_EMIT OnChange(this, now);
 }
 

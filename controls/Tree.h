@@ -161,5 +161,7 @@ private:
     TTreeNode* FDropTarget = nullptr;
     int FChangeLock = 0;
     TTreeNode* FLastSelected = nullptr;
+    bool FSelectionLost = false; // the last reported node went without DeleteNode
     void EmitChangeIfNeeded();
+    void ForgetNodesIn(const QTreeWidgetItem* subtree); // nil: every node
 };

@@ -352,6 +352,14 @@ void TreeTest::selectAndChange() {
     QCOMPARE(tree.Selected(), nullptr);
     QCOMPARE(log.Nodes.last(), QStringLiteral("-"));
     QCOMPARE(log.Nodes.size(), 3);
+    // A selected node destroyed without DeleteNode: whatever is selected after it is
+    // reported once, and a new node at its place is a new selection.
+    tree.Select(b);
+    delete b;
+    QCOMPARE(log.Nodes.mid(3), (QStringList{"B", TextOf(tree.Selected())}));
+    tree.Select(tree.AddChild(tree.FirstNode()->Child(0), QStringLiteral("B")));
+    QCOMPARE(log.Nodes.size(), 6);
+    QCOMPARE(log.Nodes.last(), QStringLiteral("B"));
 }
 
 void TreeTest::fullCollapse_data() {
