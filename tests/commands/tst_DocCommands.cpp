@@ -291,7 +291,8 @@ private Q_SLOTS:
         const auto before = f.Catalogue.Docs();
         TDocAnswer a;
         auto answer = AnswerDocs(a);
-        QTest::mouseClick(f.W().sbDocEdit, Qt::LeftButton);
+        // The command runs from an event, so the error leaves through the application's report.
+        QTimer::singleShot(0, &f.W(), [&f] { f.W().sbDocAddClick(f.W().sbDocEdit); });
         QCoreApplication::processEvents();
         QVERIFY(!answer->Seen);
         answer.reset();
