@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QListView>
@@ -401,6 +402,21 @@ void ListViewTest::dragData() {
     QCOMPARE(data->data(QString::fromLatin1(TShortcutListView::ItemsMimeType)), QByteArray("1,0"));
     QDropEvent drop(QPoint(1, 1), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCOMPARE(TGroupTreeView::DragSourceOf(&drop), &list);
+    // Pressing on a selected item and moving drags every selected shortcut.
+    list.resize(400, 300);
+    list.SetViewStyle(TViewStyle::vsReport);
+    QApplication::processEvents();
+    view = list.ActiveView();
+    const QPoint onC = view->visualRect(view->model()->index(2, 0)).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, onC);
+    QTest::mouseMove(view->viewport(), onC + QPoint(3, 0));
+    QTest::mouseMove(view->viewport(), onC + QPoint(QApplication::startDragDistance() + 10, 10));
+    const QList<QDrag*> drags = view->findChildren<QDrag*>();
+    QCOMPARE(drags.size(), 1);
+    QCOMPARE(drags[0]->mimeData()->data(QString::fromLatin1(TShortcutListView::ItemsMimeType)),
+             QByteArray("1,0"));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onC);
+    QCOMPARE(list.SelCount(), 2);
 }
 
 void ListViewTest::hundredThousand() {

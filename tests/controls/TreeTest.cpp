@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDrag>
 #include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
@@ -767,6 +768,11 @@ void TreeTest::dragStartSelects() {
     QTest::mousePress(tree.viewport(), Qt::LeftButton, Qt::NoModifier, onB);
     QTest::mouseMove(tree.viewport(), onB + QPoint(5, 0));
     QTest::mouseMove(tree.viewport(), onB + QPoint(QApplication::startDragDistance() + 10, 8));
+    // The drag ran (it ends at once offscreen) and carried the node.
+    const QList<QDrag*> drags = tree.findChildren<QDrag*>();
+    QCOMPARE(drags.size(), 1);
+    QVERIFY(drags[0]->mimeData()->hasFormat(QString::fromLatin1(TGroupTreeView::NodeMimeType)));
+    QVERIFY(!drags[0]->pixmap().isNull());
     QTest::mouseRelease(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
                         onB + QPoint(QApplication::startDragDistance() + 10, 8));
     QCOMPARE(log.Nodes, QStringList{QStringLiteral("B")});
