@@ -60,3 +60,12 @@ inline TTreeNode* Find(const TGroupTreeView& tree, const QString& text) {
 inline QString TextOf(const TTreeNode* node) {
     return node ? node->Text() : QStringLiteral("-");
 }
+
+// The text of the node each OnChange reported ("-" for nil), in order.
+struct TChangeLog {
+    QStringList Nodes;
+    explicit TChangeLog(TGroupTreeView& tree) {
+        QObject::connect(&tree, &TGroupTreeView::OnChange, &tree,
+                         [this](QObject*, TTreeNode* node) { Nodes << TextOf(node); });
+    }
+};
