@@ -55,6 +55,13 @@ template <typename F> auto Guard(const QString& file, F&& body) -> decltype(body
         throw EDatabaseError(file.isEmpty() ? msg : file + QStringLiteral(": ") + msg);
     }
 }
+// Resets a statement when the scope ends, also when a step throws: a statement left active
+// after a failed write would keep the connection inside its transaction, and every later
+// write would then go into that transaction and never be committed.
+struct TResetOnExit {
+    SQLite::Statement& S;
+    ~TResetOnExit() { S.tryReset(); }
+};
 } // namespace
 
 struct TTable::TImpl {
@@ -84,6 +91,7 @@ struct TTable::TImpl {
         if (it == Cache.end())
             it = Cache.emplace(sql, std::make_unique<SQLite::Statement>(*Db, sql)).first;
         SQLite::Statement& st = *it->second;
+        TResetOnExit reset{st};
         st.tryReset();
         st.clearBindings();
         return st;
@@ -143,6 +151,7 @@ struct TTable::TImpl {
     // Reads the row with the given ID (whatever the filter); false when it is gone.
     bool ReadById(qint64 id) {
         SQLite::Statement& st = Prepare(Select(" WHERE ID = ?1", ""));
+        TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         const bool found = st.executeStep();
         if (found)
@@ -155,6 +164,7 @@ struct TTable::TImpl {
         SQLite::Statement& st = Prepare(Select(
             std::string(after ? " WHERE ID > ?1" : " WHERE ID < ?1") + FilterClause(filtered),
             after ? " ORDER BY ID LIMIT 1" : " ORDER BY ID DESC LIMIT 1"));
+        TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         BindFilter(st, filtered);
         const bool found = st.executeStep();
@@ -377,7 +387,14 @@ void TTable::Seek(qint64 afterId) {
     st.bind(1, static_cast<int64_t>(afterId));
     d.BindFilter(st, filtered);
     d.Stream = &st;
-    if (st.executeStep()) {
+    bool found = false;
+    try {
+        found = st.executeStep();
+    } catch (...) {
+        d.StopStream();
+        throw;
+    }
+    if (found) {
         d.Load(st);
         FEof = false;
     } else {
@@ -419,7 +436,14 @@ void TTable::Next() {
             }
             return;
         }
-        if (d.Stream->executeStep()) {
+        bool more = false;
+        try {
+            more = d.Stream->executeStep();
+        } catch (...) {
+            d.StopStream();
+            throw;
+        }
+        if (more) {
             d.Load(*d.Stream);
         } else {
             d.StopStream();
@@ -461,6 +485,7 @@ bool TTable::Locate(const QString& fieldName, const QVariant& value) {
         SQLite::Statement& st = d.Prepare(
             d.Select(" WHERE " + Quote(field.FieldName()) + " = ?1" + d.FilterClause(filtered),
                      " ORDER BY ID LIMIT 1"));
+        TResetOnExit reset{st};
         bool isInt = false;
         const qint64 n = value.toLongLong(&isInt);
         if (isInt && (value.typeId() != QMetaType::QString || field.FInteger))
@@ -589,6 +614,7 @@ void TTable::PostRow() {
         }
         SQLite::Statement& st =
             d.Prepare("INSERT INTO " + d.Table + " (" + names + ") VALUES (" + marks + ")");
+        TResetOnExit reset{st};
         int pos = 1;
         for (int i = 0; i < int(d.Owned.size()); ++i)
             if (i != d.IdIndex)
@@ -603,6 +629,7 @@ void TTable::PostRow() {
                 sets +=
                     (sets.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName()) + " = ?";
         SQLite::Statement& st = d.Prepare("UPDATE " + d.Table + " SET " + sets + " WHERE ID = ?");
+        TResetOnExit reset{st};
         int pos = 1;
         for (int i = 0; i < int(d.Owned.size()); ++i)
             if (i != d.IdIndex)
@@ -664,6 +691,7 @@ void TTable::Delete() {
         d.StopStream();
         const qint64 id = d.CurrentId;
         SQLite::Statement& st = d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1");
+        TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         st.exec(); // one statement: one committed transaction
         st.tryReset();
@@ -687,6 +715,7 @@ int TTable::RecordCount() {
         const bool filtered = FFiltered && d.FilterField >= 0;
         SQLite::Statement& st =
             d.Prepare("SELECT COUNT(*) FROM " + d.Table + " WHERE 1" + d.FilterClause(filtered));
+        TResetOnExit reset{st};
         d.BindFilter(st, filtered);
         st.executeStep();
         const int n = st.getColumn(0).getInt();
