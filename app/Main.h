@@ -185,6 +185,11 @@ public:
     void sbDocAddClick(QObject* Sender);
     void sbDocDelClick(QObject* Sender);
     void sbDocMoveClick(QObject* Sender);
+    // The state indexes (shortcut IDs) of the selected items, in display order.
+    QVector<int> SelectedShortcutIds() const;
+    // Stores groupId as the group of every selected shortcut, row by row; on a failure the row
+    // in editing is dropped and the failure goes on (the rows moved before it stay moved).
+    void MoveSelectedShortcuts(int groupId);
     // Files dropped from the file manager anywhere on the window; false when refused.
     bool WMDropFiles(const QMimeData* data);
 

@@ -1,6 +1,7 @@
 // TfmOptions, the options dialog, and TfmMain::mmOptionsClick, which runs it.
 #include "app/Options.h"
 #include "app/Main.h"
+#include "controls/DialogParts.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -104,40 +105,14 @@ void TfmOptions::CreateControls() {
     group->addLayout(Row(0, Image4, cbConfirmExit));
 
     // the greyed label lies over the left end of the sunken line and interrupts it
-    auto* strip = new QWidget(this);
-    auto* stripLayout = new QGridLayout(strip);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
-    Bevel1 = new QFrame(strip);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setFixedHeight(2);
-    // a see-through holder keeps the label 6 pixels in, so the line shows left of it
-    auto* holder = new QWidget(strip);
-    auto* holderLayout = new QHBoxLayout(holder);
-    holderLayout->setContentsMargins(6, 0, 0, 0);
-    Label1 = new QLabel(QStringLiteral(" Тривелан "), holder);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setEnabled(false);
-    Label1->setAutoFillBackground(true);
-    holderLayout->addWidget(Label1);
-    holderLayout->addStretch();
-    stripLayout->addWidget(Bevel1, 0, 0, Qt::AlignVCenter);
-    stripLayout->addWidget(holder, 0, 0);
-    stripLayout->setColumnMinimumWidth(0, 356);
+    const TMakerRule rule = CreateMakerRule(this);
+    QWidget* strip = rule.Widget;
+    strip->setMinimumWidth(356);
+    Bevel1 = rule.Bevel;
+    Label1 = rule.Label;
 
-    bbOK = new QPushButton(QIcon(QStringLiteral(":/pictures/ok.svg")), QStringLiteral("ОК"), this);
-    bbOK->setObjectName(QStringLiteral("bbOK"));
-    bbOK->setMinimumSize(90, 28);
-    bbOK->setDefault(true);
-    bbCancel = new QPushButton(QIcon(QStringLiteral(":/pictures/cancel.svg")),
-                               QStringLiteral("Отмена"), this);
-    bbCancel->setObjectName(QStringLiteral("bbCancel"));
-    bbCancel->setMinimumSize(90, 28);
-    bbCancel->setAutoDefault(false);
-    connect(bbOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+    bbOK = CreateOkButton(this, QStringLiteral("bbOK"), QStringLiteral("ОК"));
+    bbCancel = CreateCancelButton(this, QStringLiteral("bbCancel"));
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 5, 0);

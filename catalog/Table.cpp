@@ -724,6 +724,14 @@ int TTable::RecordCount() {
     });
 }
 
+void TTable::CancelQuietly() noexcept {
+    try {
+        if (FState == TDataSetState::Edit || FState == TDataSetState::Insert)
+            Cancel();
+    } catch (...) {
+    }
+}
+
 void TTable::CheckBrowseMode() {
     if (FState != TDataSetState::Edit && FState != TDataSetState::Insert)
         return;

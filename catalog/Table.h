@@ -90,6 +90,9 @@ public:
 
     // Stores a changed row in editing, drops an unchanged one (the move rule).
     void CheckBrowseMode();
+    // Drops a row left in editing by a failed command; a failure of the cancel itself is
+    // swallowed, so the failure being reported stays the one the user sees.
+    void CancelQuietly() noexcept;
 
     // The file behind the table (after Open).
     QString FileName() const;

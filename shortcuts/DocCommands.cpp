@@ -9,17 +9,6 @@
 #include <QVector>
 #include <memory>
 
-namespace {
-// Drops the row in editing after a failure without hiding the failure itself.
-void CancelQuietly(TTable* table) noexcept {
-    try {
-        if (table->State() == TDataSetState::Edit || table->State() == TDataSetState::Insert)
-            table->Cancel();
-    } catch (...) {
-    }
-}
-} // namespace
-
 void TfmMain::sbDocAddClick(QObject* Sender) {
     const int mode = TagOf(Sender); // 0 add, 1 edit
     if (mode == 1 && ListView->Count() == 0)
@@ -37,7 +26,7 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
     try {
         fmDocs->FilenameEdit->SetFileName(taDocs->FieldByName(QStringLiteral("Path")).AsString());
     } catch (...) {
-        CancelQuietly(taDocs);
+        taDocs->CancelQuietly();
         throw;
     }
 
@@ -54,7 +43,7 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
         taDocs->FieldByName(QStringLiteral("Path")).SetAsString(fmDocs->FilenameEdit->FileName());
         taDocs->Post();
     } catch (...) {
-        CancelQuietly(taDocs);
+        taDocs->CancelQuietly();
         throw;
     }
     fmDocs.reset();
@@ -68,10 +57,7 @@ void TfmMain::sbDocDelClick(QObject*) {
             QStringLiteral("Вы действительно хотите удалить выделенные ярлыки?")))
         return;
 
-    QVector<int> ids;
-    for (int i = 0; i < ListView->Count(); ++i)
-        if (ListView->Item(i)->Selected())
-            ids << ListView->Item(i)->StateIndex;
+    const QVector<int> ids = SelectedShortcutIds();
     try {
         for (int id : ids)
             if (taDocs->Locate(QStringLiteral("ID"), id))

@@ -16,14 +16,6 @@
 
 namespace {
 
-void CancelQuietly(TTable* table) noexcept {
-    try {
-        if (table->State() == TDataSetState::Edit || table->State() == TDataSetState::Insert)
-            table->Cancel();
-    } catch (...) {
-    }
-}
-
 // One entry of a drop: a local path that can be stored as text, or a name that cannot.
 struct TDroppedPath {
     QString Path;
@@ -75,23 +67,10 @@ void TfmMain::sbDocMoveClick(QObject*) {
 
     std::exception_ptr failure;
     if (result == QDialog::Accepted && picked) {
-        QVector<int> ids;
-        for (int i = 0; i < ListView->Count(); ++i)
-            if (ListView->Item(i)->Selected())
-                ids << ListView->Item(i)->StateIndex;
-        const int groupId = picked->StateIndex;
         try {
-            for (int id : ids) {
-                if (!taDocs->Locate(QStringLiteral("ID"), id))
-                    continue;
-                taDocs->Edit();
-                taDocs->FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
-                taDocs->Post();
-            }
+            MoveSelectedShortcuts(picked->StateIndex);
         } catch (...) {
-            // The rows moved before the failure stay moved; the tree and the list still show
-            // where things are before the failure is reported.
-            CancelQuietly(taDocs);
+            // The tree and the list still show where things are before the failure is reported.
             failure = std::current_exception();
         }
     }
@@ -135,7 +114,7 @@ bool TfmMain::WMDropFiles(const QMimeData* data) {
         }
     } catch (...) {
         // The files added before the failure stay: the list shows them.
-        CancelQuietly(taDocs);
+        taDocs->CancelQuietly();
         LoadDocList();
         throw;
     }
@@ -146,4 +125,27 @@ bool TfmMain::WMDropFiles(const QMimeData* data) {
                                  : QStringLiteral("Имена файлов не могут быть сохранены:\n%1"))
                 .arg(refused.join(QLatin1Char('\n'))));
     return true;
+}
+
+QVector<int> TfmMain::SelectedShortcutIds() const {
+    QVector<int> ids;
+    for (int i = 0; i < ListView->Count(); ++i)
+        if (ListView->Item(i)->Selected())
+            ids << ListView->Item(i)->StateIndex;
+    return ids;
+}
+
+void TfmMain::MoveSelectedShortcuts(int groupId) {
+    try {
+        for (int id : SelectedShortcutIds()) {
+            if (!taDocs->Locate(QStringLiteral("ID"), id))
+                continue;
+            taDocs->Edit();
+            taDocs->FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
+            taDocs->Post();
+        }
+    } catch (...) {
+        taDocs->CancelQuietly();
+        throw;
+    }
 }

@@ -1,4 +1,5 @@
 #include "shortcuts/Docs.h"
+#include "controls/DialogParts.h"
 
 #include "controls/DBControls.h"
 #include "shortcuts/FilenameEdit.h"
@@ -43,32 +44,14 @@ TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
     meNotes->setFixedHeight(qMax(34, meNotes->fontMetrics().lineSpacing() * 2 + 12));
     Label3->setBuddy(meNotes);
 
-    // The footer rule with the maker's name drawn greyed over its left end.
-    auto* footer = new QWidget(this);
-    auto* footerLayout = new QGridLayout(footer);
-    footerLayout->setContentsMargins(0, 0, 0, 0);
-    Bevel1 = new QFrame(footer);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    Label1 = new QLabel(QStringLiteral(" Тривелан "), footer);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setEnabled(false);
-    Label1->setAutoFillBackground(true);
-    footerLayout->addWidget(Bevel1, 0, 0, Qt::AlignVCenter);
-    footerLayout->addWidget(Label1, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    Label1->raise();
+    const TMakerRule rule = CreateMakerRule(this);
+    QWidget* footer = rule.Widget;
+    Bevel1 = rule.Bevel;
+    Label1 = rule.Label;
 
-    BtnOK = new QPushButton(QIcon(QStringLiteral(":/pictures/ok.svg")), QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
+    BtnOK = CreateOkButton(this, QStringLiteral("BtnOK"), QStringLiteral("OK"));
     BtnOK->setEnabled(false);
-    BtnOK->setMinimumSize(90, 28);
-    BtnCancel = new QPushButton(QIcon(QStringLiteral(":/pictures/cancel.svg")),
-                                QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
-    BtnCancel->setMinimumSize(90, 28);
+    BtnCancel = CreateCancelButton(this, QStringLiteral("BtnCancel"));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(7);
@@ -107,24 +90,12 @@ TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
     edName->SetDataSource(dsDocs, QStringLiteral("Name"));
     meNotes->SetDataSource(dsDocs, QStringLiteral("Notes"));
 
-    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edName, &QLineEdit::textChanged, this, [this] { edNameChange(edName); });
     connect(FilenameEdit, &TFilenameEdit::OnChange, this, &TfmDocs::edNameChange);
     connect(FilenameEdit, &TFilenameEdit::OnAfterDialog, this, &TfmDocs::FilenameEditAfterDialog);
 }
 
 TfmDocs::~TfmDocs() = default;
-
-QString TfmDocs::TrimControls(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() < 33)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() < 33)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 void TfmDocs::edNameChange(QObject*) {
     const QString fileName = FilenameEdit->FileName();

@@ -37,7 +37,6 @@ public:
     void FilenameEditAfterDialog(QObject* Sender, QString& Name, bool& Action);
 
     // The text without leading and trailing characters whose codes are below 33.
-    static QString TrimControls(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;

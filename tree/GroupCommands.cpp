@@ -7,14 +7,6 @@
 #include <memory>
 
 namespace {
-void CancelQuietly(TTable* table) noexcept {
-    try {
-        if (table->State() == TDataSetState::Edit || table->State() == TDataSetState::Insert)
-            table->Cancel();
-    } catch (...) {
-    }
-}
-
 // Makes the group's row current; the commands never work on another group's row.
 void LocateGroup(TTable* taGroup, int id) {
     if (!taGroup->Locate(QStringLiteral("ID"), id))
@@ -51,7 +43,7 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
                 .SetAsInteger(rootSelected ? 0 : selected->StateIndex);
         taGroup->Post();
     } catch (...) {
-        CancelQuietly(taGroup);
+        taGroup->CancelQuietly();
         throw;
     }
     const QString name = fmGroup->TrimmedName();

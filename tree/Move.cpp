@@ -1,4 +1,5 @@
 #include "tree/Move.h"
+#include "controls/DialogParts.h"
 
 #include "app/Main.h"
 #include "controls/Tree.h"
@@ -29,16 +30,8 @@ TfmMove::TfmMove(TImageList* images, QWidget* parent) : QDialog(parent) {
     Label1->setBuddy(tvMove);
 
     // "ОК" is written with the Cyrillic letters О and К.
-    BtnOK = new QPushButton(QIcon(QStringLiteral(":/pictures/ok.svg")),
-                            QStringLiteral("\u041E\u041A"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnOK->setMinimumSize(90, 28);
-    BtnCancel = new QPushButton(QIcon(QStringLiteral(":/pictures/cancel.svg")),
-                                QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
-    BtnCancel->setMinimumSize(90, 28);
+    BtnOK = CreateOkButton(this, QStringLiteral("BtnOK"), QStringLiteral("\u041E\u041A"));
+    BtnCancel = CreateCancelButton(this, QStringLiteral("BtnCancel"));
 
     auto* treeColumn = new QVBoxLayout;
     treeColumn->setSpacing(4);
@@ -64,8 +57,6 @@ TfmMove::TfmMove(TImageList* images, QWidget* parent) : QDialog(parent) {
 
     connect(tvMove, &TGroupTreeView::OnChange, this,
             [this](QObject* sender, TTreeNode* node) { tvMoveChange(sender, node); });
-    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TfmMove::~TfmMove() = default;

@@ -19,14 +19,6 @@ bool IsInSubtree(const TTreeNode* root, const TTreeNode* node) {
     return false;
 }
 
-void CancelQuietly(TTable* table) noexcept {
-    try {
-        if (table->State() == TDataSetState::Edit || table->State() == TDataSetState::Insert)
-            table->Cancel();
-    } catch (...) {
-    }
-}
-
 // Stores the group's new parent in its own row; the row is found by the node's ID, so that
 // no other group's row can ever be changed.
 void StoreParent(TTable* taGroup, int groupId, int parentId) {
@@ -37,7 +29,7 @@ void StoreParent(TTable* taGroup, int groupId, int parentId) {
         taGroup->FieldByName(QStringLiteral("Parent")).SetAsInteger(parentId);
         taGroup->Post();
     } catch (...) {
-        CancelQuietly(taGroup);
+        taGroup->CancelQuietly();
         throw;
     }
 }
@@ -110,22 +102,10 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
         // Shortcuts dropped onto a group; below the last row nothing happens.
         if (!target)
             return;
-        QVector<int> ids;
-        for (int i = 0; i < ListView->Count(); ++i)
-            if (ListView->Item(i)->Selected())
-                ids << ListView->Item(i)->StateIndex;
-        const int groupId = target->StateIndex;
         try {
-            for (int id : ids) {
-                if (!taDocs->Locate(QStringLiteral("ID"), id))
-                    continue;
-                taDocs->Edit();
-                taDocs->FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
-                taDocs->Post();
-            }
+            MoveSelectedShortcuts(target->StateIndex);
         } catch (...) {
             // The rows moved before the failure stay moved: the list shows where things are.
-            CancelQuietly(taDocs);
             LoadDocList();
             throw;
         }
@@ -168,6 +148,6 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
         TreeView->MoveNode(selected, destination, mode);
     } catch (...) {
         // A failed drop changes nothing and says nothing.
-        CancelQuietly(taGroup);
+        taGroup->CancelQuietly();
     }
 }

@@ -1,0 +1,63 @@
+#include "controls/DialogParts.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+TMakerRule CreateMakerRule(QWidget* parent) {
+    auto* strip = new QWidget(parent);
+    auto* stripLayout = new QGridLayout(strip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    auto* bevel = new QFrame(strip);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setFixedHeight(2);
+    // A see-through holder keeps the label 6 pixels in, so the line shows left of it.
+    auto* holder = new QWidget(strip);
+    auto* holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(6, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral(" Тривелан "), holder);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setTextFormat(Qt::PlainText);
+    label->setEnabled(false);
+    label->setAutoFillBackground(true);
+    holderLayout->addWidget(label);
+    holderLayout->addStretch();
+    stripLayout->addWidget(bevel, 0, 0, Qt::AlignVCenter);
+    stripLayout->addWidget(holder, 0, 0);
+    return TMakerRule{strip, bevel, label};
+}
+
+QPushButton* CreateOkButton(QDialog* dialog, const QString& name, const QString& caption) {
+    auto* button = new QPushButton(QIcon(QStringLiteral(":/pictures/ok.svg")), caption, dialog);
+    button->setObjectName(name);
+    button->setMinimumSize(90, 28);
+    button->setDefault(true);
+    QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
+    return button;
+}
+
+QPushButton* CreateCancelButton(QDialog* dialog, const QString& name) {
+    auto* button = new QPushButton(QIcon(QStringLiteral(":/pictures/cancel.svg")),
+                                   QStringLiteral("Отмена"), dialog);
+    button->setObjectName(name);
+    button->setMinimumSize(90, 28);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
+    return button;
+}
+
+QString TrimControls(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() < 33)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() < 33)
+        --end;
+    return text.mid(begin, end - begin);
+}

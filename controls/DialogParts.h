@@ -1,0 +1,25 @@
+#pragma once
+// Pieces the program's dialogs share: the footer rule with the maker's name, the OK and Cancel
+// buttons with their pictures, and the trimming rule of name fields.
+#include <QString>
+
+class QDialog;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+struct TMakerRule {
+    QWidget* Widget; // the strip to put into the dialog's layout
+    QFrame* Bevel;   // the sunken line across the strip
+    QLabel* Label;   // " Тривелан ", greyed, interrupting the line 6 pixels in
+};
+TMakerRule CreateMakerRule(QWidget* parent);
+
+// Buttons at least 90 x 28 with the OK or Cancel picture, closing the dialog with the OK or
+// Cancel result. The OK button is the default button (Enter); Cancel answers Esc.
+QPushButton* CreateOkButton(QDialog* dialog, const QString& name, const QString& caption);
+QPushButton* CreateCancelButton(QDialog* dialog, const QString& name);
+
+// The text without leading and trailing characters whose codes are below 33.
+QString TrimControls(const QString& text);
