@@ -84,7 +84,10 @@ TfmAbout::TfmAbout(std::shared_ptr<IShell> shell, QWidget* owner)
     InitPictureResources();
     setObjectName(QStringLiteral("fmAbout"));
     setWindowTitle(QStringLiteral("О программе"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A fixed dialog: a title, a system menu and a close box, nothing to minimize or maximize.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -112,9 +115,9 @@ TfmAbout::TfmAbout(std::shared_ptr<IShell> shell, QWidget* owner)
     connect(slWWW, &TSensorLabel::clicked, this, [this] { slWWWClick(slWWW); });
     connect(slMailTo, &TSensorLabel::clicked, this, [this] { slMailToClick(slMailTo); });
 
-    RxLabel5 = new TShadowLabel(QStringLiteral("Ярлыкарь — каталог ярлыков документов\n"
-                                               "для рабочего стола Linux на Qt 6\n"
-                                               "© 2026 разработчики Ярлыкаря"),
+    RxLabel5 = new TShadowLabel(QStringLiteral("Разработчики Ярлыкаря, Москва\n"
+                                               "Москва, связь: e-mail и GitHub\n"
+                                               "© 2026 Ярлыкарь"),
                                 this);
     RxLabel5->setObjectName(QStringLiteral("RxLabel5"));
     RxLabel5->setTextFormat(Qt::PlainText);

@@ -49,8 +49,9 @@ TfmOptions::TfmOptions(const TPlatformServices& platform, QWidget* parent)
     setObjectName(QStringLiteral("fmOptions"));
     setWindowTitle(QStringLiteral("Параметры"));
     // a fixed dialog border: no resizing, no maximize
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     CreateControls();
     FormCreate(this);
 }

@@ -17,8 +17,8 @@
 TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fmDocs"));
     setWindowTitle(QStringLiteral("Ярлык"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(QApplication::font());
 
     lblCaption = new QLabel(QStringLiteral("Наименование ярлыка"), this);

@@ -15,8 +15,8 @@
 TfmGroup::TfmGroup(TDataSource* dsGroup, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fmGroup"));
     setWindowTitle(QStringLiteral("Узел"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(QApplication::font());
 
     lblCaption = new QLabel(QStringLiteral("Наименование узла"), this);

@@ -14,8 +14,8 @@
 TfmMove::TfmMove(TImageList* images, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fmMove"));
     setWindowTitle(QStringLiteral("Переместить"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(QApplication::font());
 
     Label1 = new QLabel(QStringLiteral("Перенести в выбранный узел"), this);
