@@ -1,0 +1,196 @@
+// Dragging and dropping on the group tree: its own nodes dragged inside the program, shortcuts
+// dragged from the list, and drops that come from outside the program.
+#include "controls/Tree.h"
+
+#include "controls/ImageList.h"
+#include "controls/ListView.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+
+// --- dragging ----------------------------------------------------------------------------------
+
+void TGroupTreeView::MarkDragSource(QMimeData* data, QObject* source) {
+    if (!data || !source)
+        return;
+    const QByteArray tag = QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+                           QByteArray::number(quintptr(source));
+    data->setData(QString::fromLatin1(DragSourceMimeType), tag);
+}
+
+QObject* TGroupTreeView::DragSourceOf(const QDropEvent* event) {
+    QObject* source = event->source();
+    const QMimeData* data = event->mimeData();
+    if (!source && data && data->hasFormat(QString::fromLatin1(DragSourceMimeType))) {
+        // Only a live widget of this very process counts; the tag is never dereferenced.
+        const QList<QByteArray> parts =
+            data->data(QString::fromLatin1(DragSourceMimeType)).split(':');
+        bool pidOk = false, ptrOk = false;
+        if (parts.size() == 2 &&
+            parts[0].toLongLong(&pidOk) == QCoreApplication::applicationPid() && pidOk) {
+            const quintptr tag = parts[1].toULongLong(&ptrOk);
+            if (ptrOk)
+                for (QWidget* w : QApplication::allWidgets())
+                    if (quintptr(w) == tag) {
+                        source = w;
+                        break;
+                    }
+        }
+    }
+    // Report the control the drag came from, not the inner view or viewport that started it.
+    for (QObject* o = source; o; o = o->parent())
+        if (qobject_cast<TShortcutListView*>(o) || qobject_cast<TGroupTreeView*>(o))
+            return o;
+    return source;
+}
+
+QPixmap TGroupTreeView::DragPixmap(TTreeNode* node) const {
+    const QIcon icon = FImages ? FImages->Icon(node->SelectedIndex) : QIcon();
+    const QSize iconSz = icon.isNull() ? QSize(0, 0) : iconSize();
+    QFont f = font();
+    f.setBold(node->Bold);
+    const QFontMetrics fm(f);
+    const int gap = icon.isNull() ? 0 : 4;
+    const int w = iconSz.width() + gap + fm.horizontalAdvance(node->Text()) + 4;
+    const int h = qMax(iconSz.height(), fm.height()) + 2;
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixmap(QSize(w, h) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    if (!icon.isNull())
+        icon.paint(&p, QRect(QPoint(0, (h - iconSz.height()) / 2), iconSz));
+    p.setFont(f);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(QRect(iconSz.width() + gap, 0, w - iconSz.width() - gap, h),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, node->Text());
+    return pixmap;
+}
+
+void TGroupTreeView::startDrag(Qt::DropActions) {
+    auto* node = static_cast<TTreeNode*>(currentItem());
+    if (!node)
+        return;
+    // The dragged node is the selected node by the time anybody hears of the drag.
+    if (Selected() != node)
+        Select(node);
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(NodeMimeType), QByteArray::number(AbsoluteIndexOf(node)));
+    MarkDragSource(data, this);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QPixmap pixmap = DragPixmap(node);
+    drag->setPixmap(pixmap);
+    drag->setHotSpot(QPoint(8, pixmap.height() / 2));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    SetDropTarget(nullptr);
+}
+
+void TGroupTreeView::SetDropTarget(TTreeNode* node) {
+    if (node == FDropTarget)
+        return;
+    FDropTarget = node;
+    viewport()->update();
+}
+
+void TGroupTreeView::DragOverAt(QDropEvent* event, TDragState state) {
+    const QPoint pos = event->position().toPoint();
+    FDragPos = pos;
+    QObject* source = DragSourceOf(event);
+    FDragSource = source;
+    if (!source) {
+        // From another program: files from a file manager, decided on the drop.
+        FDropAccepted = event->mimeData() && event->mimeData()->hasUrls();
+        if (FDropAccepted)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        return;
+    }
+    // Scroll when the pointer rests near the top or bottom edge.
+    const int edge = qMax(8, fontMetrics().height());
+    if (pos.y() < edge)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (pos.y() > viewport()->height() - edge)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    bool accept = isSignalConnected(QMetaMethod::fromSignal(&TGroupTreeView::OnDragOver));
+    Q_EMIT OnDragOver(this, source, pos.x(), pos.y(), state, accept);
+    FDropAccepted = accept;
+    if (accept) {
+        SetDropTarget(GetNodeAt(pos.x(), pos.y()));
+        event->acceptProposedAction();
+    } else {
+        SetDropTarget(nullptr);
+        // A refused entry still follows the drag: the next position may be accepted.
+        if (state == TDragState::dsDragEnter)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+}
+
+void TGroupTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    DragOverAt(event, TDragState::dsDragEnter);
+}
+
+void TGroupTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    DragOverAt(event, TDragState::dsDragMove);
+}
+
+void TGroupTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+    SetDropTarget(nullptr);
+    FDropAccepted = false;
+    event->accept();
+    // A leave carries neither source nor position: report those of the last move.
+    if (QObject* source = FDragSource) {
+        FDragSource = nullptr;
+        bool accept = false;
+        Q_EMIT OnDragOver(this, source, FDragPos.x(), FDragPos.y(), TDragState::dsDragLeave,
+                          accept);
+    }
+}
+
+void TGroupTreeView::dropEvent(QDropEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    QObject* source = DragSourceOf(event);
+    FDragSource = nullptr;
+    SetDropTarget(nullptr);
+    if (!source) {
+        bool accepted = false;
+        Q_EMIT OnExternalDrop(event->mimeData(), accepted);
+        if (accepted)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        FDropAccepted = false;
+        return;
+    }
+    const bool accepted = FDropAccepted;
+    FDropAccepted = false;
+    if (!accepted) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    Q_EMIT OnDragDrop(this, source, pos.x(), pos.y());
+}
+
+void TGroupTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    if (FDropTarget && index == indexFromItem(FDropTarget)) {
+        QStyleOptionViewItem marked(option);
+        marked.state |= QStyle::State_Selected;
+        QTreeWidget::drawRow(painter, marked, index);
+        return;
+    }
+    QTreeWidget::drawRow(painter, option, index);
+}
