@@ -14,7 +14,7 @@ build=${FERLAX_BUILD_DIR:?}
 dragsource=${E2E_DRAGSOURCE:?}
 artefacts=${E2E_ARTEFACTS:-.}
 title="Ярлыкарь 1.0"
-for tool in sqlite3 gio update-mime-database convert; do
+for tool in sqlite3 gio update-mime-database convert compare; do
     command -v $tool >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
 done
 [ -x "$dragsource" ] || e2e_fail "no drag source helper $dragsource"
@@ -122,6 +122,8 @@ click() { # click X Y [REPEAT]: at a point of the main window's client area
     read -r -a o < <(origin)
     xdotool mousemove --sync $((o[0] + $1)) $((o[1] + $2)) click --repeat "${3:-1}" --delay 120 1
 }
+# openbox gives the focus neither to a new window that skips the taskbar nor back to it when a
+# dialog over it closes, so the main window is activated before each key or click.
 focus_main() {
     xdotool windowactivate --sync "$wid" 2>/dev/null
     e2e_wait 5 is_active "$wid" || e2e_fail "the main window does not take the focus"
