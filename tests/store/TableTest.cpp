@@ -453,6 +453,95 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(f.Dir.path() + "/Docs.db-journal"));
         QVERIFY(Catalog::Check(f.Dir.path()).isEmpty());
     }
+
+    // A write refused because another connection holds the file (an exclusive lock, or a
+    // reader that keeps the writer from committing) leaves no transaction open behind it: the
+    // writes after the lock is gone are committed, seen by other connections and after a
+    // reopen, and the file is free for others at once.
+    void failedWriteLeavesNoOpenTransaction_data() {
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("post, exclusive lock") << "BEGIN EXCLUSIVE" << false;
+        QTest::newRow("post, reader holds the file") << "BEGIN" << false;
+        QTest::newRow("delete, exclusive lock") << "BEGIN EXCLUSIVE" << true;
+        QTest::newRow("delete, reader holds the file") << "BEGIN" << true;
+    }
+    void failedWriteLeavesNoOpenTransaction() {
+        QFETCH(QString, lock);
+        QFETCH(bool, remove);
+        TStoreFixture f;
+        f.AddDocs({{1, "a"}, {1, "b"}, {2, "c"}});
+        auto t = f.Open("Docs.db");
+        QCOMPARE(VisitIds(*t), (IdList{1, 2, 3})); // the visit's read ends with it
+        if (remove)
+            QVERIFY(t->Locate("ID", 2));
+        auto holder = std::make_unique<SQLite::Database>(f.File("Docs.db"), SQLite::OPEN_READWRITE);
+        holder->exec(lock.toStdString());
+        // A reader's shared lock is taken by its first read.
+        QCOMPARE(holder->execAndGet("SELECT COUNT(*) FROM Docs").getInt(), 3);
+
+        if (remove) {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->Delete());
+        } else {
+            t->Append();
+            t->FieldByName("GroupID").SetAsInteger(7);
+            t->FieldByName("Name").SetAsString("refused");
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->Post());
+            QCOMPARE(t->State(), TDataSetState::Insert); // still in editing, to try again
+        }
+        holder->exec("ROLLBACK");
+        const QStringList before{"1:1:a", "2:1:b", "3:2:c"};
+        QCOMPARE(f.StoredDocs(), before);
+
+        // The writes that follow are each committed on their own.
+        QStringList expected = before;
+        if (remove) {
+            QVERIFY(t->Locate("ID", 2));
+            t->Delete();
+            expected.removeAll("2:1:b");
+            QCOMPARE(f.StoredDocs(), expected);
+            QVERIFY(t->Locate("ID", 3));
+            t->Delete();
+            expected.removeAll("3:2:c");
+        } else {
+            t->Post(); // the refused row, once
+            const int retried = CurrentId(*t);
+            QVERIFY(retried > 3);
+            expected << QStringLiteral("%1:7:refused").arg(retried);
+            QCOMPARE(f.StoredDocs(), expected);
+            t->Append();
+            t->FieldByName("GroupID").SetAsInteger(7);
+            t->FieldByName("Name").SetAsString("after");
+            t->Post();
+            QVERIFY(CurrentId(*t) > retried);
+            expected << QStringLiteral("%1:7:after").arg(CurrentId(*t));
+            QCOMPARE(f.StoredDocs(), expected);
+            QVERIFY(t->Locate("ID", 1));
+            t->Edit();
+            t->FieldByName("Name").SetAsString("a2");
+            t->Post();
+            expected[0] = "1:1:a2";
+        }
+        QCOMPARE(f.StoredDocs(), expected);
+        // Nothing of the store's is still open in the file: another writer gets it at once.
+        holder->setBusyTimeout(0);
+        holder->exec("BEGIN EXCLUSIVE");
+        holder->exec("ROLLBACK");
+        holder.reset();
+
+        t->Close();
+        t->Open();
+        QStringList reopened;
+        for (t->First(); !t->Eof(); t->Next())
+            reopened << QStringLiteral("%1:%2:%3")
+                            .arg(CurrentId(*t))
+                            .arg(t->FieldByName("GroupID").AsInteger())
+                            .arg(t->FieldByName("Name").AsString());
+        QCOMPARE(reopened, expected);
+        t.reset();
+        QVERIFY(!QFileInfo::exists(f.Dir.path() + "/Docs.db-journal"));
+        QVERIFY(Catalog::Check(f.Dir.path()).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TableTest)
