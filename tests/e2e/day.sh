@@ -157,6 +157,9 @@ close_confirmed() {
     xdotool key Return
     e2e_wait 15 gone "$pid" || e2e_fail "the program did not end after the answer"
     pid=""
+    # the program's output goes where gio launch's went; a sanitizer build reports there
+    ! grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work/launch.log" ||
+        e2e_fail "the program reported: $(cat "$work/launch.log")"
 }
 group_id() {
     sql Group "SELECT ID FROM \"Group\" WHERE Name = '$1'"
