@@ -1,0 +1,179 @@
+#pragma once
+// The inner state of a table, shared by the units of the table store; not part of its API.
+#include "catalog/Session.h"
+#include "catalog/Table.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <limits>
+#include <sqlite3.h>
+#include <unordered_map>
+#include <vector>
+
+namespace TableDetail {
+// One value of the current row.
+struct TValue {
+    enum Kind : quint8 { Null, Integer, Text } K = Null;
+    qint64 Int = 0;
+    QString Str;
+};
+
+inline std::string Quote(const QString& identifier) {
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return (QLatin1Char('"') + q + QLatin1Char('"')).toStdString();
+}
+
+// Cuts text to at most width code points, never inside a surrogate pair.
+inline QString CutToWidth(const QString& text, int width) {
+    if (width <= 0 || text.size() <= width)
+        return text;
+    qsizetype pos = 0;
+    int points = 0;
+    while (pos < text.size() && points < width) {
+        pos += (text.at(pos).isHighSurrogate() && pos + 1 < text.size() &&
+                text.at(pos + 1).isLowSurrogate())
+                   ? 2
+                   : 1;
+        ++points;
+    }
+    return text.left(pos);
+}
+
+inline const QRegularExpression& FilterPattern() {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*([+-]?[0-9]+)\\s*$"));
+    return re;
+}
+
+// Guards a table operation: every failure of the engine leaves as EDatabaseError with the
+// engine's message and the table's file.
+template <typename F> auto Guard(const QString& file, F&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const SQLite::Exception& e) {
+        const QString msg = QString::fromUtf8(e.what());
+        throw EDatabaseError(file.isEmpty() ? msg : file + QStringLiteral(": ") + msg);
+    }
+}
+// Resets a statement when the scope ends, also when a step throws: a statement left active
+// after a failed write would keep the connection inside its transaction, and every later
+// write would then go into that transaction and never be committed.
+struct TResetOnExit {
+    SQLite::Statement& S;
+    ~TResetOnExit() { S.tryReset(); }
+};
+} // namespace TableDetail
+using namespace TableDetail;
+
+struct TTable::TImpl {
+    std::unique_ptr<SQLite::Database> Db;
+    // Statements by their SQL text; declared after Db so they are finalised first.
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> Cache;
+    std::vector<std::unique_ptr<TField>> Owned;
+    QString File;
+    std::string Table;      // quoted SQL name
+    std::string SelectList; // quoted fields, ID first is not required
+    int IdIndex = -1;
+    std::vector<TValue> Row;
+    bool HasRow = false;
+    qint64 CurrentId = 0;
+    // The row that was current before Append, restored by Cancel.
+    bool ReturnHadRow = false;
+    qint64 ReturnId = 0;
+    // The filter as parsed: field index (-1 none) and value.
+    QString FilterFieldName;
+    int FilterField = -1;
+    qint64 FilterValue = 0;
+    // First/Next stream through one statement; live while its last row is the current row.
+    SQLite::Statement* Stream = nullptr;
+
+    SQLite::Statement& Prepare(const std::string& sql) {
+        auto it = Cache.find(sql);
+        if (it == Cache.end())
+            it = Cache.emplace(sql, std::make_unique<SQLite::Statement>(*Db, sql)).first;
+        SQLite::Statement& st = *it->second;
+        TResetOnExit reset{st};
+        st.tryReset();
+        st.clearBindings();
+        return st;
+    }
+    void StopStream() {
+        if (Stream) {
+            Stream->tryReset();
+            Stream = nullptr;
+        }
+    }
+    std::string Select(const std::string& where, const char* order = " ORDER BY ID") const {
+        return "SELECT " + SelectList + " FROM " + Table + where + order;
+    }
+    // " AND field = ?9" when the rows are filtered.
+    std::string FilterClause(bool filtered) const {
+        if (!filtered || FilterField < 0)
+            return std::string();
+        return " AND " + Quote(Owned[size_t(FilterField)]->FieldName()) + " = ?9";
+    }
+    void BindFilter(SQLite::Statement& st, bool filtered) const {
+        if (filtered && FilterField >= 0)
+            st.bind(9, static_cast<int64_t>(FilterValue));
+    }
+    void Load(const SQLite::Statement& st) {
+        for (int i = 0; i < int(Row.size()); ++i) {
+            TValue& v = Row[size_t(i)];
+            const SQLite::Column c = st.getColumn(i);
+            switch (c.getType()) {
+            case SQLITE_NULL:
+                v.K = TValue::Null;
+                v.Int = 0;
+                v.Str.clear();
+                break;
+            case SQLITE_INTEGER:
+                v.K = TValue::Integer;
+                v.Int = c.getInt64();
+                v.Str.clear();
+                break;
+            case SQLITE_FLOAT:
+                v.K = TValue::Integer;
+                v.Int = qint64(c.getDouble());
+                v.Str.clear();
+                break;
+            default:
+                v.K = TValue::Text;
+                v.Str = QString::fromUtf8(static_cast<const char*>(c.getBlob()), c.getBytes());
+                break;
+            }
+        }
+        HasRow = true;
+        CurrentId = Row[size_t(IdIndex)].Int;
+    }
+    void ClearRow() {
+        for (TValue& v : Row)
+            v = TValue();
+    }
+    // Reads the row with the given ID (whatever the filter); false when it is gone.
+    bool ReadById(qint64 id) {
+        SQLite::Statement& st = Prepare(Select(" WHERE ID = ?1", ""));
+        TResetOnExit reset{st};
+        st.bind(1, static_cast<int64_t>(id));
+        const bool found = st.executeStep();
+        if (found)
+            Load(st);
+        st.tryReset();
+        return found;
+    }
+    // Makes the nearest visible row after (or before) id current; false when there is none.
+    bool ReadNeighbour(qint64 id, bool after, bool filtered) {
+        SQLite::Statement& st = Prepare(Select(
+            std::string(after ? " WHERE ID > ?1" : " WHERE ID < ?1") + FilterClause(filtered),
+            after ? " ORDER BY ID LIMIT 1" : " ORDER BY ID DESC LIMIT 1"));
+        TResetOnExit reset{st};
+        st.bind(1, static_cast<int64_t>(id));
+        BindFilter(st, filtered);
+        const bool found = st.executeStep();
+        if (found)
+            Load(st);
+        st.tryReset();
+        return found;
+    }
+};
