@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -242,6 +243,17 @@ void TfmMain::showEvent(QShowEvent* e) {
                 FormActivate(this);
         });
     }
+    if (!e->spontaneous())
+        QTimer::singleShot(0, this, &TfmMain::TakeFocusBack);
+}
+
+void TfmMain::TakeFocusBack() {
+    // Window managers pass the focus on by their taskbar list, which this window is not on
+    // (openbox gives it neither at the first show nor when a dialog over it closes): ask for it,
+    // unless another window of the desktop has it or a dialog of ours is still open.
+    if (isVisible() && !isMinimized() && !QApplication::activeModalWidget() &&
+        !QApplication::activeWindow())
+        activateWindow();
 }
 
 void TfmMain::closeEvent(QCloseEvent* e) {
@@ -341,6 +353,13 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
         auto* key = static_cast<QKeyEvent*>(e);
         int k = key->key();
         FormKeyDown(this, k, key->modifiers());
+        break;
+    }
+    case QEvent::Hide: {
+        // a dialog of ours closed: the main window takes the keyboard back
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->isWindow())
+            QTimer::singleShot(0, this, &TfmMain::TakeFocusBack);
         break;
     }
     case QEvent::WindowActivate: {

@@ -231,6 +231,9 @@ private:
     QVector<QIcon> FTrayFrames;
     QPointer<QWidget> FLastActiveWindow;
 
+    // Asks for the keyboard focus after the first show and when a dialog over the window closes.
+    void TakeFocusBack();
+
     // app/MainLayout.cpp
     void CreateControls();
     void CreateMenus();

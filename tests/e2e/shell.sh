@@ -36,6 +36,19 @@ e2e_wait 10 skips_taskbar "$wid" || e2e_fail "no _NET_WM_STATE_SKIP_TASKBAR afte
 sleep 0.5 # let the first paint settle for the picture
 e2e_screenshot "$artefacts/e2e-main-window.png"
 
+# ---- the keyboard reaches the window without a click, also after a dialog closed ------------
+# (a window off the taskbar gets no focus from openbox by itself)
+e2e_wait 10 is_active "$wid" || e2e_fail "the main window did not get the focus at the start"
+xdotool key ctrl+Insert
+dialog=$(e2e_wait_window 10 "Узел") || e2e_fail "Ctrl+Ins without a click opened no group dialog"
+xdotool key Escape
+e2e_wait_gone 10 "Узел" || e2e_fail "Esc did not close the group dialog"
+e2e_wait 10 is_active "$wid" || e2e_fail "the main window did not take the focus back"
+xdotool key ctrl+Insert
+e2e_wait_window 10 "Узел" >/dev/null || e2e_fail "after a dialog the keys did not reach the window"
+xdotool key Escape
+e2e_wait_gone 10 "Узел" || e2e_fail "Esc did not close the group dialog"
+
 # ---- minimize into the tray and restore from it ------------------------------------------------
 xdotool windowminimize "$wid"
 e2e_wait 10 unmapped "$wid" || e2e_fail "minimizing did not hide the window"
