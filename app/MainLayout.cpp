@@ -1,6 +1,7 @@
 // The main window's controls, menus and tray icon: what the window holds before FormCreate.
 #include "app/Main.h"
 #include "app/Placement.h"
+#include "controls/ElidedLabel.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
@@ -297,7 +298,8 @@ void TfmMain::CreateControls() {
     info->setVerticalSpacing(0);
     Label1 = InfoLabel(Panel5, "Label1", QStringLiteral("Путь :"));
     Label2 = InfoLabel(Panel5, "Label2", QStringLiteral("Примечания :"));
-    lblPath = InfoLabel(Panel5, "lblPath", QStringLiteral("..."));
+    lblPath = new TElidedLabel(QStringLiteral("..."), Panel5);
+    lblPath->setObjectName(QStringLiteral("lblPath"));
     lblNotes = InfoLabel(Panel5, "lblNotes", QStringLiteral("..."));
     // the widths of the two value labels follow the window (FormResize); the layout never
     // widens the window for a long path or note

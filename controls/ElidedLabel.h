@@ -1,0 +1,15 @@
+#pragma once
+// A one-line plain-text label that shows a text too long for it shortened in the middle with
+// "…", so both the start and the file name of a long path stay readable. text() stays whole.
+#include <QLabel>
+
+class TElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TElidedLabel(const QString& text, QWidget* owner = nullptr);
+    // The text as drawn at the present width.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
