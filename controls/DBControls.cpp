@@ -1,6 +1,37 @@
 #include "controls/DBControls.h"
 
+#include <QValidator>
+
 namespace {
+// Keeps a line edit from holding half a character: the length limit counts UTF-16 units and
+// cuts a pair of surrogates that straddles it, leaving a lone half that would be stored as
+// "?". Such a half is dropped, so a character outside the basic plane is kept or dropped whole.
+class TWholeCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        QString whole;
+        int cursor = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (c.isHighSurrogate() && i + 1 < input.size() && input.at(i + 1).isLowSurrogate()) {
+                whole += c;
+                whole += input.at(++i);
+            } else if (c.isSurrogate()) {
+                if (i < pos)
+                    --cursor;
+            } else {
+                whole += c;
+            }
+        }
+        if (whole.size() != input.size()) {
+            input = whole;
+            pos = cursor;
+        }
+        return Acceptable;
+    }
+};
+
 // The bound field of the source's table, or null when there is none to show.
 TField* BoundField(TDataSource* source, const QString& field) {
     if (!source || !source->DataSet() || !source->DataSet()->Active())
@@ -32,6 +63,7 @@ void Bind(TDataLink* link, QPointer<TDataSource>& current, QString& currentField
 // ---- TDBEdit -------------------------------------------------------------------------------
 
 TDBEdit::TDBEdit(QWidget* owner) : QLineEdit(owner) {
+    setValidator(new TWholeCharacters(this));
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (FLoading)
             return;
