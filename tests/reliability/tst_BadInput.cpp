@@ -397,7 +397,12 @@ void TBadInputTest::refusedPathStoresNothing() {
                  d->FilenameEdit->BrowseDialog = [&](QWidget*, const TBrowseRequest&) {
                      return std::optional<QString>(refused);
                  };
-                 QTest::mouseClick(d->FilenameEdit->Button(), Qt::LeftButton);
+                 // The browse step runs from an event of its own, as a click arrives, so that
+                 // the refusal leaves through the application's error report. (It is not sent
+                 // through the button: Qt's own frames are not unwound cleanly.)
+                 TFilenameEdit* edit = d->FilenameEdit;
+                 QTimer::singleShot(0, edit, [edit] { edit->DoClick(); });
+                 QVERIFY(QTest::qWaitFor([&] { return !f.Platform.Messages->Log.isEmpty(); }));
                  pathAfter = d->FilenameEdit->FileName();
              },
              false,
@@ -429,10 +434,10 @@ void TBadInputTest::settingsOfRandomBytes_data() {
                       "AutoExpandTree=yes\nShowIcon=\nConfirmExit=0x1\nListState=-2147483649\n"
                       "[TfmMain]\nLeft=-99999999\nTop=99999999\nWidth=-5\nHeight=0\n"
                       "State=77\n");
+    static const char nulAndBadUtf8[] = "[Opt\0ions]\n\xff\xfe=\xc3\x28\nListState=\0"
+                                        "3\n";
     QTest::newRow("NUL bytes and invalid UTF-8")
-        << QByteArray("[Opt\0ions]\n\xff\xfe=\xc3\x28\nListState=\0"
-                      "3\n",
-                      32);
+        << QByteArray(nulAndBadUtf8, sizeof nulAndBadUtf8 - 1);
 }
 
 void TBadInputTest::settingsOfRandomBytes() {
