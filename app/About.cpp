@@ -1,4 +1,5 @@
 #include "app/About.h"
+#include "controls/DialogParts.h"
 
 #include "app/Main.h"
 #include "controls/Labels.h"
@@ -82,12 +83,7 @@ QString WithoutScheme(const QString& address) {
 TfmAbout::TfmAbout(std::shared_ptr<IShell> shell, QWidget* owner)
     : QDialog(owner), FShell(std::move(shell)) {
     InitPictureResources();
-    setObjectName(QStringLiteral("fmAbout"));
-    setWindowTitle(QStringLiteral("О программе"));
-    // A fixed dialog: a title, a system menu and a close box, nothing to minimize or maximize.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    InitFixedDialog(this, QStringLiteral("fmAbout"), QStringLiteral("О программе"));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

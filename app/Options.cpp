@@ -46,12 +46,7 @@ QHBoxLayout* Row(int indent, QLabel* picture, QWidget* box) {
 
 TfmOptions::TfmOptions(const TPlatformServices& platform, QWidget* parent)
     : QDialog(parent), FPlatform(platform) {
-    setObjectName(QStringLiteral("fmOptions"));
-    setWindowTitle(QStringLiteral("Параметры"));
-    // a fixed dialog border: no resizing, no maximize
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    InitFixedDialog(this, QStringLiteral("fmOptions"), QStringLiteral("Параметры"));
     CreateControls();
     FormCreate(this);
 }

@@ -1,5 +1,6 @@
 #include "controls/DialogParts.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -7,6 +8,15 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+
+void InitFixedDialog(QDialog* dialog, const QString& name, const QString& caption) {
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setFont(QApplication::font());
+}
 
 TMakerRule CreateMakerRule(QWidget* parent) {
     auto* strip = new QWidget(parent);

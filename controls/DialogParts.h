@@ -9,6 +9,10 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+// A fixed-size dialog of the program: its name and caption, a title bar with a system menu and a
+// close box only, and the desktop's own font.
+void InitFixedDialog(QDialog* dialog, const QString& name, const QString& caption);
+
 struct TMakerRule {
     QWidget* Widget; // the strip to put into the dialog's layout
     QFrame* Bevel;   // the sunken line across the strip

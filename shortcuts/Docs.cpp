@@ -15,11 +15,7 @@
 #include <QVBoxLayout>
 
 TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("fmDocs"));
-    setWindowTitle(QStringLiteral("Ярлык"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
-                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(QApplication::font());
+    InitFixedDialog(this, QStringLiteral("fmDocs"), QStringLiteral("Ярлык"));
 
     lblCaption = new QLabel(QStringLiteral("Наименование ярлыка"), this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));

@@ -13,11 +13,7 @@
 #include <QVBoxLayout>
 
 TfmGroup::TfmGroup(TDataSource* dsGroup, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("fmGroup"));
-    setWindowTitle(QStringLiteral("Узел"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
-                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(QApplication::font());
+    InitFixedDialog(this, QStringLiteral("fmGroup"), QStringLiteral("Узел"));
 
     lblCaption = new QLabel(QStringLiteral("Наименование узла"), this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));

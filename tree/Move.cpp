@@ -12,11 +12,7 @@
 #include <QVBoxLayout>
 
 TfmMove::TfmMove(TImageList* images, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("fmMove"));
-    setWindowTitle(QStringLiteral("Переместить"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
-                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(QApplication::font());
+    InitFixedDialog(this, QStringLiteral("fmMove"), QStringLiteral("Переместить"));
 
     Label1 = new QLabel(QStringLiteral("Перенести в выбранный узел"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
