@@ -121,8 +121,8 @@ deb)
     for lib in libqt6widgets6 libqt6core6 libqt6network6 libsqlite3 libglib2.0 libsndfile1 libxcb1; do
         grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib"
     done
-    dpkg-deb -x "$deb" "$work/root"
-    check_tree "$work/root/usr"
+    dpkg-deb -x "$deb" "$work/unpacked"
+    check_tree "$work/unpacked/usr"
     echo "Debian package: ok"
     ;;
 esac
