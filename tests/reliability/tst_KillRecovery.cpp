@@ -105,10 +105,17 @@ void TKillRecoveryTest::committedRowsSurviveKills() {
             break;
         }
 
+        // A driver killed before its first line (a slow start under the sanitizers) has no log
+        // yet: nothing was announced, so the tables must still hold exactly the model.
         QFile log(logName);
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        log.seek(logOffset);
-        QByteArray tail = log.readAll();
+        QByteArray tail;
+        if (log.exists()) {
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            log.seek(logOffset);
+            tail = log.readAll();
+        } else {
+            QCOMPARE(logOffset, qint64(0));
+        }
         tail.truncate(tail.lastIndexOf('\n') + 1); // a line not yet complete is not there
         logOffset += tail.size();
         QByteArray pending;
