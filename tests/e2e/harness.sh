@@ -103,6 +103,9 @@ cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         p=${pids[i]}
         kill "$p" 2>/dev/null
+        # a service that does not end on its own within 5 s is killed: teardown never hangs
+        for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$p" 2>/dev/null
         wait "$p" 2>/dev/null
     done
     rm -rf "$work"
@@ -135,4 +138,9 @@ if [ $tray = 1 ]; then
         { cat "$work/trayer.log" >&2; echo "trayer did not start" >&2; exit 1; }
 fi
 
-"$@"
+# The command's output goes through a file, so that a program it started which outlives it (a
+# desktop service started on demand, say) cannot keep the caller's output open after the end.
+"$@" >"$work/command.log" 2>&1 </dev/null
+status=$?
+cat "$work/command.log"
+exit $status
