@@ -21,8 +21,10 @@ QByteArray B64(const QString& s) {
     return s.toUtf8().toBase64();
 }
 
+// Every line ends with " $": a kill can cut a long write short (the kernel stops between pages
+// for a fatal signal), and a line without its end mark is such a fragment.
 void Log(const QByteArray& line) {
-    QByteArray out = line + '\n';
+    QByteArray out = line + " $\n";
     const char* p = out.constData();
     qsizetype left = out.size();
     while (left > 0) {
@@ -96,8 +98,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
-    LogFd = ::open(argv[2], O_WRONLY | O_APPEND | O_CREAT, 0644);
+    LogFd = ::open(argv[2], O_RDWR | O_APPEND | O_CREAT, 0644);
     if (LogFd < 0)
+        return 1;
+    // A fragment left by the last kill gets its own line, so it cannot run into this run's lines.
+    char last = '\n';
+    const off_t size = ::lseek(LogFd, 0, SEEK_END);
+    if (size > 0 && ::pread(LogFd, &last, 1, size - 1) == 1 && last != '\n' &&
+        ::write(LogFd, "\n", 1) != 1)
         return 1;
     QRandomGenerator rng(quint32(QByteArray(argv[3]).toUInt()));
 

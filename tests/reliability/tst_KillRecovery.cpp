@@ -73,7 +73,7 @@ void TKillRecoveryTest::committedRowsSurviveKills() {
     QMap<QByteArray, TRows> model{{"group", {}}, {"doc", {}}};
     qint64 logOffset = 0;
     QRandomGenerator rng(20240601);
-    int kills = 0, committed = 0, pendingSeen = 0, lost = 0;
+    int kills = 0, committed = 0, pendingSeen = 0, lost = 0, fragments = 0;
     QStringList faults;
 
     for (int round = 0; round < 200 && faults.isEmpty(); ++round) {
@@ -119,8 +119,14 @@ void TKillRecoveryTest::committedRowsSurviveKills() {
         tail.truncate(tail.lastIndexOf('\n') + 1); // a line not yet complete is not there
         logOffset += tail.size();
         QByteArray pending;
-        for (const QByteArray& line : tail.split('\n')) {
-            if (line.isEmpty() || line == "start")
+        for (QByteArray line : tail.split('\n')) {
+            // A line without its end mark is a fragment a kill cut short: never written.
+            if (!line.endsWith(" $")) {
+                fragments += !line.isEmpty();
+                continue;
+            }
+            line.chop(2);
+            if (line == "start")
                 continue;
             if (line.startsWith("I ")) {
                 pending = line.mid(2);
@@ -188,8 +194,9 @@ void TKillRecoveryTest::committedRowsSurviveKills() {
                                   .arg(it.key());
         }
     }
-    qInfo("kills survived: %d, changes committed: %d, kills inside a change: %d, rows lost: %d",
-          kills, committed, pendingSeen, lost);
+    qInfo("kills survived: %d, changes committed: %d, kills inside a change: %d, log lines cut "
+          "short: %d, rows lost: %d",
+          kills, committed, pendingSeen, fragments, lost);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(QLatin1Char('\n'))));
     QCOMPARE(kills, 200);
     // The kills must have hit the driver at work, not only while it started.
