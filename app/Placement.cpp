@@ -1,6 +1,6 @@
 // TFormPlacement: the main window's placement in section "TfmMain" of the settings file.
 #include "app/Placement.h"
-#include "app/IniFile.h"
+#include "catalog/IniFile.h"
 #include "app/Main.h"
 #include <QDeadlineTimer>
 #include <QDir>

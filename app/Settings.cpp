@@ -1,5 +1,5 @@
 // TfmMain: section "Options" of the settings file.
-#include "app/IniFile.h"
+#include "catalog/IniFile.h"
 #include "app/Main.h"
 #include "controls/ListView.h"
 #include <QDir>

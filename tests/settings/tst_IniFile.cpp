@@ -1,6 +1,6 @@
 // The settings file access: the number rules, reading, and writes that leave the rest of the
 // file byte for byte as it was.
-#include "app/IniFile.h"
+#include "catalog/IniFile.h"
 #include "settings/SettingsFixture.h"
 #include <QTemporaryDir>
 #include <QTest>
