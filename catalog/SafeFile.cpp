@@ -115,6 +115,11 @@ TRead ReadRegular(const QString& fileName, qint64 maxSize, QByteArray& data, QSt
         error = QStringLiteral("not a regular file");
         return TRead::Failed;
     }
+    if (st.st_size > maxSize) {
+        ::close(fd);
+        error = QStringLiteral("larger than %1 bytes").arg(maxSize);
+        return TRead::Failed;
+    }
     // the size is checked as the bytes come too: a file may grow after the check
     QByteArray bytes;
     qint64 total = 0;
@@ -131,7 +136,7 @@ TRead ReadRegular(const QString& fileName, qint64 maxSize, QByteArray& data, QSt
         if (n == 0)
             break;
         total += n;
-        if (total > maxSize || st.st_size > maxSize) {
+        if (total > maxSize) {
             ::close(fd);
             error = QStringLiteral("larger than %1 bytes").arg(maxSize);
             return TRead::Failed;
