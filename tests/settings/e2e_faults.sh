@@ -54,6 +54,17 @@ for sig in TERM HUP INT; do
     grep -qx 'Sound=2' "$ini" || e2e_fail "SIG$sig: Options changed: $(cat "$ini")"
 done
 designed=$(key NormPos)
+
+# ---- a file made read-only: the signal still ends the program at once, the file stays -------
+chmod 444 "$ini"
+before=$(md5sum <"$ini")
+start 2>"$home/err"
+e2e_wait_window 30 "$title" >/dev/null || e2e_fail "read-only file: the main window did not appear"
+sleep 1
+stop_with TERM
+[ "$(md5sum <"$ini")" = "$before" ] || e2e_fail "the read-only file was written"
+grep -q "Ferlax.ini" "$home/err" || e2e_fail "the failed save was not told on stderr: $(cat "$home/err")"
+chmod 644 "$ini"
 dsize=$(size_of "$designed")
 
 # ---- a malformed NormPos: the numbers missing are the present edges, measured with the frame --
