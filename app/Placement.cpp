@@ -1,7 +1,7 @@
 // TFormPlacement: the main window's placement in section "TfmMain" of the settings file.
 #include "app/Placement.h"
-#include "app/IniFile.h"
 #include "app/Main.h"
+#include "catalog/IniFile.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
@@ -10,22 +10,51 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace {
 
 const QString Section = QString::fromLatin1(TFormPlacement::Section);
 
-// Up to four numbers separated by commas or blanks; the numbers missing keep what values holds.
-void ParseFour(const QString& text, int (&values)[4]) {
+// Up to four numbers separated by commas or blanks, read until the first that is not a number;
+// the numbers missing keep what values holds. The bits of the numbers read (1 for the first).
+int ParseFour(const QString& text, int (&values)[4]) {
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
+    int given = 0;
     for (int i = 0; i < 4 && i < parts.size(); ++i) {
         qint32 number = 0;
         if (!TIniFile::ParseInteger(parts.at(i), number))
-            return;
+            break;
         values[i] = number;
+        given |= 1 << i;
     }
+    return given;
+}
+
+constexpr int AllEdges = 0xF;
+
+// The outer edges of a stored rectangle with the numbers missing from given taken from present.
+void FillEdges(int (&edges)[4], int given, const QRect& present) {
+    const int have[4] = {present.left(), present.top(), present.left() + present.width(),
+                         present.top() + present.height()};
+    for (int i = 0; i < 4; ++i)
+        if (!(given & (1 << i)))
+            edges[i] = have[i];
+}
+
+// Left, top, right and bottom as a rectangle of at least one pixel and at most the largest
+// widget, moved onto a screen; null when left is not less than right.
+QRect EdgesRect(const int (&edges)[4]) {
+    if (edges[0] >= edges[2])
+        return QRect();
+    const qint64 width = qint64(edges[2]) - edges[0];
+    const qint64 height = qMax<qint64>(1, qint64(edges[3]) - edges[1]);
+    const int maxSide = QWIDGETSIZE_MAX;
+    return TFormPlacement::Reachable(QRect(edges[0], edges[1], int(qMin<qint64>(width, maxSide)),
+                                           int(qMin<qint64>(height, maxSide))));
 }
 
 QString FourText(int a, int b, int c, int d) {
@@ -139,9 +168,17 @@ void TFormPlacement::PollPending() {
                 !(FForm->windowState() &
                   (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
             if (FPending.isValid() && normal && !FrameOf(FForm).isNull()) {
-                const QRect pending = FPending;
+                QRect pending = FPending;
+                if (FPendingGiven != AllEdges) {
+                    // the numbers the file did not give are the window's outer edges, which
+                    // are known only now that it has its frame
+                    FillEdges(FPendingEdges, FPendingGiven, FForm->frameGeometry());
+                    pending = EdgesRect(FPendingEdges);
+                }
                 FPending = QRect();
-                ApplyNormalFrame(pending);
+                FPendingGiven = AllEdges;
+                if (pending.isValid())
+                    ApplyNormalFrame(pending);
             }
             // a window that is not in its normal state waits for its next state change; one
             // that never gets a frame keeps what it has
@@ -153,6 +190,11 @@ void TFormPlacement::PollPending() {
     }
     FPendingDeadline.setRemainingTime(3000);
     FPendingPoll->start();
+}
+
+bool TFormPlacement::WaitsForFrame() const {
+    return FForm->isVisible() && FrameOf(FForm).isNull() &&
+           QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 void TFormPlacement::ApplyNormalFrame(const QRect& frame) {
@@ -187,23 +229,27 @@ void TFormPlacement::RestoreFormPlacement() {
             }
         return QString();
     };
-    const QRect present = NormalFrame();
-    int norm[4] = {present.left(), present.top(), present.left() + present.width(),
-                   present.top() + present.height()};
+    int norm[4] = {0, 0, 0, 0};
     int minMax[4] = {0, 0, 0, 0};
-    ParseFour(read(QStringLiteral("NormPos")), norm);
+    const int given = ParseFour(read(QStringLiteral("NormPos")), norm);
     ParseFour(read(QStringLiteral("MinMaxPos")), minMax);
+    FillEdges(norm, given, NormalFrame());
 
     const int ppi = PresentPixelsPerInch();
     const int flags = ini.ReadInteger(Section, QStringLiteral("Flags"), 0);
     bool placed = false;
     if (found && ini.ReadInteger(Section, QStringLiteral("PixelsPerInch"), ppi) == ppi &&
         norm[0] < norm[2]) {
-        const qint64 width = qint64(norm[2]) - norm[0];
-        const qint64 height = qMax<qint64>(1, qint64(norm[3]) - norm[1]);
-        const int maxSide = QWIDGETSIZE_MAX;
-        ApplyNormalFrame(Reachable(QRect(norm[0], norm[1], int(qMin<qint64>(width, maxSide)),
-                                         int(qMin<qint64>(height, maxSide)))));
+        if (given != AllEdges && WaitsForFrame()) {
+            // the present outer edges are not known before the frame: the missing numbers are
+            // taken once it is there
+            std::copy(std::begin(norm), std::end(norm), std::begin(FPendingEdges));
+            FPendingGiven = given;
+            FPending = EdgesRect(norm);
+            PollPending();
+        } else {
+            ApplyNormalFrame(EdgesRect(norm));
+        }
         placed = true;
     }
 

@@ -47,10 +47,16 @@ private:
     // Outer edges restored before the window manager framed the window, applied again once the
     // frame is known.
     QRect FPending;
+    // The stored numbers behind FPending and which of them the file gave (one bit each); the
+    // others are the window's outer edges once its frame is there.
+    int FPendingEdges[4] = {0, 0, 0, 0};
+    int FPendingGiven = 0xF;
     QTimer* FPendingPoll = nullptr;
     QDeadlineTimer FPendingDeadline;
     void PollPending();
 
+    // Shown on X11 and not framed yet: its outer edges are not known.
+    bool WaitsForFrame() const;
     void NoteFrame();
     void ApplyNormalFrame(const QRect& frame);
 };

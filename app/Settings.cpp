@@ -1,8 +1,9 @@
 // TfmMain: section "Options" of the settings file.
-#include "app/IniFile.h"
 #include "app/Main.h"
+#include "catalog/IniFile.h"
 #include "controls/ListView.h"
 #include <QDir>
+#include <cstdio>
 
 namespace {
 const QString Options = QStringLiteral("Options");
@@ -25,7 +26,9 @@ void TfmMain::ReadSettings() {
 
 void TfmMain::WriteSettings() {
     // The close goes on whatever happens here: a file that cannot be written is reported once
-    // and the settings of this run are lost, as the user is told.
+    // and the settings of this run are lost, as the user is told. A close that asks nothing (the
+    // session ends, a termination signal) tells it on stderr: a box would hold up the end with
+    // nobody there to answer it.
     try {
         TIniFile ini(SettingsFileName());
         ini.WriteBool(Options, QStringLiteral("ShowResources"), FShowResources);
@@ -36,10 +39,12 @@ void TfmMain::WriteSettings() {
         ini.WriteBool(Options, QStringLiteral("ConfirmExit"), FConfirmExit);
         ini.WriteInteger(Options, QStringLiteral("ListState"), ListView->Tag);
         ini.UpdateFile();
-    } catch (const EPlatformError&) {
-        if (FPlatform.Messages)
-            FPlatform.Messages->Error(
-                QStringLiteral("Не удалось сохранить настройки в файл \"%1\".")
-                    .arg(QDir::toNativeSeparators(SettingsFileName())));
+    } catch (const EPlatformError& e) {
+        const QString text = QStringLiteral("Не удалось сохранить настройки в файл \"%1\".")
+                                 .arg(QDir::toNativeSeparators(SettingsFileName()));
+        if (FClosing)
+            std::fprintf(stderr, "ferlax: %s\n", e.Message().toLocal8Bit().constData());
+        else if (FPlatform.Messages)
+            FPlatform.Messages->Error(text);
     }
 }

@@ -2,6 +2,7 @@
 // application and its main window, runs the message loop. No command line is read.
 #include "app/Main.h"
 #include "app/Application.h"
+#include "app/Signals.h"
 #include "app/SingleInstance.h"
 #include "catalog/DatabaseError.h"
 #include <QDir>
@@ -52,6 +53,12 @@ int main(int argc, char** argv) {
             return 0;
         QObject::connect(&instance, &TSingleInstance::ActivationRequested, form.get(),
                          [f = form.get()] { f->RxTrayIconDblClick(f); });
+        // a termination signal saves the placement and the options and ends the program
+        const TTerminationSignals termination([f = form.get()] {
+            f->SessionEnding();
+            f->close();
+            QCoreApplication::quit();
+        });
         form->show();
         result = app.exec();
     }

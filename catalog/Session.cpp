@@ -1,102 +1,51 @@
 #include "catalog/Session.h"
 #include "catalog/DatabaseError.h"
+#include "catalog/IniFile.h"
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
 constexpr int EngineInterfaceVersion = 400;
 
-// The engine's configuration file: one section per alias, "KEY=value" lines in it. Lines
-// outside the sections that are rewritten (comments, other aliases) are kept as they are.
-struct TConfig {
-    QStringList Lines;
-
-    static QString SectionName(const QString& line) {
-        const QString t = line.trimmed();
-        if (t.size() >= 2 && t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
-            return t.mid(1, t.size() - 2).trimmed();
-        return QString();
-    }
-    static bool IsComment(const QString& line) {
-        const QString t = line.trimmed();
-        return t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'));
-    }
-    // Sections in file order with their "KEY=value" lines.
-    QList<std::pair<QString, QStringList>> Sections() const {
-        QList<std::pair<QString, QStringList>> out;
-        for (const QString& line : Lines) {
-            const QString name = SectionName(line);
-            if (!name.isEmpty())
-                out.append({name, {}});
-            else if (!out.isEmpty() && !IsComment(line) && line.contains(QLatin1Char('=')))
-                out.last().second << line.trimmed();
-        }
-        return out;
-    }
-    // Drops every section whose name equals name, ignoring case; true when one was there.
-    bool Remove(const QString& name) {
-        QStringList kept;
-        bool skipping = false, found = false;
-        for (const QString& line : Lines) {
-            const QString section = SectionName(line);
-            if (!section.isEmpty())
-                skipping = section.compare(name, Qt::CaseInsensitive) == 0;
-            found = found || skipping;
-            if (!skipping)
-                kept << line;
-        }
-        Lines = kept;
-        return found;
-    }
-};
-
-QString ParamKey(const QString& line) {
-    return line.left(line.indexOf(QLatin1Char('='))).trimmed();
-}
+// The engine's configuration file: one section per alias, "KEY=value" lines in it (PATH, and
+// TYPE for another driver). The aliases are written through the settings editor, which keeps
+// every line outside the sections it rewrites (comments, other aliases) as it is.
 
 // Reads the engine's configuration file. A missing file is an empty configuration; a file
-// that exists but cannot be read is an error.
-bool LoadConfig(TConfig& config, QString* error) {
-    const QString file = TSession::ConfigFile();
-    const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink())
+// that is there but cannot be read (a folder, a FIFO, a device, too large) is an error.
+bool LoadConfig(std::optional<TIniFile>& config, QString* error) {
+    config.emplace(TSession::ConfigFile());
+    if (config->Readable())
         return true;
-    QFile f(file);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot read the engine configuration %1").arg(file);
-        return false;
-    }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("Cannot read the engine configuration %1").arg(file);
-        return false;
-    }
-    config.Lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
-    for (QString& line : config.Lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    while (!config.Lines.isEmpty() && config.Lines.last().isEmpty())
-        config.Lines.removeLast();
-    return true;
+    if (error)
+        *error = QStringLiteral("Cannot read the engine configuration %1: %2")
+                     .arg(config->FileName(), config->ReadError());
+    return false;
 }
 
-void SaveConfig(const TConfig& config) {
-    const QString file = TSession::ConfigFile();
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QStringList lines = config.Lines;
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
-    const QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+void SaveConfig(TIniFile& config) {
+    QDir().mkpath(QFileInfo(config.FileName()).absolutePath());
+    // the file's end as the engine always wrote it: no blank lines after the last value
+    config.TrimEnd();
+    QString error;
+    if (!config.Save(error))
         throw EDatabaseError(QStringLiteral("Cannot write the engine configuration %1: %2")
-                                 .arg(file, out.errorString()));
+                                 .arg(config.FileName(), error));
+}
+
+// The aliases in file order; of sections of the same name the first counts.
+QStringList AliasSections(const TIniFile& config) {
+    QStringList names;
+    for (const QString& name : config.SectionNames()) {
+        const QString trimmed = name.trimmed();
+        if (trimmed.isEmpty() || names.contains(trimmed, Qt::CaseInsensitive))
+            continue;
+        names << trimmed;
+    }
+    return names;
 }
 
 // An alias name must be usable as a section name of the configuration file.
@@ -129,17 +78,16 @@ int TSession::Start(int interfaceVersion) {
         return 0;
     if (sqlite3_initialize() != SQLITE_OK)
         return 2;
-    TConfig config;
+    std::optional<TIniFile> config;
     if (!LoadConfig(config, nullptr))
         return 3;
-    for (const auto& [name, params] : config.Sections()) {
+    for (const QString& name : AliasSections(*config)) {
         if (FAliases.contains(name.toLower()))
             continue; // an alias added for this run wins
-        TAlias alias{name, QStringLiteral("SQLITE"), params};
-        for (const QString& line : params)
-            if (ParamKey(line).compare(QLatin1String("TYPE"), Qt::CaseInsensitive) == 0)
-                alias.Driver = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
-        FAliases.insert(name.toLower(), alias);
+        const QString driver =
+            config->ReadString(name, QStringLiteral("TYPE"), QStringLiteral("SQLITE"));
+        const QString path = config->ReadString(name, QStringLiteral("PATH"), QString());
+        FAliases.insert(name.toLower(), TAlias{name, driver, {QStringLiteral("PATH=") + path}});
     }
     FStarted = true;
     return 0;
@@ -185,36 +133,35 @@ void TSession::SavePersistentAlias(const QString& name, const QString& path) {
     CheckAliasName(name);
     if (path.isEmpty() || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
         throw EDatabaseError(QStringLiteral("Invalid alias path \"%1\"").arg(path));
-    TConfig config;
+    std::optional<TIniFile> config;
     QString error;
     if (!LoadConfig(config, &error))
         throw EDatabaseError(error);
-    config.Remove(name); // also a section spelled in another case
-    if (!config.Lines.isEmpty() && !config.Lines.last().trimmed().isEmpty())
-        config.Lines << QString();
-    config.Lines << QLatin1Char('[') + name + QLatin1Char(']') << QStringLiteral("PATH=") + path;
-    SaveConfig(config);
+    config->EraseSection(name); // also a section spelled in another case
+    config->TrimEnd();
+    config->WriteString(name, QStringLiteral("PATH"), path);
+    SaveConfig(*config);
 }
 
 bool TSession::RemovePersistentAlias(const QString& name) {
-    TConfig config;
+    std::optional<TIniFile> config;
     QString error;
     if (!LoadConfig(config, &error))
         throw EDatabaseError(error);
-    if (!config.Remove(name))
+    if (!config->EraseSection(name))
         return false;
-    SaveConfig(config);
+    SaveConfig(*config);
     return true;
 }
 
 QHash<QString, QString> TSession::PersistentAliases() {
-    TConfig config;
+    std::optional<TIniFile> config;
     QString error;
     if (!LoadConfig(config, &error))
         throw EDatabaseError(error);
     QHash<QString, QString> out;
-    for (const auto& [name, params] : config.Sections())
-        out.insert(name, ParamValue(params, QStringLiteral("PATH")));
+    for (const QString& name : AliasSections(*config))
+        out.insert(name, config->ReadString(name, QStringLiteral("PATH"), QString()));
     return out;
 }
 

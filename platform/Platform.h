@@ -2,23 +2,13 @@
 // The program's own layer in place of the operating system's services. Each service is one small
 // interface; TfmMain receives them at construction and the program entry passes the real ones.
 
+#include "platform/PlatformError.h"
 #include <QIcon>
 #include <QString>
 #include <memory>
 #include <stdexcept>
 
 class QWidget;
-
-// The one exception type of the platform layer; carries the message shown to the user.
-class EPlatformError : public std::runtime_error {
-public:
-    explicit EPlatformError(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message) {}
-    const QString& Message() const { return FMessage; }
-
-private:
-    QString FMessage;
-};
 
 enum class TPlatformFamilyKind {
     Nt,    // the NT family: no free-resources gauge

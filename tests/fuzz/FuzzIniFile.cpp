@@ -1,6 +1,6 @@
 // The settings reader over arbitrary file contents: reading never fails or crashes, and writing
 // keys of one section changes nothing that another key reads.
-#include "app/IniFile.h"
+#include "catalog/IniFile.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

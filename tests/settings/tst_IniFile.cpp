@@ -1,6 +1,6 @@
 // The settings file access: the number rules, reading, and writes that leave the rest of the
 // file byte for byte as it was.
-#include "app/IniFile.h"
+#include "catalog/IniFile.h"
 #include "settings/SettingsFixture.h"
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +151,12 @@ private Q_SLOTS:
         QTest::newRow("value in a windows line")
             << QByteArray("[Options]\r\nSound=12\r\n") << "Options"
             << "Sound" << QByteArray("[Options]\r\nSound=1\r\n");
+        QTest::newRow("byte-order mark read past and kept")
+            << QByteArray("\xEF\xBB\xBF[Options]\nSound=7\n") << "Options"
+            << "Sound" << QByteArray("\xEF\xBB\xBF[Options]\nSound=1\n");
+        QTest::newRow("byte-order mark before a comment, section appended")
+            << QByteArray("\xEF\xBB\xBF; mine\n[Other]\nA=1\n") << "Options"
+            << "Sound" << QByteArray("\xEF\xBB\xBF; mine\n[Other]\nA=1\n\n[Options]\nSound=1\n");
         QTest::newRow("commented key is not the key")
             << QByteArray("[Options]\n;Sound=5\n") << "Options"
             << "Sound" << QByteArray("[Options]\nSound=1\n;Sound=5\n");

@@ -1,6 +1,6 @@
 // The main window's placement in section "TfmMain": the keys written for a known geometry, the
 // restore at the first activation and its rules.
-#include "app/IniFile.h"
+#include "catalog/IniFile.h"
 #include "app/Placement.h"
 #include "settings/SettingsFixture.h"
 #include <QGuiApplication>

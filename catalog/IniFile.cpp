@@ -1,11 +1,12 @@
-#include "app/IniFile.h"
-#include "platform/Platform.h"
+#include "catalog/IniFile.h"
+#include "catalog/SafeFile.h"
+#include "platform/PlatformError.h"
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 #include <limits>
 
 namespace {
+
+const QByteArray ByteOrderMark("\xEF\xBB\xBF");
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
@@ -51,9 +52,14 @@ QByteArray CleanValue(const QString& value) {
 } // namespace
 
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {
-    QFile file(FFileName);
-    if (file.open(QIODevice::ReadOnly))
-        FText = file.readAll();
+    if (SafeFile::ReadRegular(FFileName, MaxSize, FText, FReadError) == SafeFile::TRead::Failed)
+        FText.clear();
+    else
+        FReadError.clear();
+    if (FText.startsWith(ByteOrderMark)) {
+        FByteOrderMark = true;
+        FText.remove(0, ByteOrderMark.size());
+    }
     SplitLines();
 }
 
@@ -240,12 +246,62 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TIniFile::UpdateFile() {
+bool TIniFile::EraseSection(const QString& section) {
+    bool found = false;
+    for (int header = FindSection(section); header >= 0; header = FindSection(section)) {
+        const int end = SectionEnd(header);
+        const qsizetype from = FLines.at(header).Begin;
+        const qsizetype to = end < FLines.size() ? FLines.at(end).Begin : FText.size();
+        FText.remove(from, to - from);
+        SplitLines();
+        found = true;
+    }
+    FModified = FModified || found;
+    return found;
+}
+
+void TIniFile::TrimEnd() {
+    const QByteArray before = FText;
+    qsizetype end = FLines.size();
+    while (end > 0 && LineText(int(end) - 1).trimmed().isEmpty())
+        --end;
+    FText.truncate(end > 0 ? FLines.at(end - 1).Next : 0);
+    if (!FText.isEmpty() && !FText.endsWith('\n'))
+        FText += LineEnding();
+    SplitLines();
+    FModified = FModified || FText != before;
+}
+
+QStringList TIniFile::SectionNames() const {
+    QStringList names;
+    QByteArray name;
+    for (int i = 0; i < FLines.size(); ++i)
+        if (SectionName(LineText(i).trimmed(), name))
+            names << QString::fromUtf8(name);
+    return names;
+}
+
+QByteArray TIniFile::Text() const {
+    return FByteOrderMark ? ByteOrderMark + FText : FText;
+}
+
+bool TIniFile::Save(QString& error) {
     if (!FModified)
-        return;
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(FText) != FText.size() || !file.commit())
-        throw EPlatformError(QStringLiteral("Не удалось записать файл \"%1\": %2")
-                                 .arg(QDir::toNativeSeparators(FFileName), file.errorString()));
+        return true;
+    // what could not be read is not replaced by what little is known of it
+    if (!FReadError.isEmpty()) {
+        error = FReadError;
+        return false;
+    }
+    if (!SafeFile::Replace(FFileName, Text(), error))
+        return false;
     FModified = false;
+    return true;
+}
+
+void TIniFile::UpdateFile() {
+    QString error;
+    if (!Save(error))
+        throw EPlatformError(QStringLiteral("Не удалось записать файл \"%1\": %2")
+                                 .arg(QDir::toNativeSeparators(FFileName), error));
 }

@@ -4,8 +4,10 @@
 // and byte of the file as it was.
 //
 // The file is read when the object is made; writes change the text in memory and UpdateFile()
-// puts the whole file in place at once (never a half-written file). A missing or unreadable
-// file reads as empty.
+// puts the whole file in place at once (never a half-written file, see SafeFile). A missing or
+// unreadable file reads as empty; one that is there but could not be read (not a regular file,
+// larger than MaxSize, no permission) is never written over. A UTF-8 byte-order mark at the
+// start is read past and written again.
 //
 // Reading rules: a line "[name]" opens a section; a line "key=value" inside a section gives a
 // value (key and value trimmed of blanks, one pair of matching quotes around the value removed);
@@ -15,12 +17,20 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TIniFile {
 public:
+    // The largest file read: settings are small, and a link to an endless device must not eat
+    // the memory.
+    static constexpr qint64 MaxSize = 16 * 1024 * 1024;
+
     explicit TIniFile(QString fileName);
 
     const QString& FileName() const { return FFileName; }
+    // False when a file is there that could not be read; ReadError() then says why.
+    bool Readable() const { return FReadError.isEmpty(); }
+    const QString& ReadError() const { return FReadError; }
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
@@ -39,12 +49,22 @@ public:
     void WriteInteger(const QString& section, const QString& key, qint32 value);
     void WriteBool(const QString& section, const QString& key, bool value);
 
+    // Every section of that name (ignoring case) with all its lines, comments among them; true
+    // when one was there.
+    bool EraseSection(const QString& section);
+    // Drops the blank lines at the end of the text and ends its last line.
+    void TrimEnd();
+    // The names of the sections in file order, duplicates included.
+    QStringList SectionNames() const;
+
     // Puts the file in place when a write changed it; throws EPlatformError when it cannot be
     // written.
     void UpdateFile();
+    // The same without the exception: false and the reason when the file keeps its old content.
+    bool Save(QString& error);
 
     // The text as it would be written.
-    const QByteArray& Text() const { return FText; }
+    QByteArray Text() const;
 
     // The number rule on its own; false when text is not a 32-bit number.
     static bool ParseInteger(const QString& text, qint32& value);
@@ -64,6 +84,8 @@ private:
     QByteArray FText;
     QList<TLine> FLines;
     bool FModified = false;
+    bool FByteOrderMark = false;
+    QString FReadError;
 
     void SplitLines();
     QByteArray LineEnding() const;
