@@ -12,6 +12,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <vector>
 
+// The store's wait for a file another connection holds, in the tests: short, so that a test of
+// a refused write does not wait the program's seconds.
+constexpr int TestBusyTimeoutMs = 300;
+
 struct TRecordedMessage {
     QString Kind; // "error" or "question"
     QString Text;
