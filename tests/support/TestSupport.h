@@ -187,8 +187,7 @@ public:
     std::vector<TDocRow> Docs() const {
         std::vector<TDocRow> rows;
         SQLite::Database db(File("Docs.db"), SQLite::OPEN_READONLY);
-        SQLite::Statement st(db,
-                             "SELECT ID, GroupID, Name, Path, Notes FROM Docs ORDER BY ID");
+        SQLite::Statement st(db, "SELECT ID, GroupID, Name, Path, Notes FROM Docs ORDER BY ID");
         while (st.executeStep())
             rows.push_back({st.getColumn(0).getInt(), st.getColumn(1).getInt(),
                             QString::fromStdString(st.getColumn(2).getString()),
