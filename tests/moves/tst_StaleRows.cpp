@@ -251,6 +251,25 @@ private Q_SLOTS:
         QCOMPARE(f.Captions(), before);
     }
 
+    // A close asked for during the wait (the window manager's button) would run the close
+    // handler inside the command: it is held back and done once the command is over.
+    void closeDuringTheWaitIsHeldBack() {
+        TMovesWindow f;
+        f.Select(f.Work);
+        SQLite::Database holder(f.Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        bool closedInside = true;
+        QTimer::singleShot(50, [&] {
+            f.W().close();
+            closedInside = !f.W().isVisible();
+        });
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, f.Select(f.Home));
+        holder.exec("ROLLBACK");
+        QVERIFY(!closedInside);
+        QVERIFY(f.W().isVisible());
+        QTRY_VERIFY(!f.W().isVisible());
+    }
+
     // A drop stored as one transaction: refused by a lock, no file of it is added, and the
     // message says so.
     void refusedDropAddsNothing() {
