@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -173,6 +174,10 @@ public:
     void sbFolderDelClick(QObject* Sender);
     void sbFolderMoveClick(QObject* Sender);
     int OpenMoveDialog(); // the dialog's result; fmMove stays until the caller releases it
+    // Stores the move of node under parent (nullptr: the top level) in one transaction, with
+    // the shown parent of every group whose stored parents would show it elsewhere; false when
+    // a group's row is gone (said and the tree reloaded). The tree is not changed.
+    bool StoreGroupMove(TTreeNode* node, TTreeNode* parent);
     void TreeViewDragOver(QObject* Sender, QObject* Source, int X, int Y, TDragState State,
                           bool& Accept);
     void TreeViewDragDrop(QObject* Sender, QObject* Source, int X, int Y);
@@ -187,9 +192,17 @@ public:
     void sbDocMoveClick(QObject* Sender);
     // The state indexes (shortcut IDs) of the selected items, in display order.
     QVector<int> SelectedShortcutIds() const;
-    // Stores groupId as the group of every selected shortcut, row by row; on a failure the row
-    // in editing is dropped and the failure goes on (the rows moved before it stay moved).
-    void MoveSelectedShortcuts(int groupId);
+    // Stores groupId as the group of every selected shortcut, all rows in one transaction; on a
+    // failure nothing is moved and the failure goes on. Returns the captions of the selected
+    // shortcuts whose rows another program deleted.
+    QStringList MoveSelectedShortcuts(int groupId);
+    // Says that these shortcuts' rows were deleted by another program, and refills the list.
+    void ReportShortcutsGone(const QStringList& captions);
+    // Says that the group's row was deleted by another program, and reloads the tree, keeping
+    // the nearest selected group that is still there.
+    void ReportGroupGone(const QString& name);
+    // The node of the group with this ID; nullptr when the tree shows none.
+    TTreeNode* NodeOfGroup(int id) const;
     // Files dropped from the file manager anywhere on the window; false when refused.
     bool WMDropFiles(const QMimeData* data);
 

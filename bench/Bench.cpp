@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +36,7 @@ struct TSizes {
     int Groups = 10000;    // the small tree; the big one has twice as many
     int GroupShortcuts = 100;
     int Runs = 9;
+    int Drop = 10000; // files in one drop from the file manager
 };
 
 double Median(std::vector<double> v) {
@@ -247,7 +250,7 @@ int main(int argc, char** argv) {
 
     TSizes sizes;
     if (args.contains(QStringLiteral("--smoke")))
-        sizes = TSizes{600, 300, 100, 20, 3};
+        sizes = TSizes{600, 300, 100, 20, 3, 200};
     const QString home = QDir::currentPath();
 
     // Memory of an empty catalogue first, then build the big one.
@@ -349,6 +352,52 @@ int main(int argc, char** argv) {
         tree2 = Median(runs2);
     }
 
+    // A drop of many real files from the file manager onto a group of an empty catalogue: the
+    // rows stored (one transaction) and the list refilled with their icons, each run on a fresh
+    // catalogue.
+    double drop = 0;
+    bool dropCountWrong = false;
+    {
+        std::vector<double> runs;
+        for (int r = 0; r < std::min(sizes.Runs, 3); ++r) {
+            QTemporaryDir dir;
+            Catalog::CreateTables(dir.path() + QStringLiteral("/DB"));
+            {
+                SQLite::Database db(DbFile(dir.path(), "Group.db"), SQLite::OPEN_READWRITE);
+                db.exec("INSERT INTO \"Group\"(Parent, Name) VALUES(0, 'Сброс')");
+            }
+            QDir().mkpath(dir.path() + QStringLiteral("/files"));
+            static const char* const extensions[] = {".txt", ".pdf", ".odt", ".png", ".html"};
+            QList<QUrl> urls;
+            for (int i = 0; i < sizes.Drop; ++i) {
+                const QString path = dir.path() + QStringLiteral("/files/Файл %1").arg(i) +
+                                     QLatin1String(extensions[i % 5]);
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("x");
+                urls << QUrl::fromLocalFile(path);
+            }
+            QMimeData data;
+            data.setUrls(urls);
+            {
+                auto w = OpenWindow(dir.path());
+                w->TreeView->Select(w->TreeView->NodeAt(1));
+                QApplication::processEvents();
+                runs.push_back(TimeMs([&] {
+                    w->WMDropFiles(&data);
+                    QApplication::processEvents();
+                }));
+                if (w->ListView->Count() != sizes.Drop) {
+                    std::fprintf(stderr, "drop: %d shortcuts listed, %d expected\n",
+                                 w->ListView->Count(), sizes.Drop);
+                    dropCountWrong = true;
+                }
+            }
+            QDir::setCurrent(home);
+        }
+        drop = Median(runs);
+    }
+
     const double rssBig = RssMiB(bigDir.path());
     QDir::setCurrent(home);
 
@@ -358,9 +407,10 @@ int main(int argc, char** argv) {
     Figure(QStringLiteral("tree_") + Count(2 * sizes.Groups), tree2, "ms");
     Figure(QStringLiteral("switch_") + Count(sizes.SmallDocs), switchSmall, "ms");
     Figure(QStringLiteral("switch_") + Count(sizes.Docs), switchBig, "ms");
+    Figure(QStringLiteral("drop_") + Count(sizes.Drop), drop, "ms");
     Figure(QStringLiteral("rss_empty"), rssEmpty, "MiB");
     Figure(QStringLiteral("rss_") + Count(sizes.Docs), rssBig, "MiB");
     std::printf("ratios: doclist_vs_floor=%.2f tree_20k_vs_10k=%.2f switch_100k_vs_10k=%.2f\n",
                 doclist / floor, tree2 / tree1, switchBig / switchSmall);
-    return 0;
+    return dropCountWrong ? 1 : 0;
 }

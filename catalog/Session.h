@@ -31,6 +31,12 @@ public:
     static bool RemovePersistentAlias(const QString& name);
     static QHash<QString, QString> PersistentAliases(); // name -> PATH
 
+    // How long a table waits for a file another program holds locked before the command
+    // fails, in milliseconds (5000 unless set; tests set a short one). The program stays alive
+    // during the wait (TKeepAlive).
+    int BusyTimeout() const { return FBusyTimeout; }
+    void SetBusyTimeout(int ms) { FBusyTimeout = ms < 0 ? 0 : ms; }
+
     // Forgets every alias and the started state (tests).
     void Reset();
 
@@ -41,5 +47,6 @@ private:
         QStringList Params;
     };
     bool FStarted = false;
+    int FBusyTimeout = 5000;
     QHash<QString, TAlias> FAliases; // key: lower-case name
 };

@@ -59,7 +59,7 @@ void TTable::Open() {
         impl->Db = std::make_unique<SQLite::Database>(file.toStdString(), SQLite::OPEN_READWRITE);
         if (sqlite3_db_readonly(impl->Db->getHandle(), "main") == 1)
             throw EDatabaseError(QStringLiteral("%1: the table file cannot be written").arg(file));
-        impl->Db->setBusyTimeout(5000);
+        sqlite3_busy_handler(impl->Db->getHandle(), &TBusyWait::Handler, &impl->Busy);
         // Per connection, nothing is stored in the file: a committed row reaches the disk
         // before the commit returns (rollback journal, the default mode).
         impl->Db->exec("PRAGMA synchronous = FULL");

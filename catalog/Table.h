@@ -5,7 +5,10 @@
 // Group.db holding the SQL table "Group". Rows are visited in ID order. A table is browsing or
 // holds one row in editing (after Append or Edit); a move to another row (First, Next, Locate,
 // a filter change) first stores a changed row in editing and drops an unchanged one. Every Post
-// and Delete is one committed transaction. Every failure throws EDatabaseError.
+// and Delete is one committed transaction, unless a batch is open (StartTransaction): then
+// they are committed together by Commit, or all dropped by Rollback. Every failure throws
+// EDatabaseError; a file another program keeps locked past the session's busy timeout throws
+// "Каталог занят другой программой: <file>".
 
 #include "catalog/DatabaseError.h"
 #include <QObject>
@@ -93,6 +96,20 @@ public:
     // Drops a row left in editing by a failed command; a failure of the cancel itself is
     // swallowed, so the failure being reported stays the one the user sees.
     void CancelQuietly() noexcept;
+
+    // A batch of rows stored as one transaction. StartTransaction takes the file's write lock at
+    // once (waiting for another program as any write does), so a batch that cannot be stored
+    // fails before its first row. Commit stores the whole batch; a failed commit drops it.
+    // Rollback drops every row posted or deleted since StartTransaction, and a row in editing;
+    // the table shows the rows as they were at the next move (First, Locate, a filter change).
+    void StartTransaction();
+    void Commit();
+    void Rollback() noexcept;
+    bool InTransaction() const;
+
+    // Sets the filter and its switch without reading a row (a refill that failed puts back
+    // what it came from): the rows it names show from the next move on.
+    void RestoreFilter(const QString& filterText, bool filtered);
 
     // The file behind the table (after Open).
     QString FileName() const;

@@ -1,8 +1,11 @@
 #pragma once
 // The inner state of a table, shared by the units of the table store; not part of its API.
+#include "catalog/BusyWait.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -47,16 +50,40 @@ inline const QRegularExpression& FilterPattern() {
     return re;
 }
 
+// The message of a table file that another program kept locked past the busy timeout.
+inline QString BusyMessage(const QString& file) {
+    return QStringLiteral("Каталог занят другой программой: %1").arg(file);
+}
+
 // Guards a table operation: every failure of the engine leaves as EDatabaseError with the
-// engine's message and the table's file.
+// engine's message and the table's file; a file locked by another program says so in the
+// interface's language.
 template <typename F> auto Guard(const QString& file, F&& body) -> decltype(body()) {
     try {
         return body();
     } catch (const SQLite::Exception& e) {
+        if ((e.getErrorCode() & 0xff) == SQLITE_BUSY)
+            throw EDatabaseError(BusyMessage(file));
         const QString msg = QString::fromUtf8(e.what());
         throw EDatabaseError(file.isEmpty() ? msg : file + QStringLiteral(": ") + msg);
     }
 }
+
+// The engine's busy handler: while another connection holds the file, waits in short steps up
+// to the session's busy timeout, keeping the program alive between the steps.
+struct TBusyWait {
+    QElapsedTimer Since;
+    static int Handler(void* self, int count) {
+        auto* wait = static_cast<TBusyWait*>(self);
+        if (count == 0)
+            wait->Since.start();
+        if (wait->Since.elapsed() >= TSession::Default().BusyTimeout())
+            return 0;
+        sqlite3_sleep(10);
+        TKeepAlive::Process();
+        return 1;
+    }
+};
 // Resets a statement when the scope ends, also when a step throws: a statement left active
 // after a failed write would keep the connection inside its transaction, and every later
 // write would then go into that transaction and never be committed.
@@ -68,7 +95,10 @@ struct TResetOnExit {
 using namespace TableDetail;
 
 struct TTable::TImpl {
+    TBusyWait Busy; // declared before Db: the connection's handler points at it
     std::unique_ptr<SQLite::Database> Db;
+    // Inside StartTransaction .. Commit/Rollback.
+    bool InTransaction = false;
     // Statements by their SQL text; declared after Db so they are finalised first.
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> Cache;
     std::vector<std::unique_ptr<TField>> Owned;

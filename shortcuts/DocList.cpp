@@ -44,6 +44,9 @@ void ShowInfo(QLabel* label, const QString& text) {
 } // namespace
 
 void TfmMain::LoadDocList() {
+    // The first row is read before anything is cleared: when the table cannot be read (another
+    // program holds it) the list keeps showing what it showed.
+    taDocs->First();
     const bool hadFocus = ListView->isAncestorOf(QApplication::focusWidget());
     ListView->hide();
     {
@@ -54,7 +57,6 @@ void TfmMain::LoadDocList() {
         ImageListLarge.Clear();
         ImageListSmall.Clear();
 
-        taDocs->First();
         TField& fieldId = taDocs->FieldByName(QStringLiteral("ID"));
         TField& fieldName = taDocs->FieldByName(QStringLiteral("Name"));
         TField& fieldPath = taDocs->FieldByName(QStringLiteral("Path"));

@@ -5,6 +5,7 @@
 #include "catalog/Table.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "shortcuts/BatchProgress.h"
 #include "tree/Move.h"
 #include <QMimeData>
 #include <QScopeGuard>
@@ -66,23 +67,35 @@ void TfmMain::sbDocMoveClick(QObject*) {
     const int index = fmMove->tvMove->AbsoluteIndexOf(picked);
 
     std::exception_ptr failure;
+    QStringList gone;
+    bool groupGone = false;
     if (result == QDialog::Accepted && picked) {
         try {
-            MoveSelectedShortcuts(picked->StateIndex);
+            if (picked->StateIndex != -1 &&
+                !taGroup->Locate(QStringLiteral("ID"), picked->StateIndex))
+                groupGone = true;
+            else
+                gone = MoveSelectedShortcuts(picked->StateIndex);
         } catch (...) {
             // The tree and the list still show where things are before the failure is reported.
             failure = std::current_exception();
         }
     }
+    const QString pickedName = picked ? picked->Text() : QString();
     // Whatever the result, the main tree then shows the group last picked in the dialog.
-    if (index >= 0 && index < TreeView->NodeCount())
+    if (!groupGone && index >= 0 && index < TreeView->NodeCount())
         TreeView->Select(TreeView->NodeAt(index));
     release.dismiss();
     delete fmMove;
     fmMove = nullptr;
+    if (groupGone) {
+        ReportGroupGone(pickedName);
+        return;
+    }
     LoadDocList();
     if (failure)
         std::rethrow_exception(failure);
+    ReportShortcutsGone(gone);
 }
 
 bool TfmMain::WMDropFiles(const QMimeData* data) {
@@ -99,8 +112,16 @@ bool TfmMain::WMDropFiles(const QMimeData* data) {
 
     const TTreeNode* node = TreeView->Selected();
     const int groupId = node ? node->StateIndex : -1;
+    if (groupId != -1 && !taGroup->Locate(QStringLiteral("ID"), groupId)) {
+        ReportGroupGone(node->Text());
+        return true;
+    }
     QStringList refused;
+    // One transaction: every file of the drop is added, or (on a failure) none.
     try {
+        TBatchProgress progress(this, QStringLiteral("Добавлено ярлыков: %1 из %2"),
+                                int(paths.size()));
+        taDocs->StartTransaction();
         for (const TDroppedPath& path : paths) {
             if (!path.Storable) {
                 refused << path.Path;
@@ -111,11 +132,20 @@ bool TfmMain::WMDropFiles(const QMimeData* data) {
             taDocs->FieldByName(QStringLiteral("Name")).SetAsString(FileNamePart(path.Path));
             taDocs->FieldByName(QStringLiteral("Path")).SetAsString(path.Path);
             taDocs->Post();
+            progress.Step();
         }
-    } catch (...) {
-        // The files added before the failure stay: the list shows them.
+        taDocs->Commit();
+    } catch (const EDatabaseError& e) {
+        taDocs->Rollback();
         taDocs->CancelQuietly();
-        LoadDocList();
+        try {
+            LoadDocList();
+        } catch (...) {
+        }
+        throw EDatabaseError(QStringLiteral("Ярлыки не добавлены: ") + e.Message());
+    } catch (...) {
+        taDocs->Rollback();
+        taDocs->CancelQuietly();
         throw;
     }
     LoadDocList();
@@ -135,17 +165,38 @@ QVector<int> TfmMain::SelectedShortcutIds() const {
     return ids;
 }
 
-void TfmMain::MoveSelectedShortcuts(int groupId) {
+QStringList TfmMain::MoveSelectedShortcuts(int groupId) {
+    QVector<int> ids;
+    QStringList captions;
+    for (int i = 0; i < ListView->Count(); ++i)
+        if (ListView->Item(i)->Selected()) {
+            ids << ListView->Item(i)->StateIndex;
+            captions << ListView->Item(i)->Caption();
+        }
+    QStringList gone;
     try {
-        for (int id : SelectedShortcutIds()) {
-            if (!taDocs->Locate(QStringLiteral("ID"), id))
+        TBatchProgress progress(this, QStringLiteral("Перемещено ярлыков: %1 из %2"),
+                                int(ids.size()));
+        taDocs->StartTransaction();
+        for (int i = 0; i < ids.size(); ++i) {
+            if (!taDocs->Locate(QStringLiteral("ID"), ids[i])) {
+                gone << captions[i];
                 continue;
+            }
             taDocs->Edit();
             taDocs->FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
             taDocs->Post();
+            progress.Step();
         }
+        taDocs->Commit();
+    } catch (const EDatabaseError& e) {
+        taDocs->Rollback();
+        taDocs->CancelQuietly();
+        throw EDatabaseError(QStringLiteral("Ярлыки не перемещены: ") + e.Message());
     } catch (...) {
+        taDocs->Rollback();
         taDocs->CancelQuietly();
         throw;
     }
+    return gone;
 }

@@ -2,17 +2,33 @@
 #include "app/Main.h"
 
 #include "catalog/Table.h"
+#include "controls/DialogParts.h"
 #include "controls/Tree.h"
 #include "tree/Group.h"
+#include <QVector>
 #include <memory>
 
-namespace {
-// Makes the group's row current; the commands never work on another group's row.
-void LocateGroup(TTable* taGroup, int id) {
-    if (!taGroup->Locate(QStringLiteral("ID"), id))
-        throw EDatabaseError(QStringLiteral("Группа %1 не найдена в каталоге").arg(id));
+TTreeNode* TfmMain::NodeOfGroup(int id) const {
+    for (int i = 1; i < TreeView->NodeCount(); ++i)
+        if (TreeView->NodeAt(i)->StateIndex == id)
+            return TreeView->NodeAt(i);
+    return nullptr;
 }
-} // namespace
+
+void TfmMain::ReportGroupGone(const QString& name) {
+    // The groups from the selected one up to the top, nearest first: after the reload the
+    // nearest of them that is still there stays selected.
+    QVector<int> path;
+    for (const TTreeNode* p = TreeView->Selected(); p; p = p->Parent())
+        path << p->StateIndex;
+    FPlatform.Messages->Error(QStringLiteral("Узел «%1» удалён другой программой.").arg(name));
+    LoadGroupTree();
+    for (int id : path)
+        if (TTreeNode* node = NodeOfGroup(id)) {
+            TreeView->Select(node);
+            break;
+        }
+}
 
 void TfmMain::sbFolderAddClick(QObject* Sender) {
     const int mode = TagOf(Sender); // 0 add, 1 edit
@@ -25,13 +41,18 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
         return;
     }
 
-    auto fmGroup = std::make_unique<TfmGroup>(dsGroup, this);
-    if (mode == 0) {
-        taGroup->Append();
-    } else {
-        LocateGroup(taGroup, selected->StateIndex);
-        taGroup->Edit();
+    // The group renamed, or the one a new group goes into, is found by its ID: the command
+    // never works on another group's row, nor under a group another program deleted.
+    const int id = rootSelected ? 0 : selected->StateIndex;
+    if (!rootSelected && !taGroup->Locate(QStringLiteral("ID"), id)) {
+        ReportGroupGone(selected->Text());
+        return;
     }
+    auto fmGroup = std::make_unique<TfmGroup>(dsGroup, this);
+    if (mode == 0)
+        taGroup->Append();
+    else
+        taGroup->Edit();
 
     if (fmGroup->exec() != QDialog::Accepted) {
         taGroup->Cancel();
@@ -39,14 +60,28 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
     }
     try {
         if (mode == 0)
-            taGroup->FieldByName(QStringLiteral("Parent"))
-                .SetAsInteger(rootSelected ? 0 : selected->StateIndex);
+            taGroup->FieldByName(QStringLiteral("Parent")).SetAsInteger(id);
         taGroup->Post();
+    } catch (const EDatabaseError&) {
+        taGroup->CancelQuietly();
+        // The row was deleted while the dialog was open: say so instead of the store's words.
+        bool gone = false;
+        try {
+            gone = mode == 1 && !taGroup->Locate(QStringLiteral("ID"), id);
+        } catch (...) {
+        }
+        if (!gone)
+            throw;
+        fmGroup.reset();
+        ReportGroupGone(selected->Text());
+        return;
     } catch (...) {
         taGroup->CancelQuietly();
         throw;
     }
-    const QString name = fmGroup->TrimmedName();
+    // The node shows the name as stored (the dialog's field may have cut a longer stored name
+    // it did not change), trimmed as the dialog trims it.
+    const QString name = TrimControls(taGroup->FieldByName(QStringLiteral("Name")).AsString());
     fmGroup.reset();
 
     if (mode == 1) {
@@ -55,11 +90,11 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
     }
     // The node gets its ID and pictures before it is selected, so that the selection filters
     // the list to the new, empty group.
-    const int id = taGroup->FieldByName(QStringLiteral("ID")).AsInteger();
+    const int newId = taGroup->FieldByName(QStringLiteral("ID")).AsInteger();
     TTreeNode* node = rootSelected ? TreeView->Add(name) : TreeView->AddChild(selected, name);
     node->ImageIndex = 0;
     node->SelectedIndex = 1;
-    node->StateIndex = id;
+    node->StateIndex = newId;
     TreeView->Select(node);
 }
 
@@ -85,7 +120,10 @@ void TfmMain::sbFolderDelClick(QObject*) {
             QStringLiteral("Вы действительно хотите удалить узел из дерева ?")))
         return;
 
-    LocateGroup(taGroup, selected->StateIndex);
+    if (!taGroup->Locate(QStringLiteral("ID"), selected->StateIndex)) {
+        ReportGroupGone(selected->Text());
+        return;
+    }
     taGroup->Delete();
     TreeView->DeleteNode(selected);
 }

@@ -5,6 +5,7 @@
 #include "catalog/Table.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "tree/GroupForest.h"
 #include "tree/Move.h"
 #include <QScopeGuard>
 #include <QVector>
@@ -19,22 +20,82 @@ bool IsInSubtree(const TTreeNode* root, const TTreeNode* node) {
     return false;
 }
 
-// Stores the group's new parent in its own row; the row is found by the node's ID, so that
-// no other group's row can ever be changed.
-void StoreParent(TTable* taGroup, int groupId, int parentId) {
+// The rows of every group: ID and stored Parent. A value that cannot be read as a number names
+// no group (a row whose own ID cannot be read cannot be addressed and is left out).
+QVector<TStoredGroup> StoredGroups(TTable* taGroup) {
+    QVector<TStoredGroup> rows;
+    taGroup->First();
+    TField& fieldId = taGroup->FieldByName(QStringLiteral("ID"));
+    TField& fieldParent = taGroup->FieldByName(QStringLiteral("Parent"));
+    while (!taGroup->Eof()) {
+        try {
+            const qint32 id = fieldId.AsInteger();
+            qint32 parent = id; // its own parent: a cycle, shown at the top level
+            try {
+                parent = fieldParent.AsInteger();
+            } catch (const EDatabaseError&) {
+            }
+            rows.append({id, parent});
+        } catch (const EDatabaseError&) {
+        }
+        taGroup->Next();
+    }
+    return rows;
+}
+
+void StoreParentOf(TTable* taGroup, int groupId, int parentId) {
     if (!taGroup->Locate(QStringLiteral("ID"), groupId))
         throw EDatabaseError(QStringLiteral("Группа %1 не найдена в каталоге").arg(groupId));
     taGroup->Edit();
-    try {
-        taGroup->FieldByName(QStringLiteral("Parent")).SetAsInteger(parentId);
-        taGroup->Post();
-    } catch (...) {
-        taGroup->CancelQuietly();
-        throw;
-    }
+    taGroup->FieldByName(QStringLiteral("Parent")).SetAsInteger(parentId);
+    taGroup->Post();
 }
 
 } // namespace
+
+bool TfmMain::StoreGroupMove(TTreeNode* node, TTreeNode* parent) {
+    const int parentId = parent ? parent->StateIndex : 0;
+    // Both groups are found by their IDs: a group another program deleted is neither moved nor
+    // given a child.
+    if (parent && !taGroup->Locate(QStringLiteral("ID"), parentId)) {
+        ReportGroupGone(parent->Text());
+        return false;
+    }
+    if (!taGroup->Locate(QStringLiteral("ID"), node->StateIndex)) {
+        ReportGroupGone(node->Text());
+        return false;
+    }
+    // The parent every group is shown under once the move is made.
+    QHash<qint32, qint32> wanted;
+    for (int i = 1; i < TreeView->NodeCount(); ++i) {
+        const TTreeNode* n = TreeView->NodeAt(i);
+        const TTreeNode* above = n == node ? parent : n->Parent();
+        wanted.insert(n->StateIndex, above ? above->StateIndex : 0);
+    }
+    // One transaction: the moved group's row, and every row whose stored parents (a cycle, a
+    // chain through the moved group) would show it elsewhere at the next start, get the parent
+    // the tree shows.
+    try {
+        taGroup->StartTransaction();
+        QVector<TStoredGroup> rows = StoredGroups(taGroup);
+        for (TStoredGroup& row : rows)
+            if (row.ID == node->StateIndex)
+                row.Parent = parentId;
+        const QHash<qint32, qint32> shown = ShownParents(rows);
+        for (const TStoredGroup& row : rows) {
+            const auto it = wanted.constFind(row.ID);
+            if (row.ID == node->StateIndex ||
+                (it != wanted.constEnd() && shown.value(row.ID) != it.value()))
+                StoreParentOf(taGroup, row.ID, it == wanted.constEnd() ? parentId : it.value());
+        }
+        taGroup->Commit();
+    } catch (...) {
+        taGroup->Rollback();
+        taGroup->CancelQuietly();
+        throw;
+    }
+    return true;
+}
 
 int TfmMain::OpenMoveDialog() {
     // A dialog a caller failed to release would otherwise be leaked here.
@@ -76,13 +137,13 @@ void TfmMain::sbFolderMoveClick(QObject*) {
     if (IsInSubtree(selected, target))
         return;
 
-    // The row is stored first: a failed save leaves the tree as it is, in step with the table.
+    // The rows are stored first: a failed save leaves the tree as it is, in step with the table.
     if (index == 0) {
-        StoreParent(taGroup, selected->StateIndex, 0);
-        TreeView->MoveNode(selected, nullptr, TNodeAttachMode::naAdd);
+        if (StoreGroupMove(selected, nullptr))
+            TreeView->MoveNode(selected, nullptr, TNodeAttachMode::naAdd);
     } else {
-        StoreParent(taGroup, selected->StateIndex, target->StateIndex);
-        TreeView->MoveNode(selected, target, TNodeAttachMode::naAddChild);
+        if (StoreGroupMove(selected, target))
+            TreeView->MoveNode(selected, target, TNodeAttachMode::naAddChild);
     }
 }
 
@@ -102,15 +163,22 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
         // Shortcuts dropped onto a group; below the last row nothing happens.
         if (!target)
             return;
+        if (target->StateIndex != -1 &&
+            !taGroup->Locate(QStringLiteral("ID"), target->StateIndex)) {
+            ReportGroupGone(target->Text());
+            return;
+        }
+        QStringList gone;
         try {
-            MoveSelectedShortcuts(target->StateIndex);
+            gone = MoveSelectedShortcuts(target->StateIndex);
         } catch (...) {
-            // The rows moved before the failure stay moved: the list shows where things are.
+            // Nothing was moved: the list shows where things are.
             LoadDocList();
             throw;
         }
         TreeView->Select(target);
         LoadDocList();
+        ReportShortcutsGone(gone);
         return;
     }
 
@@ -124,14 +192,14 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
 
     TTreeNode* destination = nullptr;
     TNodeAttachMode mode = TNodeAttachMode::naAdd;
-    int parentId = 0;
+    TTreeNode* parent = nullptr;
     if (hit & htOnItem) {
         if (!target)
             return;
         destination = target;
         if (TreeView->AbsoluteIndexOf(target) != 0) {
             mode = TNodeAttachMode::naAddChild;
-            parentId = target->StateIndex;
+            parent = target;
         }
     } else if (hit & htNowhere) {
         destination = nullptr; // the last top-level node
@@ -140,14 +208,14 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
         if (!target)
             return;
         destination = target;
-        parentId = target->Parent() ? target->Parent()->StateIndex : 0;
+        parent = target->Parent();
     }
 
     try {
-        StoreParent(taGroup, selected->StateIndex, parentId);
-        TreeView->MoveNode(selected, destination, mode);
+        if (StoreGroupMove(selected, parent))
+            TreeView->MoveNode(selected, destination, mode);
     } catch (...) {
-        // A failed drop changes nothing and says nothing.
+        // A failed drop changes nothing and says nothing (a deleted group is told above).
         taGroup->CancelQuietly();
     }
 }

@@ -4,7 +4,9 @@
 #include "app/Main.h"
 #include "catalog/Table.h"
 #include "controls/Tree.h"
+#include "tree/GroupForest.h"
 #include <QHash>
+#include <QSignalBlocker>
 #include <QVector>
 #include <algorithm>
 #include <vector>
@@ -61,6 +63,19 @@ void ResolveParents(QVector<TGroupLoadRow>& rows) {
 }
 
 } // namespace
+
+QHash<qint32, qint32> ShownParents(const QVector<TStoredGroup>& stored) {
+    QVector<TGroupLoadRow> rows;
+    rows.reserve(stored.size());
+    for (const TStoredGroup& g : stored)
+        rows.append({g.ID, g.Parent, QString()});
+    ResolveParents(rows);
+    QHash<qint32, qint32> shown;
+    shown.reserve(rows.size());
+    for (const TGroupLoadRow& row : rows)
+        shown.insert(row.ID, row.ParentRow == NoParent ? 0 : rows[row.ParentRow].ID);
+    return shown;
+}
 
 void TfmMain::LoadGroupTree() {
     const bool hadFocus = TreeView->hasFocus();
@@ -148,15 +163,34 @@ void TfmMain::TreeViewChange(QObject*, TTreeNode*) {
     TTreeNode* node = TreeView->Selected();
     if (!node)
         return;
-    if (node->StateIndex == -1) {
-        taDocs->SetFiltered(false);
-    } else {
-        const qint32 id = node->StateIndex;
-        taGroup->Locate(QStringLiteral("ID"), id);
-        taDocs->SetFilter(QStringLiteral("GroupID = ") + QString::number(id));
-        taDocs->SetFiltered(true);
+    // What the list shows now, put back when the refill fails (another program holds the
+    // table): the tree then selects the group the list still shows.
+    const QString oldFilter = taDocs->Filter();
+    const bool oldFiltered = taDocs->Filtered();
+    try {
+        if (node->StateIndex == -1) {
+            taDocs->SetFiltered(false);
+        } else {
+            const qint32 id = node->StateIndex;
+            taGroup->Locate(QStringLiteral("ID"), id);
+            taDocs->SetFilter(QStringLiteral("GroupID = ") + QString::number(id));
+            taDocs->SetFiltered(true);
+        }
+        LoadDocList();
+    } catch (...) {
+        taDocs->RestoreFilter(oldFilter, oldFiltered);
+        TTreeNode* shown = TreeView->FirstNode();
+        if (oldFiltered) {
+            const qsizetype eq = oldFilter.indexOf(QLatin1Char('='));
+            if (TTreeNode* group = NodeOfGroup(oldFilter.mid(eq + 1).trimmed().toInt()))
+                shown = group;
+        }
+        if (shown && shown != node) {
+            const QSignalBlocker blocker(TreeView);
+            TreeView->Select(shown);
+        }
+        throw;
     }
-    LoadDocList();
 }
 
 void TfmMain::sbFolderZoomInClick(QObject*) {

@@ -26,6 +26,8 @@ struct TCommandWindow {
     // Fill Catalogue first, then open the window on it.
     TfmMain& Open() {
         TSession::Default().Reset();
+        // A write refused by another program's lock fails fast.
+        TSession::Default().SetBusyTimeout(TestBusyTimeoutMs);
         Window = std::make_unique<TfmMain>(Platform.Services());
         return *Window;
     }

@@ -72,6 +72,8 @@ struct TMovesWindow {
     // Opens and shows the window, the whole tree expanded, so that every node has a row.
     void Open() {
         TSession::Default().Reset();
+        // A write refused by another program's lock fails fast.
+        TSession::Default().SetBusyTimeout(TestBusyTimeoutMs);
         Window = std::make_unique<TfmMain>(Platform.Services());
         Window->resize(700, 520);
         Window->show();

@@ -16,6 +16,7 @@ public:
         Catalog::CreateTables(Dir.path());
         TSession::Default().Reset();
         TSession::Default().Start(400);
+        TSession::Default().SetBusyTimeout(300); // a write refused by a lock fails fast
         TSession::Default().AddAlias(QStringLiteral("Store"), QStringLiteral("SQLITE"),
                                      {QStringLiteral("PATH=") + Dir.path()});
     }

@@ -12,6 +12,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <vector>
 
+// The store's wait for a file another connection holds, in the tests: short, so that a test of
+// a refused write does not wait the program's seconds.
+constexpr int TestBusyTimeoutMs = 300;
+
 struct TRecordedMessage {
     QString Kind; // "error" or "question"
     QString Text;
@@ -183,8 +187,7 @@ public:
     std::vector<TDocRow> Docs() const {
         std::vector<TDocRow> rows;
         SQLite::Database db(File("Docs.db"), SQLite::OPEN_READONLY);
-        SQLite::Statement st(db,
-                             "SELECT ID, GroupID, Name, Path, Notes FROM Docs ORDER BY ID");
+        SQLite::Statement st(db, "SELECT ID, GroupID, Name, Path, Notes FROM Docs ORDER BY ID");
         while (st.executeStep())
             rows.push_back({st.getColumn(0).getInt(), st.getColumn(1).getInt(),
                             QString::fromStdString(st.getColumn(2).getString()),
