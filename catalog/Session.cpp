@@ -221,4 +221,5 @@ QHash<QString, QString> TSession::PersistentAliases() {
 void TSession::Reset() {
     FAliases.clear();
     FStarted = false;
+    FBeforeFirstWrite = nullptr;
 }
