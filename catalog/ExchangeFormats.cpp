@@ -44,6 +44,20 @@ QString XmlText(const QString& text) {
     return out;
 }
 
+// A text element; a carriage return goes as a character reference, which a reader keeps, where a
+// literal one would be read as part of a line break.
+void WriteTextElement(QXmlStreamWriter& xml, const QString& tag, const QString& text) {
+    xml.writeStartElement(tag);
+    const QStringList parts = XmlText(text).split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        if (!parts[i].isEmpty())
+            xml.writeCharacters(parts[i]);
+    }
+    xml.writeEndElement();
+}
+
 QString FileUri(const QString& path) {
     return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded));
 }
@@ -62,9 +76,9 @@ QByteArray WriteXbel(const TTree& tree) {
             const TShortcutEntry& e = tree.Shortcuts[s];
             xml.writeStartElement(QStringLiteral("bookmark"));
             xml.writeAttribute(QStringLiteral("href"), FileUri(e.Path));
-            xml.writeTextElement(QStringLiteral("title"), XmlText(e.Name));
+            WriteTextElement(xml, QStringLiteral("title"), e.Name);
             if (!e.Notes.isEmpty())
-                xml.writeTextElement(QStringLiteral("desc"), XmlText(e.Notes));
+                WriteTextElement(xml, QStringLiteral("desc"), e.Notes);
             xml.writeEndElement();
         }
     };
@@ -75,7 +89,7 @@ QByteArray WriteXbel(const TTree& tree) {
         if (next < children.Groups[node].size()) {
             const int g = children.Groups[node][next++];
             xml.writeStartElement(QStringLiteral("folder"));
-            xml.writeTextElement(QStringLiteral("title"), XmlText(tree.Groups[g].Name));
+            WriteTextElement(xml, QStringLiteral("title"), tree.Groups[g].Name);
             stack.append({g + 1, 0});
             continue;
         }
