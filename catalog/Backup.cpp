@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <sqlite3.h>
@@ -219,9 +218,17 @@ QString ReplaceFiles(const QString& dbDir, const QString& folder) {
     return stamp;
 }
 
+// The user's runtime folder; without XDG_RUNTIME_DIR a private folder in the temporary folder
+// (where Qt would put it, without its warning on every start of ferlax-db).
 QString RuntimeFolder() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return dir.isEmpty() ? QDir::tempPath() : dir;
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    const QString dir = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(uint(getuid()));
+    if (QDir().mkpath(dir))
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+    return dir;
 }
 } // namespace
 
