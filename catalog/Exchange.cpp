@@ -171,11 +171,13 @@ QByteArray ReadInput(const QString& file) {
     return data;
 }
 
-void ExportFile(const QString& dbDir, const QString& file) {
+TTree ExportFile(const QString& dbDir, const QString& file) {
     const TFormat format = ExportFormat(file);
-    const QByteArray data = Write(ReadCatalogue(dbDir), format);
+    TTree tree = ReadCatalogue(dbDir);
+    const QByteArray data = Write(tree, format);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
         throw EExchangeError(QStringLiteral("%1: %2").arg(file, out.errorString()));
+    return tree;
 }
 } // namespace Exchange

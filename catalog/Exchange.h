@@ -88,5 +88,6 @@ QString Summary(const TImportResult& result);
 
 // Whole commands: read the file (at most MaxFileSize), parse it, import it; write a file.
 QByteArray ReadInput(const QString& file);
-void ExportFile(const QString& dbDir, const QString& file);
+// ExportFile returns the tree it wrote.
+TTree ExportFile(const QString& dbDir, const QString& file);
 } // namespace Exchange

@@ -549,7 +549,7 @@ TTree Parse(const QByteArray& data, TFormat format) {
 
 bool FilePathOfUri(const QString& uri, bool* isFile, QString* path, QString* error) {
     *isFile = false;
-    const QUrl url(uri, QUrl::StrictMode);
+    const QUrl url(uri); // tolerant: a hand-written URI may hold a plain space
     if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
         return true;
     if (!url.isValid()) {

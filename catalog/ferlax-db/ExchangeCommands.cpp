@@ -106,8 +106,7 @@ int Dispatch(const QStringList& args) {
     if (args.size() != 3)
         return BadUsage(QStringLiteral("export needs a folder and a file"));
     const QString dir = TablesFolder(args[1]);
-    Exchange::ExportFile(dir, args[2]);
-    const Exchange::TTree tree = Exchange::ReadCatalogue(dir);
+    const Exchange::TTree tree = Exchange::ExportFile(dir, args[2]);
     Out(QStringLiteral("exported %1 shortcuts in %2 groups to %3")
             .arg(tree.Shortcuts.size())
             .arg(tree.Groups.size())
