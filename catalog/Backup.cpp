@@ -10,7 +10,10 @@
 #include <QRegularExpression>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Backup {
@@ -93,9 +96,12 @@ QString NewPart(const QString& root, QString& stamp) {
         const QString part = root + QLatin1Char('/') + PartPrefix + stamp;
         if (QFileInfo::exists(root + QLatin1Char('/') + stamp) || QFileInfo::exists(part))
             continue;
-        if (QDir().mkdir(part))
+        if (::mkdir(QFile::encodeName(part).constData(), 0755) == 0)
             return part;
-        throw EDatabaseError(QStringLiteral("Cannot create a backup folder in %1").arg(root));
+        if (errno == EEXIST)
+            continue;
+        throw EDatabaseError(QStringLiteral("Cannot create a backup folder in %1: %2")
+                                 .arg(root, QString::fromLocal8Bit(std::strerror(errno))));
     }
     throw EDatabaseError(QStringLiteral("Cannot create a backup folder in %1").arg(root));
 }

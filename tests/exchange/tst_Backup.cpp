@@ -44,6 +44,8 @@ void MakeWritable(const QString& dir) {
 class TBackupTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void hookBeforeFirstWrite_data();
+    void hookBeforeFirstWrite();
     void firstWriteOfRun();
     void unwritableBackupFolder();
     void rotation();
@@ -51,6 +53,54 @@ private Q_SLOTS:
     void restoreOverDamagedTables();
     void restoreRefusedWhileOpen();
 };
+
+void TBackupTest::hookBeforeFirstWrite_data() {
+    QTest::addColumn<QString>("write");
+    QTest::newRow("post of a new row") << QStringLiteral("append");
+    QTest::newRow("post of an edited row") << QStringLiteral("edit");
+    QTest::newRow("a move stores the row in editing") << QStringLiteral("move");
+    QTest::newRow("delete") << QStringLiteral("delete");
+}
+
+// The session's hook runs once, before the first write of any table reaches the file.
+void TBackupTest::hookBeforeFirstWrite() {
+    QFETCH(QString, write);
+    TTestCatalogue cat(false);
+    cat.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
+    cat.AddDoc(-1, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
+    const QStringList before = TableRows(cat.DbDir());
+    TSession::Default().Reset();
+    QList<QStringList> seen;
+    TSession::Default().SetBeforeFirstWrite([&] { seen << TableRows(cat.DbDir()); });
+    TTable docs;
+    docs.DatabaseName = cat.DbDir();
+    docs.TableName = QStringLiteral("Docs.db");
+    docs.Open();
+    QVERIFY(seen.isEmpty()); // opening and reading write nothing
+    auto change = [&] {
+        if (write == QLatin1String("append")) {
+            docs.Append();
+            docs.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("В"));
+            docs.Post();
+        } else if (write == QLatin1String("delete")) {
+            docs.Delete();
+        } else {
+            docs.Edit();
+            docs.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Новое"));
+            if (write == QLatin1String("edit"))
+                docs.Post();
+            else
+                docs.First();
+        }
+    };
+    change();
+    QCOMPARE(seen, QList<QStringList>{before});
+    QVERIFY(TableRows(cat.DbDir()) != before);
+    docs.First();
+    change();
+    QCOMPARE(seen.size(), 1);
+    TSession::Default().Reset();
+}
 
 void TBackupTest::firstWriteOfRun() {
     TCommandWindow f;
