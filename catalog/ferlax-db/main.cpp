@@ -25,7 +25,10 @@ const char* const Usage =
     "                              (or in DIR/DB); exit status 0 only when both are sound\n"
     "  alias NAME PATH             keep the engine alias NAME for the folder PATH\n"
     "  alias --remove NAME         forget the engine alias NAME\n"
-    "  aliases                     list the engine's aliases\n" FERLAX_DB_EXCHANGE_USAGE
+    "  aliases                     list the engine's aliases\n"
+    // clang-format off
+    FERLAX_DB_EXCHANGE_USAGE
+    // clang-format on
     "  --help                      show this text\n";
 
 int Fail(const QString& message) {
