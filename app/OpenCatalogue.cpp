@@ -1,6 +1,8 @@
+#include "app/CatalogueBackup.h"
 #include "app/Main.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
+#include <QFileInfo>
 
 namespace {
 // The fixed texts of the two failures; "\r" in them starts a new line in the box.
@@ -62,6 +64,8 @@ void TfmMain::OpenCatalogue() {
         RequireFields(taGroup, {"ID", "Parent", "Name"});
         taDocs->Open();
         RequireFields(taDocs, {"ID", "GroupID", "Name", "Path", "Notes"});
+        new TCatalogueBackup(QFileInfo(taGroup->FileName()).absolutePath(), FPlatform.Messages,
+                             this);
     } catch (const std::exception&) {
         // Any failure here, of the alias or of either table, ends in the opening message.
         if (taGroup)

@@ -168,4 +168,5 @@ QHash<QString, QString> TSession::PersistentAliases() {
 void TSession::Reset() {
     FAliases.clear();
     FStarted = false;
+    FBeforeFirstWrite = nullptr;
 }

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <utility>
 
 class TSession {
 public:
@@ -40,6 +42,14 @@ public:
     // Forgets every alias and the started state (tests).
     void Reset();
 
+    // Runs once, before the first post or delete of this run through any table (the program
+    // backs the catalogue up there); it must not throw.
+    void SetBeforeFirstWrite(std::function<void()> hook) { FBeforeFirstWrite = std::move(hook); }
+    void BeforeWrite() {
+        if (auto hook = std::exchange(FBeforeFirstWrite, nullptr))
+            hook();
+    }
+
 private:
     struct TAlias {
         QString Name;
@@ -49,4 +59,5 @@ private:
     bool FStarted = false;
     int FBusyTimeout = 5000;
     QHash<QString, TAlias> FAliases; // key: lower-case name
+    std::function<void()> FBeforeFirstWrite;
 };

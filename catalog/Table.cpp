@@ -329,6 +329,7 @@ void TTable::Post() {
 }
 
 void TTable::PostRow() {
+    TSession::Default().BeforeWrite();
     TImpl& d = *FImpl;
     d.StopStream();
     auto bindValue = [](SQLite::Statement& st, int pos, const TValue& v) {
@@ -426,6 +427,7 @@ void TTable::Delete() {
         TImpl& d = *FImpl;
         d.StopStream();
         const qint64 id = d.CurrentId;
+        TSession::Default().BeforeWrite();
         SQLite::Statement& st = d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1");
         TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));

@@ -3,6 +3,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/Session.h"
+#include "catalog/ferlax-db/ExchangeCommands.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,9 @@ const char* const Usage =
     "  alias NAME PATH             keep the engine alias NAME for the folder PATH\n"
     "  alias --remove NAME         forget the engine alias NAME\n"
     "  aliases                     list the engine's aliases\n"
+    // clang-format off
+    FERLAX_DB_EXCHANGE_USAGE
+    // clang-format on
     "  --help                      show this text\n";
 
 int Fail(const QString& message) {
@@ -110,6 +114,8 @@ int Run(const QStringList& args) {
     }
     if (command == QLatin1String("demo"))
         return Demo(args);
+    if (ExchangeCommands::Handles(command))
+        return ExchangeCommands::Run(args);
     if (command == QLatin1String("check")) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("check needs exactly one folder"));

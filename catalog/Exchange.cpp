@@ -1,0 +1,183 @@
+// The catalogue side of the exchange: reading the tree from the tables and adding a tree to
+// them in one transaction.
+#include "catalog/Exchange.h"
+#include "catalog/Catalog.h"
+#include "catalog/TableImpl.h"
+#include <QFile>
+#include <QSaveFile>
+
+namespace Exchange {
+namespace {
+QString Absolute(const QString& dbDir) {
+    return QDir::cleanPath(QDir(dbDir).absolutePath());
+}
+
+std::unique_ptr<TTable> OpenTable(const QString& dbDir, const char* name) {
+    auto table = std::make_unique<TTable>();
+    table->DatabaseName = Absolute(dbDir);
+    table->TableName = QString::fromLatin1(name);
+    table->Open();
+    return table;
+}
+
+qsizetype CodePoints(const QString& text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return n;
+}
+
+QString Plural(int n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+} // namespace
+
+TTree ReadCatalogue(const QString& dbDir) {
+    TTree tree;
+    QHash<qint64, int> groups; // ID -> index
+    {
+        auto table = OpenTable(dbDir, "Group.db");
+        TField& id = table->FieldByName(QStringLiteral("ID"));
+        TField& parent = table->FieldByName(QStringLiteral("Parent"));
+        TField& name = table->FieldByName(QStringLiteral("Name"));
+        // As the tree loader places them: under the parent when the parent's row came earlier,
+        // else at the top.
+        for (table->First(); !table->Eof(); table->Next()) {
+            tree.Groups.append({name.AsString(), groups.value(parent.AsInteger(), -1)});
+            groups.insert(id.AsInteger(), int(tree.Groups.size() - 1));
+        }
+    }
+    auto table = OpenTable(dbDir, "Docs.db");
+    TField& group = table->FieldByName(QStringLiteral("GroupID"));
+    TField& name = table->FieldByName(QStringLiteral("Name"));
+    TField& path = table->FieldByName(QStringLiteral("Path"));
+    TField& notes = table->FieldByName(QStringLiteral("Notes"));
+    // A shortcut of no group (-1, or an ID that names none) is listed under the root alone.
+    for (table->First(); !table->Eof(); table->Next())
+        tree.Shortcuts.append({name.AsString(), path.AsString(), notes.AsString(),
+                               groups.value(group.AsInteger(), -1)});
+    return tree;
+}
+
+TImportResult Import(const QString& dbDir, const TTree& tree, const QString& groupName) {
+    const QStringList faults = Catalog::Check(dbDir);
+    if (!faults.isEmpty())
+        throw EDatabaseError(faults.first());
+    int groupWidth = 0, docWidth = 0, pathWidth = 0;
+    {
+        groupWidth = OpenTable(dbDir, "Group.db")->FieldByName(QStringLiteral("Name")).Size();
+        auto docs = OpenTable(dbDir, "Docs.db");
+        docWidth = docs->FieldByName(QStringLiteral("Name")).Size();
+        pathWidth = docs->FieldByName(QStringLiteral("Path")).Size();
+    }
+    if (pathWidth > 0)
+        for (const TShortcutEntry& s : tree.Shortcuts)
+            if (CodePoints(s.Path) > pathWidth)
+                throw EExchangeError(
+                    QStringLiteral("the path of \"%1\" is longer than %2 characters: %3…")
+                        .arg(s.Name)
+                        .arg(pathWidth)
+                        .arg(s.Path.left(60)));
+    const QString dir = Absolute(dbDir);
+    TImportResult result;
+    Guard(dir, [&] {
+        SQLite::Database db((dir + QStringLiteral("/Group.db")).toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.setBusyTimeout(5000);
+        db.exec("PRAGMA synchronous = FULL");
+        db.exec("PRAGMA trusted_schema = OFF");
+        {
+            SQLite::Statement attach(db, "ATTACH DATABASE ?1 AS docs");
+            attach.bind(1, (dir + QStringLiteral("/Docs.db")).toStdString());
+            attach.exec();
+        }
+        db.exec("PRAGMA docs.synchronous = FULL");
+        // Both files in one transaction: SQLite commits it atomically or not at all.
+        SQLite::Transaction tr(db, SQLite::TransactionBehavior::IMMEDIATE);
+        const QString target = CutToWidth(groupName, groupWidth);
+        qint64 targetId = 0;
+        {
+            SQLite::Statement find(
+                db, "SELECT ID FROM main.\"Group\" WHERE Name = ?1 ORDER BY ID LIMIT 1");
+            find.bind(1, target.toStdString());
+            if (find.executeStep())
+                targetId = find.getColumn(0).getInt64();
+        }
+        SQLite::Statement addGroup(db, "INSERT INTO main.\"Group\" (Parent, Name) VALUES (?1, ?2)");
+        auto insertGroup = [&](qint64 parent, const QString& name) {
+            addGroup.reset();
+            addGroup.bind(1, static_cast<int64_t>(parent));
+            addGroup.bind(2, CutToWidth(name, groupWidth).toStdString());
+            addGroup.exec();
+            return db.getLastInsertRowid();
+        };
+        if (targetId == 0)
+            targetId = insertGroup(0, target);
+        QVector<qint64> ids(tree.Groups.size());
+        for (int i = 0; i < tree.Groups.size(); ++i) {
+            const int p = tree.Groups[i].Parent;
+            ids[i] = insertGroup(p < 0 ? targetId : ids[p], tree.Groups[i].Name);
+        }
+        SQLite::Statement addDoc(
+            db, "INSERT INTO docs.Docs (GroupID, Name, Path, Notes) VALUES (?1, ?2, ?3, ?4)");
+        for (const TShortcutEntry& s : tree.Shortcuts) {
+            addDoc.reset();
+            addDoc.bind(1, static_cast<int64_t>(s.Group < 0 ? targetId : ids[s.Group]));
+            addDoc.bind(2, CutToWidth(s.Name, docWidth).toStdString());
+            addDoc.bind(3, s.Path.toStdString());
+            addDoc.bind(4, s.Notes.toStdString());
+            addDoc.exec();
+        }
+        tr.commit();
+    });
+    result.Shortcuts = int(tree.Shortcuts.size());
+    result.Groups = int(tree.Groups.size()) + 1;
+    result.Skipped = tree.SkippedNonFile;
+    result.Refused = int(tree.Refused.size());
+    return result;
+}
+
+QString Summary(const TImportResult& r) {
+    QString line =
+        QStringLiteral("imported %1 in %2, skipped %3")
+            .arg(Plural(r.Shortcuts, "shortcut", "shortcuts"), Plural(r.Groups, "group", "groups"),
+                 Plural(r.Skipped, "non-file bookmark", "non-file bookmarks"));
+    if (r.Refused > 0)
+        line += QStringLiteral(", refused %1").arg(Plural(r.Refused, "bookmark", "bookmarks"));
+    return line;
+}
+
+QByteArray ReadInput(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists())
+        throw EExchangeError(QStringLiteral("%1: no such file").arg(file));
+    if (info.isDir())
+        throw EExchangeError(QStringLiteral("%1: is a folder").arg(file));
+    if (info.size() > MaxFileSize)
+        throw EExchangeError(QStringLiteral("%1: larger than %2 MB, not read")
+                                 .arg(file)
+                                 .arg(MaxFileSize / (1024 * 1024)));
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EExchangeError(QStringLiteral("%1: %2").arg(file, in.errorString()));
+    const QByteArray data = in.read(MaxFileSize + 1); // also for a file that grows meanwhile
+    if (in.error() != QFileDevice::NoError)
+        throw EExchangeError(QStringLiteral("%1: %2").arg(file, in.errorString()));
+    if (data.size() > MaxFileSize)
+        throw EExchangeError(QStringLiteral("%1: larger than %2 MB, not read")
+                                 .arg(file)
+                                 .arg(MaxFileSize / (1024 * 1024)));
+    return data;
+}
+
+TTree ExportFile(const QString& dbDir, const QString& file) {
+    const TFormat format = ExportFormat(file);
+    TTree tree = ReadCatalogue(dbDir);
+    const QByteArray data = Write(tree, format);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        throw EExchangeError(QStringLiteral("%1: %2").arg(file, out.errorString()));
+    return tree;
+}
+} // namespace Exchange

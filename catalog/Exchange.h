@@ -1,0 +1,93 @@
+#pragma once
+// Taking the catalogue elsewhere and bringing bookmarks in: the catalogue's tree written as
+// XBEL, CSV or JSON, and XBEL (also KDE's places), CSV, JSON and GTK bookmark files read into a
+// new group.
+//
+// XBEL: groups are folders, shortcuts bookmarks with file:// URIs, notes their desc. CSV (RFC
+// 4180, CRLF): the header "kind,id,parent,name,path,notes", then one line per group ("group",
+// its number, its parent's number or 0) and per shortcut ("shortcut", empty, its group's
+// number or 0); a group line comes before the lines that name it. JSON: {"format":
+// "ferlax-catalogue", "version": 1, "groups": [...], "shortcuts": [...]}, each group
+// {"name", "groups", "shortcuts"}, each shortcut {"name", "path", "notes"}. GTK bookmarks: one
+// "URI [label]" a line.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <stdexcept>
+
+namespace Exchange {
+
+// Bad input: the one line that says what is wrong and where.
+class EExchangeError : public std::runtime_error {
+public:
+    explicit EExchangeError(const QString& message)
+        : std::runtime_error(message.toStdString()), FMessage(message) {}
+    const QString& Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+// Files larger than this are refused before they are read.
+constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+// Folders nested deeper than this are refused.
+constexpr int MaxDepth = 200;
+
+struct TGroupEntry {
+    QString Name;
+    int Parent = -1; // index of an earlier group; -1 at the top
+};
+struct TShortcutEntry {
+    QString Name;
+    QString Path;
+    QString Notes;
+    int Group = -1; // index of a group; -1 at the top
+};
+// A tree as flat lists: every group comes after its parent; children and shortcuts stand in
+// list order.
+struct TTree {
+    QVector<TGroupEntry> Groups;
+    QVector<TShortcutEntry> Shortcuts;
+    int SkippedNonFile = 0; // bookmarks of other URI schemes
+    QStringList Refused;    // entries refused, one line each (a file name that is not text)
+};
+
+enum class TFormat { Xbel, Csv, Json, GtkBookmarks };
+// By the file's suffix: .xbel/.xml, .csv, .json; throws for any other.
+TFormat ExportFormat(const QString& file);
+// As ExportFormat; a file with any other suffix (GTK's "bookmarks") is a GTK bookmark file.
+TFormat ImportFormat(const QString& file);
+
+QByteArray Write(const TTree& tree, TFormat format);
+// Throws EExchangeError for input that is not of the format.
+TTree Parse(const QByteArray& data, TFormat format);
+
+// The path a file: URI names, from its raw bytes. False (and *error set) for a name that is not
+// valid UTF-8 text or holds a NUL; true with *isFile false for any other scheme or host.
+bool FilePathOfUri(const QString& uri, bool* isFile, QString* path, QString* error);
+// The file-name part of a path, a trailing "/" not counted.
+QString FileNamePart(const QString& path);
+
+// The catalogue of a folder (Group.db, Docs.db) as the group tree shows it.
+TTree ReadCatalogue(const QString& dbDir);
+
+struct TImportResult {
+    int Shortcuts = 0;
+    int Groups = 0; // the group imported into and the groups made in it
+    int Skipped = 0;
+    int Refused = 0;
+};
+// Adds the tree below the group named groupName (the first group of that name, else a new
+// top-level group), in one transaction over both tables. Names are cut to the fields' widths;
+// a path longer than its field refuses the whole import.
+TImportResult Import(const QString& dbDir, const TTree& tree, const QString& groupName);
+// "imported 214 shortcuts in 12 groups, skipped 3 non-file bookmarks"
+QString Summary(const TImportResult& result);
+
+// Whole commands: read the file (at most MaxFileSize), parse it, import it; write a file.
+QByteArray ReadInput(const QString& file);
+// ExportFile returns the tree it wrote.
+TTree ExportFile(const QString& dbDir, const QString& file);
+} // namespace Exchange

@@ -1,0 +1,134 @@
+#include "catalog/ferlax-db/ExchangeCommands.h"
+#include "catalog/Backup.h"
+#include "catalog/DatabaseError.h"
+#include "catalog/Exchange.h"
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace ExchangeCommands {
+namespace {
+int Fail(const QString& message) {
+    std::fprintf(stderr, "ferlax-db: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+int BadUsage(const QString& message) {
+    std::fprintf(stderr, "ferlax-db: %s (see ferlax-db --help)\n",
+                 message.toLocal8Bit().constData());
+    return 2;
+}
+
+void Out(const QString& line) {
+    std::printf("%s\n", line.toLocal8Bit().constData());
+}
+
+// DIR names the folder of the tables, or a working folder with them in DIR/DB.
+QString TablesFolder(const QString& dir) {
+    if (!QFileInfo::exists(dir + QStringLiteral("/Group.db")) &&
+        !QFileInfo::exists(dir + QStringLiteral("/Docs.db")) &&
+        QFileInfo(dir + QStringLiteral("/DB")).isDir())
+        return QDir::cleanPath(QDir(dir + QStringLiteral("/DB")).absolutePath());
+    return QDir::cleanPath(QDir(dir).absolutePath());
+}
+
+int Import(const QStringList& args) {
+    QStringList plain;
+    QString group;
+    bool groupGiven = false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--group")) {
+            if (i + 1 >= args.size() || groupGiven)
+                return BadUsage(QStringLiteral("--group needs one group name"));
+            group = args[++i];
+            groupGiven = true;
+        } else if (args[i].startsWith(QLatin1String("--"))) {
+            return BadUsage(QStringLiteral("unknown option \"%1\"").arg(args[i]));
+        } else {
+            plain << args[i];
+        }
+    }
+    if (plain.size() != 2)
+        return BadUsage(QStringLiteral("import needs a folder and a file"));
+    if (groupGiven && group.trimmed().isEmpty())
+        return BadUsage(QStringLiteral("--group needs a group name"));
+    const QString dir = TablesFolder(plain[0]);
+    const QString file = plain[1];
+    const Exchange::TTree tree =
+        Exchange::Parse(Exchange::ReadInput(file), Exchange::ImportFormat(file));
+    if (!groupGiven) {
+        const QFileInfo info(file);
+        group = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+    }
+    for (const QString& line : tree.Refused)
+        std::fprintf(stderr, "ferlax-db: refused %s\n", line.toLocal8Bit().constData());
+    try {
+        Backup::Make(dir);
+    } catch (const EDatabaseError& e) {
+        std::fprintf(stderr, "ferlax-db: warning: no backup made before the import: %s\n",
+                     e.Message().toLocal8Bit().constData());
+    }
+    Out(Exchange::Summary(Exchange::Import(dir, tree, group)));
+    return 0;
+}
+
+int Dispatch(const QStringList& args) {
+    const QString& command = args[0];
+    if (command == QLatin1String("import"))
+        return Import(args);
+    if (command == QLatin1String("backup") || command == QLatin1String("backups")) {
+        if (args.size() != 2)
+            return BadUsage(QStringLiteral("%1 needs exactly one folder").arg(command));
+        const QString dir = TablesFolder(args[1]);
+        if (command == QLatin1String("backup")) {
+            const QString stamp = Backup::Make(dir);
+            Out(QStringLiteral("%1/%2: both tables copied and sound")
+                    .arg(Backup::BackupRoot(dir), stamp));
+            return 0;
+        }
+        for (const Backup::TBackupInfo& b : Backup::List(dir))
+            Out(b.Groups < 0 || b.Docs < 0 ? QStringLiteral("%1  cannot be read").arg(b.Stamp)
+                                           : QStringLiteral("%1  %2 groups, %3 shortcuts")
+                                                 .arg(b.Stamp)
+                                                 .arg(b.Groups)
+                                                 .arg(b.Docs));
+        return 0;
+    }
+    if (command == QLatin1String("restore")) {
+        if (args.size() != 3)
+            return BadUsage(QStringLiteral("restore needs a folder and a backup stamp"));
+        const QString dir = TablesFolder(args[1]);
+        const QString replaced = Backup::Restore(dir, args[2]);
+        Out(QStringLiteral("%1: backup %2 restored; the replaced tables are the backup %3")
+                .arg(dir, args[2], replaced));
+        return 0;
+    }
+    if (args.size() != 3)
+        return BadUsage(QStringLiteral("export needs a folder and a file"));
+    const QString dir = TablesFolder(args[1]);
+    const Exchange::TTree tree = Exchange::ExportFile(dir, args[2]);
+    Out(QStringLiteral("exported %1 shortcuts in %2 groups to %3")
+            .arg(tree.Shortcuts.size())
+            .arg(tree.Groups.size())
+            .arg(args[2]));
+    return 0;
+}
+} // namespace
+
+bool Handles(const QString& command) {
+    static const QStringList commands{QStringLiteral("backup"), QStringLiteral("backups"),
+                                      QStringLiteral("restore"), QStringLiteral("export"),
+                                      QStringLiteral("import")};
+    return commands.contains(command);
+}
+
+int Run(const QStringList& args) {
+    try {
+        return Dispatch(args);
+    } catch (const Exchange::EExchangeError& e) {
+        return Fail(e.Message());
+    } catch (const EDatabaseError& e) {
+        return Fail(e.Message());
+    }
+}
+} // namespace ExchangeCommands

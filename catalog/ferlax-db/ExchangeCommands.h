@@ -1,0 +1,24 @@
+#pragma once
+// ferlax-db's backup, backups, restore, export and import commands.
+#include <QStringList>
+
+// The commands' lines of ferlax-db's usage text.
+#define FERLAX_DB_EXCHANGE_USAGE                                                                   \
+    "  backup DIR                  copy both tables into DIR/backup/<stamp>/ and check them\n"     \
+    "                              (the newest 10 backups are kept)\n"                             \
+    "  backups DIR                 list the backups of DIR, oldest first\n"                        \
+    "  restore DIR STAMP           put the backup STAMP in place of both tables (refused\n"        \
+    "                              while the program has them open); the replaced tables\n"        \
+    "                              are kept as one more backup\n"                                  \
+    "  export DIR FILE             write the catalogue to FILE as XBEL (.xbel, .xml), CSV\n"       \
+    "                              (.csv) or JSON (.json)\n"                                       \
+    "  import DIR FILE [--group NAME]\n"                                                           \
+    "                              add the bookmarks of FILE (XBEL, KDE places, CSV, JSON, or\n"   \
+    "                              a GTK bookmark file with any other name) to a new group\n"      \
+    "                              named after FILE, or to the group NAME\n"
+
+namespace ExchangeCommands {
+bool Handles(const QString& command);
+// args[0] is the command; the exit status.
+int Run(const QStringList& args);
+} // namespace ExchangeCommands

@@ -1,0 +1,283 @@
+// Backups: the copy made before the first write of a run through the real window, a backup
+// folder that cannot be written, rotation, and restoring (also over damaged tables, and
+// refused while the program has the catalogue open).
+
+#include "ExchangeFixture.h"
+#include "catalog/Backup.h"
+#include "catalog/DatabaseError.h"
+#include "commands/CommandsFixture.h"
+#include <QRandomGenerator>
+#include <QToolButton>
+#include <sys/stat.h>
+
+namespace {
+QStringList BackupFolders(const QString& dbDir) {
+    return QDir(Backup::BackupRoot(dbDir))
+        .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool RunQuietly(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A folder no file can be made in, also for root (the immutable flag); false when neither
+// permissions nor the flag stop a write here.
+bool MakeUnwritable(const QString& dir) {
+    QDir().mkpath(dir);
+    ::chmod(QFile::encodeName(dir).constData(), 0555);
+    if (::geteuid() == 0)
+        RunQuietly(QStringLiteral("chattr"), {QStringLiteral("+i"), dir});
+    const bool stopped = !QDir().mkdir(dir + QStringLiteral("/probe"));
+    QDir().rmdir(dir + QStringLiteral("/probe"));
+    return stopped;
+}
+
+void MakeWritable(const QString& dir) {
+    if (::geteuid() == 0)
+        RunQuietly(QStringLiteral("chattr"), {QStringLiteral("-i"), dir});
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+}
+} // namespace
+
+class TBackupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void hookBeforeFirstWrite_data();
+    void hookBeforeFirstWrite();
+    void firstWriteOfRun();
+    void unwritableBackupFolder();
+    void rotation();
+    void restore();
+    void restoreOverDamagedTables();
+    void restoreRefusedWhileOpen();
+};
+
+void TBackupTest::hookBeforeFirstWrite_data() {
+    QTest::addColumn<QString>("write");
+    QTest::newRow("post of a new row") << QStringLiteral("append");
+    QTest::newRow("post of an edited row") << QStringLiteral("edit");
+    QTest::newRow("a move stores the row in editing") << QStringLiteral("move");
+    QTest::newRow("delete") << QStringLiteral("delete");
+}
+
+// The session's hook runs once, before the first write of any table reaches the file.
+void TBackupTest::hookBeforeFirstWrite() {
+    QFETCH(QString, write);
+    TTestCatalogue cat(false);
+    cat.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
+    cat.AddDoc(-1, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
+    const QStringList before = TableRows(cat.DbDir());
+    TSession::Default().Reset();
+    QList<QStringList> seen;
+    TSession::Default().SetBeforeFirstWrite([&] { seen << TableRows(cat.DbDir()); });
+    TTable docs;
+    docs.DatabaseName = cat.DbDir();
+    docs.TableName = QStringLiteral("Docs.db");
+    docs.Open();
+    QVERIFY(seen.isEmpty()); // opening and reading write nothing
+    auto change = [&] {
+        if (write == QLatin1String("append")) {
+            docs.Append();
+            docs.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("В"));
+            docs.Post();
+        } else if (write == QLatin1String("delete")) {
+            docs.Delete();
+        } else {
+            docs.Edit();
+            docs.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Новое"));
+            if (write == QLatin1String("edit"))
+                docs.Post();
+            else
+                docs.First();
+        }
+    };
+    change();
+    QCOMPARE(seen, QList<QStringList>{before});
+    QVERIFY(TableRows(cat.DbDir()) != before);
+    docs.First();
+    change();
+    QCOMPARE(seen.size(), 1);
+    TSession::Default().Reset();
+}
+
+void TBackupTest::firstWriteOfRun() {
+    TCommandWindow f;
+    const int group = f.Catalogue.AddGroup(0, QStringLiteral("Папка"));
+    f.Catalogue.AddDoc(group, QStringLiteral("А"), QStringLiteral("/tmp/a"));
+    f.Catalogue.AddDoc(group, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
+    f.Catalogue.AddDoc(group, QStringLiteral("В"), QStringLiteral("/tmp/c"));
+    const QString db = f.Catalogue.DbDir();
+    const QStringList before = TableRows(db);
+    f.Open();
+    f.SelectRoot();
+    QVERIFY(BackupFolders(db).isEmpty()); // starting and browsing write nothing
+
+    f.SelectItems({QStringLiteral("А")});
+    f.W().sbDocDelClick(f.W().sbDocDel);
+    const QStringList folders = BackupFolders(db);
+    QCOMPARE(folders.size(), 1);
+    QVERIFY(Backup::IsStamp(folders[0]));
+    const QString copy = Backup::BackupRoot(db) + QLatin1Char('/') + folders[0];
+    QCOMPARE(Catalog::Check(copy), QStringList());
+    QCOMPARE(TableRows(copy), before); // what the tables held before the write
+    QCOMPARE(TableRows(db).size(), before.size() - 1);
+
+    // One backup a run: later writes make none.
+    f.SelectItems({QStringLiteral("Б")});
+    f.W().sbDocDelClick(f.W().sbDocDel);
+    QCOMPARE(BackupFolders(db), folders);
+    QCoreApplication::processEvents();
+    for (const TRecordedMessage& m : f.Platform.Messages->Log)
+        QCOMPARE(m.Kind, QStringLiteral("question"));
+}
+
+void TBackupTest::unwritableBackupFolder() {
+    TCommandWindow f;
+    f.Catalogue.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
+    f.Catalogue.AddDoc(-1, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
+    const QString db = f.Catalogue.DbDir();
+    const QString root = Backup::BackupRoot(db);
+    if (!MakeUnwritable(root)) {
+        MakeWritable(root);
+        QSKIP("neither permissions nor the immutable flag stop writes here");
+    }
+    auto restoreRights = qScopeGuard([&] { MakeWritable(root); });
+    f.Open();
+    f.SelectRoot();
+    auto errors = [&] {
+        QStringList out;
+        for (const TRecordedMessage& m : f.Platform.Messages->Log)
+            if (m.Kind == QLatin1String("error"))
+                out << m.Caption + QLatin1Char('|') + m.Text;
+        return out;
+    };
+    f.SelectItems({QStringLiteral("А")});
+    f.W().sbDocDelClick(f.W().sbDocDel);
+    // The write is done, and the failed copy is reported once the command is over.
+    QCOMPARE(f.Catalogue.Docs().size(), size_t(1));
+    QTRY_COMPARE(errors().size(), 1);
+    QVERIFY2(errors()[0].startsWith(QStringLiteral("Ярлыкарь 1.0|Не удалось сделать резервную "
+                                                   "копию каталога в папке ") +
+                                    root),
+             qPrintable(errors()[0]));
+    QCOMPARE(BackupFolders(db), QStringList());
+
+    f.SelectItems({QStringLiteral("Б")});
+    f.W().sbDocDelClick(f.W().sbDocDel);
+    QCOMPARE(f.Catalogue.Docs().size(), size_t(0));
+    QTest::qWait(50);
+    QCOMPARE(errors().size(), 1); // reported once
+}
+
+void TBackupTest::rotation() {
+    TTestCatalogue cat(false);
+    const QString db = cat.DbDir();
+    const QString root = Backup::BackupRoot(db);
+    QDir().mkpath(root + QStringLiteral("/mine"));
+    QStringList made;
+    for (int i = 0; i < Backup::Kept + 3; ++i) {
+        cat.AddDoc(-1, QString::number(i), QStringLiteral("/tmp/x"));
+        made << Backup::Make(db);
+    }
+    QStringList sorted = made;
+    sorted.sort();
+    QCOMPARE(sorted, made); // stamps sort as they were made
+    const QList<Backup::TBackupInfo> kept = Backup::List(db);
+    QCOMPARE(kept.size(), Backup::Kept);
+    for (int i = 0; i < kept.size(); ++i) {
+        QCOMPARE(kept[i].Stamp, made[i + 3]);
+        QCOMPARE(kept[i].Docs, i + 4);
+    }
+    QVERIFY(QFileInfo(root + QStringLiteral("/mine")).isDir()); // not a backup: left alone
+
+    // A copy that fails leaves nothing behind and removes no older backup.
+    QVERIFY(QFile::remove(cat.DbDir() + QStringLiteral("/Docs.db")));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, Backup::Make(db));
+    QCOMPARE(Backup::List(db).size(), Backup::Kept);
+    QCOMPARE(BackupFolders(db).size(), Backup::Kept + 1);
+}
+
+void TBackupTest::restore() {
+    TTestCatalogue cat(false);
+    const QString db = cat.DbDir();
+    const int group = cat.AddGroup(0, QStringLiteral("Папка"));
+    cat.AddDoc(group, QStringLiteral("А"), QStringLiteral("/tmp/a"), QStringLiteral("н"));
+    const int second = cat.AddDoc(-1, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
+    const QStringList saved = TableRows(db);
+    const QString stamp = Backup::Make(db);
+
+    cat.AddGroup(group, QStringLiteral("Новая"));
+    const int newest = cat.AddDoc(group, QStringLiteral("В"), QStringLiteral("/tmp/c"));
+    {
+        SQLite::Database docs(cat.File("Docs.db"), SQLite::OPEN_READWRITE);
+        docs.exec("DELETE FROM Docs WHERE ID = " + std::to_string(second));
+    }
+    const QStringList changed = TableRows(db);
+
+    const TToolRun r = RunTool({QStringLiteral("restore"), cat.Path(), stamp});
+    QVERIFY2(r.Code == 0, qPrintable(r.Err));
+    QCOMPARE(TableRows(db), saved);
+    QCOMPARE(Catalog::Check(db), QStringList());
+    // The replaced tables are one more backup, the newest.
+    const QList<Backup::TBackupInfo> list = Backup::List(db);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0].Stamp, stamp);
+    QCOMPARE(TableRows(list[1].Folder), changed);
+    QVERIFY(r.Out.contains(list[1].Stamp));
+    // IDs given out before the restore are not given out again.
+    QVERIFY(cat.AddDoc(-1, QStringLiteral("Г"), QStringLiteral("/tmp/d")) > newest);
+
+    for (const QString& bad : {QStringLiteral("../DB"), QStringLiteral("20990101T000000.000Z")}) {
+        const TToolRun refused = RunTool({QStringLiteral("restore"), cat.Path(), bad});
+        QCOMPARE(refused.Code, 1);
+        QCOMPARE(refused.Err.count(QLatin1Char('\n')), 1);
+    }
+}
+
+void TBackupTest::restoreOverDamagedTables() {
+    TTestCatalogue cat(false);
+    const QString db = cat.DbDir();
+    cat.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
+    const QStringList saved = TableRows(db);
+    const QString stamp = Backup::Make(db);
+    QByteArray noise(8192, '\0');
+    for (char& c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    QVERIFY(WriteBytes(db + QStringLiteral("/Docs.db"), noise));
+    QVERIFY(!Catalog::Check(db).isEmpty());
+
+    const QString replaced = Backup::Restore(db, stamp);
+    QCOMPARE(Catalog::Check(db), QStringList());
+    QCOMPARE(TableRows(db), saved);
+    // The damaged file is kept as it was, in a backup of its own.
+    QCOMPARE(
+        FileHash(Backup::BackupRoot(db) + QLatin1Char('/') + replaced + QStringLiteral("/Docs.db")),
+        QCryptographicHash::hash(noise, QCryptographicHash::Sha256));
+}
+
+void TBackupTest::restoreRefusedWhileOpen() {
+    TCommandWindow f;
+    f.Catalogue.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
+    const QString db = f.Catalogue.DbDir();
+    const QString stamp = Backup::Make(db);
+    f.Catalogue.AddDoc(-1, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
+    const QStringList now = TableRows(db);
+    f.Open();
+
+    const TToolRun r = RunTool({QStringLiteral("restore"), db, stamp});
+    QCOMPARE(r.Code, 1);
+    QVERIFY2(r.Err.contains(QStringLiteral("is open in a running program")), qPrintable(r.Err));
+    QCOMPARE(r.Err.count(QLatin1Char('\n')), 1);
+    QCOMPARE(TableRows(db), now);
+    QCOMPARE(Backup::List(db).size(), 1);
+
+    f.Window.reset(); // the program ends
+    const TToolRun after = RunTool({QStringLiteral("restore"), db, stamp});
+    QVERIFY2(after.Code == 0, qPrintable(after.Err));
+    QCOMPARE(TableRows(db).size(), 1);
+}
+
+QTEST_MAIN(TBackupTest)
+#include "tst_Backup.moc"

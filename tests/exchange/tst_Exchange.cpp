@@ -1,0 +1,363 @@
+// Export and import: round trips of a catalogue through every format, bookmark files of GTK
+// and KDE, hostile and malformed input through the real ferlax-db, names at the field's width,
+// and the import's single transaction.
+
+#include "ExchangeFixture.h"
+#include "catalog/DatabaseError.h"
+#include "catalog/Exchange.h"
+
+using namespace Exchange;
+
+namespace {
+// The tree below a node (-1: the top) as indented lines; no IDs.
+QStringList Render(const TTree& tree, int node, int depth = 0) {
+    QStringList out;
+    const QString indent(depth * 2, QLatin1Char(' '));
+    for (int g = 0; g < tree.Groups.size(); ++g)
+        if (tree.Groups[g].Parent == node) {
+            out << indent + QStringLiteral("[") + tree.Groups[g].Name + QStringLiteral("]");
+            out += Render(tree, g, depth + 1);
+        }
+    for (const TShortcutEntry& s : tree.Shortcuts)
+        if (s.Group == node)
+            out << indent + s.Name + QLatin1Char('|') + s.Path + QLatin1Char('|') + s.Notes;
+    return out;
+}
+
+int GroupIndex(const TTree& tree, const QString& name) {
+    for (int g = 0; g < tree.Groups.size(); ++g)
+        if (tree.Groups[g].Name == name)
+            return g;
+    return -2;
+}
+} // namespace
+
+class TExchangeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip_data();
+    void roundTrip();
+    void csvReader_data();
+    void csvReader();
+    void gtkBookmarks();
+    void kdePlaces();
+    void hostileInput_data();
+    void hostileInput();
+    void namesCutPathsKept();
+    void intoNamedGroup();
+    void oneTransaction();
+};
+
+void TExchangeTest::roundTrip_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("XBEL") << QStringLiteral("Каталог.xbel");
+    QTest::newRow("CSV") << QStringLiteral("Каталог.csv");
+    QTest::newRow("JSON") << QStringLiteral("Каталог.json");
+}
+
+void TExchangeTest::roundTrip() {
+    QFETCH(QString, file);
+    TTestCatalogue from(false);
+    const int work = from.AddGroup(0, QStringLiteral("Работа"));
+    const int reports = from.AddGroup(work, QStringLiteral("Отчёты, \"квартал\""));
+    const int twin = from.AddGroup(0, QStringLiteral("Работа"));  // same name, another node
+    from.AddGroup(reports + 3, QStringLiteral("Родитель позже")); // shown at the top
+    const int deep = from.AddGroup(reports, QStringLiteral("Глубже <&>"));
+    from.AddGroup(0, QString());
+    from.AddDoc(reports, QStringLiteral("Отчёт; №1"),
+                QStringLiteral("/home/u/Документы/отчёт 2024.odt"),
+                QStringLiteral("строка 1\r\nстрока 2, \"кавычки\"\nстрока 3"));
+    from.AddDoc(-1, QStringLiteral("В корне"), QStringLiteral("/tmp/a%20b#c?d&e.txt"));
+    from.AddDoc(99, QStringLiteral("Сирота"), QStringLiteral("/tmp/x"), QStringLiteral("n"));
+    from.AddDoc(deep, QStringLiteral("Эмодзи 😀"), QStringLiteral("/tmp/😀 file"),
+                QStringLiteral("<b>&amp;</b>\ttab"));
+    from.AddDoc(twin, QString(), QStringLiteral("/tmp/empty name"));
+    from.AddDoc(work, QStringLiteral("Папка"), QStringLiteral("/home/u/Папка/"));
+    const TTree original = ReadCatalogue(from.DbDir());
+    QCOMPARE(original.Groups.size(), 6);
+
+    const QString path = from.Path() + QLatin1Char('/') + file;
+    const TToolRun exported = RunTool({QStringLiteral("export"), from.Path(), path});
+    QVERIFY2(exported.Code == 0, qPrintable(exported.Err));
+    QCOMPARE(exported.Out, QStringLiteral("exported 6 shortcuts in 6 groups to %1\n").arg(path));
+
+    TTestCatalogue to(false);
+    to.AddGroup(0, QStringLiteral("Было"));
+    const TToolRun imported = RunTool({QStringLiteral("import"), to.DbDir(), path});
+    QVERIFY2(imported.Code == 0, qPrintable(imported.Err));
+    QCOMPARE(imported.Out,
+             QStringLiteral("imported 6 shortcuts in 7 groups, skipped 0 non-file bookmarks\n"));
+    QCOMPARE(imported.Err, QString());
+    const TTree back = ReadCatalogue(to.DbDir());
+    const int group = GroupIndex(back, QStringLiteral("Каталог"));
+    QVERIFY(group >= 0);
+    QCOMPARE(back.Groups[group].Parent, -1);
+    QCOMPARE(Render(back, group), Render(original, -1));
+}
+
+void TExchangeTest::csvReader_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("rendered");
+    const QByteArray header = "kind,id,parent,name,path,notes\r\n";
+    QTest::newRow("quotes, doubled quotes, commas, CRLF inside")
+        << header +
+               QByteArray("group,1,0,\"a, \"\"b\"\"\",,\r\nshortcut,,1,n,\"/p,q\",\"x\r\ny\"\r\n")
+        << QStringList{"[a, \"b\"]", "  n|/p,q|x\r\ny"};
+    QTest::newRow("bare LF, no line break at the end, BOM")
+        << QByteArray("\xEF\xBB\xBFkind,id,parent,name,path,notes\nshortcut,,0,n,/p,\nshortcut,,0,"
+                      "m,/q,z")
+        << QStringList{"n|/p|", "m|/q|z"};
+    QTest::newRow("empty quoted fields, a file URI")
+        << header + QByteArray("shortcut,,0,\"\",\"file:///tmp/%D0%AF\",\"\"\r\n")
+        << QStringList{"|/tmp/Я|"};
+}
+
+void TExchangeTest::csvReader() {
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, rendered);
+    QCOMPARE(Render(Parse(body, TFormat::Csv), -1), rendered);
+}
+
+void TExchangeTest::gtkBookmarks() {
+    TTestCatalogue cat(false);
+    const QString file = cat.Path() + QStringLiteral("/bookmarks");
+    QVERIFY(WriteBytes(file,
+                       "file:///home/u/%D0%94%D0%BE%D0%BA%D1%83%D0%BC%D0%B5%D0%BD%D1%82%D1%8B "
+                       "Мои документы\n"
+                       "file:///tmp/with%20space\n"
+                       "\n"
+                       "sftp://server/home/u Сервер\n"
+                       "smb://nas/share\n"
+                       "file:///tmp/bad%FFname Плохое\n"));
+    const TToolRun r = RunTool({QStringLiteral("import"), cat.Path(), file});
+    QCOMPARE(r.Code, 0);
+    QCOMPARE(r.Out, QStringLiteral("imported 2 shortcuts in 1 group, skipped 2 non-file "
+                                   "bookmarks, refused 1 bookmark\n"));
+    // The file name that is not UTF-8 is named, never stored with a replacement character.
+    QVERIFY2(r.Err.contains(QStringLiteral("refused file:///tmp/bad%FFname: the file name is "
+                                           "not valid UTF-8")),
+             qPrintable(r.Err));
+    const TTree tree = ReadCatalogue(cat.DbDir());
+    QCOMPARE(Render(tree, -1), (QStringList{"[bookmarks]", "  Мои документы|/home/u/Документы|",
+                                            "  with space|/tmp/with space|"}));
+}
+
+void TExchangeTest::kdePlaces() {
+    TTestCatalogue cat(false);
+    const QString file = cat.Path() + QStringLiteral("/user-places.xbel");
+    QVERIFY(WriteBytes(
+        file,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE xbel>\n"
+        "<xbel xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+        "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\" "
+        "xmlns:kdepriv=\"http://www.kde.org/kdepriv\">\n"
+        " <info>\n"
+        "  <metadata owner=\"http://www.kde.org\">\n"
+        "   <kde_places_version>4</kde_places_version>\n"
+        "  </metadata>\n"
+        " </info>\n"
+        " <bookmark href=\"file:///home/u\">\n"
+        "  <title>Home</title>\n"
+        "  <info>\n"
+        "   <metadata owner=\"http://freedesktop.org\">\n"
+        "    <bookmark:icon name=\"user-home\"/>\n"
+        "   </metadata>\n"
+        "   <metadata owner=\"http://www.kde.org\">\n"
+        "    <ID>1700000000/0</ID>\n"
+        "    <isSystemItem>true</isSystemItem>\n"
+        "   </metadata>\n"
+        "  </info>\n"
+        " </bookmark>\n"
+        " <bookmark href=\"remote:/\">\n"
+        "  <title>Network</title>\n"
+        " </bookmark>\n"
+        " <separator/>\n"
+        " <bookmark href=\"trash:/\">\n"
+        "  <title>Trash</title>\n"
+        " </bookmark>\n"
+        " <bookmark href=\"file:///home/u/%D0%97%D0%B0%D0%B3%D1%80%D1%83%D0%B7%D0%BA%D0%B8\">\n"
+        "  <title>Загрузки</title>\n"
+        " </bookmark>\n"
+        "</xbel>\n"));
+    const TToolRun r = RunTool({QStringLiteral("import"), cat.Path(), file});
+    QVERIFY2(r.Code == 0, qPrintable(r.Err));
+    QCOMPARE(r.Out,
+             QStringLiteral("imported 2 shortcuts in 1 group, skipped 2 non-file bookmarks\n"));
+    QCOMPARE(Render(ReadCatalogue(cat.DbDir()), -1),
+             (QStringList{"[user-places]", "  Home|/home/u|", "  Загрузки|/home/u/Загрузки|"}));
+}
+
+void TExchangeTest::hostileInput_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("says");
+    const QByteArray header = "kind,id,parent,name,path,notes\r\n";
+    QTest::newRow("malformed XML")
+        << QString::fromUtf8("a.xbel") << QByteArray("<xbel><folder><title>a</folder>")
+        << QString::fromUtf8("not a valid XBEL file: line 1");
+    QTest::newRow("cut short XML") << QString::fromUtf8("a.xbel") << QByteArray("<xbel><folder>")
+                                   << QString::fromUtf8("not a valid XBEL file");
+    QTest::newRow("entity expansion bomb")
+        << QString::fromUtf8("a.xbel")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE xbel [\n<!ENTITY a \"aaaaaaaaaa\">\n"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+                      "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n]>\n"
+                      "<xbel><folder><title>&d;&d;&d;&d;</title></folder></xbel>")
+        << QString::fromUtf8("document type declarations are not accepted");
+    QTest::newRow("external entity")
+        << QString::fromUtf8("a.xml")
+        << QByteArray("<!DOCTYPE xbel [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                      "<xbel><folder><title>&x;</title></folder></xbel>")
+        << QString::fromUtf8("document type declarations are not accepted");
+    QTest::newRow("undeclared entity")
+        << QString::fromUtf8("a.xbel")
+        << QByteArray("<xbel><folder><title>&x;</title></folder></xbel>")
+        << QString::fromUtf8("not a valid XBEL file");
+    QTest::newRow("another XML document")
+        << QString::fromUtf8("a.xbel") << QByteArray("<html><body/></html>")
+        << QString::fromUtf8("the document is not <xbel>");
+    QTest::newRow("empty XBEL") << QString::fromUtf8("a.xbel") << QByteArray()
+                                << QString::fromUtf8("not a valid XBEL file");
+    QTest::newRow("CSV with a wrong column count")
+        << QString::fromUtf8("a.csv") << header + QByteArray("group,1,0,a,\r\n")
+        << QString::fromUtf8("line 2: 5 columns instead of 6");
+    QTest::newRow("CSV with an open quote")
+        << QString::fromUtf8("a.csv") << header + QByteArray("group,1,0,\"a,,\r\n")
+        << QString::fromUtf8("a quoted field is not closed");
+    QTest::newRow("CSV with a quote inside a field")
+        << QString::fromUtf8("a.csv") << header + QByteArray("group,1,0,a\"b,,\r\n")
+        << QString::fromUtf8("a quote inside an unquoted field");
+    QTest::newRow("CSV of another layout")
+        << QString::fromUtf8("a.csv") << QByteArray("name,path\r\na,/b\r\n")
+        << QString::fromUtf8("the header must be");
+    QTest::newRow("CSV naming a later group")
+        << QString::fromUtf8("a.csv") << header + QByteArray("shortcut,,7,a,/b,\r\n")
+        << QString::fromUtf8("group 7 is not on an earlier line");
+    QTest::newRow("CSV not UTF-8")
+        << QString::fromUtf8("a.csv") << header + QByteArray("group,1,0,\xff\xfe,,\r\n")
+        << QString::fromUtf8("the file is not UTF-8 text");
+    QTest::newRow("JSON syntax") << QString::fromUtf8("a.json") << QByteArray("{\"groups\": [}")
+                                 << QString::fromUtf8("not valid JSON");
+    QTest::newRow("JSON array") << QString::fromUtf8("a.json") << QByteArray("[1, 2]")
+                                << QString::fromUtf8("the document is not an object");
+    QTest::newRow("JSON of another shape")
+        << QString::fromUtf8("a.json") << QByteArray("{\"a\": 1}")
+        << QString::fromUtf8("has no groups or shortcuts");
+    QTest::newRow("JSON with a number for a name")
+        << QString::fromUtf8("a.json") << QByteArray("{\"groups\": [{\"name\": 5}]}")
+        << QString::fromUtf8("$.groups[0].name is not a string");
+    QTest::newRow("JSON shortcuts not a list")
+        << QString::fromUtf8("a.json") << QByteArray("{\"shortcuts\": {\"path\": \"/a\"}}")
+        << QString::fromUtf8("$.shortcuts is not an array");
+    QTest::newRow("text that is no GTK bookmark file")
+        << QString::fromUtf8("bookmarks") << QByteArray("just some words\n")
+        << QString::fromUtf8("line 1 does not start with a URI");
+    QTest::newRow("a 100 MB file")
+        << QString::fromUtf8("big.xbel") << QByteArray() << QString::fromUtf8("larger than 64 MB");
+}
+
+void TExchangeTest::hostileInput() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, says);
+    TTestCatalogue cat(false);
+    cat.AddGroup(0, QStringLiteral("Было"));
+    cat.AddDoc(1, QStringLiteral("Ярлык"), QStringLiteral("/tmp/x"));
+    const QString file = cat.Path() + QLatin1Char('/') + name;
+    QVERIFY(WriteBytes(file, body));
+    if (name == QLatin1String("big.xbel"))
+        QVERIFY(QFile(file).resize(100 * 1024 * 1024)); // sparse: costs no disk
+    const QStringList before = TableRows(cat.DbDir());
+    const QByteArray groupHash = FileHash(cat.DbDir() + QStringLiteral("/Group.db"));
+    const QByteArray docsHash = FileHash(cat.DbDir() + QStringLiteral("/Docs.db"));
+
+    const TToolRun r = RunTool({QStringLiteral("import"), cat.Path(), file});
+    QCOMPARE(r.Code, 1);
+    QCOMPARE(r.Out, QString());
+    QCOMPARE(r.Err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.Err.startsWith(QStringLiteral("ferlax-db: ")) && r.Err.contains(says),
+             qPrintable(r.Err));
+    // Nothing changed: the tables are the same bytes, and no backup was made for nothing.
+    QCOMPARE(TableRows(cat.DbDir()), before);
+    QCOMPARE(FileHash(cat.DbDir() + QStringLiteral("/Group.db")), groupHash);
+    QCOMPARE(FileHash(cat.DbDir() + QStringLiteral("/Docs.db")), docsHash);
+    QVERIFY(!QFileInfo::exists(cat.DbDir() + QStringLiteral("/backup")));
+}
+
+void TExchangeTest::namesCutPathsKept() {
+    TTestCatalogue cat(false);
+    // 29 letters and an emoji make 30 code points in 31 UTF-16 units: kept whole. 30 letters
+    // and an emoji: the emoji is cut as a whole, never half of its surrogate pair.
+    const QString fits = QString(29, QLatin1Char('a')) + QStringLiteral("😀");
+    const QString over = QString(30, QLatin1Char('b')) + QStringLiteral("😀");
+    const QString longPath = QLatin1Char('/') + QString(1000, QLatin1Char('p'));
+    const QString folderOver = QString(29, QLatin1Char('c')) + QStringLiteral("ёж");
+    TTree tree;
+    tree.Groups.append({folderOver, -1});
+    tree.Shortcuts.append({fits, QStringLiteral("/a"), QString(), 0});
+    tree.Shortcuts.append({over, longPath, QString(), 0});
+    const TImportResult result = Import(cat.DbDir(), tree, QStringLiteral("Импорт"));
+    QCOMPARE(Summary(result), QStringLiteral("imported 2 shortcuts in 2 groups, skipped 0 "
+                                             "non-file bookmarks"));
+    QCOMPARE(Render(ReadCatalogue(cat.DbDir()), -1),
+             (QStringList{"[Импорт]", "  [" + QString(29, QLatin1Char('c')) + "ё]",
+                          "    " + fits + "|/a|",
+                          "    " + QString(30, QLatin1Char('b')) + "|" + longPath + "|"}));
+
+    // A path longer than its field is never cut: the import is refused whole.
+    const QStringList before = TableRows(cat.DbDir());
+    tree.Shortcuts.append({QStringLiteral("x"), QLatin1Char('/') + QString(5000, 'q'), {}, -1});
+    QVERIFY_THROWS_EXCEPTION(EExchangeError, Import(cat.DbDir(), tree, QStringLiteral("И")));
+    QCOMPARE(TableRows(cat.DbDir()), before);
+}
+
+void TExchangeTest::intoNamedGroup() {
+    TTestCatalogue cat(false);
+    cat.AddGroup(0, QStringLiteral("Другая"));
+    const int inbox = cat.AddGroup(0, QStringLiteral("Входящие"));
+    const QString file = cat.Path() + QStringLiteral("/list.json");
+    QVERIFY(WriteBytes(
+        file, "{\"groups\": [{\"name\": \"Папка\", \"shortcuts\": [{\"path\": \"/a\"}]}],\n"
+              "                                 \"shortcuts\": [{\"name\": \"Б\", \"path\": "
+              "\"/b\", \"notes\": \"н\"},\n"
+              "                                               {\"name\": \"Сайт\", \"path\": "
+              "\"https://example.org/\"}]}"));
+    const TToolRun r = RunTool({QStringLiteral("import"), cat.DbDir(), file,
+                                QStringLiteral("--group"), QStringLiteral("Входящие")});
+    QVERIFY2(r.Code == 0, qPrintable(r.Err));
+    QCOMPARE(r.Out,
+             QStringLiteral("imported 2 shortcuts in 2 groups, skipped 1 non-file bookmark\n"));
+    const TTree tree = ReadCatalogue(cat.DbDir());
+    QCOMPARE(tree.Groups.size(), 3); // no new group for "Входящие"
+    QCOMPARE(Render(tree, GroupIndex(tree, QStringLiteral("Входящие"))),
+             (QStringList{"[Папка]", "  a|/a|", "Б|/b|н"}));
+    QCOMPARE(cat.Docs().front().GroupID, inbox); // "Б"
+    // The import was preceded by a backup of what the tables held.
+    QCOMPARE(RunTool({QStringLiteral("backups"), cat.Path()})
+                 .Out.count(QStringLiteral("  2 groups, 0 shortcuts\n")),
+             1);
+}
+
+void TExchangeTest::oneTransaction() {
+    TTestCatalogue cat(false);
+    cat.AddGroup(0, QStringLiteral("Было"));
+    {
+        // The last row is refused by the table itself, after the groups and a shortcut were
+        // written in the same transaction.
+        SQLite::Database db(cat.File("Docs.db"), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER Refuse BEFORE INSERT ON Docs WHEN NEW.Name = 'последний' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    const QStringList before = TableRows(cat.DbDir());
+    TTree tree;
+    tree.Groups.append({QStringLiteral("Папка"), -1});
+    tree.Shortcuts.append({QStringLiteral("первый"), QStringLiteral("/a"), QString(), 0});
+    tree.Shortcuts.append({QStringLiteral("последний"), QStringLiteral("/b"), QString(), 0});
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, Import(cat.DbDir(), tree, QStringLiteral("Новая")));
+    QCOMPARE(TableRows(cat.DbDir()), before);
+}
+
+QTEST_GUILESS_MAIN(TExchangeTest)
+#include "tst_Exchange.moc"
