@@ -1,4 +1,5 @@
 // Batches of rows in one transaction, and putting back a filter without reading.
+#include "catalog/Session.h"
 #include "catalog/TableImpl.h"
 
 bool TTable::InTransaction() const {
@@ -11,6 +12,8 @@ void TTable::StartTransaction() {
         throw EDatabaseError(QStringLiteral("%1: a batch is already open").arg(TableName));
     Guard(FImpl->File, [&] {
         CheckBrowseMode();
+        // the backup of a run is taken before its first write, a batch's included
+        TSession::Default().BeforeWrite();
         FImpl->StopStream();
         FImpl->Db->exec("BEGIN IMMEDIATE");
     });
