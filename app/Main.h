@@ -187,6 +187,8 @@ public:
     void sbDocMoveClick(QObject* Sender);
     // The state indexes (shortcut IDs) of the selected items, in display order.
     QVector<int> SelectedShortcutIds() const;
+    // Throws, naming the shortcut, when a selected shortcut's ID cannot be addressed.
+    void CheckShortcutsAddressable() const;
     // Stores groupId as the group of every selected shortcut, row by row; on a failure the row
     // in editing is dropped and the failure goes on (the rows moved before it stay moved).
     void MoveSelectedShortcuts(int groupId);

@@ -18,6 +18,9 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
         return;
     }
 
+    if (mode == 1)
+        CheckShortcutsAddressable();
+
     auto fmDocs = std::make_unique<TfmDocs>(dsDocs, this);
     if (mode == 0)
         taDocs->Append();

@@ -128,6 +128,7 @@ bool TfmMain::WMDropFiles(const QMimeData* data) {
 }
 
 QVector<int> TfmMain::SelectedShortcutIds() const {
+    CheckShortcutsAddressable();
     QVector<int> ids;
     for (int i = 0; i < ListView->Count(); ++i)
         if (ListView->Item(i)->Selected())

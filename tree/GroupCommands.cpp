@@ -9,6 +9,9 @@
 namespace {
 // Makes the group's row current; the commands never work on another group's row.
 void LocateGroup(TTable* taGroup, int id) {
+    if (id == UnaddressableId)
+        throw EDatabaseError(QStringLiteral("Группу нельзя изменить: её номер (ID) в таблице не "
+                                            "является 32-разрядным целым числом."));
     if (!taGroup->Locate(QStringLiteral("ID"), id))
         throw EDatabaseError(QStringLiteral("Группа %1 не найдена в каталоге").arg(id));
 }

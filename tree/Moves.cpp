@@ -22,6 +22,9 @@ bool IsInSubtree(const TTreeNode* root, const TTreeNode* node) {
 // Stores the group's new parent in its own row; the row is found by the node's ID, so that
 // no other group's row can ever be changed.
 void StoreParent(TTable* taGroup, int groupId, int parentId) {
+    if (groupId == UnaddressableId || parentId == UnaddressableId)
+        throw EDatabaseError(QStringLiteral("Группу нельзя переместить: номер (ID) группы в "
+                                            "таблице не является 32-разрядным целым числом."));
     if (!taGroup->Locate(QStringLiteral("ID"), groupId))
         throw EDatabaseError(QStringLiteral("Группа %1 не найдена в каталоге").arg(groupId));
     taGroup->Edit();
