@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class ToolTest : public QObject {
     Q_OBJECT
@@ -266,6 +270,47 @@ private Q_SLOTS:
             deepest = qMax(deepest, depth);
         }
         QVERIFY(deepest >= 2 && deepest <= 4);
+    }
+
+    // A folder named in CP1251 bytes (QProcess can pass no such argument): demo and create
+    // make exactly that folder, and check reads it.
+    void folderNameThatIsNotUtf8() {
+        QTemporaryDir t;
+        const std::string base = QFile::encodeName(t.path()).toStdString();
+        const std::string name = "\xC4\xE5\xEC\xEE"; // "Демо" in CP1251
+        const std::string tool =
+            (qEnvironmentVariable("FERLAX_BIN_DIR") + "/ferlax-db").toStdString();
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), tool);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                std::vector<char*> argv;
+                for (std::string& a : args)
+                    argv.push_back(a.data());
+                argv.push_back(nullptr);
+                ::chdir(base.c_str());
+                ::execv(tool.c_str(), argv.data());
+                ::_exit(127);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        QCOMPARE(run({"demo", name, "--groups", "3", "--docs", "5"}), 0);
+        QCOMPARE(run({"create", base + "/" + name + "/" + name}), 0);
+        QCOMPARE(run({"check", name}), 0);
+        QCOMPARE(run({"check", name + "/" + name}), 0);
+        std::vector<std::string> top, inner;
+        for (const auto& e : std::filesystem::directory_iterator(base))
+            top.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(base + "/" + name))
+            inner.push_back(e.path().filename().string());
+        std::sort(inner.begin(), inner.end());
+        QCOMPARE(top, std::vector<std::string>{name});
+        QCOMPARE(inner, (std::vector<std::string>{"DB", "files", name}));
+        SQLite::Database docs(base + "/" + name + "/DB/Docs.db", SQLite::OPEN_READONLY);
+        QCOMPARE(docs.execAndGet("SELECT count(*) FROM Docs").getInt(), 5);
+        std::filesystem::remove_all(base + "/" + name);
     }
 
     void demoRefusesExistingCatalogue() {
