@@ -55,18 +55,23 @@ void TTable::Open() {
     Guard(file, [&] {
         // Reading and writing, never creating: a missing file is an error, not a new table.
         impl->Db = std::make_unique<SQLite::Database>(NativeFileName(file), SQLite::OPEN_READWRITE);
-        sqlite3* handle = impl->Db->getHandle();
-        if (sqlite3_db_readonly(handle, "main") == 1)
+        if (sqlite3_db_readonly(impl->Db->getHandle(), "main") == 1)
             throw EDatabaseError(QStringLiteral("%1: the table file cannot be written").arg(file));
-        // The tables are data, not code: a trigger that another tool put into the file never
-        // fires on this connection (it would run on every insert, update or delete).
-        if (sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr) != SQLITE_OK)
-            throw EDatabaseError(QStringLiteral("%1: triggers cannot be switched off").arg(file));
         impl->Db->setBusyTimeout(5000);
         // Per connection, nothing is stored in the file: a committed row reaches the disk
         // before the commit returns (rollback journal, the default mode).
         impl->Db->exec("PRAGMA synchronous = FULL");
         impl->Db->exec("PRAGMA trusted_schema = OFF");
+        // The tables are data, not code: a file that carries a trigger (which would run with
+        // every insert, update or delete) is not opened.
+        SQLite::Statement trigger(*impl->Db,
+                                  "SELECT name FROM sqlite_master WHERE type = 'trigger' LIMIT 1");
+        if (trigger.executeStep())
+            throw EDatabaseError(
+                QStringLiteral("%1: the table file holds the trigger \"%2\"; a table with "
+                               "triggers is not opened")
+                    .arg(file, QString::fromUtf8(trigger.getColumn(0).getText())));
+        trigger.reset();
         LeaveWal(*impl->Db);
         SQLite::Statement info(*impl->Db,
                                "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid");

@@ -98,7 +98,7 @@ private Q_SLOTS:
     void foreignCatalogues_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("trigger that empties the table") << "trigger" << true;
+        QTest::newRow("trigger that empties the table") << "trigger" << false;
         QTest::newRow("write-ahead log") << "wal" << true;
         QTest::newRow("FIFO journal") << "fifo" << false;
         QTest::newRow("table linked to /dev/zero") << "device" << false;

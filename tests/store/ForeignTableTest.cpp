@@ -61,55 +61,37 @@ private Q_SLOTS:
         }
     }
 
-    // A trigger in the file never fires through the store, whatever the command.
-    void triggersNeverFire_data() {
+    // A table file that carries a trigger is not opened, and is left as it is.
+    void tablesWithTriggersAreRefused_data() {
         QTest::addColumn<QString>("trigger");
-        QTest::addColumn<QString>("command");
         QTest::newRow("insert empties the table")
-            << "AFTER INSERT ON Docs BEGIN DELETE FROM Docs; END"
-            << "append";
-        QTest::newRow("update rewrites every row")
-            << "AFTER UPDATE ON Docs BEGIN UPDATE Docs SET Name = 'gone'; END"
-            << "edit";
-        QTest::newRow("delete refused")
-            << "BEFORE DELETE ON Docs BEGIN SELECT RAISE(ABORT, 'no'); END"
-            << "delete";
-        QTest::newRow("delete adds rows")
-            << "AFTER DELETE ON Docs BEGIN INSERT INTO Docs(Name) VALUES('new'); END"
-            << "delete";
+            << "CREATE TRIGGER Wipe AFTER INSERT ON Docs BEGIN DELETE FROM Docs; END";
+        QTest::newRow("on a view of the table")
+            << "CREATE VIEW Names AS SELECT Name FROM Docs;"
+               "CREATE TRIGGER Wipe INSTEAD OF DELETE ON Names BEGIN DELETE FROM Docs; END";
     }
-    void triggersNeverFire() {
+    void tablesWithTriggersAreRefused() {
         QFETCH(QString, trigger);
-        QFETCH(QString, command);
         TStoreFixture f;
         f.AddDocs({{1, "a"}, {1, "b"}});
         {
             SQLite::Database db(f.File("Docs.db"), SQLite::OPEN_READWRITE);
-            db.exec(("CREATE TRIGGER Wipe " + trigger).toStdString());
+            db.exec(trigger.toStdString());
         }
-        auto t = f.Open("Docs.db");
-        QStringList expected{"1:1:a", "2:1:b"};
-        if (command == "append") {
-            t->Append();
-            t->FieldByName("GroupID").SetAsInteger(1);
-            t->FieldByName("Name").SetAsString("c");
-            t->Post();
-            expected << "3:1:c";
-        } else if (command == "edit") {
-            QVERIFY(t->Locate("ID", 2));
-            t->Edit();
-            t->FieldByName("Name").SetAsString("B");
-            t->Post();
-            expected[1] = "2:1:B";
-        } else {
-            QVERIFY(t->Locate("ID", 1));
-            t->Delete();
-            expected.removeFirst();
+        const QByteArray before = [&] {
+            QFile file(QString::fromStdString(f.File("Docs.db")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        try {
+            f.Open("Docs.db");
+            QFAIL("opened");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.Message().contains("trigger \"Wipe\""), qPrintable(e.Message()));
         }
-        QCOMPARE(f.StoredDocs(), expected);
-        // The trigger is left in the file: the store only never runs it.
-        QCOMPARE(Rows(f.File("Docs.db"), "SELECT name FROM sqlite_master WHERE type = 'trigger'"),
-                 QStringList{"Wipe"});
+        QFile file(QString::fromStdString(f.File("Docs.db")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(f.StoredDocs(), (QStringList{"1:1:a", "2:1:b"}));
     }
 
     // Columns another tool added keep their defaults on insert and their values on update.
