@@ -169,7 +169,7 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
             dir += QStringLiteral("/DB");
         const QStringList faults = Catalog::Check(dir);
         for (const QString& fault : faults)
-            std::fprintf(stderr, "ferlax-db: %s\n", fault.toLocal8Bit().constData());
+            std::fprintf(stderr, "ferlax-db: %s\n", Shown(fault).constData());
         if (!faults.isEmpty())
             return 1;
         Out(QStringLiteral("%1: both tables are sound").arg(QDir(dir).absolutePath()));

@@ -100,6 +100,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opens");
         QTest::newRow("trigger that empties the table") << "trigger" << false;
         QTest::newRow("write-ahead log") << "wal" << true;
+        QTest::newRow("added NOT NULL column") << "column" << true;
         QTest::newRow("FIFO journal") << "fifo" << false;
         QTest::newRow("table linked to /dev/zero") << "device" << false;
     }
@@ -113,6 +114,8 @@ private Q_SLOTS:
         const QString docsName = QString::fromStdString(docs);
         if (kind == "trigger")
             Exec(docs, "CREATE TRIGGER Wipe AFTER INSERT ON Docs BEGIN DELETE FROM Docs; END");
+        else if (kind == "column")
+            Exec(docs, "ALTER TABLE Docs ADD COLUMN Tag TEXT NOT NULL DEFAULT 'none'");
         else if (kind == "wal")
             Exec(docs, "PRAGMA journal_mode = WAL");
         else if (kind == "fifo")
