@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Placement.h"
 #include "catalog/DatabaseError.h"
+#include "catalog/NativeFiles.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
@@ -62,7 +63,8 @@ void TfmMain::FormCreate(QObject*) {
     // 1, 2: the application's minimize and restore reach AppMinimize and AppRestore through
     // changeEvent; the taskbar button is kept hidden before every show (showEvent).
     // 3
-    FAppDir = QDir::currentPath();
+    // A folder whose name is not valid UTF-8 is reached through a path that names it exactly.
+    FAppDir = NativeFiles::CurrentDir();
     // 4
     OpenCatalogue();
     if (FCatalogueFailed)

@@ -192,6 +192,8 @@ public:
     void sbDocMoveClick(QObject* Sender);
     // The state indexes (shortcut IDs) of the selected items, in display order.
     QVector<int> SelectedShortcutIds() const;
+    // Throws, naming the shortcut, when a selected shortcut's ID cannot be addressed.
+    void CheckShortcutsAddressable() const;
     // Stores groupId as the group of every selected shortcut, all rows in one transaction; on a
     // failure nothing is moved and the failure goes on. Returns the captions of the selected
     // shortcuts whose rows another program deleted.

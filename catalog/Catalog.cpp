@@ -1,10 +1,12 @@
 #include "catalog/Catalog.h"
 #include "catalog/DatabaseError.h"
+#include "catalog/NativeFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 namespace Catalog {
 
@@ -27,15 +29,66 @@ struct TTableLayout {
     const char* Table;
     // name, integer
     std::vector<std::pair<const char*, bool>> Fields;
+    const char* Index; // the index the catalogue makes, or nil
 };
 
 const std::vector<TTableLayout>& Layouts() {
     static const std::vector<TTableLayout> layouts{
-        {"Group.db", "Group", {{"ID", true}, {"Parent", true}, {"Name", false}}},
+        {"Group.db", "Group", {{"ID", true}, {"Parent", true}, {"Name", false}}, nullptr},
         {"Docs.db",
          "Docs",
-         {{"ID", true}, {"GroupID", true}, {"Name", false}, {"Path", false}, {"Notes", false}}}};
+         {{"ID", true}, {"GroupID", true}, {"Name", false}, {"Path", false}, {"Notes", false}},
+         "DocsGroupID"}};
     return layouts;
+}
+// Triggers, views and indexes that the catalogue does not make: the tables are data, and
+// whatever another tool put beside them is named.
+void CheckSchemaObjects(SQLite::Database& db, const QString& file, const TTableLayout& layout,
+                        QStringList& faults) {
+    SQLite::Statement objects(db, "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN "
+                                  "('trigger', 'view', 'index') ORDER BY type, name");
+    while (objects.executeStep()) {
+        const QString type = QString::fromUtf8(objects.getColumn(0).getText());
+        const QString name = QString::fromUtf8(objects.getColumn(1).getText());
+        const QString on = QString::fromUtf8(objects.getColumn(2).getText());
+        if (type == QLatin1String("index") &&
+            (name.startsWith(QLatin1String("sqlite_autoindex_")) ||
+             (layout.Index && name.compare(QLatin1String(layout.Index), Qt::CaseInsensitive) == 0)))
+            continue;
+        if (type == QLatin1String("trigger"))
+            faults << QStringLiteral("%1: trigger \"%2\" on %3").arg(file, name, on);
+        else if (type == QLatin1String("view"))
+            faults << QStringLiteral("%1: view \"%2\"").arg(file, name);
+        else
+            faults << QStringLiteral("%1: extra index \"%2\" on %3").arg(file, name, on);
+    }
+}
+
+// Every value of an integer field that the program cannot read as a 32-bit integer, with its
+// row; an ID of -2147483648 cannot address its row either.
+void CheckIntegerValues(SQLite::Database& db, const QString& file, const TTableLayout& layout,
+                        const QHash<QString, std::pair<QString, bool>>& columns,
+                        QStringList& faults) {
+    const QString table = QString::fromLatin1(layout.Table);
+    for (const auto& [name, integer] : layout.Fields) {
+        if (!integer || !columns.contains(QString::fromLatin1(name).toLower()))
+            continue;
+        const QString field = QStringLiteral("\"%1\"").arg(QLatin1String(name));
+        const char* low = qstrcmp(name, "ID") == 0 ? "-2147483647" : "-2147483648";
+        const QString sql =
+            QStringLiteral("SELECT rowid, quote(%1) FROM \"%2\" WHERE NOT (typeof(%1) = 'null' OR "
+                           "(typeof(%1) = 'integer' AND %1 BETWEEN %3 AND 2147483647) OR "
+                           "(typeof(%1) = 'text' AND trim(%1) = '')) ORDER BY rowid")
+                .arg(field, table, QLatin1String(low));
+        SQLite::Statement values(db, sql.toStdString());
+        while (values.executeStep())
+            faults << QStringLiteral(
+                          "%1: table %2, row ID %3, field %4: %5 is not a 32-bit integer")
+                          .arg(file, table)
+                          .arg(values.getColumn(0).getInt64())
+                          .arg(QLatin1String(name),
+                               QString::fromUtf8(values.getColumn(1).getText()));
+    }
 }
 } // namespace
 
@@ -85,12 +138,23 @@ QStringList Check(const QString& dir) {
     QStringList faults;
     for (const TTableLayout& layout : Layouts()) {
         const QString file = dir + QLatin1Char('/') + QLatin1String(layout.File);
-        if (!QFileInfo(file).isFile()) {
-            faults << QStringLiteral("%1: missing").arg(file);
+        // Only regular files are read: a FIFO or a device as the table or as its journal would
+        // block the first read for good.
+        const QString what = NativeFiles::NotRegular(file);
+        if (!what.isEmpty()) {
+            faults << (what == QLatin1String("missing")
+                           ? QStringLiteral("%1: missing").arg(file)
+                           : QStringLiteral("%1: not a table file (%2)").arg(file, what));
+            continue;
+        }
+        const QString companion = NativeFiles::CheckCompanions(file);
+        if (!companion.isEmpty()) {
+            faults << companion;
             continue;
         }
         try {
-            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READWRITE);
+            sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
             SQLite::Statement integrity(db, "PRAGMA integrity_check");
             while (integrity.executeStep()) {
                 const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
@@ -135,6 +199,8 @@ QStringList Check(const QString& dir) {
                 !QString::fromUtf8(sql.getColumn(0).getText())
                      .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
                 faults << QStringLiteral("%1: field ID is not AUTOINCREMENT").arg(file);
+            CheckSchemaObjects(db, file, layout, faults);
+            CheckIntegerValues(db, file, layout, columns, faults);
             if (QLatin1String(layout.Table) == QLatin1String("Docs")) {
                 SQLite::Statement index(db, "SELECT count(*) FROM pragma_index_list('Docs') AS l, "
                                             "pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND "

@@ -16,6 +16,9 @@ struct TDemoOptions {
     int Groups = 40;
     int Docs = 300;
     unsigned Seed = 1;
+    // The folder as the shortcuts' paths spell it, when WORKDIR reaches it by another path
+    // (NativeFiles::UsablePath); empty: WORKDIR itself.
+    QString StoredBase;
 };
 // Makes WORKDIR a ready working folder: WORKDIR/DB with a reproducible catalogue and
 // WORKDIR/files with the real files the shortcuts name.

@@ -86,7 +86,8 @@ void CreateDemo(const QString& workDir, const TDemoOptions& options) {
                     out.write(file.Content) != file.Content.size() || !out.flush())
                     throw EDatabaseError(QStringLiteral("Cannot write %1").arg(path));
             }
-            targets << filesDir + QLatin1Char('/') + name;
+            targets << (options.StoredBase.isEmpty() ? base : options.StoredBase) +
+                           QStringLiteral("/files/") + name;
         }
 
         CreateTables(tmp + QStringLiteral("/DB"));
@@ -131,7 +132,8 @@ void CreateDemo(const QString& workDir, const TDemoOptions& options) {
                 const bool missing = rng() % 50 == 0;
                 const int file = int(rng() % quint32(targets.size()));
                 const QString path =
-                    missing ? filesDir + QStringLiteral("/Удалённые/Документ %1.txt").arg(i)
+                    missing ? (options.StoredBase.isEmpty() ? base : options.StoredBase) +
+                                  QStringLiteral("/files/Удалённые/Документ %1.txt").arg(i)
                             : targets[file];
                 const QString name =
                     Cut(QStringLiteral("%1 №%2").arg(QString::fromUtf8(Pick(rng, DocWords))).arg(i),

@@ -13,24 +13,48 @@ bool TField::IsNull() const {
     return v.K == TValue::Null || (v.K == TValue::Text && v.Str.isEmpty());
 }
 
-qint32 TField::AsInteger() const {
-    const TValue& v = ValueOf(FTable->FImpl->Row, FIndex);
-    qint64 value = 0;
+namespace {
+enum class TIntRead { Ok, NotANumber, OutOfRange };
+
+TIntRead ReadInt(const TValue& v, qint64& value) {
+    value = 0;
     if (v.K == TValue::Integer) {
         value = v.Int;
     } else if (v.K == TValue::Text) {
         const QString t = v.Str.trimmed();
         if (t.isEmpty())
-            return 0;
+            return TIntRead::Ok;
         bool ok = false;
         value = t.toLongLong(&ok);
         if (!ok)
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                     .arg(v.Str, FName));
+            return TIntRead::NotANumber;
     }
     if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return TIntRead::OutOfRange;
+    return TIntRead::Ok;
+}
+} // namespace
+
+qint32 TField::AsInteger() const {
+    const TValue& v = ValueOf(FTable->FImpl->Row, FIndex);
+    qint64 value = 0;
+    switch (ReadInt(v, value)) {
+    case TIntRead::NotANumber:
+        throw EDatabaseError(
+            QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(v.Str, FName));
+    case TIntRead::OutOfRange:
         throw EDatabaseError(
             QStringLiteral("Value %1 of field '%2' is out of range").arg(value).arg(FName));
+    case TIntRead::Ok:
+        break;
+    }
+    return qint32(value);
+}
+
+std::optional<qint32> TField::TryAsInteger() const noexcept {
+    qint64 value = 0;
+    if (ReadInt(ValueOf(FTable->FImpl->Row, FIndex), value) != TIntRead::Ok)
+        return std::nullopt;
     return qint32(value);
 }
 
@@ -59,6 +83,7 @@ void TField::SetAsInteger(qint32 value) {
         v.K = TValue::Text;
         v.Str = CutToWidth(QString::number(value), FSize);
     }
+    FTable->FImpl->Assigned[size_t(FIndex)] = true;
     FTable->FModified = true;
 }
 
@@ -86,5 +111,6 @@ void TField::SetAsString(const QString& value) {
         v.K = TValue::Text;
         v.Str = CutToWidth(value, FSize);
     }
+    FTable->FImpl->Assigned[size_t(FIndex)] = true;
     FTable->FModified = true;
 }

@@ -43,11 +43,9 @@ void TTable::Open() {
     else
         throw EDatabaseError(QStringLiteral("Unknown database alias \"%1\"").arg(DatabaseName));
     const QString file = folder + QLatin1Char('/') + TableName;
-    const QFileInfo info(file);
-    if (!info.exists())
-        throw EDatabaseError(QStringLiteral("%1: table file does not exist").arg(file));
-    if (!info.isFile())
-        throw EDatabaseError(QStringLiteral("%1: not a table file").arg(file));
+    // Only regular files are read: a FIFO or a device as the table or beside it as its journal
+    // would block the first read for good.
+    CheckTableFiles(file);
     QString sqlName = TableName;
     if (sqlName.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
         sqlName.chop(3);
@@ -56,7 +54,7 @@ void TTable::Open() {
     impl->File = file;
     Guard(file, [&] {
         // Reading and writing, never creating: a missing file is an error, not a new table.
-        impl->Db = std::make_unique<SQLite::Database>(file.toStdString(), SQLite::OPEN_READWRITE);
+        impl->Db = std::make_unique<SQLite::Database>(NativeFileName(file), SQLite::OPEN_READWRITE);
         if (sqlite3_db_readonly(impl->Db->getHandle(), "main") == 1)
             throw EDatabaseError(QStringLiteral("%1: the table file cannot be written").arg(file));
         sqlite3_busy_handler(impl->Db->getHandle(), &TBusyWait::Handler, &impl->Busy);
@@ -64,6 +62,17 @@ void TTable::Open() {
         // before the commit returns (rollback journal, the default mode).
         impl->Db->exec("PRAGMA synchronous = FULL");
         impl->Db->exec("PRAGMA trusted_schema = OFF");
+        // The tables are data, not code: a file that carries a trigger (which would run with
+        // every insert, update or delete) is not opened.
+        SQLite::Statement trigger(*impl->Db,
+                                  "SELECT name FROM sqlite_master WHERE type = 'trigger' LIMIT 1");
+        if (trigger.executeStep())
+            throw EDatabaseError(
+                QStringLiteral("%1: the table file holds the trigger \"%2\"; a table with "
+                               "triggers is not opened")
+                    .arg(file, QString::fromUtf8(trigger.getColumn(0).getText())));
+        trigger.reset();
+        LeaveWal(*impl->Db, &impl->Busy);
         SQLite::Statement info(*impl->Db,
                                "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid");
         info.bind(1, sqlName.toStdString());
@@ -92,6 +101,7 @@ void TTable::Open() {
     });
     impl->Table = Quote(sqlName);
     impl->Row.resize(impl->Owned.size());
+    impl->Assigned.assign(impl->Owned.size(), false);
     FImpl = std::move(impl);
     FFieldList.clear();
     for (const auto& f : FImpl->Owned)
@@ -294,6 +304,7 @@ void TTable::Append() {
     d.ReturnHadRow = d.HasRow;
     d.ReturnId = d.CurrentId;
     d.ClearRow();
+    d.Assigned.assign(d.Assigned.size(), false);
     FState = TDataSetState::Insert;
     FModified = false;
     FEof = false;
@@ -314,6 +325,7 @@ void TTable::Edit() {
             throw EDatabaseError(
                 QStringLiteral("%1: the current row no longer exists").arg(FImpl->File));
     });
+    FImpl->Assigned.assign(FImpl->Assigned.size(), false);
     FState = TDataSetState::Edit;
     FModified = false;
     NotifyRecordChanged();
@@ -341,42 +353,45 @@ void TTable::PostRow() {
             st.bind(pos);
     };
     qint64 id = d.CurrentId;
+    // Only the fields written since Append or Edit are named.
+    std::vector<int> written;
+    for (int i = 0; i < int(d.Owned.size()); ++i)
+        if (i != d.IdIndex && d.Assigned[size_t(i)])
+            written.push_back(i);
     if (FState == TDataSetState::Insert) {
         std::string names, marks;
-        for (int i = 0; i < int(d.Owned.size()); ++i) {
-            if (i == d.IdIndex)
-                continue;
+        for (int i : written) {
             names += (names.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName());
             marks += marks.empty() ? "?" : ", ?";
         }
-        SQLite::Statement& st =
-            d.Prepare("INSERT INTO " + d.Table + " (" + names + ") VALUES (" + marks + ")");
+        SQLite::Statement& st = d.Prepare(
+            written.empty() ? "INSERT INTO " + d.Table + " DEFAULT VALUES"
+                            : "INSERT INTO " + d.Table + " (" + names + ") VALUES (" + marks + ")");
         TResetOnExit reset{st};
         int pos = 1;
-        for (int i = 0; i < int(d.Owned.size()); ++i)
-            if (i != d.IdIndex)
-                bindValue(st, pos++, d.Row[size_t(i)]);
+        for (int i : written)
+            bindValue(st, pos++, d.Row[size_t(i)]);
         st.exec(); // one statement: one committed transaction
         st.tryReset();
         id = d.Db->getLastInsertRowid();
-    } else {
+    } else if (!written.empty()) {
         std::string sets;
-        for (int i = 0; i < int(d.Owned.size()); ++i)
-            if (i != d.IdIndex)
-                sets +=
-                    (sets.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName()) + " = ?";
+        for (int i : written)
+            sets += (sets.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName()) + " = ?";
         SQLite::Statement& st = d.Prepare("UPDATE " + d.Table + " SET " + sets + " WHERE ID = ?");
         TResetOnExit reset{st};
         int pos = 1;
-        for (int i = 0; i < int(d.Owned.size()); ++i)
-            if (i != d.IdIndex)
-                bindValue(st, pos++, d.Row[size_t(i)]);
+        for (int i : written)
+            bindValue(st, pos++, d.Row[size_t(i)]);
         st.bind(pos, static_cast<int64_t>(id));
         const int changed = st.exec();
         st.tryReset();
         if (changed != 1)
             throw EDatabaseError(
                 QStringLiteral("%1: the row being edited no longer exists").arg(d.File));
+    } else if (!d.ReadById(id)) {
+        throw EDatabaseError(
+            QStringLiteral("%1: the row being edited no longer exists").arg(d.File));
     }
     FState = TDataSetState::Browse;
     FModified = false;

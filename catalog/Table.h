@@ -15,12 +15,18 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <limits>
 #include <memory>
+#include <optional>
 
 class TTable;
 class TDataSource;
 
 enum class TDataSetState { Inactive, Browse, Edit, Insert };
+
+// The state index of a node or list item whose row's ID cannot be read as a 32-bit integer
+// (or is this value itself): such a row is shown, but no command can address it by its ID.
+inline constexpr qint32 UnaddressableId = std::numeric_limits<qint32>::min();
 
 // One field of the current row.
 class TField {
@@ -31,6 +37,9 @@ public:
     bool IsNull() const;
     // Empty reads as 0 / "". A text that is not a number throws.
     qint32 AsInteger() const;
+    // The value as a 32-bit integer, or nothing when it is not one (text that is no number, a
+    // fraction, a number out of range); empty reads as 0, as with AsInteger.
+    std::optional<qint32> TryAsInteger() const noexcept;
     QString AsString() const;
     // Only while the row is in editing; text is cut to Size() characters (code points).
     void SetAsInteger(qint32 value);

@@ -1,11 +1,13 @@
 #pragma once
 // The inner state of a table, shared by the units of the table store; not part of its API.
 #include "catalog/BusyWait.h"
+#include "catalog/NativeFiles.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -84,6 +86,41 @@ struct TBusyWait {
         return 1;
     }
 };
+inline std::string NativeFileName(const QString& file) {
+    return QFile::encodeName(file).toStdString();
+}
+
+// Throws unless the table is a regular file and nothing SQLite opens beside it is a FIFO, a
+// device or a folder: reading one would block the first read of the table for good.
+inline void CheckTableFiles(const QString& file) {
+    const QString what = NativeFiles::NotRegular(file);
+    if (what == QLatin1String("missing"))
+        throw EDatabaseError(QStringLiteral("%1: table file does not exist").arg(file));
+    if (!what.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: not a table file (%2)").arg(file, what));
+    const QString companion = NativeFiles::CheckCompanions(file);
+    if (!companion.isEmpty())
+        throw EDatabaseError(companion);
+}
+
+// A table that another tool left in write-ahead-log mode goes back to the rollback journal, so
+// that the table file alone holds every committed row. While another connection holds the file
+// open in that mode the switch cannot be made; the table then stays in it for this run.
+inline void LeaveWal(SQLite::Database& db, TBusyWait* busy) {
+    // No waiting here: a file another program holds stays as it is for this run.
+    sqlite3_busy_handler(db.getHandle(), nullptr, nullptr);
+    try {
+        SQLite::Statement mode(db, "PRAGMA journal_mode");
+        if (mode.executeStep() && mode.getColumn(0).getString() == "wal") {
+            mode.reset();
+            db.exec("PRAGMA journal_mode = DELETE");
+        }
+    } catch (const SQLite::Exception&) {
+        // busy: stays in write-ahead-log mode
+    }
+    sqlite3_busy_handler(db.getHandle(), &TBusyWait::Handler, busy);
+}
+
 // Resets a statement when the scope ends, also when a step throws: a statement left active
 // after a failed write would keep the connection inside its transaction, and every later
 // write would then go into that transaction and never be committed.
@@ -107,6 +144,9 @@ struct TTable::TImpl {
     std::string SelectList; // quoted fields, ID first is not required
     int IdIndex = -1;
     std::vector<TValue> Row;
+    // The fields written since Append or Edit: a post stores these alone, so columns another
+    // tool added keep their defaults and values.
+    std::vector<bool> Assigned;
     bool HasRow = false;
     qint64 CurrentId = 0;
     // The row that was current before Append, restored by Cancel.
@@ -164,9 +204,11 @@ struct TTable::TImpl {
                 v.Str.clear();
                 break;
             case SQLITE_FLOAT:
-                v.K = TValue::Integer;
-                v.Int = qint64(c.getDouble());
-                v.Str.clear();
+                // Never a whole number in an integer field (the field's affinity would have
+                // stored one as an integer): kept as its text, which reads as no integer.
+                v.K = TValue::Text;
+                v.Int = 0;
+                v.Str = QString::fromUtf8(c.getText());
                 break;
             default:
                 v.K = TValue::Text;

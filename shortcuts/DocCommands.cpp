@@ -41,6 +41,8 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
         return;
     }
 
+    if (mode == 1)
+        CheckShortcutsAddressable();
     // The row is found again by its ID: another program may have deleted it since the list was
     // filled, and then the command must not act on whatever row the table holds instead.
     int id = 0;
@@ -112,6 +114,7 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
 void TfmMain::sbDocDelClick(QObject*) {
     if (ListView->SelCount() == 0)
         return;
+    CheckShortcutsAddressable();
     if (!FPlatform.Messages->Question(
             QStringLiteral("Вы действительно хотите удалить выделенные ярлыки?")))
         return;

@@ -81,7 +81,9 @@ void TfmMain::LoadDocList() {
                     ImageListSmall.Add(ProgramIcon());
                 }
             }
-            item->StateIndex = fieldId.AsInteger();
+            // A row whose ID is no 32-bit integer is listed and can be opened; the commands
+            // refuse it (CheckShortcutsAddressable).
+            item->StateIndex = fieldId.TryAsInteger().value_or(UnaddressableId);
             ++k;
             taDocs->Next();
         }
@@ -91,6 +93,17 @@ void TfmMain::LoadDocList() {
         ListView->setFocus();
     ShowInfo(lblPath, QString());
     ShowInfo(lblNotes, QString());
+}
+
+void TfmMain::CheckShortcutsAddressable() const {
+    for (int i = 0; i < ListView->Count(); ++i) {
+        const TListItem* item = ListView->Item(i);
+        if (item->Selected() && item->StateIndex == UnaddressableId)
+            throw EDatabaseError(
+                QStringLiteral("Ярлык \"%1\" нельзя изменить: его номер (ID) в таблице %2 не "
+                               "является 32-разрядным целым числом.")
+                    .arg(item->Caption(), taDocs->FileName()));
+    }
 }
 
 void TfmMain::ListViewChange(QObject*, TListItem*) {

@@ -57,6 +57,7 @@ QString FileNamePart(const QString& path) {
 void TfmMain::sbDocMoveClick(QObject*) {
     if (ListView->SelCount() == 0)
         return;
+    CheckShortcutsAddressable();
 
     auto release = qScopeGuard([this] {
         delete fmMove;
@@ -158,6 +159,7 @@ bool TfmMain::WMDropFiles(const QMimeData* data) {
 }
 
 QVector<int> TfmMain::SelectedShortcutIds() const {
+    CheckShortcutsAddressable();
     QVector<int> ids;
     for (int i = 0; i < ListView->Count(); ++i)
         if (ListView->Item(i)->Selected())
@@ -166,6 +168,10 @@ QVector<int> TfmMain::SelectedShortcutIds() const {
 }
 
 QStringList TfmMain::MoveSelectedShortcuts(int groupId) {
+    CheckShortcutsAddressable();
+    if (groupId == UnaddressableId)
+        throw EDatabaseError(QStringLiteral("В эту группу нельзя перемещать: её номер (ID) в "
+                                            "таблице не является 32-разрядным целым числом."));
     QVector<int> ids;
     QStringList captions;
     for (int i = 0; i < ListView->Count(); ++i)

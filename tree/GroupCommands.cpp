@@ -8,6 +8,15 @@
 #include <QVector>
 #include <memory>
 
+namespace {
+// A group whose stored ID is no 32-bit integer cannot be addressed by any command.
+void CheckGroupAddressable(int id) {
+    if (id == UnaddressableId)
+        throw EDatabaseError(QStringLiteral("Группу нельзя изменить: её номер (ID) в таблице не "
+                                            "является 32-разрядным целым числом."));
+}
+} // namespace
+
 TTreeNode* TfmMain::NodeOfGroup(int id) const {
     for (int i = 1; i < TreeView->NodeCount(); ++i)
         if (TreeView->NodeAt(i)->StateIndex == id)
@@ -44,6 +53,8 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
     // The group renamed, or the one a new group goes into, is found by its ID: the command
     // never works on another group's row, nor under a group another program deleted.
     const int id = rootSelected ? 0 : selected->StateIndex;
+    if (!rootSelected)
+        CheckGroupAddressable(id);
     if (!rootSelected && !taGroup->Locate(QStringLiteral("ID"), id)) {
         ReportGroupGone(selected->Text());
         return;
@@ -120,6 +131,7 @@ void TfmMain::sbFolderDelClick(QObject*) {
             QStringLiteral("Вы действительно хотите удалить узел из дерева ?")))
         return;
 
+    CheckGroupAddressable(selected->StateIndex);
     if (!taGroup->Locate(QStringLiteral("ID"), selected->StateIndex)) {
         ReportGroupGone(selected->Text());
         return;

@@ -44,6 +44,9 @@ QVector<TStoredGroup> StoredGroups(TTable* taGroup) {
 }
 
 void StoreParentOf(TTable* taGroup, int groupId, int parentId) {
+    if (groupId == UnaddressableId || parentId == UnaddressableId)
+        throw EDatabaseError(QStringLiteral("Группу нельзя переместить: номер (ID) группы в "
+                                            "таблице не является 32-разрядным целым числом."));
     if (!taGroup->Locate(QStringLiteral("ID"), groupId))
         throw EDatabaseError(QStringLiteral("Группа %1 не найдена в каталоге").arg(groupId));
     taGroup->Edit();

@@ -16,8 +16,8 @@ namespace {
 constexpr int NoParent = -1;
 
 struct TGroupLoadRow {
-    qint32 ID;
-    qint32 Parent;
+    qint32 ID;     // UnaddressableId when the stored ID is no 32-bit integer
+    qint32 Parent; // 0 also when the stored Parent cannot be read: it names no group
     QString Name;
     int ParentRow = NoParent; // the row placed above this one; NoParent: top level
 };
@@ -30,7 +30,8 @@ void ResolveParents(QVector<TGroupLoadRow>& rows) {
     QHash<qint32, int> rowOfId;
     rowOfId.reserve(count);
     for (int i = 0; i < count; ++i)
-        rowOfId.insert(rows[i].ID, i);
+        if (rows[i].ID != UnaddressableId)
+            rowOfId.insert(rows[i].ID, i);
     for (auto& row : rows)
         row.ParentRow = row.Parent == 0 ? NoParent : rowOfId.value(row.Parent, NoParent);
 
@@ -101,7 +102,10 @@ void TfmMain::LoadGroupTree() {
     TField& fieldParent = taGroup->FieldByName(QStringLiteral("Parent"));
     TField& fieldName = taGroup->FieldByName(QStringLiteral("Name"));
     while (!taGroup->Eof()) {
-        rows.append({fieldId.AsInteger(), fieldParent.AsInteger(), fieldName.AsString()});
+        // A value another tool stored that is no 32-bit integer names no group: the row is
+        // shown at the top level, and nothing is written back.
+        rows.append({fieldId.TryAsInteger().value_or(UnaddressableId),
+                     fieldParent.TryAsInteger().value_or(0), fieldName.AsString()});
         taGroup->Next();
     }
     ResolveParents(rows);

@@ -2,14 +2,17 @@
 
 #include "catalog/Catalog.h"
 #include "catalog/DatabaseError.h"
+#include "catalog/NativeFiles.h"
 #include "catalog/Session.h"
 #include "catalog/ferlax-db/ExchangeCommands.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 const char* const Usage =
@@ -31,8 +34,45 @@ const char* const Usage =
     // clang-format on
     "  --help                      show this text\n";
 
+// A folder argument whose name is not valid UTF-8 is reached through another path
+// (NativeFiles::UsablePath); messages name it by its own bytes again.
+struct TFolderName {
+    QString Usable;
+    QByteArray Bytes;
+};
+QList<TFolderName> FolderNames;
+
+QByteArray Shown(const QString& text) {
+    QByteArray out = QFile::encodeName(text);
+    for (const TFolderName& f : FolderNames)
+        out.replace(QFile::encodeName(f.Usable), f.Bytes);
+    return out;
+}
+
+// The folder named by the argument's bytes; made first (with its parents) when make is set.
+// Empty when the folder cannot be reached.
+QString FolderArgument(const QByteArray& name, bool make) {
+    if (NativeFiles::RoundTrips(name))
+        return QFile::decodeName(name);
+    QByteArray absolute = name;
+    if (!absolute.startsWith('/')) {
+        QByteArray here(4096, '\0');
+        if (!::getcwd(here.data(), size_t(here.size())))
+            return QString();
+        here.truncate(qsizetype(qstrlen(here.constData())));
+        absolute = here + '/' + absolute;
+    }
+    if (make && !NativeFiles::MakePath(absolute))
+        throw EDatabaseError(
+            QStringLiteral("Cannot create the folder %1").arg(QString::fromLocal8Bit(absolute)));
+    const QString usable = NativeFiles::UsablePath(absolute);
+    if (!usable.isEmpty())
+        FolderNames.append({usable, absolute});
+    return usable;
+}
+
 int Fail(const QString& message) {
-    std::fprintf(stderr, "ferlax-db: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "ferlax-db: %s\n", Shown(message).constData());
     return 1;
 }
 
@@ -43,7 +83,7 @@ int BadUsage(const QString& message) {
 }
 
 void Out(const QString& line) {
-    std::printf("%s\n", line.toLocal8Bit().constData());
+    std::printf("%s\n", Shown(line).constData());
 }
 
 bool ParseCount(const QString& text, int& value) {
@@ -55,7 +95,7 @@ bool ParseCount(const QString& text, int& value) {
     return true;
 }
 
-int Demo(const QStringList& args) {
+int Demo(const QStringList& args, const QList<QByteArray>& raw) {
     if (args.size() < 2)
         return BadUsage(QStringLiteral("demo needs a folder"));
     Catalog::TDemoOptions options;
@@ -81,7 +121,13 @@ int Demo(const QStringList& args) {
         } else if (a.startsWith(QLatin1String("--"))) {
             return BadUsage(QStringLiteral("unknown option \"%1\"").arg(a));
         } else if (dir.isEmpty()) {
-            dir = a;
+            dir = FolderArgument(raw.value(i), true);
+            if (dir.isEmpty())
+                return Fail(QStringLiteral("%1: cannot be reached").arg(a));
+            // Reached through another path: the shortcuts' paths spell the folder as near as
+            // text can (a name that is not UTF-8 cannot be stored exactly).
+            if (dir != a)
+                options.StoredBase = QDir::cleanPath(QFile::decodeName(FolderNames.last().Bytes));
         } else {
             return BadUsage(QStringLiteral("unexpected argument \"%1\"").arg(a));
         }
@@ -96,7 +142,7 @@ int Demo(const QStringList& args) {
     return 0;
 }
 
-int Run(const QStringList& args) {
+int Run(const QStringList& args, const QList<QByteArray>& raw) {
     if (args.isEmpty())
         return BadUsage(QStringLiteral("no command given"));
     const QString& command = args[0];
@@ -108,27 +154,28 @@ int Run(const QStringList& args) {
     if (command == QLatin1String("create")) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("create needs exactly one folder"));
-        Catalog::CreateTables(args[1]);
-        Out(QStringLiteral("%1: catalogue created").arg(QDir(args[1]).absolutePath()));
+        const QString dir = FolderArgument(raw.value(1), true);
+        Catalog::CreateTables(dir);
+        Out(QStringLiteral("%1: catalogue created").arg(QDir(dir).absolutePath()));
         return 0;
     }
     if (command == QLatin1String("demo"))
-        return Demo(args);
+        return Demo(args, raw);
     if (ExchangeCommands::Handles(command))
         return ExchangeCommands::Run(args);
     if (command == QLatin1String("check")) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("check needs exactly one folder"));
-        QString dir = args[1];
-        if (!QFileInfo::exists(dir))
-            return Fail(QStringLiteral("%1: no such folder").arg(dir));
+        QString dir = FolderArgument(raw.value(1), false);
+        if (dir.isEmpty() || !QFileInfo::exists(dir))
+            return Fail(QStringLiteral("%1: no such folder").arg(args[1]));
         if (!QFileInfo::exists(dir + QStringLiteral("/Group.db")) &&
             !QFileInfo::exists(dir + QStringLiteral("/Docs.db")) &&
             QFileInfo(dir + QStringLiteral("/DB")).isDir())
             dir += QStringLiteral("/DB");
         const QStringList faults = Catalog::Check(dir);
         for (const QString& fault : faults)
-            std::fprintf(stderr, "ferlax-db: %s\n", fault.toLocal8Bit().constData());
+            std::fprintf(stderr, "ferlax-db: %s\n", Shown(fault).constData());
         if (!faults.isEmpty())
             return 1;
         Out(QStringLiteral("%1: both tables are sound").arg(QDir(dir).absolutePath()));
@@ -163,10 +210,15 @@ int Run(const QStringList& args) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    // The arguments as given: a folder name is bytes, not necessarily UTF-8.
+    QStringList args;
+    QList<QByteArray> raw;
+    for (int i = 1; i < argc; ++i) {
+        raw << QByteArray(argv[i]);
+        args << QFile::decodeName(raw.last());
+    }
     try {
-        return Run(args);
+        return Run(args, raw);
     } catch (const EDatabaseError& e) {
         return Fail(e.Message());
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -382,6 +383,10 @@ private Q_SLOTS:
                                    << "INTEGER PRIMARY KEY";
         QTest::newRow("dangling link") << "link"
                                        << "does not exist";
+        QTest::newRow("FIFO") << "fifo"
+                              << "not a table file (a FIFO";
+        QTest::newRow("link to a device") << "device"
+                                          << "not a table file (a device";
     }
     void openBadTableFile() {
         QFETCH(QString, kind);
@@ -401,6 +406,10 @@ private Q_SLOTS:
                                     : "CREATE TABLE T (ID TEXT, Name TEXT)");
         } else if (kind == "link")
             QVERIFY(QFile::link(f.Dir.path() + "/nowhere.db", file));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == "device")
+            QVERIFY(QFile::link("/dev/zero", file));
         auto listing = [&] {
             QStringList out;
             for (const QFileInfo& i : QDir(f.Dir.path())

@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class ToolTest : public QObject {
     Q_OBJECT
@@ -106,6 +111,16 @@ private Q_SLOTS:
                                   << "no index on GroupID";
         QTest::newRow("corrupt page") << "corrupt"
                                       << "Docs.db";
+        QTest::newRow("trigger") << "trigger"
+                                 << "Docs.db: trigger \"Wipe\" on Docs";
+        QTest::newRow("view") << "view"
+                              << "Docs.db: view \"Named\"";
+        QTest::newRow("extra index") << "index"
+                                     << "Docs.db: extra index \"ByName\" on Docs";
+        QTest::newRow("FIFO journal") << "fifo"
+                                      << "Docs.db-journal is a FIFO";
+        QTest::newRow("table linked to a device") << "device"
+                                                  << "Docs.db: not a table file (a device";
     }
     void checkFindsFaults() {
         QFETCH(QString, damage);
@@ -115,7 +130,12 @@ private Q_SLOTS:
         const QString docs = f.Dir.path() + "/Docs.db";
         if (damage == "missing")
             QFile::remove(docs);
-        else if (damage == "garbage") {
+        else if (damage == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(docs + "-journal").constData(), 0600), 0);
+        else if (damage == "device") {
+            QFile::remove(docs);
+            QVERIFY(QFile::link("/dev/zero", docs));
+        } else if (damage == "garbage") {
             QFile out(docs);
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(QByteArray(8192, 'x'));
@@ -127,6 +147,12 @@ private Q_SLOTS:
                         "CREATE INDEX DocsGroupID ON Docs(GroupID)");
             else if (damage == "noindex")
                 db.exec("DROP INDEX DocsGroupID");
+            else if (damage == "trigger")
+                db.exec("CREATE TRIGGER Wipe AFTER INSERT ON Docs BEGIN DELETE FROM Docs; END");
+            else if (damage == "view")
+                db.exec("CREATE VIEW Named AS SELECT Name FROM Docs");
+            else if (damage == "index")
+                db.exec("CREATE INDEX ByName ON Docs(Name)");
             else if (damage == "corrupt") {
                 // The index no longer matches its table.
                 db.exec("PRAGMA writable_schema = ON");
@@ -137,6 +163,51 @@ private Q_SLOTS:
         const TRun r = Tool({"check", f.Dir.path()});
         QCOMPARE(r.Code, 1);
         QVERIFY2(r.Err.contains(message), qPrintable(r.Err));
+    }
+
+    // Every value of an integer field that is no 32-bit integer is named with its table, row
+    // and field; the tables themselves are left as they are.
+    void checkNamesForeignValues() {
+        TStoreFixture f;
+        f.AddDocs({{1, "a"}, {2, "b"}, {3, "c"}});
+        {
+            SQLite::Database docs(f.File("Docs.db"), SQLite::OPEN_READWRITE);
+            docs.exec("UPDATE Docs SET GroupID = 'x' WHERE ID = 1;"
+                      "UPDATE Docs SET GroupID = 99999999999 WHERE ID = 3;"
+                      "INSERT INTO Docs(ID, GroupID, Name) VALUES(2147483648, 1, 'd')");
+            SQLite::Database groups(f.File("Group.db"), SQLite::OPEN_READWRITE);
+            groups.exec("INSERT INTO \"Group\"(Parent, Name) VALUES('abc', 'g'), (1, 'h'),"
+                        "(2.5, 'i')");
+        }
+        const QByteArray before = [&] {
+            QFile d(f.Dir.path() + "/Docs.db"), g(f.Dir.path() + "/Group.db");
+            return d.open(QIODevice::ReadOnly) && g.open(QIODevice::ReadOnly)
+                       ? d.readAll() + g.readAll()
+                       : QByteArray();
+        }();
+        const TRun r = Tool({"check", f.Dir.path()});
+        QCOMPARE(r.Code, 1);
+        const QString d = f.Dir.path() + "/Docs.db: table Docs, ";
+        const QString g = f.Dir.path() + "/Group.db: table Group, ";
+        QCOMPARE(r.Err.split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"ferlax-db: " + g +
+                                  "row ID 1, field Parent: 'abc' is not a "
+                                  "32-bit integer",
+                              "ferlax-db: " + g +
+                                  "row ID 3, field Parent: 2.5 is not a 32-bit "
+                                  "integer",
+                              "ferlax-db: " + d +
+                                  "row ID 2147483648, field ID: 2147483648 is not "
+                                  "a 32-bit integer",
+                              "ferlax-db: " + d +
+                                  "row ID 1, field GroupID: 'x' is not a 32-bit "
+                                  "integer",
+                              "ferlax-db: " + d +
+                                  "row ID 3, field GroupID: 99999999999 is not a "
+                                  "32-bit integer"}));
+        QFile d2(f.Dir.path() + "/Docs.db"), g2(f.Dir.path() + "/Group.db");
+        QVERIFY(d2.open(QIODevice::ReadOnly) && g2.open(QIODevice::ReadOnly));
+        QCOMPARE(d2.readAll() + g2.readAll(), before);
     }
 
     void demoIsReproducibleAndReal() {
@@ -199,6 +270,47 @@ private Q_SLOTS:
             deepest = qMax(deepest, depth);
         }
         QVERIFY(deepest >= 2 && deepest <= 4);
+    }
+
+    // A folder named in CP1251 bytes (QProcess can pass no such argument): demo and create
+    // make exactly that folder, and check reads it.
+    void folderNameThatIsNotUtf8() {
+        QTemporaryDir t;
+        const std::string base = QFile::encodeName(t.path()).toStdString();
+        const std::string name = "\xC4\xE5\xEC\xEE"; // "Демо" in CP1251
+        const std::string tool =
+            (qEnvironmentVariable("FERLAX_BIN_DIR") + "/ferlax-db").toStdString();
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), tool);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                std::vector<char*> argv;
+                for (std::string& a : args)
+                    argv.push_back(a.data());
+                argv.push_back(nullptr);
+                ::chdir(base.c_str());
+                ::execv(tool.c_str(), argv.data());
+                ::_exit(127);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        QCOMPARE(run({"demo", name, "--groups", "3", "--docs", "5"}), 0);
+        QCOMPARE(run({"create", base + "/" + name + "/" + name}), 0);
+        QCOMPARE(run({"check", name}), 0);
+        QCOMPARE(run({"check", name + "/" + name}), 0);
+        std::vector<std::string> top, inner;
+        for (const auto& e : std::filesystem::directory_iterator(base))
+            top.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(base + "/" + name))
+            inner.push_back(e.path().filename().string());
+        std::sort(inner.begin(), inner.end());
+        QCOMPARE(top, std::vector<std::string>{name});
+        QCOMPARE(inner, (std::vector<std::string>{"DB", "files", name}));
+        SQLite::Database docs(base + "/" + name + "/DB/Docs.db", SQLite::OPEN_READONLY);
+        QCOMPARE(docs.execAndGet("SELECT count(*) FROM Docs").getInt(), 5);
+        std::filesystem::remove_all(base + "/" + name);
     }
 
     void demoRefusesExistingCatalogue() {
