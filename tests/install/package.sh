@@ -32,7 +32,7 @@ source "$(dirname "$0")/tree.sh"
 
 # ---- build from a clean clone ------------------------------------------------------------------
 rev=$(git -C "$src" stash create 2>/dev/null)
-rev=${rev:-HEAD}
+rev=${rev:-$(git -C "$src" rev-parse HEAD)}
 git clone -q --shared --no-checkout "$src" "$work/ferlax" || fail "git clone"
 git -C "$work/ferlax" -c advice.detachedHead=false checkout -q "$rev" || fail "git checkout $rev"
 untracked=$(git -C "$src" ls-files --others --exclude-standard | grep -v '^build' | head -5)
