@@ -155,6 +155,8 @@ void ReplaceRows(const QString& dbDir, const QString& folder) {
         SQLite::Database db((dbDir + QStringLiteral("/Group.db")).toStdString(),
                             SQLite::OPEN_READWRITE);
         db.setBusyTimeout(BusyWaitMs);
+        // the tables are data: a trigger another tool put into them never runs here
+        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         db.exec("PRAGMA synchronous = FULL");
         db.exec("PRAGMA trusted_schema = OFF");
         const std::pair<QString, const char*> attach[] = {
