@@ -74,7 +74,7 @@ void TfmMain::FormCreate(QObject*) {
     FormPlacement = new TFormPlacement(this);
     FormPlacement->IniFileName = SettingsFileName();
     // 8
-    StatusBar->SetPanelWidth(0, width() - 250);
+    FitStatusPanels();
     // 9, 10
     ShowClock();
     Timer->start();
@@ -140,8 +140,17 @@ void TfmMain::FormClose(QObject*, TCloseAction& Action) {
     WriteSettings();
 }
 
+// Panel 0 takes what the window's width leaves to it; the resources panel (100) and the clock
+// (the rest, 150) at the right grow where the desktop's font needs more room for their text.
+void TfmMain::FitStatusPanels() {
+    const int resources = qMax(100, StatusBar->NeededWidth(1));
+    const int clock = qMax(150, StatusBar->NeededWidth(2));
+    StatusBar->SetPanelWidth(1, resources);
+    StatusBar->SetPanelWidth(0, width() - resources - clock);
+}
+
 void TfmMain::FormResize(QObject*) {
-    StatusBar->SetPanelWidth(0, width() - 250);
+    FitStatusPanels();
     PlaceResGauge();
     PlaceInfoLabels();
 }
@@ -169,7 +178,10 @@ void TfmMain::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
 
 void TfmMain::ShowClock() {
     const QDateTime now = ClockSource ? ClockSource() : QDateTime::currentDateTime();
+    const int before = StatusBar->NeededWidth(2);
     StatusBar->SetPanelText(2, now.toString(QStringLiteral("dd.MM.yyyy   HH:mm:ss")));
+    if (StatusBar->NeededWidth(2) != before)
+        FormResize(this);
 }
 
 void TfmMain::TimerTimer(QObject*) {
@@ -304,6 +316,8 @@ void TfmMain::changeEvent(QEvent* e) {
             });
     } else if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         FLastActiveWindow = this;
+    } else if (e->type() == QEvent::FontChange && StatusBar && Panel5) {
+        FormResize(this); // the status panels follow the desktop's font
     }
 }
 

@@ -233,6 +233,7 @@ private:
 
     // Asks for the keyboard focus after the first show and when a dialog over the window closes.
     void TakeFocusBack();
+    void FitStatusPanels();
 
     // app/MainLayout.cpp
     void CreateControls();
