@@ -545,6 +545,53 @@ private Q_SLOTS:
         QCOMPARE(FPlatform->Taskbar->Calls, hints + 1);
     }
 
+    // Under an open dialog the tray menu only restores: its other items are off, and triggered
+    // anyway they open nothing and close nothing; the dialog is modal to the window only.
+    void trayMenuUnderADialog_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("about") << "pmTrayAbout";
+        QTest::newRow("options") << "pmTrayOptions";
+        QTest::newRow("close") << "pmTrayClose";
+    }
+    void trayMenuUnderADialog() {
+        QFETCH(QString, item);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        auto* action = form->PopupMenuTray->findChild<QAction*>(item);
+        QVERIFY(action);
+        QStringList opened;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool enabled = true;
+        bool closed = false;
+        QTimer::singleShot(0, form, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            modality = dialog->windowModality();
+            Q_EMIT form->PopupMenuTray->aboutToShow();
+            enabled = action->isEnabled();
+            QTimer poll;
+            poll.start(10);
+            connect(&poll, &QTimer::timeout, [&] {
+                QWidget* now = QApplication::activeModalWidget();
+                if (now && now != dialog)
+                    opened << now->objectName();
+            });
+            action->trigger();
+            QTest::qWait(100);
+            closed = !form->isVisible();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        form->sbFolderAddClick(form->sbFolderAdd); // the group dialog, until rejected above
+        QCOMPARE(modality, Qt::WindowModal);
+        QVERIFY(!enabled);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(", ")));
+        QVERIFY(!closed);
+        QVERIFY(form->isVisible());
+        // with the dialog gone the items are on again
+        Q_EMIT form->PopupMenuTray->aboutToShow();
+        QVERIFY(action->isEnabled());
+    }
+
     void minimizeWithoutTrayStaysMinimized() {
         TfmMain* form = CreateShown();
         QVERIFY(form);
