@@ -44,7 +44,8 @@ int RunGuard(char** argv) {
     if (role != TSingleInstance::TRole::Primary)
         return 0;
     QObject::connect(&guard, &TSingleInstance::ActivationRequested, [] { Say("activated"); });
-    QTimer::singleShot(QByteArray(argv[3]).toInt(), qApp, &QCoreApplication::quit);
+    QTimer::singleShot(QByteArray(argv[3]).toInt(), QCoreApplication::instance(),
+                       &QCoreApplication::quit);
     return QCoreApplication::exec();
 }
 
@@ -68,7 +69,8 @@ int RunSquatter(char** argv) {
         }
     });
     Say("ready");
-    QTimer::singleShot(QByteArray(argv[4]).toInt(), qApp, &QCoreApplication::quit);
+    QTimer::singleShot(QByteArray(argv[4]).toInt(), QCoreApplication::instance(),
+                       &QCoreApplication::quit);
     return QCoreApplication::exec();
 }
 
