@@ -137,8 +137,9 @@ TfmAbout::TfmAbout(std::shared_ptr<IShell> shell, QWidget* owner)
     root->setSpacing(0);
     root->addLayout(head);
     root->addSpacing(25);
-    root->addWidget(slWWW);
-    root->addWidget(slMailTo);
+    // Each link is as wide as its text: only the text reacts to the pointer.
+    root->addWidget(slWWW, 0, Qt::AlignHCenter);
+    root->addWidget(slMailTo, 0, Qt::AlignHCenter);
     root->addSpacing(27);
     root->addWidget(RxLabel5);
     root->setSizeConstraint(QLayout::SetFixedSize);

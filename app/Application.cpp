@@ -2,6 +2,7 @@
 #include "app/Main.h"
 #include "catalog/DatabaseError.h"
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,6 +12,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The main window may be hidden in the tray while a dialog closes: the program ends only
     // when the main window closes.
     setQuitOnLastWindowClosed(false);
+    // The interface is Russian whatever the user's locale, Qt's own dialogs, buttons and
+    // context menus included.
+    if (FQtTranslator.load(QStringLiteral("qtbase_ru"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&FQtTranslator);
+    else
+        qWarning("ferlax: Qt's Russian translations (qtbase_ru.qm) are not installed in %s",
+                 qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 }
 
 QString TApplication::ErrorReportText(const QString& message) {

@@ -2,6 +2,7 @@
 // TApplication: the program's QApplication. Every exception that leaves an event handler ends
 // that handler and is shown in the application's error report; the program goes on.
 #include <QApplication>
+#include <QTranslator>
 #include <memory>
 
 class IMessageDialog;
@@ -22,4 +23,5 @@ public:
 
 private:
     std::shared_ptr<IMessageDialog> FMessages;
+    QTranslator FQtTranslator; // Qt's own strings in Russian
 };

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSessionManager>
@@ -50,6 +51,7 @@ TfmMain::TfmMain(TPlatformServices platform, QWidget* parent)
 TfmMain::~TfmMain() {
     if (qApp)
         qApp->removeEventFilter(this);
+    delete PopupMenuTray; // a window of its own, not a child (see CreateTray)
     if (FormPlacement && !FormPlacement->SavedAfterRestore()) {
         try {
             FormPlacement->SaveFormPlacement(true);
@@ -76,7 +78,7 @@ void TfmMain::FormCreate(QObject*) {
     FormPlacement = new TFormPlacement(this);
     FormPlacement->IniFileName = SettingsFileName();
     // 8
-    StatusBar->SetPanelWidth(0, width() - 250);
+    FitStatusPanels();
     // 9, 10
     ShowClock();
     Timer->start();
@@ -142,8 +144,17 @@ void TfmMain::FormClose(QObject*, TCloseAction& Action) {
     WriteSettings();
 }
 
+// Panel 0 takes what the window's width leaves to it; the resources panel (100) and the clock
+// (the rest, 150) at the right grow where the desktop's font needs more room for their text.
+void TfmMain::FitStatusPanels() {
+    const int resources = qMax(100, StatusBar->NeededWidth(1));
+    const int clock = qMax(150, StatusBar->NeededWidth(2));
+    StatusBar->SetPanelWidth(1, resources);
+    StatusBar->SetPanelWidth(0, width() - resources - clock);
+}
+
 void TfmMain::FormResize(QObject*) {
-    StatusBar->SetPanelWidth(0, width() - 250);
+    FitStatusPanels();
     PlaceResGauge();
     PlaceInfoLabels();
 }
@@ -171,7 +182,10 @@ void TfmMain::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
 
 void TfmMain::ShowClock() {
     const QDateTime now = ClockSource ? ClockSource() : QDateTime::currentDateTime();
+    const int before = StatusBar->NeededWidth(2);
     StatusBar->SetPanelText(2, now.toString(QStringLiteral("dd.MM.yyyy   HH:mm:ss")));
+    if (StatusBar->NeededWidth(2) != before)
+        FormResize(this);
 }
 
 void TfmMain::TimerTimer(QObject*) {
@@ -186,6 +200,7 @@ void TfmMain::mmExitClick(QObject*) {
 void TfmMain::RxTrayIconDblClick(QObject*) {
     if (FInTray || isMinimized() || isHidden())
         AppRestore(this);
+    ShowDialogsAgain();
     QWidget* front = FLastActiveWindow ? FLastActiveWindow.data() : this;
     if (QWidget* modal = QApplication::activeModalWidget())
         front = modal;
@@ -195,6 +210,64 @@ void TfmMain::RxTrayIconDblClick(QObject*) {
     front->activateWindow();
 }
 
+namespace {
+// A dialog window of the program (a top-level dialog other than the main window).
+QWidget* DialogWindow(QObject* watched, const QWidget* main) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w == main || !w->isWindow() || w->windowType() != Qt::Dialog)
+        return nullptr;
+    return w;
+}
+} // namespace
+
+// Every dialog is modal to the main window only, not to the whole application: the tray icon
+// and its menu keep answering while a dialog is open. Where a tray holds the program, no
+// dialog gets a taskbar button either.
+void TfmMain::DialogShowing(QWidget* dialog) {
+    if (dialog->windowModality() == Qt::ApplicationModal && dialog->parentWidget()) {
+        dialog->setWindowModality(Qt::WindowModal);
+        // the native window may exist already with the modality it had (it is mapped next)
+        if (QWindow* native = dialog->windowHandle())
+            native->setModality(Qt::WindowModal);
+    }
+    if (TrayAvailable() && FPlatform.Taskbar)
+        FPlatform.Taskbar->HideTaskbarButton(dialog);
+}
+
+// A dialog minimized by the window manager (a fixed dialog may still have a minimize button)
+// takes the whole program with it: into the tray, or, without one, onto the taskbar as the
+// minimized main window. Restoring brings the dialog back over the window.
+void TfmMain::DialogMinimized(QWidget* dialog) {
+    if (!dialog->isMinimized() || !isVisible())
+        return;
+    if (TrayAvailable()) {
+        dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
+        AppMinimize(this);
+    } else if (!isMinimized()) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+}
+
+// The dialogs open over the main window, shown and in their normal state again.
+void TfmMain::ShowDialogsAgain() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!DialogWindow(w, this) || !w->isVisible())
+            continue;
+        if (w->isMinimized())
+            w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        w->show();
+    }
+}
+
+// While a dialog is open the tray menu only restores: the other commands wait for the dialog
+// (a second dialog or closing the program under an open one would act behind the user's back).
+void TfmMain::UpdateTrayMenu() {
+    const bool free = !QApplication::activeModalWidget();
+    pmTrayAbout->setEnabled(free);
+    pmTrayOptions->setEnabled(free);
+    pmTrayClose->setEnabled(free);
+}
+
 void TfmMain::RxMainMenuGetImageIndex(QObject*, QAction* Item, int, int& ImageIndex) {
     const int tag = TagOf(Item);
     if (tag != 0)
@@ -202,8 +275,15 @@ void TfmMain::RxMainMenuGetImageIndex(QObject*, QAction* Item, int, int& ImageIn
 }
 
 void TfmMain::AppMinimize(QObject*) {
-    if (!TrayAvailable())
-        return; // nowhere to hide into: the window stays minimized on the desktop
+    if (!TrayAvailable()) {
+        // nowhere to hide into: the window stays minimized on the desktop, with a taskbar
+        // button meanwhile so that it can be found again
+        if (FPlatform.Taskbar && !FTaskbarButtonShown) {
+            FTaskbarButtonShown = true;
+            FPlatform.Taskbar->ShowTaskbarButton(this);
+        }
+        return;
+    }
     FInTray = true;
     hide();
 }
@@ -304,8 +384,17 @@ void TfmMain::changeEvent(QEvent* e) {
                 if (isMinimized() && !FInTray)
                     AppMinimize(this);
             });
+        if (!isMinimized() && FTaskbarButtonShown) {
+            // shown again from the taskbar: off it again, with the dialogs over the window
+            FTaskbarButtonShown = false;
+            if (FPlatform.Taskbar)
+                FPlatform.Taskbar->HideTaskbarButton(this);
+            ShowDialogsAgain();
+        }
     } else if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         FLastActiveWindow = this;
+    } else if (e->type() == QEvent::FontChange && StatusBar && Panel5) {
+        FormResize(this); // the status panels follow the desktop's font
     }
 }
 
@@ -364,6 +453,17 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
             QTimer::singleShot(0, this, &TfmMain::TakeFocusBack);
         break;
     }
+    case QEvent::Show:
+        if (QWidget* dialog = DialogWindow(watched, this))
+            DialogShowing(dialog);
+        break;
+    case QEvent::WindowStateChange:
+        if (QWidget* dialog = DialogWindow(watched, this))
+            QTimer::singleShot(0, this, [this, d = QPointer<QWidget>(dialog)] {
+                if (d)
+                    DialogMinimized(d);
+            });
+        break;
     case QEvent::WindowActivate: {
         // the window most recently active: the main window or a dialog over it
         auto* w = qobject_cast<QWidget*>(watched);

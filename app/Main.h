@@ -240,6 +240,7 @@ private:
     TPlatformServices FPlatform;
     bool FCatalogueFailed = false;
     bool FInTray = false;
+    bool FTaskbarButtonShown = false; // minimized without a tray: the button is back meanwhile
     bool FClosing = false;
     int FTrayFrame = 0;
     QTimer* FTrayAnimation = nullptr;
@@ -248,6 +249,11 @@ private:
 
     // Asks for the keyboard focus after the first show and when a dialog over the window closes.
     void TakeFocusBack();
+    void FitStatusPanels();
+    void DialogShowing(QWidget* dialog);
+    void DialogMinimized(QWidget* dialog);
+    void ShowDialogsAgain();
+    void UpdateTrayMenu();
 
     // app/MainLayout.cpp
     void CreateControls();

@@ -446,7 +446,9 @@ void TfmMain::CreateTray() {
         FTrayFrames.push_back(frame);
     }
 
-    PopupMenuTray = new QMenu(this);
+    // Not a child of the main window: a dialog over the window, modal to it, would block the
+    // menu as well. The window deletes it with itself.
+    PopupMenuTray = new QMenu();
     PopupMenuTray->setObjectName(QStringLiteral("PopupMenuTray"));
     pmTrayOpen = PopupMenuTray->addAction(QStringLiteral("Восстановить"));
     pmTrayOpen->setObjectName(QStringLiteral("pmTrayOpen"));
@@ -460,9 +462,22 @@ void TfmMain::CreateTray() {
     pmTrayClose->setObjectName(QStringLiteral("pmTrayClose"));
     PopupMenuTray->setDefaultAction(pmTrayOpen);
     connect(pmTrayOpen, &QAction::triggered, this, [this] { RxTrayIconDblClick(pmTrayOpen); });
-    connect(pmTrayAbout, &QAction::triggered, this, [this] { mmAboutClick(pmTrayAbout); });
-    connect(pmTrayOptions, &QAction::triggered, this, [this] { mmOptionsClick(pmTrayOptions); });
-    connect(pmTrayClose, &QAction::triggered, this, [this] { mmExitClick(pmTrayClose); });
+    // Under an open dialog the commands other than "Восстановить" only bring the dialog back.
+    const auto unlessDialog = [this](auto command) {
+        return [this, command] {
+            if (QApplication::activeModalWidget())
+                RxTrayIconDblClick(RxTrayIcon);
+            else
+                command();
+        };
+    };
+    connect(pmTrayAbout, &QAction::triggered, this,
+            unlessDialog([this] { mmAboutClick(pmTrayAbout); }));
+    connect(pmTrayOptions, &QAction::triggered, this,
+            unlessDialog([this] { mmOptionsClick(pmTrayOptions); }));
+    connect(pmTrayClose, &QAction::triggered, this,
+            unlessDialog([this] { mmExitClick(pmTrayClose); }));
+    connect(PopupMenuTray, &QMenu::aboutToShow, this, &TfmMain::UpdateTrayMenu);
 
     RxTrayIcon = new QSystemTrayIcon(FTrayFrames.front(), this);
     RxTrayIcon->setObjectName(QStringLiteral("RxTrayIcon"));

@@ -2,11 +2,16 @@
 // One running program per working folder. The first start in a folder holds a lock and listens
 // on a local socket named after the folder; a later start in the same folder asks the running
 // one to come to the front and ends without opening the catalogue a second time.
+//
+// The lock and the socket live in a folder only the user can reach: the user's runtime folder
+// (XDG_RUNTIME_DIR) when it is the user's own and private, else a private folder of the user's
+// in the temporary folder or, when that name is taken by someone else, in the user's cache
+// folder. The lock is a kernel lock on a file, released whenever its process ends, so no lock
+// ever outlives its program; a socket answers and is answered only between processes of the
+// same user. When no such folder or lock can be had, the program runs without the guard.
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QLocalServer;
 
@@ -14,20 +19,22 @@ class TSingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class TRole {
-        Primary,   // this process runs the program for the folder
+        Primary,   // this process runs the program for the folder (or runs without the guard)
         Activated, // another process runs it and was asked to come to the front
         NoAnswer   // another process holds the folder but did not answer
     };
 
-    // workDir: the working folder (made canonical). The lock and the socket live in the
-    // user's runtime folder, never in the working folder.
+    // workDir: the working folder (made canonical).
     explicit TSingleInstance(const QString& workDir, QObject* parent = nullptr);
     ~TSingleInstance() override;
 
     // Takes the folder or asks its owner to come to the front. Call once.
     TRole Start();
 
-    // The socket name and the lock file for a folder (same folder, same names).
+    // The private folder of the guard's files, or empty when none can be had.
+    static QString GuardFolder();
+    // The socket and the lock file for a folder (same folder, same names); empty without a
+    // guard folder.
     static QString ServerName(const QString& workDir);
     static QString LockFileName(const QString& workDir);
 
@@ -37,8 +44,9 @@ Q_SIGNALS:
 
 private:
     QString FWorkDir;
-    std::unique_ptr<QLockFile> FLock;
+    int FLockFd = -1;
     QLocalServer* FServer = nullptr;
     bool Listen();
-    bool AskToActivate() const;
+    enum class TAnswer { Activated, NoAnswer, Untrusted };
+    TAnswer AskToActivate() const;
 };

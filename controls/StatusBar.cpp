@@ -28,6 +28,13 @@ void TStatusBar::SetPanelText(int i, const QString& text) {
     update(PanelRect(i));
 }
 
+int TStatusBar::NeededWidth(int i) const {
+    if (i < 0 || i >= FPanels.size() || FPanels[i].Text.isEmpty())
+        return 0;
+    // the frame and the margins around the text (see paintEvent), and a pixel to spare
+    return fontMetrics().horizontalAdvance(FPanels[i].Text) + 2 + 3 + 3 + 1;
+}
+
 // Panels stand left to right with their widths; the last one reaches to the right end of the
 // bar whatever its own width says. A panel that starts beyond the right end is empty.
 QRect TStatusBar::PanelRect(int i) const {

@@ -19,6 +19,8 @@ public:
     void SetPanelWidth(int i, int width);
     void SetPanelText(int i, const QString& text);
     QRect PanelRect(int i) const;
+    // The width panel i needs to show its whole text in the bar's font (0 without text).
+    int NeededWidth(int i) const;
     QSize sizeHint() const override;
 
 protected:

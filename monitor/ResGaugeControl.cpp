@@ -53,8 +53,14 @@ QString TResGauge::PercentText() const {
     return QStringLiteral("%1%").arg(percent);
 }
 
+namespace {
+QColor Inverse(const QColor& c) {
+    return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());
+}
+} // namespace
+
 QColor TResGauge::InverseColor() const {
-    return QColor(255 - FForeColor.red(), 255 - FForeColor.green(), 255 - FForeColor.blue());
+    return Inverse(FForeColor);
 }
 
 void TResGauge::paintEvent(QPaintEvent*) {
@@ -73,15 +79,15 @@ void TResGauge::paintEvent(QPaintEvent*) {
                       inner.height());
     p.fillRect(filled, FForeColor);
 
-    // The text in the bar colour over the empty part and in its inverse over the filled part,
-    // as an XOR of the text over the bar would draw it.
+    // Each part of the text in the inverse of the colour under it: of the background over the
+    // empty part, of the bar over the filled part, so it reads whatever the bar's colour.
     // Crisp glyphs: the two halves of the text meet at the bar's edge without blended pixels.
     const QString text = PercentText();
     QFont f = font();
     f.setStyleStrategy(QFont::NoAntialias);
     p.setFont(f);
     p.setClipRect(empty);
-    p.setPen(FForeColor);
+    p.setPen(Inverse(FBackColor));
     p.drawText(inner, Qt::AlignCenter, text);
     p.setClipRect(filled);
     p.setPen(InverseColor());

@@ -1,6 +1,7 @@
 #include "platform/IconProvider.h"
 #include "platform/Platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <memory>
 #include <optional>
@@ -31,6 +32,25 @@ void EnterWorkDir(gpointer dir) {
     if (::chdir(static_cast<const char*>(dir)) != 0) {
         // The program keeps the working directory it inherited.
     }
+}
+
+// PATH as the started program's search sees it, with every relative entry ("", ".", "bin")
+// made absolute against this process's working directory. The program is started in the
+// document's folder, and its name is looked up after that change: a relative entry would then
+// find a program lying beside the document instead of the one this process would run.
+QByteArray AnchoredSearchPath() {
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray here = QFile::encodeName(QDir::currentPath());
+    QByteArrayList entries;
+    for (const QByteArray& entry : path.split(':')) {
+        if (entry.startsWith('/'))
+            entries << entry;
+        else if (entry.isEmpty() || entry == ".")
+            entries << here;
+        else
+            entries << here + '/' + entry;
+    }
+    return entries.join(':');
 }
 
 class TGioShell : public IShell {
@@ -69,8 +89,13 @@ TOpenResult TGioShell::Open(const QString& path, const QString& workDir) {
     rawError = nullptr;
     gboolean launched = FALSE;
     if (G_IS_DESKTOP_APP_INFO(app.get())) {
+        // The program is looked up with the anchored PATH, which it also inherits.
+        TObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+        if (qEnvironmentVariableIsSet("PATH"))
+            g_app_launch_context_setenv(context.get(), "PATH", AnchoredSearchPath().constData());
         launched = g_desktop_app_info_launch_uris_as_manager(
-            G_DESKTOP_APP_INFO(app.get()), &uris, nullptr, G_SPAWN_SEARCH_PATH,
+            G_DESKTOP_APP_INFO(app.get()), &uris, context.get(),
+            GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_SEARCH_PATH_FROM_ENVP),
             nativeDir.isEmpty() ? nullptr : &EnterWorkDir, const_cast<char*>(nativeDir.constData()),
             nullptr, nullptr, &rawError);
     } else {

@@ -1,6 +1,7 @@
 // The message boxes of the program in their Russian form.
 #include "platform/Platform.h"
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,6 +12,11 @@ QWidget* BoxParent() {
         return modal;
     if (QWidget* active = QApplication::activeWindow())
         return active;
+    // The program's main window, also while it is hidden in the tray: a box always has an
+    // owner, so that it is modal to that window only and the tray icon keeps answering.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
     return nullptr;
 }
 

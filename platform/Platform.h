@@ -82,6 +82,8 @@ public:
     virtual ~ITaskbarHint() = default;
     // Keeps the window's taskbar button hidden; called before every show of the window.
     virtual void HideTaskbarButton(QWidget* window) = 0;
+    // Gives the window its taskbar button back (a minimized window with no tray to live in).
+    virtual void ShowTaskbarButton(QWidget* window) { (void)window; }
 };
 
 struct TPlatformServices {
@@ -97,9 +99,9 @@ struct TPlatformServices {
 };
 
 // The real services, each defined beside its implementation.
-std::shared_ptr<IPlatformFamily> CreateHostFamily();    // platform/Family.cpp
-std::shared_ptr<IFreeResources> CreateHostResources();  // monitor/FreeResources.cpp
-std::shared_ptr<IShell> CreateGioShell();               // platform/GioShell.cpp
-std::shared_ptr<ISoundOutput> CreateAudioSinkOutput();  // platform/SoundOutput.cpp
-std::shared_ptr<IMessageDialog> CreateMessageDialog();  // platform/MessageDialog.cpp
-std::shared_ptr<ITaskbarHint> CreateTaskbarHint();      // platform/TaskbarHint.cpp
+std::shared_ptr<IPlatformFamily> CreateHostFamily();   // platform/Family.cpp
+std::shared_ptr<IFreeResources> CreateHostResources(); // monitor/FreeResources.cpp
+std::shared_ptr<IShell> CreateGioShell();              // platform/GioShell.cpp
+std::shared_ptr<ISoundOutput> CreateAudioSinkOutput(); // platform/SoundOutput.cpp
+std::shared_ptr<IMessageDialog> CreateMessageDialog(); // platform/MessageDialog.cpp
+std::shared_ptr<ITaskbarHint> CreateTaskbarHint();     // platform/TaskbarHint.cpp

@@ -1,10 +1,12 @@
-// No taskbar button for the program's main window on X11: the window carries the EWMH state
-// _NET_WM_STATE_SKIP_TASKBAR. Other platforms offer no such request; nothing is done there.
+// No taskbar button for the program's windows on X11: a window carries the EWMH state
+// _NET_WM_STATE_SKIP_TASKBAR, and drops it again where it needs a button. Other platforms offer
+// no such request; nothing is done there.
 #include "platform/Platform.h"
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstring>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -42,7 +44,11 @@ bool StateHas(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmState, xcb_at
 
 class TX11TaskbarHint : public ITaskbarHint {
 public:
-    void HideTaskbarButton(QWidget* window) override {
+    void HideTaskbarButton(QWidget* window) override { SetSkipTaskbar(window, true); }
+    void ShowTaskbarButton(QWidget* window) override { SetSkipTaskbar(window, false); }
+
+private:
+    static void SetSkipTaskbar(QWidget* window, bool skip) {
         if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -51,8 +57,8 @@ public:
             return;
         const auto w = xcb_window_t(window->winId());
         const xcb_atom_t netWmState = Atom(c, "_NET_WM_STATE");
-        const xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-        if (netWmState == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
+        const xcb_atom_t skipTaskbar = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+        if (netWmState == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
             return;
 
         xcb_get_window_attributes_reply_t* attributes =
@@ -63,9 +69,11 @@ public:
         // a request to the window manager; an unmapped one carries the state into its map
         const bool managed = mapped || HasProperty(c, w, Atom(c, "WM_STATE"));
 
-        if (!mapped && !StateHas(c, w, netWmState, skip))
+        if (!mapped && skip && !StateHas(c, w, netWmState, skipTaskbar))
             xcb_change_property(c, XCB_PROP_MODE_APPEND, w, netWmState, XCB_ATOM_ATOM, 32, 1,
-                                &skip);
+                                &skipTaskbar);
+        if (!mapped && !skip && !managed)
+            RemoveState(c, w, netWmState, skipTaskbar);
         if (managed) {
             const xcb_setup_t* setup = xcb_get_setup(c);
             xcb_window_t root = XCB_WINDOW_NONE;
@@ -79,8 +87,8 @@ public:
             event.format = 32;
             event.window = w;
             event.type = netWmState;
-            event.data.data32[0] = 1; // _NET_WM_STATE_ADD
-            event.data.data32[1] = skip;
+            event.data.data32[0] = skip ? 1 : 0; // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
+            event.data.data32[1] = skipTaskbar;
             event.data.data32[2] = 0;
             event.data.data32[3] = 1; // from a normal application
             xcb_send_event(c, 0, root,
@@ -89,6 +97,25 @@ public:
                            reinterpret_cast<const char*>(&event));
         }
         xcb_flush(c);
+    }
+
+    // Drops one state from the _NET_WM_STATE list of a window no window manager manages.
+    static void RemoveState(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmState,
+                            xcb_atom_t state) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, netWmState, XCB_ATOM_ATOM, 0, 1024), nullptr);
+        if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            const int n = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+            std::vector<xcb_atom_t> kept;
+            for (int i = 0; i < n; ++i)
+                if (atoms[i] != state)
+                    kept.push_back(atoms[i]);
+            if (int(kept.size()) != n)
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmState, XCB_ATOM_ATOM, 32,
+                                    uint32_t(kept.size()), kept.data());
+        }
+        free(reply);
     }
 };
 

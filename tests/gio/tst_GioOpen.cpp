@@ -123,12 +123,13 @@ class TGioOpenTest : public QObject {
     }
 
     // Runs one scenario in a fresh process and returns its report.
-    QMap<QString, QString> RunScenario(const QStringList& args) {
+    QMap<QString, QString> RunScenario(const QStringList& args,
+                                       const QProcessEnvironment& env = {}) {
         QMap<QString, QString> report;
         QFile::remove(T + "/out/args");
         QFile::remove(T + "/out/cwd");
         QProcess child;
-        child.setProcessEnvironment(FEnv);
+        child.setProcessEnvironment(env.isEmpty() ? FEnv : env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), args + QStringList{T + "/out/args"});
         if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit ||
@@ -161,6 +162,8 @@ private Q_SLOTS:
     void open();
     void openUrl_data();
     void openUrl();
+    void programBesideDocumentNeverRuns_data();
+    void programBesideDocumentNeverRuns();
 };
 
 void TGioOpenTest::initTestCase() {
@@ -172,6 +175,7 @@ void TGioOpenTest::initTestCase() {
   <mime-type type="application/x-ferlax-test"><comment>Test document</comment><glob pattern="*.ferlaxtest"/></mime-type>
   <mime-type type="application/x-ferlax-uri"><comment>Test document by URI</comment><glob pattern="*.ferlaxuri"/></mime-type>
   <mime-type type="application/x-ferlax-orphan"><comment>Type without a program</comment><glob pattern="*.ferlaxorphan"/></mime-type>
+  <mime-type type="application/x-ferlax-bypath"><comment>Test document of a program found by PATH</comment><glob pattern="*.ferlaxbypath"/></mime-type>
   <mime-type type="application/x-ferlax-broken"><comment>Type whose program cannot start</comment><glob pattern="*.ferlaxbroken"/></mime-type>
 </mime-info>
 )");
@@ -202,6 +206,12 @@ void TGioOpenTest::initTestCase() {
     desktop("ferlax-handler.desktop", "handler %f", "application/x-ferlax-test;inode/directory;");
     desktop("ferlax-uri.desktop", "handler %u", "application/x-ferlax-uri;");
     desktop("ferlax-url.desktop", "handler %u", "x-scheme-handler/ferlaxtest;");
+    // A program named without a folder, found through PATH.
+    Write(T + "/data/applications/ferlax-bypath.desktop",
+          "[Desktop Entry]\nType=Application\nName=bypath\nExec=ferlax-bypath %f\n"
+          "MimeType=application/x-ferlax-bypath;\nNoDisplay=true\n");
+    QVERIFY(QDir().mkpath(T + "/pathbin"));
+    QVERIFY(QFile::link(T + "/bin/handler", T + "/pathbin/ferlax-bypath"));
     // Its working folder does not exist, so the start itself fails.
     desktop("ferlax-broken.desktop", "handler %f", "application/x-ferlax-broken;",
             "Path=" + (T + "/no-such-folder").toLocal8Bit() + "\n");
@@ -210,6 +220,7 @@ void TGioOpenTest::initTestCase() {
                                        "inode/directory=ferlax-handler.desktop\n"
                                        "application/x-ferlax-uri=ferlax-uri.desktop\n"
                                        "application/x-ferlax-broken=ferlax-broken.desktop\n"
+                                       "application/x-ferlax-bypath=ferlax-bypath.desktop\n"
                                        "x-scheme-handler/ferlaxtest=ferlax-url.desktop\n");
     QDir().mkpath(T + "/out");
     QDir().mkpath(T + "/etc");
@@ -328,6 +339,39 @@ void TGioOpenTest::openUrl() {
         return;
     }
     QCOMPARE(HandlerArgs(), QStringList{url});
+}
+
+void TGioOpenTest::programBesideDocumentNeverRuns_data() {
+    QTest::addColumn<QString>("relative"); // the relative PATH entry searched first
+
+    QTest::newRow("dot") << ".";
+    QTest::newRow("empty entry") << "";
+    QTest::newRow("relative folder") << "tools";
+}
+
+void TGioOpenTest::programBesideDocumentNeverRuns() {
+    QFETCH(QString, relative);
+
+    // The document's folder holds a program of the handler's name, also in a relative folder.
+    const QString docs = T + "/trap";
+    const QByteArray trap = "#!/bin/sh\ntouch '" + (T + "/pwned").toLocal8Bit() + "'\n";
+    Write(docs + "/ferlax-bypath", trap, true);
+    Write(docs + "/tools/ferlax-bypath", trap, true);
+    const QString path = docs + "/report.ferlaxbypath";
+    Write(path, "content\n");
+
+    // This process runs in a folder without such a program; the started one runs in the
+    // document's folder.
+    QProcessEnvironment env = FEnv;
+    env.insert("PATH", relative + ":" + T + "/pathbin:" + FEnv.value("PATH"));
+    const QMap<QString, QString> report = RunScenario({QStringLiteral("--open"), path, docs}, env);
+    QVERIFY2(report.contains("result"), "the scenario's process failed");
+    QCOMPARE(report.value("result").toInt(), int(TOpenResult::Opened));
+    QVERIFY2(!QFile::exists(T + "/pwned"), "the program beside the document ran");
+    QCOMPARE(HandlerArgs(), QStringList{path});
+    QFile cwdFile(T + "/out/cwd");
+    QVERIFY(cwdFile.open(QIODevice::ReadOnly));
+    QCOMPARE(cwdFile.readAll().trimmed(), QFile::encodeName(docs));
 }
 
 int main(int argc, char** argv) {

@@ -225,6 +225,19 @@ private Q_SLOTS:
                     ++shadowBesideText;
         QVERIFY(shadowBesideText > 0);
 
+        // Only the text is the link: a click beside it on the same line opens nothing.
+        for (TSensorLabel* link : {about.slWWW, about.slMailTo}) {
+            QVERIFY2(link->width() <= link->fontMetrics().horizontalAdvance(link->text()) + 8,
+                     qPrintable(QString::number(link->width())));
+            QCOMPARE(link->geometry().center().x(), about.rect().center().x());
+            const int y = link->geometry().center().y();
+            for (const int x : {link->x() - 10, link->geometry().right() + 10}) {
+                QCOMPARE(about.childAt(x, y), nullptr);
+                QTest::mouseClick(&about, Qt::LeftButton, {}, QPoint(x, y));
+            }
+        }
+        QVERIFY(shell->Urls.isEmpty());
+
         QTest::mouseClick(about.slWWW, Qt::LeftButton);
         QTest::mouseClick(about.slMailTo, Qt::LeftButton);
         QCOMPARE(shell->Urls, (QStringList{web, QStringLiteral("mailto:") +

@@ -45,22 +45,30 @@ private Q_SLOTS:
         QCOMPARE(gauge.PercentText(), text);
     }
 
-    // The percentage reads over both parts: in the bar colour over the empty part and in its
-    // inverse over the filled part. The background is white and the border a single line.
+    // The percentage reads over both parts: in the inverse of the background over the empty
+    // part and in the inverse of the bar over the filled part. The border is a single line.
     void percentReadsOnBothParts_data() {
         QTest::addColumn<int>("progress");
         QTest::addColumn<QColor>("bar");
-        QTest::newRow("empty navy") << 0 << QColor(0, 0, 128);
-        QTest::newRow("full navy") << 100 << QColor(0, 0, 128);
-        QTest::newRow("full yellow") << 100 << QColor(255, 255, 0);
-        QTest::newRow("half red") << 50 << QColor(255, 0, 0);
+        QTest::addColumn<QColor>("back");
+        const QColor white(255, 255, 255);
+        QTest::newRow("empty navy") << 0 << QColor(0, 0, 128) << white;
+        QTest::newRow("full navy") << 100 << QColor(0, 0, 128) << white;
+        QTest::newRow("full yellow") << 100 << QColor(255, 255, 0) << white;
+        QTest::newRow("half red") << 50 << QColor(255, 0, 0) << white;
+        // the yellow band: yellow text over white would not read
+        QTest::newRow("half yellow") << 50 << QColor(255, 255, 0) << white;
+        QTest::newRow("empty yellow") << 0 << QColor(255, 255, 0) << white;
+        QTest::newRow("half navy on silver") << 50 << QColor(0, 0, 128) << QColor(192, 192, 192);
     }
     void percentReadsOnBothParts() {
         QFETCH(int, progress);
         QFETCH(QColor, bar);
+        QFETCH(QColor, back);
         TResGauge gauge;
         gauge.resize(93, 13);
         gauge.SetForeColor(bar);
+        gauge.SetBackColor(back);
         gauge.SetProgress(progress);
         const QImage image = gauge.grab().toImage();
         const QColor inverse(255 - bar.red(), 255 - bar.green(), 255 - bar.blue());
@@ -70,20 +78,20 @@ private Q_SLOTS:
         const int split = inner.left() + inner.width() * progress / 100;
         const QRect filled(inner.left(), inner.top(), split - inner.left(), inner.height());
         const QRect empty(split, inner.top(), inner.right() - split + 1, inner.height());
-        const QColor white(255, 255, 255);
+        const QColor backInverse(255 - back.red(), 255 - back.green(), 255 - back.blue());
         if (!filled.isEmpty()) {
             QVERIFY(CountColor(image, filled, bar) > filled.width()); // the bar itself
             QVERIFY2(CountColor(image, filled, inverse) > 0, "no text over the filled part");
-            QCOMPARE(CountColor(image, filled, white), 0);
+            QCOMPARE(CountColor(image, filled, back), 0);
         }
         if (!empty.isEmpty() && empty.width() > 1) {
-            QVERIFY(CountColor(image, empty, white) > empty.width());
-            QVERIFY2(CountColor(image, empty, bar) > 0, "no text over the empty part");
-            QCOMPARE(CountColor(image, empty, inverse), 0);
+            QVERIFY(CountColor(image, empty, back) > empty.width());
+            QVERIFY2(CountColor(image, empty, backInverse) > 0, "no text over the empty part");
+            QCOMPARE(CountColor(image, empty, bar), 0);
         }
         // The border: one line all round, inside of it no border colour on the corners.
         const QColor border = image.pixelColor(0, 0);
-        QVERIFY(border != white && border != bar);
+        QVERIFY(border != back && border != bar);
         QCOMPARE(image.pixelColor(92, 12), border);
         QVERIFY(image.pixelColor(1, 1) != border);
     }

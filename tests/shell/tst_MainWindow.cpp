@@ -235,6 +235,45 @@ private Q_SLOTS:
         QCOMPARE(form->lblNotes->width(), form->Panel5->width() - 120);
     }
 
+    // A desktop font larger than the classic one: every status panel still shows its whole text,
+    // in the window's design size and in a narrow one.
+    void panelsFitALargeFont_data() {
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<int>("width");
+        QTest::newRow("14 pt") << 14 << 696;
+        QTest::newRow("20 pt") << 20 << 696;
+        QTest::newRow("20 pt, narrow window") << 20 << 520;
+    }
+    void panelsFitALargeFont() {
+        QFETCH(int, pointSize);
+        QFETCH(int, width);
+        struct TFontBack {
+            QFont Before = QApplication::font();
+            ~TFontBack() { QApplication::setFont(Before); }
+        } fontBack;
+        QFont large = fontBack.Before;
+        large.setPointSize(pointSize);
+        QApplication::setFont(large); // as the desktop's platform theme sets it
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        form->resize(width, 480);
+        QTRY_COMPARE(form->width(), width);
+        form->ClockSource = [] { return QDateTime(QDate(2026, 12, 28), QTime(17, 26, 58)); };
+        form->TimerTimer(form->Timer);
+        TStatusBar* bar = form->StatusBar;
+        QCOMPARE(bar->font().pointSize(), pointSize);
+        for (int i = 1; i < bar->PanelCount(); ++i) {
+            const QString text = bar->Panel(i).Text;
+            QVERIFY(!text.isEmpty());
+            // the room for text inside the panel's frame and margins
+            const int room = bar->PanelRect(i).width() - 8;
+            QVERIFY2(bar->fontMetrics().horizontalAdvance(text) <= room,
+                     qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(room)));
+        }
+        QCOMPARE(bar->PanelRect(2).right(), bar->width() - 1);
+        QCOMPARE(bar->PanelRect(1).right() + 1, bar->PanelRect(2).left());
+    }
+
     void layoutOfThePanes() {
         TfmMain* form = Create();
         QCOMPARE(form->windowTitle(), QStringLiteral("Ярлыкарь 1.0"));
@@ -504,6 +543,53 @@ private Q_SLOTS:
         QVERIFY(!form->isMinimized());
         QVERIFY(!form->MinimizedToTray());
         QCOMPARE(FPlatform->Taskbar->Calls, hints + 1);
+    }
+
+    // Under an open dialog the tray menu only restores: its other items are off, and triggered
+    // anyway they open nothing and close nothing; the dialog is modal to the window only.
+    void trayMenuUnderADialog_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("about") << "pmTrayAbout";
+        QTest::newRow("options") << "pmTrayOptions";
+        QTest::newRow("close") << "pmTrayClose";
+    }
+    void trayMenuUnderADialog() {
+        QFETCH(QString, item);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        auto* action = form->PopupMenuTray->findChild<QAction*>(item);
+        QVERIFY(action);
+        QStringList opened;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool enabled = true;
+        bool closed = false;
+        QTimer::singleShot(0, form, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            modality = dialog->windowModality();
+            Q_EMIT form->PopupMenuTray->aboutToShow();
+            enabled = action->isEnabled();
+            QTimer poll;
+            poll.start(10);
+            connect(&poll, &QTimer::timeout, [&] {
+                QWidget* now = QApplication::activeModalWidget();
+                if (now && now != dialog)
+                    opened << now->objectName();
+            });
+            action->trigger();
+            QTest::qWait(100);
+            closed = !form->isVisible();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        form->sbFolderAddClick(form->sbFolderAdd); // the group dialog, until rejected above
+        QCOMPARE(modality, Qt::WindowModal);
+        QVERIFY(!enabled);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(", ")));
+        QVERIFY(!closed);
+        QVERIFY(form->isVisible());
+        // with the dialog gone the items are on again
+        Q_EMIT form->PopupMenuTray->aboutToShow();
+        QVERIFY(action->isEnabled());
     }
 
     void minimizeWithoutTrayStaysMinimized() {
