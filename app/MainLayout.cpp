@@ -359,6 +359,8 @@ void TfmMain::CreateControls() {
 
     connect(TreeView, &TGroupTreeView::OnChange, this,
             [this](QObject* sender, TTreeNode* node) { TreeViewChange(sender, node); });
+    connect(TreeView, &TGroupTreeView::OnDepthLimit, this,
+            [this](QObject* sender) { TreeViewDepthLimit(sender); });
     connect(TreeView, &TGroupTreeView::OnDragOver, this,
             [this](QObject* sender, QObject* source, int x, int y, TDragState state, bool& accept) {
                 TreeViewDragOver(sender, source, x, y, state, accept);

@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "catalog/Table.h"
+#include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include <QHash>
 #include <QVector>
@@ -157,6 +158,11 @@ void TfmMain::TreeViewChange(QObject*, TTreeNode*) {
         taDocs->SetFiltered(true);
     }
     LoadDocList();
+}
+
+void TfmMain::TreeViewDepthLimit(QObject*) {
+    StatusBar->SetPanelText(0, QStringLiteral("Группы глубже %1 уровней не раскрываются")
+                                   .arg(TGroupTreeView::MaxExpandDepth));
 }
 
 void TfmMain::sbFolderZoomInClick(QObject*) {

@@ -1,6 +1,8 @@
 // The group tree built from real group tables, and the selection that filters the shortcut list.
 
 #include "BrowseFixture.h"
+#include "controls/StatusBar.h"
+#include "tree/Move.h"
 #include <QtTest>
 
 namespace {
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void hiddenTreeIgnoresSelection();
     void collapseFollowsTopLevelAncestor();
     void expandKeepsSelectionAndList();
+    void deepChain();
 };
 
 void TTreeLoadTest::loadsShape_data() {
@@ -211,6 +214,72 @@ void TTreeLoadTest::expandKeepsSelectionAndList() {
     // Not refilled: the same item, still selected.
     QCOMPARE(w.ListView->Item(0), item);
     QVERIFY(item->Selected());
+}
+
+// A chain of 100,000 groups, each the only child of the one before: it loads, expands (as far
+// as the depth limit, told on the status bar), opens in the move dialog and is freed without
+// running out of stack.
+void TTreeLoadTest::deepChain() {
+    constexpr int Depth = 100000;
+    TBrowseWindow t;
+    {
+        SQLite::Database db(t.Catalogue.File("Group.db"), SQLite::OPEN_READWRITE);
+        SQLite::Transaction tx(db);
+        SQLite::Statement st(db, "INSERT INTO \"Group\"(ID, Parent, Name) VALUES(?, ?, ?)");
+        for (int id = 1; id <= Depth; ++id) {
+            st.bind(1, id);
+            st.bind(2, id - 1);
+            st.bind(3, "g" + std::to_string(id));
+            st.exec();
+            st.reset();
+        }
+        tx.commit();
+    }
+    t.Catalogue.AddDoc(Depth, "deepest");
+    TfmMain& w = t.Open();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TGroupTreeView* tree = w.TreeView;
+    QCOMPARE(tree->NodeCount(), Depth + 1);
+
+    w.sbFolderZoomInClick(nullptr);
+    QCoreApplication::processEvents();
+    tree->viewport()->repaint();
+    constexpr int Limit = TGroupTreeView::MaxExpandDepth;
+    // Group N lies N - 1 levels below the top level.
+    QVERIFY(t.NodeById(Limit)->isExpanded());
+    QVERIFY(!t.NodeById(Limit + 1)->isExpanded());
+    QCOMPARE(w.StatusBar->Panel(0).Text,
+             QStringLiteral("Группы глубже %1 уровней не раскрываются").arg(Limit));
+    // The user's own expansion of the node at the limit is refused the same way.
+    t.NodeById(Limit + 1)->setExpanded(true);
+    QVERIFY(!t.NodeById(Limit + 1)->isExpanded());
+
+    // The deepest group can still be selected: its list is shown, its row stays folded away.
+    t.SelectGroup(Depth);
+    QCoreApplication::processEvents();
+    tree->viewport()->repaint();
+    QCOMPARE(t.Captions(), QStringList{"deepest"});
+    QVERIFY(!t.NodeById(Depth - 1)->isExpanded());
+
+    QTimer::singleShot(0, &w, [&w] {
+        QCoreApplication::processEvents();
+        w.fmMove->tvMove->viewport()->repaint();
+        w.fmMove->reject();
+    });
+    QCOMPARE(w.OpenMoveDialog(), int(QDialog::Rejected));
+    QCOMPARE(w.fmMove->tvMove->NodeCount(), Depth + 1);
+    QVERIFY(!w.fmMove->tvMove->NodeAt(Limit + 1)->isExpanded());
+    delete w.fmMove;
+    w.fmMove = nullptr;
+
+    w.sbFolderZoomOutClick(nullptr);
+    QCoreApplication::processEvents();
+    QCOMPARE(tree->Selected(), t.NodeById(1));
+    // A second load drops the old chain before it builds the new one.
+    w.LoadGroupTree();
+    QCOMPARE(tree->NodeCount(), Depth + 1);
+    t.Window.reset();
 }
 
 QTEST_MAIN(TTreeLoadTest)
