@@ -180,11 +180,15 @@ void TfmMain::sbFolderZoomOutClick(QObject*) {
     if (TreeView->NodeCount() == 0)
         return;
     const bool hadFocus = TreeView->hasFocus();
+    TTreeNode* before = TreeView->Selected();
     TreeView->hide();
     TreeView->FullCollapse();
     TreeView->show();
     if (hadFocus)
         TreeView->setFocus();
-    if (TTreeNode* node = TreeView->Selected())
+    // The hidden tree ignored its change event; the list is refilled only when the collapse
+    // moved the selection to another group.
+    TTreeNode* node = TreeView->Selected();
+    if (node && node != before)
         TreeViewChange(TreeView, node);
 }

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void selectionFilters();
     void hiddenTreeIgnoresSelection();
     void collapseFollowsTopLevelAncestor();
+    void expandKeepsSelectionAndList_data();
     void expandKeepsSelectionAndList();
     void deepChain();
 };
@@ -196,21 +197,39 @@ void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
     QCOMPARE(t.CurrentId(w.taGroup), 1);
 }
 
+void TTreeLoadTest::expandKeepsSelectionAndList_data() {
+    QTest::addColumn<bool>("collapse");
+    QTest::addColumn<int>("group"); // 0: the root
+    QTest::newRow("expand") << false << 3;
+    QTest::newRow("collapse, root selected") << true << 0;
+    QTest::newRow("collapse, top-level group selected") << true << 3;
+}
+
 void TTreeLoadTest::expandKeepsSelectionAndList() {
+    QFETCH(bool, collapse);
+    QFETCH(int, group);
     TBrowseWindow t;
     t.Catalogue.AddGroup(0, "A");
     t.Catalogue.AddGroup(1, "B");
     t.Catalogue.AddGroup(0, "C");
     t.Catalogue.AddDoc(3, "inC");
     TfmMain& w = t.Open();
-    t.SelectGroup(3);
+    if (group != 0)
+        t.SelectGroup(group);
     w.ListView->Item(0)->SetSelected(true);
     TListItem* item = w.ListView->Item(0);
+    TTreeNode* selected = w.TreeView->Selected();
 
-    w.sbFolderZoomInClick(nullptr);
-    QVERIFY(t.NodeById(1)->isExpanded());
+    if (collapse) {
+        w.sbFolderZoomInClick(nullptr);
+        w.sbFolderZoomOutClick(nullptr);
+        QVERIFY(!t.NodeById(1)->isExpanded());
+    } else {
+        w.sbFolderZoomInClick(nullptr);
+        QVERIFY(t.NodeById(1)->isExpanded());
+    }
     QVERIFY(!w.TreeView->isHidden());
-    QCOMPARE(w.TreeView->Selected(), t.NodeById(3));
+    QCOMPARE(w.TreeView->Selected(), selected);
     // Not refilled: the same item, still selected.
     QCOMPARE(w.ListView->Item(0), item);
     QVERIFY(item->Selected());
