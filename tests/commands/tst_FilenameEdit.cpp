@@ -401,6 +401,57 @@ private Q_SLOTS:
         QCOMPARE(dialog.BtnOK->isEnabled(), enabled);
     }
 
+    // Dragged files land in the file-name edit only; plain text still goes anywhere.
+    void dialogDrops_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("file on the name") << "name" << true << false;
+        QTest::newRow("file on the notes") << "notes" << true << false;
+        QTest::newRow("file on the file-name edit") << "path" << true << true;
+        QTest::newRow("text on the name") << "name" << false << true;
+        QTest::newRow("text on the notes") << "notes" << false << true;
+    }
+    void dialogDrops() {
+        QFETCH(QString, target);
+        QFETCH(bool, file);
+        QFETCH(bool, taken);
+        TfmDocs dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget* receiver = target == QLatin1String("name")    ? dialog.edName
+                            : target == QLatin1String("notes") ? dialog.meNotes->viewport()
+                                                               : dialog.FilenameEdit->Edit();
+        const QString path = Dir() + QStringLiteral("/plain.txt");
+        QMimeData data; // as a file manager offers a file: the URI list and the URI as text
+        if (file) {
+            data.setUrls({QUrl::fromLocalFile(path)});
+            data.setText(QUrl::fromLocalFile(path).toString());
+        } else {
+            data.setText(QStringLiteral("Отчёт"));
+        }
+        const auto texts = [&dialog] {
+            return QStringList{dialog.edName->text(), dialog.meNotes->toPlainText(),
+                               dialog.FilenameEdit->Text()};
+        };
+        const QStringList before = texts();
+        const QPoint at = receiver->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        QStringList after = before;
+        if (target == QLatin1String("path") && taken)
+            after[2] = path;
+        else if (taken)
+            after[target == QLatin1String("name") ? 0 : 1] = QStringLiteral("Отчёт");
+        QCOMPARE(texts(), after);
+    }
+
     void dialogArrangement() {
         TfmDocs dialog(nullptr);
         QCOMPARE(dialog.objectName(), QStringLiteral("fmDocs"));
