@@ -3,6 +3,8 @@
 #include "BrowseFixture.h"
 #include "controls/StatusBar.h"
 #include "tree/Move.h"
+#include <QSplitter>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void expandKeepsSelectionAndList_data();
     void expandKeepsSelectionAndList();
     void deepChain();
+    void narrowPaneClipsButtons_data();
+    void narrowPaneClipsButtons();
 };
 
 void TTreeLoadTest::loadsShape_data() {
@@ -299,6 +303,48 @@ void TTreeLoadTest::deepChain() {
     w.LoadGroupTree();
     QCOMPARE(tree->NodeCount(), Depth + 1);
     t.Window.reset();
+}
+
+// However narrow a pane gets, the buttons under its caption keep their size and their order;
+// what does not fit is cut off at the pane's edge.
+void TTreeLoadTest::narrowPaneClipsButtons_data() {
+    QTest::addColumn<int>("treeWidth");
+    QTest::newRow("tree pane narrower than its buttons") << 60;
+    QTest::newRow("tree pane as wide as two buttons") << 52;
+    QTest::newRow("window narrower than both rows") << 0;
+}
+
+void TTreeLoadTest::narrowPaneClipsButtons() {
+    QFETCH(int, treeWidth);
+    TBrowseWindow t;
+    TfmMain& w = t.Open();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (treeWidth > 0) {
+        w.Splitter1->setSizes({treeWidth, w.Splitter1->width() - treeWidth});
+    } else {
+        w.setMinimumWidth(0);
+        w.resize(200, w.height());
+    }
+    QCoreApplication::processEvents();
+    for (const QList<QToolButton*>& row :
+         {QList<QToolButton*>{w.sbFolderZoomIn, w.sbFolderZoomOut, w.sbFolderAdd, w.sbFolderDel,
+                              w.sbFolderEdit, w.sbFolderMove},
+          QList<QToolButton*>{w.sbDocAdd, w.sbDocDel, w.sbDocEdit, w.sbDocMove, w.sbCompShow1,
+                              w.sbCompShow2, w.sbCompShow3, w.sbCompShow4}}) {
+        int right = INT_MIN;
+        for (QToolButton* b : row) {
+            QCOMPARE(b->size(), QSize(25, 25));
+            const QRect at(b->mapTo(&w, QPoint(0, 0)), b->size());
+            QVERIFY2(at.left() >= right, qPrintable(b->objectName() + " overlaps its neighbour"));
+            right = at.right() + 1;
+        }
+    }
+    // The tree row is wider than the pane: its end is cut off by the pane, not drawn beside it.
+    const QRect pane(w.pTree->mapTo(&w, QPoint(0, 0)), w.pTree->size());
+    const QWidget* area = w.sbFolderMove->parentWidget()->parentWidget();
+    const QRect shown(area->mapTo(&w, QPoint(0, 0)), area->size());
+    QVERIFY(pane.contains(shown));
 }
 
 QTEST_MAIN(TTreeLoadTest)
