@@ -144,6 +144,16 @@ QFrame* ToolPanel(QWidget* parent, const char* name, const char* stripName, cons
     return panel;
 }
 
+// Once its buttons are in, the row's area is as high as the row.
+void FitButtonRow(QHBoxLayout* buttons) {
+    QWidget* row = buttons->parentWidget();
+    for (QWidget* w = row; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->setFixedHeight(row->sizeHint().height());
+            break;
+        }
+}
+
 QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, const QString& hint,
                          const char* picture, int tag) {
     auto* button = new QToolButton(parent);
@@ -219,6 +229,7 @@ void TfmMain::CreateControls() {
     sbFolderMove = SpeedButton(Panel1, treeButtons, "sbFolderMove",
                                QStringLiteral("Переместить узел"), "folder-move", 0);
     treeButtons->addStretch(1);
+    FitButtonRow(treeButtons);
     treeColumn->addWidget(Panel1);
 
     ImageListTree.Add(QIcon(QStringLiteral(":/pictures/tree-folder-closed.svg")));
@@ -279,6 +290,7 @@ void TfmMain::CreateControls() {
     sbCompShow4 =
         SpeedButton(Panel3, docButtons, "sbCompShow4", QStringLiteral("Таблица"), "view-report", 3);
     docButtons->addStretch(1);
+    FitButtonRow(docButtons);
     auto* views = new QButtonGroup(Panel3);
     views->setObjectName(QStringLiteral("ViewStyleGroup"));
     views->setExclusive(true);
