@@ -184,6 +184,8 @@ public:
 
     // ---- shortcuts/ ----
     void LoadDocList();
+    // A tree refused to expand a node past its depth limit: the status bar says so.
+    void TreeViewDepthLimit(QObject* sender);
     void ListViewChange(QObject* Sender, TListItem* Item);
     void sbCompShow1Click(QObject* Sender);
     void ListViewDblClick(QObject* Sender);

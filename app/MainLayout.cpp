@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyleOption>
 #include <QSystemTrayIcon>
@@ -107,8 +108,11 @@ QLabel* CaptionStrip(QWidget* parent, const char* name, const QString& caption) 
     return strip;
 }
 
-// A lowered panel across the top of a pane: the caption strip, then a row of buttons.
-QFrame* ToolPanel(QWidget* parent, const char* name, QHBoxLayout*& buttons) {
+// A lowered panel across the top of a pane: the caption strip, then a row of buttons. The row
+// keeps its buttons at their size however narrow the pane: it sits in a frameless area without
+// scroll bars that cuts off what does not fit, instead of squeezing the buttons together.
+QFrame* ToolPanel(QWidget* parent, const char* name, const char* stripName, const QString& caption,
+                  QLabel*& strip, QHBoxLayout*& buttons) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QString::fromLatin1(name));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -118,10 +122,36 @@ QFrame* ToolPanel(QWidget* parent, const char* name, QHBoxLayout*& buttons) {
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(1);
-    buttons = new QHBoxLayout;
+    strip = CaptionStrip(panel, stripName, caption);
+    column->addWidget(strip);
+
+    auto* area = new QScrollArea(panel);
+    area->setObjectName(QString::fromLatin1(name) + QStringLiteral("Buttons"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    auto* row = new QWidget;
+    row->setAutoFillBackground(false);
+    buttons = new QHBoxLayout(row);
     buttons->setContentsMargins(2, 0, 2, 1);
     buttons->setSpacing(0);
+    area->setWidget(row);
+    column->addWidget(area);
     return panel;
+}
+
+// Once its buttons are in, the row's area is as high as the row.
+void FitButtonRow(QHBoxLayout* buttons) {
+    QWidget* row = buttons->parentWidget();
+    for (QWidget* w = row; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->setFixedHeight(row->sizeHint().height());
+            break;
+        }
 }
 
 QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, const QString& hint,
@@ -183,10 +213,8 @@ void TfmMain::CreateControls() {
     treeColumn->setContentsMargins(0, 0, 0, 0);
     treeColumn->setSpacing(0);
     QHBoxLayout* treeButtons = nullptr;
-    Panel1 = ToolPanel(pTree, "Panel1", treeButtons);
-    Panel2 = CaptionStrip(Panel1, "Panel2", QStringLiteral("Дерево документов"));
-    Panel1->layout()->addWidget(Panel2);
-    static_cast<QVBoxLayout*>(Panel1->layout())->addLayout(treeButtons);
+    Panel1 = ToolPanel(pTree, "Panel1", "Panel2", QStringLiteral("Дерево документов"), Panel2,
+                       treeButtons);
     sbFolderZoomIn = SpeedButton(Panel1, treeButtons, "sbFolderZoomIn",
                                  QStringLiteral("Раскрыть дерево"), "folder-zoom-in", 0);
     sbFolderZoomOut = SpeedButton(Panel1, treeButtons, "sbFolderZoomOut",
@@ -201,6 +229,7 @@ void TfmMain::CreateControls() {
     sbFolderMove = SpeedButton(Panel1, treeButtons, "sbFolderMove",
                                QStringLiteral("Переместить узел"), "folder-move", 0);
     treeButtons->addStretch(1);
+    FitButtonRow(treeButtons);
     treeColumn->addWidget(Panel1);
 
     ImageListTree.Add(QIcon(QStringLiteral(":/pictures/tree-folder-closed.svg")));
@@ -240,12 +269,9 @@ void TfmMain::CreateControls() {
     docsColumn->setContentsMargins(0, 0, 0, 0);
     docsColumn->setSpacing(0);
     QHBoxLayout* docButtons = nullptr;
-    Panel3 = ToolPanel(pDocs, "Panel3", docButtons);
+    Panel3 = ToolPanel(pDocs, "Panel3", "Panel4", QStringLiteral("Ярлыки"), Panel4, docButtons);
     Panel3->setAutoFillBackground(true);
     Panel3->setBackgroundRole(QPalette::Window);
-    Panel4 = CaptionStrip(Panel3, "Panel4", QStringLiteral("Ярлыки"));
-    Panel3->layout()->addWidget(Panel4);
-    static_cast<QVBoxLayout*>(Panel3->layout())->addLayout(docButtons);
     sbDocAdd = SpeedButton(Panel3, docButtons, "sbDocAdd", QStringLiteral("Добавить ярлык [Ins]"),
                            "doc-add", 0);
     sbDocDel = SpeedButton(Panel3, docButtons, "sbDocDel", QStringLiteral("Удалить ярлык [Del]"),
@@ -264,6 +290,7 @@ void TfmMain::CreateControls() {
     sbCompShow4 =
         SpeedButton(Panel3, docButtons, "sbCompShow4", QStringLiteral("Таблица"), "view-report", 3);
     docButtons->addStretch(1);
+    FitButtonRow(docButtons);
     auto* views = new QButtonGroup(Panel3);
     views->setObjectName(QStringLiteral("ViewStyleGroup"));
     views->setExclusive(true);
@@ -359,6 +386,8 @@ void TfmMain::CreateControls() {
 
     connect(TreeView, &TGroupTreeView::OnChange, this,
             [this](QObject* sender, TTreeNode* node) { TreeViewChange(sender, node); });
+    connect(TreeView, &TGroupTreeView::OnDepthLimit, this,
+            [this](QObject* sender) { TreeViewDepthLimit(sender); });
     connect(TreeView, &TGroupTreeView::OnDragOver, this,
             [this](QObject* sender, QObject* source, int x, int y, TDragState state, bool& accept) {
                 TreeViewDragOver(sender, source, x, y, state, accept);

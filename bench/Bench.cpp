@@ -1,7 +1,8 @@
 // ferlax-bench: how fast the main window refills the shortcut list, loads the group tree and
-// follows a change of group, on real catalogues built with the catalogue API, and how much memory
-// a big catalogue costs. Prints one "name: value unit" line per figure and a closing line of
-// ratios. "--smoke" runs the same on tiny catalogues (proves it works; the figures mean little).
+// follows a change of group and a collapse of the tree, on real catalogues built with the catalogue
+// API, and how much memory a big catalogue costs. Prints one "name: value unit" line per figure and
+// a closing line of ratios. "--smoke" runs the same on tiny catalogues (proves it works; the
+// figures mean little).
 
 #include "app/Main.h"
 #include "catalog/Catalog.h"
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
     // The list refill with every shortcut (the root selected), icons on, against its floor; a
     // first refill warms the icon cache. Each time includes the events the refill leaves
     // (deferred work, paint).
-    double doclist = 0, floor = 0;
+    double doclist = 0, floor = 0, collapse = 0;
     {
         auto w = OpenWindow(bigDir.path());
         w->LoadDocList();
@@ -285,6 +286,18 @@ int main(int argc, char** argv) {
         }
         doclist = Median(runs);
         floor = Median(floors);
+
+        // "Свернуть дерево" with the root selected: the selection stays, so the list is kept.
+        std::vector<double> collapses;
+        for (int i = 0; i < sizes.Runs; ++i) {
+            w->sbFolderZoomInClick(nullptr);
+            QApplication::processEvents();
+            collapses.push_back(TimeMs([&] {
+                w->sbFolderZoomOutClick(nullptr);
+                QApplication::processEvents();
+            }));
+        }
+        collapse = Median(collapses);
     }
 
     // A change of group to one of a hundred shortcuts, in a big and a small catalogue.
@@ -403,6 +416,7 @@ int main(int argc, char** argv) {
 
     Figure(QStringLiteral("doclist_") + Count(sizes.Docs), doclist, "ms");
     Figure(QStringLiteral("floor_") + Count(sizes.Docs), floor, "ms");
+    Figure(QStringLiteral("collapse_") + Count(sizes.Docs), collapse, "ms");
     Figure(QStringLiteral("tree_") + Count(sizes.Groups), tree1, "ms");
     Figure(QStringLiteral("tree_") + Count(2 * sizes.Groups), tree2, "ms");
     Figure(QStringLiteral("switch_") + Count(sizes.SmallDocs), switchSmall, "ms");

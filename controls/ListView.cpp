@@ -4,6 +4,7 @@
 #include "controls/ListModel.h"
 #include "controls/Tree.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -11,6 +12,9 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <array>
@@ -53,6 +57,73 @@ void SetCommonSettings(QAbstractItemView* view) {
     KeepSelectionVisible(view);
 }
 
+constexpr int IconCaptionLineCount = 2;
+
+// The large-icon cell: the picture at the top, centred, and below it the caption over its two
+// lines, each line centred, the first line always right under the picture.
+class TIconCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRect cell = opt.rect;
+        const QSize iconSize = opt.decorationSize;
+        const int margin = 2;
+        const QRect iconRect(cell.left() + (cell.width() - iconSize.width()) / 2,
+                             cell.top() + margin, iconSize.width(), iconSize.height());
+        const QFontMetrics fm(opt.font);
+        const int textWidth = cell.width() - 2 * margin;
+        const QStringList lines =
+            TShortcutListView::IconCaptionLines(opt.text, opt.font, textWidth - 4);
+        int used = 0;
+        for (const QString& line : lines)
+            used = qMax(used, fm.horizontalAdvance(line));
+        const int textTop = iconRect.bottom() + 1 + margin;
+        const QRect textRect(cell.left() + (cell.width() - used) / 2 - 2, textTop, used + 4,
+                             int(lines.size()) * fm.lineSpacing() + 2);
+
+        painter->save();
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active)
+                                               ? QPalette::Active
+                                               : QPalette::Inactive;
+        if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(cell, opt.backgroundBrush);
+        if (!opt.icon.isNull())
+            opt.icon.paint(painter, iconRect, Qt::AlignCenter,
+                           selected ? QIcon::Selected : QIcon::Normal);
+        if (!lines.isEmpty()) {
+            if (selected)
+                painter->fillRect(textRect, opt.palette.brush(group, QPalette::Highlight));
+            painter->setFont(opt.font);
+            painter->setPen(
+                opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            int y = textTop + 1;
+            for (const QString& line : lines) {
+                painter->drawText(QRect(cell.left() + margin, y, textWidth, fm.lineSpacing()),
+                                  Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
+                y += fm.lineSpacing();
+            }
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = lines.isEmpty() ? iconRect : textRect;
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor =
+                opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+        painter->restore();
+    }
+};
+
 QListView* MakeListView(QWidget* owner, TViewStyle style) {
     auto* view = new QListView(owner);
     view->setUniformItemSizes(true);
@@ -68,6 +139,7 @@ QListView* MakeListView(QWidget* owner, TViewStyle style) {
         view->setWrapping(true);
         view->setWordWrap(true);
         view->setTextElideMode(Qt::ElideRight);
+        view->setItemDelegate(new TIconCellDelegate(view));
         break;
     case TViewStyle::vsSmallIcon:
         // Small icons with the caption on the right, rows filled from left to right.
@@ -111,6 +183,39 @@ QSize IconGrid(const QFontMetrics& fm) {
 }
 
 } // namespace
+
+QStringList TShortcutListView::IconCaptionLines(const QString& caption, const QFont& font,
+                                                int width) {
+    QString text = caption;
+    for (QChar& c : text)
+        if (c.unicode() < 32 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    QStringList lines;
+    if (text.isEmpty() || width <= 0)
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int start = 0;
+    for (int n = 0; n < IconCaptionLineCount - 1; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines << text.mid(start, line.textLength()).trimmed();
+        start = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (start < text.size()) {
+        // The last line takes the rest, cut with an ellipsis where it is too long.
+        const QFontMetrics fm(font);
+        lines << fm.elidedText(text.mid(start).trimmed(), Qt::ElideRight, width);
+    }
+    lines.removeAll(QString());
+    return lines;
+}
 
 // --- TListItem ---------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // sorted by caption with the user locale's case-sensitive collation, shown in four view styles
 // that share one model and one selection.
 
+#include <QFont>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -59,6 +60,11 @@ public:
 
     // The view currently shown (for tests and drag start).
     QAbstractItemView* ActiveView() const;
+
+    // The lines a large-icon caption is shown in, at most two of `width` pixels: broken between
+    // words where they fit, inside a word that does not, and ended with an ellipsis only where
+    // the second line cannot hold the rest.
+    static QStringList IconCaptionLines(const QString& caption, const QFont& font, int width);
 
     // MIME type of shortcuts dragged from the list.
     static const char* const ItemsMimeType;

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QStyle>
+#include <algorithm>
 #include <stdexcept>
 
 const char* const TGroupTreeView::NodeMimeType = "application/x-ferlax-tree-node";
@@ -48,6 +49,23 @@ QList<QTreeWidgetItem*> ExpandedIn(QTreeWidgetItem* root) {
             stack.append(item->child(i));
     }
     return out;
+}
+
+// Frees nodes that belong to no tree, each with its subtree. A node frees its children in its
+// destructor, one stack frame per level; here every node is freed after its children, first
+// child first, so each destructor finds no children and its parent finds it at the front.
+void FreeDetached(const QList<QTreeWidgetItem*>& nodes) {
+    std::vector<QTreeWidgetItem*> order;
+    std::vector<QTreeWidgetItem*> stack(nodes.begin(), nodes.end());
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        order.push_back(item);
+        for (int i = 0; i < item->childCount(); ++i)
+            stack.push_back(item->child(i));
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        delete *it;
 }
 
 } // namespace
@@ -96,6 +114,9 @@ TGroupTreeView::TGroupTreeView(QWidget* owner) : QTreeWidget(owner) {
     connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ForgetNodesIn(nullptr); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TGroupTreeView::EmitChangeIfNeeded);
+    // Every expansion passes here, the user's (button, keys, double click) and Qt's own
+    // (scrolling to a hidden row) included.
+    connect(this, &QTreeView::expanded, this, &TGroupTreeView::RefuseDeepExpansion);
 }
 
 TGroupTreeView::~TGroupTreeView() {
@@ -105,6 +126,37 @@ TGroupTreeView::~TGroupTreeView() {
     ++FChangeLock;
     FDropTarget = nullptr;
     FLastSelected = nullptr;
+    DestroyAllNodes();
+}
+
+void TGroupTreeView::DestroyNode(QTreeWidgetItem* node) {
+    QTreeWidgetItem* parent = node->parent() ? node->parent() : invisibleRootItem();
+    QTreeWidgetItem* taken = parent->takeChild(parent->indexOfChild(node));
+    if (taken)
+        FreeDetached({taken});
+}
+
+void TGroupTreeView::DestroyAllNodes() {
+    FreeDetached(invisibleRootItem()->takeChildren());
+}
+
+int TGroupTreeView::DepthOf(const QTreeWidgetItem* node, int stopAt) {
+    int depth = 0;
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p && depth < stopAt;
+         p = p->parent())
+        ++depth;
+    return depth;
+}
+
+void TGroupTreeView::RefuseDeepExpansion(const QModelIndex& index) {
+    QTreeWidgetItem* item = itemFromIndex(index);
+    if (!item || DepthOf(item) < MaxExpandDepth)
+        return;
+    collapse(index);
+    if (FDepthLimitTold)
+        return;
+    FDepthLimitTold = true;
+    Q_EMIT OnDepthLimit(this);
 }
 
 void TGroupTreeView::ForgetNodesIn(const QTreeWidgetItem* subtree) {
@@ -194,7 +246,7 @@ void TGroupTreeView::AssignItems(const TGroupTreeView& other) {
         FSelectionLost = false;
     });
     FDropTarget = nullptr;
-    clear();
+    DestroyAllNodes();
     FLastSelected = nullptr;
     // Copy level by level keeps every parent ahead of its children.
     std::vector<std::pair<const QTreeWidgetItem*, QTreeWidgetItem*>> stack;
@@ -244,10 +296,9 @@ void TGroupTreeView::DeleteNode(TTreeNode* node) {
             FDropTarget = nullptr;
         if (losesSelection)
             FLastSelected = nullptr;
-        delete node;
+        DestroyNode(node);
         if (next) {
-            for (QTreeWidgetItem* p = next->parent(); p; p = p->parent())
-                p->setExpanded(true);
+            ExpandAncestors(next);
             selectionModel()->setCurrentIndex(indexFromItem(next),
                                               QItemSelectionModel::ClearAndSelect);
         }
@@ -304,10 +355,12 @@ void TGroupTreeView::Select(TTreeNode* node) {
         EmitChangeIfNeeded();
         return;
     }
-    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-        p->setExpanded(true);
+    ExpandAncestors(node);
     selectionModel()->setCurrentIndex(indexFromItem(node), QItemSelectionModel::ClearAndSelect);
-    scrollToItem(node);
+    // A node below the depth limit stays hidden in its collapsed ancestor: scrolling to it
+    // would ask for every ancestor's expansion.
+    if (DepthOf(node) <= MaxExpandDepth)
+        scrollToItem(node);
     EmitChangeIfNeeded();
 }
 
@@ -333,8 +386,45 @@ QItemSelectionModel::SelectionFlags TGroupTreeView::selectionCommand(const QMode
     return flags;
 }
 
+void TGroupTreeView::ExpandAncestors(QTreeWidgetItem* node) {
+    // Expanded top down, as far as the depth limit lets.
+    std::vector<QTreeWidgetItem*> chain;
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        chain.push_back(p);
+    const size_t allowed = std::min(chain.size(), size_t(MaxExpandDepth));
+    if (allowed < chain.size() && !FDepthLimitTold) {
+        FDepthLimitTold = true;
+        Q_EMIT OnDepthLimit(this);
+    }
+    for (size_t i = 0; i < allowed; ++i)
+        chain[chain.size() - 1 - i]->setExpanded(true);
+}
+
 void TGroupTreeView::FullExpand() {
-    expandAll();
+    // Qt's own expandAll recurses once per level; the nodes are marked expanded here while a
+    // full layout is pending, so the view lays them out once, at most MaxExpandDepth deep.
+    scheduleDelayedItemsLayout();
+    bool limited = false;
+    std::vector<std::pair<QTreeWidgetItem*, int>> stack;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i)
+        stack.emplace_back(topLevelItem(i), 0);
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (node->childCount() == 0)
+            continue;
+        if (depth >= MaxExpandDepth) {
+            limited = true;
+            continue;
+        }
+        node->setExpanded(true);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            stack.emplace_back(node->child(i), depth + 1);
+    }
+    if (limited && !FDepthLimitTold) {
+        FDepthLimitTold = true;
+        Q_EMIT OnDepthLimit(this);
+    }
 }
 
 void TGroupTreeView::FullCollapse() {

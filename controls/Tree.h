@@ -91,11 +91,20 @@ public:
     // Selects the node (ancestors expanded); OnChange runs before the call returns when the
     // selection changes.
     void Select(TTreeNode* node);
+    // Expands every node down to MaxExpandDepth levels below the top level.
     void FullExpand();
     // When the selected node becomes hidden, its visible top-level ancestor is selected and
     // OnChange runs.
     void FullCollapse();
     TTreeNode* GetNodeAt(int x, int y) const; // anywhere on the row; nil below the last row
+
+    // Qt's tree view lays out expanded rows recursively, one stack frame per level: no node
+    // deeper than this (top-level nodes have depth 0) is ever expanded, whoever asks for it,
+    // so a chain of any length is shown without running out of stack. The first refusal is
+    // reported through OnDepthLimit.
+    static constexpr int MaxExpandDepth = 1000;
+    // Levels above the node (0 for a top-level node), counted no further than `stopAt`.
+    static int DepthOf(const QTreeWidgetItem* node, int stopAt = MaxExpandDepth + 1);
     THitTests GetHitTestInfoAt(int x, int y) const;
 
     void SetNodeBold(TTreeNode* node, bool bold);
@@ -132,6 +141,8 @@ Q_SIGNALS:
     void OnDragDrop(QObject* sender, QObject* source, int x, int y);
     // A drop that came from outside the program (a file manager): never a tree drag.
     void OnExternalDrop(const QMimeData* data, bool& accepted);
+    // An expansion past MaxExpandDepth was refused; sent once in the life of the control.
+    void OnDepthLimit(QObject* sender);
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -164,4 +175,10 @@ private:
     bool FSelectionLost = false; // the last reported node went without DeleteNode
     void EmitChangeIfNeeded();
     void ForgetNodesIn(const QTreeWidgetItem* subtree); // nil: every node
+    bool FDepthLimitTold = false;
+    void RefuseDeepExpansion(const QModelIndex& index);
+    void ExpandAncestors(QTreeWidgetItem* node);
+    // Takes the node out of the tree and frees it with its subtree without recursion.
+    void DestroyNode(QTreeWidgetItem* node);
+    void DestroyAllNodes();
 };

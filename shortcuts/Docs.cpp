@@ -4,12 +4,14 @@
 #include "controls/DBControls.h"
 #include "shortcuts/FilenameEdit.h"
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -86,12 +88,36 @@ TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
     edName->SetDataSource(dsDocs, QStringLiteral("Name"));
     meNotes->SetDataSource(dsDocs, QStringLiteral("Notes"));
 
+    // A file dragged from the file manager would be pasted as its URI.
+    edName->installEventFilter(this);
+    meNotes->viewport()->installEventFilter(this);
+
     connect(edName, &QLineEdit::textChanged, this, [this] { edNameChange(edName); });
     connect(FilenameEdit, &TFilenameEdit::OnChange, this, &TfmDocs::edNameChange);
     connect(FilenameEdit, &TFilenameEdit::OnAfterDialog, this, &TfmDocs::FilenameEditAfterDialog);
 }
 
 TfmDocs::~TfmDocs() = default;
+
+bool TfmDocs::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edName || watched == meNotes->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData() && drop->mimeData()->hasUrls()) {
+                drop->ignore();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TfmDocs::edNameChange(QObject*) {
     const QString fileName = FilenameEdit->FileName();

@@ -40,4 +40,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The name and the notes take no dragged files: only the file-name edit does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -17,7 +17,6 @@
 #include <QUrl>
 
 namespace {
-const QString InvalidChars = QStringLiteral("<>\"[]|");
 
 bool IsSeparator(QChar c) {
     return c.unicode() < 33;
@@ -104,11 +103,10 @@ QString TFilenameEdit::FirstCommandLineItem(const QString& text) {
 }
 
 bool TFilenameEdit::IsValidFileName(const QString& name) {
+    // A Linux file name is any string of bytes but the NUL; brackets, quotes, <, > and | are
+    // ordinary characters there.
     const QString bare = Unquoted(name);
-    for (QChar c : bare)
-        if (InvalidChars.contains(c))
-            return false;
-    return true;
+    return !bare.isEmpty() && !bare.contains(QChar(u'\0'));
 }
 
 QString TFilenameEdit::QuotedFileName(const QString& name) {
@@ -145,6 +143,9 @@ TBrowseRequest TFilenameEdit::MakeRequest() const {
     }
     if (request.Folder.isEmpty() && !FInitialDir.isEmpty() && QFileInfo(FInitialDir).isDir())
         request.Folder = FInitialDir;
+    // Never the program's working folder (the catalogue's home): the user's own files.
+    if (request.Folder.isEmpty())
+        request.Folder = QDir::homePath();
     return request;
 }
 

@@ -17,7 +17,7 @@ class QMimeData;
 struct TBrowseRequest {
     QString Title;      // "Список"
     QString FilterName; // the filter's name as shown
-    QString Folder;     // the start folder (empty: the dialog's own choice)
+    QString Folder;     // the start folder: the file's own, else the last chosen, else home
     QString FileName;   // the file part filled in (may be empty)
 };
 
@@ -35,8 +35,9 @@ public:
     // the text split as a command line.
     QString FileName() const;
     // A name holding a blank or a control character that does not start with a double quote
-    // is shown between double quotes. A non-empty name holding any of <>"[]| (other than a
-    // pair of enclosing quotes) throws EPlatformError("Неверное имя файла - " + name).
+    // is shown between double quotes. A non-empty name that no file can have (an embedded NUL,
+    // or nothing between a pair of enclosing quotes) throws
+    // EPlatformError("Неверное имя файла - " + name).
     void SetFileName(const QString& name);
 
     // Opens the open-file dialog as the browse button does.
@@ -47,7 +48,7 @@ public:
     static QStringList SplitCommandLine(const QString& text);
     // The first item of SplitCommandLine, or "" when there is none.
     static QString FirstCommandLineItem(const QString& text);
-    // True when the name (without a pair of enclosing quotes) holds none of <>"[]|.
+    // True when the name (without a pair of enclosing quotes) is not empty and holds no NUL.
     static bool IsValidFileName(const QString& name);
     // The text shown for a name: quoted when it holds a blank or control character.
     static QString QuotedFileName(const QString& name);

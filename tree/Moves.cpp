@@ -108,6 +108,8 @@ int TfmMain::OpenMoveDialog() {
     fmMove = new TfmMove(&ImageListTree, this);
     fmMove->SetTagIndex(TreeView->AbsoluteIndexOf(TreeView->Selected()));
     TGroupTreeView* tv = fmMove->tvMove;
+    connect(tv, &TGroupTreeView::OnDepthLimit, this,
+            [this](QObject* sender) { TreeViewDepthLimit(sender); });
     tv->AssignItems(*TreeView);
     tv->SetNodeBold(tv->FirstNode(), true);
     if (fmMove->Tag() >= 0 && fmMove->Tag() < tv->NodeCount())

@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "catalog/Table.h"
+#include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include "tree/GroupForest.h"
 #include <QHash>
@@ -197,6 +198,11 @@ void TfmMain::TreeViewChange(QObject*, TTreeNode*) {
     }
 }
 
+void TfmMain::TreeViewDepthLimit(QObject*) {
+    StatusBar->SetPanelText(0, QStringLiteral("Группы глубже %1 уровней не раскрываются")
+                                   .arg(TGroupTreeView::MaxExpandDepth));
+}
+
 void TfmMain::sbFolderZoomInClick(QObject*) {
     if (TreeView->NodeCount() == 0)
         return;
@@ -212,11 +218,15 @@ void TfmMain::sbFolderZoomOutClick(QObject*) {
     if (TreeView->NodeCount() == 0)
         return;
     const bool hadFocus = TreeView->hasFocus();
+    TTreeNode* before = TreeView->Selected();
     TreeView->hide();
     TreeView->FullCollapse();
     TreeView->show();
     if (hadFocus)
         TreeView->setFocus();
-    if (TTreeNode* node = TreeView->Selected())
+    // The hidden tree ignored its change event; the list is refilled only when the collapse
+    // moved the selection to another group.
+    TTreeNode* node = TreeView->Selected();
+    if (node && node != before)
         TreeViewChange(TreeView, node);
 }

@@ -1,6 +1,10 @@
 // The group tree built from real group tables, and the selection that filters the shortcut list.
 
 #include "BrowseFixture.h"
+#include "controls/StatusBar.h"
+#include "tree/Move.h"
+#include <QSplitter>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -37,7 +41,11 @@ private Q_SLOTS:
     void selectionFilters();
     void hiddenTreeIgnoresSelection();
     void collapseFollowsTopLevelAncestor();
+    void expandKeepsSelectionAndList_data();
     void expandKeepsSelectionAndList();
+    void deepChain();
+    void narrowPaneClipsButtons_data();
+    void narrowPaneClipsButtons();
 };
 
 void TTreeLoadTest::loadsShape_data() {
@@ -193,24 +201,150 @@ void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
     QCOMPARE(t.CurrentId(w.taGroup), 1);
 }
 
+void TTreeLoadTest::expandKeepsSelectionAndList_data() {
+    QTest::addColumn<bool>("collapse");
+    QTest::addColumn<int>("group"); // 0: the root
+    QTest::newRow("expand") << false << 3;
+    QTest::newRow("collapse, root selected") << true << 0;
+    QTest::newRow("collapse, top-level group selected") << true << 3;
+}
+
 void TTreeLoadTest::expandKeepsSelectionAndList() {
+    QFETCH(bool, collapse);
+    QFETCH(int, group);
     TBrowseWindow t;
     t.Catalogue.AddGroup(0, "A");
     t.Catalogue.AddGroup(1, "B");
     t.Catalogue.AddGroup(0, "C");
     t.Catalogue.AddDoc(3, "inC");
     TfmMain& w = t.Open();
-    t.SelectGroup(3);
+    if (group != 0)
+        t.SelectGroup(group);
     w.ListView->Item(0)->SetSelected(true);
     TListItem* item = w.ListView->Item(0);
+    TTreeNode* selected = w.TreeView->Selected();
 
-    w.sbFolderZoomInClick(nullptr);
-    QVERIFY(t.NodeById(1)->isExpanded());
+    if (collapse) {
+        w.sbFolderZoomInClick(nullptr);
+        w.sbFolderZoomOutClick(nullptr);
+        QVERIFY(!t.NodeById(1)->isExpanded());
+    } else {
+        w.sbFolderZoomInClick(nullptr);
+        QVERIFY(t.NodeById(1)->isExpanded());
+    }
     QVERIFY(!w.TreeView->isHidden());
-    QCOMPARE(w.TreeView->Selected(), t.NodeById(3));
+    QCOMPARE(w.TreeView->Selected(), selected);
     // Not refilled: the same item, still selected.
     QCOMPARE(w.ListView->Item(0), item);
     QVERIFY(item->Selected());
+}
+
+// A chain of 100,000 groups, each the only child of the one before: it loads, expands (as far
+// as the depth limit, told on the status bar), opens in the move dialog and is freed without
+// running out of stack.
+void TTreeLoadTest::deepChain() {
+    constexpr int Depth = 100000;
+    TBrowseWindow t;
+    {
+        SQLite::Database db(t.Catalogue.File("Group.db"), SQLite::OPEN_READWRITE);
+        SQLite::Transaction tx(db);
+        SQLite::Statement st(db, "INSERT INTO \"Group\"(ID, Parent, Name) VALUES(?, ?, ?)");
+        for (int id = 1; id <= Depth; ++id) {
+            st.bind(1, id);
+            st.bind(2, id - 1);
+            st.bind(3, "g" + std::to_string(id));
+            st.exec();
+            st.reset();
+        }
+        tx.commit();
+    }
+    t.Catalogue.AddDoc(Depth, "deepest");
+    TfmMain& w = t.Open();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TGroupTreeView* tree = w.TreeView;
+    QCOMPARE(tree->NodeCount(), Depth + 1);
+
+    w.sbFolderZoomInClick(nullptr);
+    QCoreApplication::processEvents();
+    tree->viewport()->repaint();
+    constexpr int Limit = TGroupTreeView::MaxExpandDepth;
+    // Group N lies N - 1 levels below the top level.
+    QVERIFY(t.NodeById(Limit)->isExpanded());
+    QVERIFY(!t.NodeById(Limit + 1)->isExpanded());
+    QCOMPARE(w.StatusBar->Panel(0).Text,
+             QStringLiteral("Группы глубже %1 уровней не раскрываются").arg(Limit));
+    // The user's own expansion of the node at the limit is refused the same way.
+    t.NodeById(Limit + 1)->setExpanded(true);
+    QVERIFY(!t.NodeById(Limit + 1)->isExpanded());
+
+    // The deepest group can still be selected: its list is shown, its row stays folded away.
+    t.SelectGroup(Depth);
+    QCoreApplication::processEvents();
+    tree->viewport()->repaint();
+    QCOMPARE(t.Captions(), QStringList{"deepest"});
+    QVERIFY(!t.NodeById(Depth - 1)->isExpanded());
+
+    QTimer::singleShot(0, &w, [&w] {
+        QCoreApplication::processEvents();
+        w.fmMove->tvMove->viewport()->repaint();
+        w.fmMove->reject();
+    });
+    QCOMPARE(w.OpenMoveDialog(), int(QDialog::Rejected));
+    QCOMPARE(w.fmMove->tvMove->NodeCount(), Depth + 1);
+    QVERIFY(!w.fmMove->tvMove->NodeAt(Limit + 1)->isExpanded());
+    delete w.fmMove;
+    w.fmMove = nullptr;
+
+    w.sbFolderZoomOutClick(nullptr);
+    QCoreApplication::processEvents();
+    QCOMPARE(tree->Selected(), t.NodeById(1));
+    // A second load drops the old chain before it builds the new one.
+    w.LoadGroupTree();
+    QCOMPARE(tree->NodeCount(), Depth + 1);
+    t.Window.reset();
+}
+
+// However narrow a pane gets, the buttons under its caption keep their size and their order;
+// what does not fit is cut off at the pane's edge.
+void TTreeLoadTest::narrowPaneClipsButtons_data() {
+    QTest::addColumn<int>("treeWidth");
+    QTest::newRow("tree pane narrower than its buttons") << 60;
+    QTest::newRow("tree pane as wide as two buttons") << 52;
+    QTest::newRow("window narrower than both rows") << 0;
+}
+
+void TTreeLoadTest::narrowPaneClipsButtons() {
+    QFETCH(int, treeWidth);
+    TBrowseWindow t;
+    TfmMain& w = t.Open();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (treeWidth > 0) {
+        w.Splitter1->setSizes({treeWidth, w.Splitter1->width() - treeWidth});
+    } else {
+        w.setMinimumWidth(0);
+        w.resize(200, w.height());
+    }
+    QCoreApplication::processEvents();
+    for (const QList<QToolButton*>& row :
+         {QList<QToolButton*>{w.sbFolderZoomIn, w.sbFolderZoomOut, w.sbFolderAdd, w.sbFolderDel,
+                              w.sbFolderEdit, w.sbFolderMove},
+          QList<QToolButton*>{w.sbDocAdd, w.sbDocDel, w.sbDocEdit, w.sbDocMove, w.sbCompShow1,
+                              w.sbCompShow2, w.sbCompShow3, w.sbCompShow4}}) {
+        int right = INT_MIN;
+        for (QToolButton* b : row) {
+            QCOMPARE(b->size(), QSize(25, 25));
+            const QRect at(b->mapTo(&w, QPoint(0, 0)), b->size());
+            QVERIFY2(at.left() >= right, qPrintable(b->objectName() + " overlaps its neighbour"));
+            right = at.right() + 1;
+        }
+    }
+    // The tree row is wider than the pane: its end is cut off by the pane, not drawn beside it.
+    const QRect pane(w.pTree->mapTo(&w, QPoint(0, 0)), w.pTree->size());
+    const QWidget* area = w.sbFolderMove->parentWidget()->parentWidget();
+    const QRect shown(area->mapTo(&w, QPoint(0, 0)), area->size());
+    QVERIFY(pane.contains(shown));
 }
 
 QTEST_MAIN(TTreeLoadTest)

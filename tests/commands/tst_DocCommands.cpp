@@ -279,8 +279,10 @@ private Q_SLOTS:
     void editOfRefusedStoredPath() {
         TFixture f;
         f.Window.reset();
+        // A NUL cannot be part of a Linux file name.
         const int bad =
-            f.Catalogue.AddDoc(f.Home, QStringLiteral("Плохой"), QStringLiteral("/x/a|b.txt"));
+            f.Catalogue.AddDoc(f.Home, QStringLiteral("Плохой"),
+                               QStringLiteral("/x/a") + QChar(u'\0') + QStringLiteral("b.txt"));
         f.Open();
         f.SelectGroup(f.Home);
         f.W().show();
@@ -301,7 +303,7 @@ private Q_SLOTS:
         const TRecordedMessage m = f.Platform.Messages->Log.first();
         QCOMPARE(m.Kind, QStringLiteral("error"));
         QCOMPARE(m.Caption, QStringLiteral("Ярлыкарь 1.0"));
-        QVERIFY2(m.Text.startsWith(QStringLiteral("Неверное имя файла - /x/a|b.txt")),
+        QVERIFY2(m.Text.startsWith(QStringLiteral("Неверное имя файла - /x/a") + QChar(u'\0')),
                  qPrintable(m.Text));
         QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
         QVERIFY(SameRows(f.Catalogue.Docs(), before));

@@ -29,14 +29,19 @@ class TestFilenameEdit : public QObject {
         file.open(QIODevice::WriteOnly);
         return path;
     }
-    // $D in a case stands for the temporary folder.
-    QString Expand(QString text) const { return text.replace(QStringLiteral("$D"), Dir()); }
+    // $D in a case stands for the temporary folder, $H for the user's home folder, $0 for NUL.
+    QString Expand(QString text) const {
+        return text.replace(QStringLiteral("$D"), Dir())
+            .replace(QStringLiteral("$H"), QDir::homePath())
+            .replace(QStringLiteral("$0"), QString(QChar(u'\0')));
+    }
 
 private Q_SLOTS:
     void initTestCase() {
         Make(QStringLiteral("a b.txt"));
         Make(QStringLiteral("plain.txt"));
         Make(QStringLiteral("nodot"));
+        Make(QStringLiteral("a\"b.txt"));
         QDir().mkpath(Dir() + QStringLiteral("/my folder"));
     }
 
@@ -106,25 +111,33 @@ private Q_SLOTS:
                                        << "\"/x/a\tb.txt\"" << false;
         QTest::newRow("already quoted") << "\"/x/a b.txt\""
                                         << "\"/x/a b.txt\"" << false;
+        // Brackets, quotes, <, > and | are ordinary in Linux file names.
         QTest::newRow("less") << "/x/a<b"
-                              << "" << true;
+                              << "/x/a<b" << false;
         QTest::newRow("greater") << "/x/a>b"
-                                 << "" << true;
-        QTest::newRow("quote inside") << "/x/a\"b"
-                                      << "" << true;
-        QTest::newRow("opening bracket") << "/x/[a]"
-                                         << "" << true;
-        QTest::newRow("closing bracket") << "/x/a]"
-                                         << "" << true;
+                                 << "/x/a>b" << false;
+        QTest::newRow("quote inside, existing file") << "$D/a\"b.txt"
+                                                     << "$D/a\"b.txt" << false;
+        QTest::newRow("brackets and blank") << "/x/Счёт [март].pdf"
+                                            << "\"/x/Счёт [март].pdf\"" << false;
         QTest::newRow("bar") << "/x/a|b"
-                             << "" << true;
+                             << "/x/a|b" << false;
         QTest::newRow("quoted, bar inside") << "\"/x/a|b\""
-                                            << "" << true;
+                                            << "\"/x/a|b\"" << false;
+        // What no Linux file can be named.
+        QTest::newRow("embedded NUL") << "/x/a$0b"
+                                      << "" << true;
+        QTest::newRow("quoted NUL") << "\"/x/a b$0\""
+                                    << "" << true;
+        QTest::newRow("empty between quotes") << "\"\""
+                                              << "" << true;
     }
     void writeRule() {
         QFETCH(QString, name);
         QFETCH(QString, shown);
         QFETCH(bool, refused);
+        name = Expand(name);
+        shown = Expand(shown);
         TFilenameEdit edit;
         edit.SetText(QStringLiteral("before"));
         if (refused) {
@@ -193,7 +206,7 @@ private Q_SLOTS:
                                                  << "plain.txt";
         QTest::newRow("missing folder") << "/no/such/x.txt"
                                         << "/no/such/x.txt"
-                                        << ""
+                                        << "$H"
                                         << "x.txt";
         QTest::newRow("no file part") << "$D/"
                                       << ""
@@ -201,7 +214,7 @@ private Q_SLOTS:
                                       << "";
         QTest::newRow("empty") << ""
                                << ""
-                               << ""
+                               << "$H"
                                << "";
     }
     void browseCancelled() {
@@ -226,6 +239,62 @@ private Q_SLOTS:
         QCOMPARE(asked.FileName, filePart);
         QCOMPARE(edit.Text(), Expand(text));
         QCOMPARE(changes.count(), 0);
+    }
+
+    // The browse button's own dialog: where it starts, and names that Windows refuses taken
+    // as they are.
+    void realDialogStartsAndChooses_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("choose"); // a file of the temporary folder; empty: cancelled
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty field: home") << ""
+                                           << "$H"
+                                           << ""
+                                           << "";
+        QTest::newRow("path: its folder") << "$D/plain.txt"
+                                          << "$D"
+                                          << ""
+                                          << "$D/plain.txt";
+        QTest::newRow("brackets and blank") << "$D/plain.txt"
+                                            << "$D"
+                                            << "Счёт [март].pdf"
+                                            << "\"$D/Счёт [март].pdf\"";
+        QTest::newRow("less, greater, bar") << ""
+                                            << "$H"
+                                            << "a<b>|c.txt"
+                                            << "$D/a<b>|c.txt";
+    }
+    void realDialogStartsAndChooses() {
+        QFETCH(QString, text);
+        QFETCH(QString, folder);
+        QFETCH(QString, choose);
+        QFETCH(QString, shown);
+        if (!choose.isEmpty())
+            choose = Make(choose); // a file of the temporary folder
+        TFilenameEdit edit;
+        edit.SetText(Expand(text));
+        QString started;
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, &edit, answer);
+                return;
+            }
+            started = dialog->directory().absolutePath();
+            if (choose.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(choose);
+            static_cast<QDialog*>(dialog)->accept();
+        };
+        QTimer::singleShot(0, &edit, answer);
+        edit.DoClick();
+        QCOMPARE(started, QDir(Expand(folder)).absolutePath());
+        QCOMPARE(edit.Text(), Expand(shown));
+        if (!choose.isEmpty())
+            QCOMPARE(edit.FileName(), choose);
     }
 
     // The desktop's dialog: its title, the filter's shown name, and every file listed, names
@@ -279,8 +348,12 @@ private Q_SLOTS:
         edit.show();
         edit.SetText(QStringLiteral("keep"));
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/x/a|b.txt"))});
+        // A NUL cannot be part of a Linux file name.
+        data.setUrls({QUrl(QStringLiteral("file:///x/a%00b.txt"))});
         const QPoint at = edit.Edit()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit.Edit(), &enter);
+        QVERIFY(!enter.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(edit.Edit(), &drop);
         QVERIFY(!drop.isAccepted());
@@ -326,6 +399,57 @@ private Q_SLOTS:
         QVERIFY(!dialog.BtnOK->isEnabled());
         dialog.FilenameEdit->SetFileName(Expand(path));
         QCOMPARE(dialog.BtnOK->isEnabled(), enabled);
+    }
+
+    // Dragged files land in the file-name edit only; plain text still goes anywhere.
+    void dialogDrops_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("file on the name") << "name" << true << false;
+        QTest::newRow("file on the notes") << "notes" << true << false;
+        QTest::newRow("file on the file-name edit") << "path" << true << true;
+        QTest::newRow("text on the name") << "name" << false << true;
+        QTest::newRow("text on the notes") << "notes" << false << true;
+    }
+    void dialogDrops() {
+        QFETCH(QString, target);
+        QFETCH(bool, file);
+        QFETCH(bool, taken);
+        TfmDocs dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget* receiver = target == QLatin1String("name")    ? dialog.edName
+                            : target == QLatin1String("notes") ? dialog.meNotes->viewport()
+                                                               : dialog.FilenameEdit->Edit();
+        const QString path = Dir() + QStringLiteral("/plain.txt");
+        QMimeData data; // as a file manager offers a file: the URI list and the URI as text
+        if (file) {
+            data.setUrls({QUrl::fromLocalFile(path)});
+            data.setText(QUrl::fromLocalFile(path).toString());
+        } else {
+            data.setText(QStringLiteral("Отчёт"));
+        }
+        const auto texts = [&dialog] {
+            return QStringList{dialog.edName->text(), dialog.meNotes->toPlainText(),
+                               dialog.FilenameEdit->Text()};
+        };
+        const QStringList before = texts();
+        const QPoint at = receiver->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        QStringList after = before;
+        if (target == QLatin1String("path") && taken)
+            after[2] = path;
+        else if (taken)
+            after[target == QLatin1String("name") ? 0 : 1] = QStringLiteral("Отчёт");
+        QCOMPARE(texts(), after);
     }
 
     void dialogArrangement() {

@@ -11,6 +11,7 @@
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QListView>
 #include <QMimeData>
 #include <QTest>
@@ -70,6 +71,9 @@ private Q_SLOTS:
     void drops();
     void dragData();
     void hundredThousand();
+    void iconCaptionLines_data();
+    void iconCaptionLines();
+    void iconCaptionsStartAtTop();
 };
 
 void ListViewTest::sortOrder_data() {
@@ -453,6 +457,87 @@ void ListViewTest::hundredThousand() {
         QApplication::processEvents();
         qInfo("view style %d shown in %lld ms", int(style), timer.elapsed());
     }
+}
+
+// Large-icon captions over two lines: the first breaks between words where they fit, inside a
+// word that does not; the second takes the rest and only it ends in an ellipsis.
+void ListViewTest::iconCaptionLines_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("fits"); // the text the line width is made for
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one word broken inside") << "Документация"
+                                            << "Документ" << QStringList{"Документ", "ация"};
+    QTest::newRow("broken between words") << "Счёт за март"
+                                          << "Счёт за" << QStringList{"Счёт за", "март"};
+    QTest::newRow("short") << "A"
+                           << "README_" << QStringList{"A"};
+    QTest::newRow("empty") << ""
+                           << "README_" << QStringList{};
+    QTest::newRow("too long: ellipsis on the second line")
+        << "abcdefghijklmnopqrstuvwxyz"
+        << "abcdefgh" << QStringList{"abcdefgh", "…"};
+}
+
+void ListViewTest::iconCaptionLines() {
+    QFETCH(QString, caption);
+    QFETCH(QString, fits);
+    QFETCH(QStringList, lines);
+    const QFont font = QApplication::font();
+    const QFontMetrics fm(font);
+    const int width = fm.horizontalAdvance(fits) + 1;
+    const QStringList got = TShortcutListView::IconCaptionLines(caption, font, width);
+    if (lines.size() == 2 && lines[1] == QStringLiteral("…")) {
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got[0], lines[0]);
+        QVERIFY2(got[1].endsWith(QChar(0x2026)), qPrintable(got[1]));
+        QVERIFY(got[1].size() > 1);
+        QVERIFY(fm.horizontalAdvance(got[1]) <= width);
+        QVERIFY(caption.startsWith(got[0] + got[1].chopped(1)));
+    } else {
+        QCOMPARE(got, lines);
+    }
+}
+
+// In the real view every caption of a row starts at the same height, one line or two, and a
+// one-word caption of the cell's width is shown whole over its two lines.
+void ListViewTest::iconCaptionsStartAtTop() {
+    TShortcutListView list;
+    list.resize(500, 300);
+    Fill(list, {"A", "README_noext", "Очень длинное название документа"});
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QApplication::processEvents();
+    auto* view = static_cast<QListView*>(list.ActiveView());
+    view->selectionModel()->clearCurrentIndex(); // no focus frame in the picture
+    const int cellWidth = view->gridSize().width() - 4;
+    QCOMPARE(TShortcutListView::IconCaptionLines("README_noext", view->font(), cellWidth - 8)
+                 .join(QString()),
+             QStringLiteral("README_noext"));
+    const QImage image = view->viewport()->grab().toImage();
+    QList<int> tops;
+    QList<int> rowsOfInk;
+    for (int i = 0; i < 3; ++i) {
+        const QRect cell = view->visualRect(view->model()->index(i, 0));
+        QCOMPARE(cell.top(), view->visualRect(view->model()->index(0, 0)).top());
+        const QRgb background = image.pixel(cell.topLeft());
+        int top = -1;
+        int inked = 0;
+        for (int y = cell.top(); y <= cell.bottom() && y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = cell.left(); x <= cell.right() && !ink; ++x)
+                ink = image.pixel(x, y) != background;
+            if (ink && top < 0)
+                top = y;
+            inked += ink;
+        }
+        tops << top;
+        rowsOfInk << inked;
+    }
+    QVERIFY(tops[0] >= 0);
+    QCOMPARE(tops[1], tops[0]);
+    QCOMPARE(tops[2], tops[0]);
+    // Two lines of text take more rows than one.
+    QVERIFY(rowsOfInk[2] > rowsOfInk[0]);
 }
 
 QTEST_MAIN(ListViewTest)

@@ -387,7 +387,8 @@ void TBadInputTest::refusedPathStoresNothing() {
     auto* app = static_cast<TApplication*>(QCoreApplication::instance());
     app->SetMessages(f.Platform.Messages);
     const auto before = f.Catalogue.Docs();
-    const QString refused = f.Catalogue.Path() + QStringLiteral("/a|b<c>.txt");
+    const QString refused = f.Catalogue.Path() + QStringLiteral("/a") + QChar(u'\0') +
+                            QStringLiteral("b.txt"); // no Linux file can be named so
     QString pathAfter;
     TEntry e{QStringLiteral("Отказ"),
              {},
