@@ -63,6 +63,11 @@ public:
         QStyleOptionMenuItem background = *item;
         background.text.clear();
         background.icon = QIcon();
+        // Items without a submenu never open one, so a bar walked by keyboard (it holds the
+        // focus then) marks its current item as the style marks an opened one.
+        const bool walked = (item->state & State_Selected) && widget && widget->hasFocus();
+        if (walked)
+            background.state |= State_Sunken;
         QProxyStyle::drawControl(element, &background, painter, widget);
 
         const int iconSize = pixelMetric(PM_SmallIconSize, option, widget);
@@ -75,7 +80,7 @@ public:
         const QRect iconRect(left, r.top() + (r.height() - iconSize) / 2, iconSize, iconSize);
         item->icon.paint(painter, iconRect, Qt::AlignCenter,
                          enabled ? QIcon::Normal : QIcon::Disabled);
-        const bool active = (item->state & State_Selected) && (item->state & State_Sunken);
+        const bool active = background.state & State_Selected && background.state & State_Sunken;
         const QRect textRect(iconRect.right() + 1 + Gap, r.top(), text.width(), r.height());
         int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
         if (!styleHint(SH_UnderlineShortcut, option, widget))
@@ -130,6 +135,9 @@ QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, co
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
     button->setToolTip(hint);
+    // a screen reader says what the button does; the key stays in the description
+    button->setAccessibleName(hint.section(QStringLiteral(" ["), 0, 0));
+    button->setAccessibleDescription(hint);
     button->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(25, 25);
@@ -188,18 +196,19 @@ void TfmMain::CreateControls() {
     Panel1->layout()->addWidget(Panel2);
     static_cast<QVBoxLayout*>(Panel1->layout())->addLayout(treeButtons);
     sbFolderZoomIn = SpeedButton(Panel1, treeButtons, "sbFolderZoomIn",
-                                 QStringLiteral("Раскрыть дерево"), "folder-zoom-in", 0);
-    sbFolderZoomOut = SpeedButton(Panel1, treeButtons, "sbFolderZoomOut",
-                                  QStringLiteral("Свернуть дерево"), "folder-zoom-out", 0);
+                                 QStringLiteral("Раскрыть дерево [Ctrl + +]"), "folder-zoom-in", 0);
+    sbFolderZoomOut =
+        SpeedButton(Panel1, treeButtons, "sbFolderZoomOut",
+                    QStringLiteral("Свернуть дерево [Ctrl + -]"), "folder-zoom-out", 0);
     Bevel1 = Bevel(Panel1, treeButtons, "Bevel1");
     sbFolderAdd = SpeedButton(Panel1, treeButtons, "sbFolderAdd",
                               QStringLiteral("Добавить узел [Ctrl + Ins]"), "folder-add", 0);
     sbFolderDel = SpeedButton(Panel1, treeButtons, "sbFolderDel",
                               QStringLiteral("Удалить узел [Ctrl + Del]"), "folder-del", 0);
     sbFolderEdit = SpeedButton(Panel1, treeButtons, "sbFolderEdit",
-                               QStringLiteral("Редактировать узел"), "folder-edit", 1);
+                               QStringLiteral("Редактировать узел [F2]"), "folder-edit", 1);
     sbFolderMove = SpeedButton(Panel1, treeButtons, "sbFolderMove",
-                               QStringLiteral("Переместить узел"), "folder-move", 0);
+                               QStringLiteral("Переместить узел [Ctrl + M]"), "folder-move", 0);
     treeButtons->addStretch(1);
     treeColumn->addWidget(Panel1);
 
@@ -250,19 +259,19 @@ void TfmMain::CreateControls() {
                            "doc-add", 0);
     sbDocDel = SpeedButton(Panel3, docButtons, "sbDocDel", QStringLiteral("Удалить ярлык [Del]"),
                            "doc-del", 0);
-    sbDocEdit = SpeedButton(Panel3, docButtons, "sbDocEdit", QStringLiteral("Редактировать ярлык"),
-                            "doc-edit", 1);
-    sbDocMove = SpeedButton(Panel3, docButtons, "sbDocMove", QStringLiteral("Переместить ярлык"),
-                            "doc-move", 0);
+    sbDocEdit = SpeedButton(Panel3, docButtons, "sbDocEdit",
+                            QStringLiteral("Редактировать ярлык [F2]"), "doc-edit", 1);
+    sbDocMove = SpeedButton(Panel3, docButtons, "sbDocMove",
+                            QStringLiteral("Переместить ярлык [Ctrl + M]"), "doc-move", 0);
     Bevel2 = Bevel(Panel3, docButtons, "Bevel2");
-    sbCompShow1 = SpeedButton(Panel3, docButtons, "sbCompShow1", QStringLiteral("Крупные значки"),
-                              "view-large", 0);
-    sbCompShow2 = SpeedButton(Panel3, docButtons, "sbCompShow2", QStringLiteral("Мелкие значки"),
-                              "view-small", 1);
-    sbCompShow3 =
-        SpeedButton(Panel3, docButtons, "sbCompShow3", QStringLiteral("Список"), "view-list", 2);
-    sbCompShow4 =
-        SpeedButton(Panel3, docButtons, "sbCompShow4", QStringLiteral("Таблица"), "view-report", 3);
+    sbCompShow1 = SpeedButton(Panel3, docButtons, "sbCompShow1",
+                              QStringLiteral("Крупные значки [Ctrl + 1]"), "view-large", 0);
+    sbCompShow2 = SpeedButton(Panel3, docButtons, "sbCompShow2",
+                              QStringLiteral("Мелкие значки [Ctrl + 2]"), "view-small", 1);
+    sbCompShow3 = SpeedButton(Panel3, docButtons, "sbCompShow3",
+                              QStringLiteral("Список [Ctrl + 3]"), "view-list", 2);
+    sbCompShow4 = SpeedButton(Panel3, docButtons, "sbCompShow4",
+                              QStringLiteral("Таблица [Ctrl + 4]"), "view-report", 3);
     docButtons->addStretch(1);
     auto* views = new QButtonGroup(Panel3);
     views->setObjectName(QStringLiteral("ViewStyleGroup"));
