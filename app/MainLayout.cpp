@@ -3,6 +3,7 @@
 #include "app/Placement.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ListView.h"
+#include "controls/Palette.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include <QAction>
@@ -93,7 +94,7 @@ public:
     }
 };
 
-// A caption strip: bold text in the window colour on the button-shadow colour.
+// A caption strip: bold text on the button-shadow colour (Palette::SetStripColours).
 QLabel* CaptionStrip(QWidget* parent, const char* name, const QString& caption) {
     auto* strip = new QLabel(caption, parent);
     strip->setObjectName(QString::fromLatin1(name));
@@ -102,10 +103,7 @@ QLabel* CaptionStrip(QWidget* parent, const char* name, const QString& caption) 
     bold.setBold(true);
     strip->setFont(bold);
     strip->setAutoFillBackground(true);
-    QPalette pal = strip->palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Dark));
-    pal.setColor(QPalette::WindowText, pal.color(QPalette::Base));
-    strip->setPalette(pal);
+    Palette::SetStripColours(strip);
     strip->setContentsMargins(3, 0, 3, 0);
     strip->setMinimumHeight(15);
     strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -138,7 +136,8 @@ QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, co
     // a screen reader says what the button does; the key stays in the description
     button->setAccessibleName(hint.section(QStringLiteral(" ["), 0, 0));
     button->setAccessibleDescription(hint);
-    button->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))));
+    button->setIcon(Palette::Legible(
+        QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))), button->palette()));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(25, 25);
     button->setFocusPolicy(Qt::NoFocus);
@@ -223,15 +222,6 @@ void TfmMain::CreateControls() {
     TreeView->setHeaderHidden(true);
     TreeView->setRootIsDecorated(true);
     TreeView->setIndentation(19);
-    {
-        // the selected node stays marked while the tree does not have the focus
-        QPalette pal = TreeView->palette();
-        pal.setColor(QPalette::Inactive, QPalette::Highlight,
-                     pal.color(QPalette::Active, QPalette::Highlight));
-        pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     pal.color(QPalette::Active, QPalette::HighlightedText));
-        TreeView->setPalette(pal);
-    }
     TreeView->SetImages(&ImageListTree);
     treeColumn->addWidget(TreeView, 1);
     // the root "Все документы" is part of the window's design
@@ -407,6 +397,12 @@ void TfmMain::CreateMenus() {
     auto* menuStyle = new TPictureMenuBarStyle;
     menuStyle->setParent(RxMainMenu);
     RxMainMenu->setStyle(menuStyle);
+    {
+        // the item walked by keyboard is drawn in the highlight colour, readable under its text
+        QPalette pal = RxMainMenu->palette();
+        pal.setColor(QPalette::Highlight, Palette::Highlight(pal));
+        RxMainMenu->setPalette(pal);
+    }
     setMenuBar(RxMainMenu);
 
     struct TItem {
@@ -431,7 +427,7 @@ void TfmMain::CreateMenus() {
         int imageIndex = -1;
         RxMainMenuGetImageIndex(RxMainMenu, action, 0, imageIndex);
         if (imageIndex >= 0)
-            action->setIcon(ImageListMenu.Icon(imageIndex));
+            action->setIcon(Palette::Legible(ImageListMenu.Icon(imageIndex), palette()));
         const auto click = item.Click;
         connect(action, &QAction::triggered, this,
                 [this, action, click] { (this->*click)(action); });
