@@ -4,6 +4,7 @@
 #include "catalog/Session.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "shortcuts/FilenameEdit.h"
 #include "support/TestSupport.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -198,6 +200,77 @@ private Q_SLOTS:
         if (menu.Count > 0)
             seen << QStringLiteral("menu request");
         QCOMPARE(seen, effects);
+    }
+
+    // Alt and the underlined letter of a dialog's label put the focus into its field; Alt+Down
+    // in the path field browses.
+    void dialogMnemonics_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("shortcut name") << "shortcut"
+                                       << "н"
+                                       << "edName";
+        QTest::newRow("shortcut path") << "shortcut"
+                                       << "п"
+                                       << "FilenameEditText";
+        QTest::newRow("shortcut notes") << "shortcut"
+                                        << "р"
+                                        << "meNotes";
+        QTest::newRow("group name") << "group"
+                                    << "н"
+                                    << "edName";
+        QTest::newRow("move target") << "move"
+                                     << "е"
+                                     << "tvMove";
+        QTest::newRow("browse") << "shortcut"
+                                << "browse"
+                                << "browsed";
+    }
+    void dialogMnemonics() {
+        QFETCH(QString, command);
+        QFETCH(QString, letter);
+        QFETCH(QString, focused);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        form->ListView->ClearSelection();
+        form->ListView->Item(0)->SetSelected(true);
+        QString seen;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            if (letter == QLatin1String("browse")) {
+                auto* edit = dialog->findChild<TFilenameEdit*>();
+                edit->BrowseDialog = [&seen](QWidget*, const TBrowseRequest&) {
+                    seen = QStringLiteral("browsed");
+                    return std::optional<QString>();
+                };
+                QTest::keyClick(edit->Edit(), Qt::Key_Down, Qt::AltModifier);
+            } else {
+                // the first field has the focus when the dialog opens: start from the buttons
+                dialog->findChild<QPushButton*>()->setFocus();
+                const QChar upper = letter.at(0).toUpper();
+                QKeyEvent press(QEvent::KeyPress, upper.unicode(), Qt::AltModifier, letter);
+                QKeyEvent release(QEvent::KeyRelease, upper.unicode(), Qt::AltModifier, letter);
+                QWidget* from = QApplication::focusWidget();
+                QApplication::sendEvent(from, &press);
+                QApplication::sendEvent(from, &release);
+                seen = QApplication::focusWidget()->objectName();
+            }
+            dialog->reject();
+        });
+        poll.start();
+        if (command == QLatin1String("shortcut"))
+            form->sbDocAddClick(form->sbDocEdit);
+        else if (command == QLatin1String("group"))
+            form->sbFolderAddClick(form->sbFolderEdit);
+        else
+            form->sbDocMoveClick(form->sbDocMove);
+        QCOMPARE(seen, focused);
     }
 
     // F5 reads the tables again: rows written behind the window's back appear; the selected
