@@ -6,6 +6,7 @@
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -223,6 +224,9 @@ void TfmMain::CreateControls() {
     TreeView->setRootIsDecorated(true);
     TreeView->setIndentation(19);
     TreeView->SetImages(&ImageListTree);
+    TreeView->setAccessibleName(QStringLiteral("Дерево документов"));
+    TreeView->setAccessibleDescription(
+        QStringLiteral("Группы ярлыков; F2 — переименовать, Ctrl + M — переместить"));
     treeColumn->addWidget(TreeView, 1);
     // the root "Все документы" is part of the window's design
     TTreeNode* root = TreeView->Add(QStringLiteral("Все документы"));
@@ -277,6 +281,12 @@ void TfmMain::CreateControls() {
     ListView->setObjectName(QStringLiteral("ListView"));
     ListView->SetLargeImages(&ImageListLarge);
     ListView->SetSmallImages(&ImageListSmall);
+    ListView->setAccessibleName(QStringLiteral("Ярлыки"));
+    for (QAbstractItemView* view : ListView->findChildren<QAbstractItemView*>()) {
+        view->setAccessibleName(QStringLiteral("Ярлыки"));
+        view->setAccessibleDescription(QStringLiteral(
+            "Ярлыки выбранной группы; Enter — открыть, F2 — редактировать, Ctrl + M — переместить"));
+    }
     docsColumn->addWidget(ListView, 1);
 
     Panel5 = new QFrame(pDocs);
@@ -299,7 +309,9 @@ void TfmMain::CreateControls() {
     Label2 = InfoLabel(Panel5, "Label2", QStringLiteral("Примечания :"));
     lblPath = new TElidedLabel(QStringLiteral("..."), Panel5);
     lblPath->setObjectName(QStringLiteral("lblPath"));
+    lblPath->setAccessibleDescription(QStringLiteral("Путь"));
     lblNotes = InfoLabel(Panel5, "lblNotes", QStringLiteral("..."));
+    lblNotes->setAccessibleDescription(QStringLiteral("Примечания"));
     // the widths of the two value labels follow the window (FormResize); the layout never
     // widens the window for a long path or note
     for (QLabel* value : {lblPath, lblNotes}) {
@@ -329,6 +341,8 @@ void TfmMain::CreateControls() {
     // ---- the status bar ----
     StatusBar = new TStatusBar(central);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setAccessibleName(QStringLiteral("Строка состояния"));
+    StatusBar->setAccessibleDescription(QStringLiteral("Система и часы"));
     StatusBar->AddPanel(200, Qt::AlignLeft, QString());
     StatusBar->AddPanel(100, Qt::AlignHCenter, QStringLiteral("Ресурсы"));
     StatusBar->AddPanel(50, Qt::AlignHCenter, QStringLiteral("Время"));

@@ -1,4 +1,6 @@
 #include "monitor/ResGauge.h"
+#include "controls/Accessible.h"
+#include <QAccessible>
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -8,6 +10,7 @@
 
 TResGauge::TResGauge(QWidget* owner) : QWidget(owner) {
     setObjectName(QStringLiteral("FResGauge"));
+    Accessible::InstallFactory();
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(sizeHint());
 }
@@ -18,6 +21,10 @@ void TResGauge::SetProgress(int value) {
         return;
     FProgress = clamped;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, FProgress);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void TResGauge::SetForeColor(const QColor& color) {
