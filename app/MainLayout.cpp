@@ -284,8 +284,9 @@ void TfmMain::CreateControls() {
     ListView->setAccessibleName(QStringLiteral("Ярлыки"));
     for (QAbstractItemView* view : ListView->findChildren<QAbstractItemView*>()) {
         view->setAccessibleName(QStringLiteral("Ярлыки"));
-        view->setAccessibleDescription(QStringLiteral(
-            "Ярлыки выбранной группы; Enter — открыть, F2 — редактировать, Ctrl + M — переместить"));
+        view->setAccessibleDescription(
+            QStringLiteral("Ярлыки выбранной группы; Enter — открыть, F2 — редактировать, Ctrl + M "
+                           "— переместить"));
     }
     docsColumn->addWidget(ListView, 1);
 

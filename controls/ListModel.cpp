@@ -220,7 +220,9 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
         const QString notes = item->SubItems.value(0), path = item->SubItems.value(1);
         if (column != 0 || (notes.isEmpty() && path.isEmpty()))
             return {};
-        return notes.isEmpty() ? path : path.isEmpty() ? notes : notes + QStringLiteral("; ") + path;
+        return notes.isEmpty()  ? path
+               : path.isEmpty() ? notes
+                                : notes + QStringLiteral("; ") + path;
     }
     case Qt::ToolTipRole: {
         const QString t = text();

@@ -1,5 +1,5 @@
-#include "monitor/ResGauge.h"
 #include "controls/Accessible.h"
+#include "monitor/ResGauge.h"
 #include <QAccessible>
 
 #include <QContextMenuEvent>

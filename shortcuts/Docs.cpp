@@ -30,6 +30,8 @@ TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
     FilenameEdit = new TFilenameEdit(this);
     FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
     Label2->setBuddy(FilenameEdit->Edit()); // the field itself: the holder takes no focus
+    // the label is not beside the field in the widget tree: a screen reader is told its name
+    FilenameEdit->Edit()->setAccessibleName(QStringLiteral("Путь до файла"));
 
     Label3 = new QLabel(QStringLiteral("П&римечания"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
