@@ -225,6 +225,8 @@ void TfmMain::CreateControls() {
     TreeView->setIndentation(19);
     TreeView->SetImages(&ImageListTree);
     TreeView->setAccessibleName(QStringLiteral("Дерево документов"));
+    // the header is hidden; a screen reader that still lists it hears its name, not a number
+    TreeView->setHeaderLabel(QStringLiteral("Дерево документов"));
     TreeView->setAccessibleDescription(
         QStringLiteral("Группы ярлыков; F2 — переименовать, Ctrl + M — переместить"));
     treeColumn->addWidget(TreeView, 1);
