@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "controls/Labels.h"
+#include "controls/Palette.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -58,8 +59,8 @@ TSensorLabel* MakeLink(QWidget* owner, const char* name, const QString& caption)
     QFont f = link->font();
     f.setBold(true);
     link->setFont(f);
-    link->SetFontColor(Navy);
-    link->SetOnColor(Maroon);
+    link->SetFontColor(Palette::LinkColour(link->palette(), Navy, QPalette::Link));
+    link->SetOnColor(Palette::LinkColour(link->palette(), Maroon, QPalette::LinkVisited));
     link->SetOnSize(quint8(f.pointSize() > 0 ? f.pointSize() : link->OnSize()));
     link->SetOnName(f.family());
     link->SetOnStyle(TSensorLabel::fsBold | TSensorLabel::fsUnderline);

@@ -444,6 +444,8 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
         auto* key = static_cast<QKeyEvent*>(e);
         int k = key->key();
         FormKeyDown(this, k, key->modifiers());
+        if (CommandKeyDown(key))
+            return true;
         break;
     }
     case QEvent::Hide: {

@@ -14,6 +14,7 @@
 
 class QAction;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -141,6 +142,16 @@ public:
     void FormClose(QObject* Sender, TCloseAction& Action);
     void FormResize(QObject* Sender);
     void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    // app/Keys.cpp: the command keys after FormKeyDown's; true when the key ran a command.
+    bool CommandKeyDown(QKeyEvent* event);
+    // Enter: opens every selected shortcut, in display order.
+    void OpenSelectedShortcuts();
+    // F6, Ctrl+Tab: the keyboard focus goes from the tree to the list and back.
+    void SwitchPaneFocus();
+    // F5: the tree and the list read again from the tables; the selected group, the expanded
+    // groups, the selected shortcuts and the focus are kept where they still exist.
+    void ReloadCatalogue();
+    bool TreeHasFocus() const;
     void ShowClock();
     void TimerTimer(QObject* Sender);
     void mmExitClick(QObject* Sender);
@@ -189,6 +200,8 @@ public:
     void ListViewChange(QObject* Sender, TListItem* Item);
     void sbCompShow1Click(QObject* Sender);
     void ListViewDblClick(QObject* Sender);
+    // Opens one shortcut's document as a double click does; a failure is shown.
+    void OpenShortcut(TListItem* Item);
     void sbDocAddClick(QObject* Sender);
     void sbDocDelClick(QObject* Sender);
     void sbDocMoveClick(QObject* Sender);

@@ -3,8 +3,10 @@
 #include "app/Placement.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ListView.h"
+#include "controls/Palette.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -64,6 +66,11 @@ public:
         QStyleOptionMenuItem background = *item;
         background.text.clear();
         background.icon = QIcon();
+        // Items without a submenu never open one, so a bar walked by keyboard (it holds the
+        // focus then) marks its current item as the style marks an opened one.
+        const bool walked = (item->state & State_Selected) && widget && widget->hasFocus();
+        if (walked)
+            background.state |= State_Sunken;
         QProxyStyle::drawControl(element, &background, painter, widget);
 
         const int iconSize = pixelMetric(PM_SmallIconSize, option, widget);
@@ -76,7 +83,7 @@ public:
         const QRect iconRect(left, r.top() + (r.height() - iconSize) / 2, iconSize, iconSize);
         item->icon.paint(painter, iconRect, Qt::AlignCenter,
                          enabled ? QIcon::Normal : QIcon::Disabled);
-        const bool active = (item->state & State_Selected) && (item->state & State_Sunken);
+        const bool active = background.state & State_Selected && background.state & State_Sunken;
         const QRect textRect(iconRect.right() + 1 + Gap, r.top(), text.width(), r.height());
         int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
         if (!styleHint(SH_UnderlineShortcut, option, widget))
@@ -89,7 +96,7 @@ public:
     }
 };
 
-// A caption strip: bold text in the window colour on the button-shadow colour.
+// A caption strip: bold text on the button-shadow colour (Palette::SetStripColours).
 QLabel* CaptionStrip(QWidget* parent, const char* name, const QString& caption) {
     auto* strip = new QLabel(caption, parent);
     strip->setObjectName(QString::fromLatin1(name));
@@ -98,10 +105,7 @@ QLabel* CaptionStrip(QWidget* parent, const char* name, const QString& caption) 
     bold.setBold(true);
     strip->setFont(bold);
     strip->setAutoFillBackground(true);
-    QPalette pal = strip->palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Dark));
-    pal.setColor(QPalette::WindowText, pal.color(QPalette::Base));
-    strip->setPalette(pal);
+    Palette::SetStripColours(strip);
     strip->setContentsMargins(3, 0, 3, 0);
     strip->setMinimumHeight(15);
     strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -160,7 +164,11 @@ QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, co
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
     button->setToolTip(hint);
-    button->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))));
+    // a screen reader says what the button does; the key stays in the description
+    button->setAccessibleName(hint.section(QStringLiteral(" ["), 0, 0));
+    button->setAccessibleDescription(hint);
+    button->setIcon(Palette::Legible(
+        QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))), button->palette()));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(25, 25);
     button->setFocusPolicy(Qt::NoFocus);
@@ -216,18 +224,19 @@ void TfmMain::CreateControls() {
     Panel1 = ToolPanel(pTree, "Panel1", "Panel2", QStringLiteral("Дерево документов"), Panel2,
                        treeButtons);
     sbFolderZoomIn = SpeedButton(Panel1, treeButtons, "sbFolderZoomIn",
-                                 QStringLiteral("Раскрыть дерево"), "folder-zoom-in", 0);
-    sbFolderZoomOut = SpeedButton(Panel1, treeButtons, "sbFolderZoomOut",
-                                  QStringLiteral("Свернуть дерево"), "folder-zoom-out", 0);
+                                 QStringLiteral("Раскрыть дерево [Ctrl + +]"), "folder-zoom-in", 0);
+    sbFolderZoomOut =
+        SpeedButton(Panel1, treeButtons, "sbFolderZoomOut",
+                    QStringLiteral("Свернуть дерево [Ctrl + -]"), "folder-zoom-out", 0);
     Bevel1 = Bevel(Panel1, treeButtons, "Bevel1");
     sbFolderAdd = SpeedButton(Panel1, treeButtons, "sbFolderAdd",
                               QStringLiteral("Добавить узел [Ctrl + Ins]"), "folder-add", 0);
     sbFolderDel = SpeedButton(Panel1, treeButtons, "sbFolderDel",
                               QStringLiteral("Удалить узел [Ctrl + Del]"), "folder-del", 0);
     sbFolderEdit = SpeedButton(Panel1, treeButtons, "sbFolderEdit",
-                               QStringLiteral("Редактировать узел"), "folder-edit", 1);
+                               QStringLiteral("Редактировать узел [F2]"), "folder-edit", 1);
     sbFolderMove = SpeedButton(Panel1, treeButtons, "sbFolderMove",
-                               QStringLiteral("Переместить узел"), "folder-move", 0);
+                               QStringLiteral("Переместить узел [Ctrl + M]"), "folder-move", 0);
     treeButtons->addStretch(1);
     FitButtonRow(treeButtons);
     treeColumn->addWidget(Panel1);
@@ -243,16 +252,12 @@ void TfmMain::CreateControls() {
     TreeView->setHeaderHidden(true);
     TreeView->setRootIsDecorated(true);
     TreeView->setIndentation(19);
-    {
-        // the selected node stays marked while the tree does not have the focus
-        QPalette pal = TreeView->palette();
-        pal.setColor(QPalette::Inactive, QPalette::Highlight,
-                     pal.color(QPalette::Active, QPalette::Highlight));
-        pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     pal.color(QPalette::Active, QPalette::HighlightedText));
-        TreeView->setPalette(pal);
-    }
     TreeView->SetImages(&ImageListTree);
+    TreeView->setAccessibleName(QStringLiteral("Дерево документов"));
+    // the header is hidden; a screen reader that still lists it hears its name, not a number
+    TreeView->setHeaderLabel(QStringLiteral("Дерево документов"));
+    TreeView->setAccessibleDescription(
+        QStringLiteral("Группы ярлыков; F2 — переименовать, Ctrl + M — переместить"));
     treeColumn->addWidget(TreeView, 1);
     // the root "Все документы" is part of the window's design
     TTreeNode* root = TreeView->Add(QStringLiteral("Все документы"));
@@ -276,19 +281,19 @@ void TfmMain::CreateControls() {
                            "doc-add", 0);
     sbDocDel = SpeedButton(Panel3, docButtons, "sbDocDel", QStringLiteral("Удалить ярлык [Del]"),
                            "doc-del", 0);
-    sbDocEdit = SpeedButton(Panel3, docButtons, "sbDocEdit", QStringLiteral("Редактировать ярлык"),
-                            "doc-edit", 1);
-    sbDocMove = SpeedButton(Panel3, docButtons, "sbDocMove", QStringLiteral("Переместить ярлык"),
-                            "doc-move", 0);
+    sbDocEdit = SpeedButton(Panel3, docButtons, "sbDocEdit",
+                            QStringLiteral("Редактировать ярлык [F2]"), "doc-edit", 1);
+    sbDocMove = SpeedButton(Panel3, docButtons, "sbDocMove",
+                            QStringLiteral("Переместить ярлык [Ctrl + M]"), "doc-move", 0);
     Bevel2 = Bevel(Panel3, docButtons, "Bevel2");
-    sbCompShow1 = SpeedButton(Panel3, docButtons, "sbCompShow1", QStringLiteral("Крупные значки"),
-                              "view-large", 0);
-    sbCompShow2 = SpeedButton(Panel3, docButtons, "sbCompShow2", QStringLiteral("Мелкие значки"),
-                              "view-small", 1);
-    sbCompShow3 =
-        SpeedButton(Panel3, docButtons, "sbCompShow3", QStringLiteral("Список"), "view-list", 2);
-    sbCompShow4 =
-        SpeedButton(Panel3, docButtons, "sbCompShow4", QStringLiteral("Таблица"), "view-report", 3);
+    sbCompShow1 = SpeedButton(Panel3, docButtons, "sbCompShow1",
+                              QStringLiteral("Крупные значки [Ctrl + 1]"), "view-large", 0);
+    sbCompShow2 = SpeedButton(Panel3, docButtons, "sbCompShow2",
+                              QStringLiteral("Мелкие значки [Ctrl + 2]"), "view-small", 1);
+    sbCompShow3 = SpeedButton(Panel3, docButtons, "sbCompShow3",
+                              QStringLiteral("Список [Ctrl + 3]"), "view-list", 2);
+    sbCompShow4 = SpeedButton(Panel3, docButtons, "sbCompShow4",
+                              QStringLiteral("Таблица [Ctrl + 4]"), "view-report", 3);
     docButtons->addStretch(1);
     FitButtonRow(docButtons);
     auto* views = new QButtonGroup(Panel3);
@@ -305,6 +310,13 @@ void TfmMain::CreateControls() {
     ListView->setObjectName(QStringLiteral("ListView"));
     ListView->SetLargeImages(&ImageListLarge);
     ListView->SetSmallImages(&ImageListSmall);
+    ListView->setAccessibleName(QStringLiteral("Ярлыки"));
+    for (QAbstractItemView* view : ListView->findChildren<QAbstractItemView*>()) {
+        view->setAccessibleName(QStringLiteral("Ярлыки"));
+        view->setAccessibleDescription(
+            QStringLiteral("Ярлыки выбранной группы; Enter — открыть, F2 — редактировать, Ctrl + M "
+                           "— переместить"));
+    }
     docsColumn->addWidget(ListView, 1);
 
     Panel5 = new QFrame(pDocs);
@@ -327,7 +339,9 @@ void TfmMain::CreateControls() {
     Label2 = InfoLabel(Panel5, "Label2", QStringLiteral("Примечания :"));
     lblPath = new TElidedLabel(QStringLiteral("..."), Panel5);
     lblPath->setObjectName(QStringLiteral("lblPath"));
+    lblPath->setAccessibleDescription(QStringLiteral("Путь"));
     lblNotes = InfoLabel(Panel5, "lblNotes", QStringLiteral("..."));
+    lblNotes->setAccessibleDescription(QStringLiteral("Примечания"));
     // the widths of the two value labels follow the window (FormResize); the layout never
     // widens the window for a long path or note
     for (QLabel* value : {lblPath, lblNotes}) {
@@ -357,6 +371,8 @@ void TfmMain::CreateControls() {
     // ---- the status bar ----
     StatusBar = new TStatusBar(central);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setAccessibleName(QStringLiteral("Строка состояния"));
+    StatusBar->setAccessibleDescription(QStringLiteral("Система и часы"));
     StatusBar->AddPanel(200, Qt::AlignLeft, QString());
     StatusBar->AddPanel(100, Qt::AlignHCenter, QStringLiteral("Ресурсы"));
     StatusBar->AddPanel(50, Qt::AlignHCenter, QStringLiteral("Время"));
@@ -427,6 +443,12 @@ void TfmMain::CreateMenus() {
     auto* menuStyle = new TPictureMenuBarStyle;
     menuStyle->setParent(RxMainMenu);
     RxMainMenu->setStyle(menuStyle);
+    {
+        // the item walked by keyboard is drawn in the highlight colour, readable under its text
+        QPalette pal = RxMainMenu->palette();
+        pal.setColor(QPalette::Highlight, Palette::Highlight(pal));
+        RxMainMenu->setPalette(pal);
+    }
     setMenuBar(RxMainMenu);
 
     struct TItem {
@@ -451,7 +473,7 @@ void TfmMain::CreateMenus() {
         int imageIndex = -1;
         RxMainMenuGetImageIndex(RxMainMenu, action, 0, imageIndex);
         if (imageIndex >= 0)
-            action->setIcon(ImageListMenu.Icon(imageIndex));
+            action->setIcon(Palette::Legible(ImageListMenu.Icon(imageIndex), palette()));
         const auto click = item.Click;
         connect(action, &QAction::triggered, this,
                 [this, action, click] { (this->*click)(action); });

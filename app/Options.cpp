@@ -37,6 +37,9 @@ QHBoxLayout* Row(int indent, QLabel* picture, QWidget* box) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(indent, 0, 0, 0);
     row->setSpacing(9);
+    // the picture says what its box says
+    if (auto* check = qobject_cast<QCheckBox*>(box))
+        picture->setAccessibleName(check->text());
     row->addWidget(picture);
     row->addWidget(box);
     return row;
@@ -69,6 +72,8 @@ void TfmOptions::CreateControls() {
         {QStringLiteral("Сигнал 1"), QStringLiteral("Сигнал 2"), QStringLiteral("Сигнал 3")});
     cbSound->setMinimumWidth(96);
     cbSound->setEnabled(false);
+    cbSound->setAccessibleName(QStringLiteral("Сигнал оповещения"));
+    cbSound->setAccessibleDescription(QStringLiteral("Звук при нехватке ресурсов"));
     sbPlaySound = new QToolButton(GroupBox1);
     sbPlaySound->setObjectName(QStringLiteral("sbPlaySound"));
     // the disabled state shows the icon's own greyed image
@@ -76,6 +81,9 @@ void TfmOptions::CreateControls() {
     sbPlaySound->setIconSize(QSize(16, 16));
     sbPlaySound->setAutoRaise(true);
     sbPlaySound->setFocusPolicy(Qt::NoFocus);
+    sbPlaySound->setToolTip(QStringLiteral("Прослушать сигнал"));
+    sbPlaySound->setAccessibleName(QStringLiteral("Прослушать сигнал"));
+    sbPlaySound->setAccessibleDescription(QStringLiteral("Проигрывает выбранный сигнал"));
     sbPlaySound->setFixedSize(25, 25);
     sbPlaySound->setEnabled(false);
     Image1 = Picture(GroupBox1, "Image1", QStringLiteral(":/pictures/opt-tree.svg"));

@@ -215,6 +215,15 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return text();
+    case Qt::AccessibleDescriptionRole: {
+        // a screen reader hears the notes and the path with the caption
+        const QString notes = item->SubItems.value(0), path = item->SubItems.value(1);
+        if (column != 0 || (notes.isEmpty() && path.isEmpty()))
+            return {};
+        return notes.isEmpty()  ? path
+               : path.isEmpty() ? notes
+                                : notes + QStringLiteral("; ") + path;
+    }
     case Qt::ToolTipRole: {
         const QString t = text();
         return t.isEmpty() ? QVariant() : QVariant(PlainTooltip(t));

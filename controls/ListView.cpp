@@ -2,6 +2,7 @@
 
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
+#include "controls/Palette.h"
 #include "controls/Tree.h"
 
 #include <QApplication>
@@ -35,14 +36,6 @@ namespace {
 
 constexpr int ColumnWidth = 150;
 
-// The selection stays marked while another control has the focus.
-void KeepSelectionVisible(QWidget* view) {
-    QPalette pal = view->palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
-    view->setPalette(pal);
-}
-
 void SetCommonSettings(QAbstractItemView* view) {
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -54,7 +47,9 @@ void SetCommonSettings(QAbstractItemView* view) {
     view->setAcceptDrops(true);
     view->viewport()->setAcceptDrops(true);
     view->setDropIndicatorShown(false);
-    KeepSelectionVisible(view);
+    // the selection stays marked while another control has the focus, in the inactive
+    // selection colour
+    Palette::FollowFocus(view);
 }
 
 constexpr int IconCaptionLineCount = 2;

@@ -1,9 +1,11 @@
 #include "controls/StatusBar.h"
+#include "controls/Accessible.h"
 #include <QPainter>
 
 TStatusBar::TStatusBar(QWidget* owner) : QWidget(owner) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    Accessible::InstallFactory();
 }
 
 void TStatusBar::AddPanel(int width, Qt::Alignment alignment, const QString& text) {
@@ -26,6 +28,7 @@ void TStatusBar::SetPanelText(int i, const QString& text) {
         return;
     FPanels[i].Text = text;
     update(PanelRect(i));
+    Accessible::PanelTextChanged(this, i);
 }
 
 int TStatusBar::NeededWidth(int i) const {

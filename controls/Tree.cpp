@@ -1,4 +1,5 @@
 #include "controls/Tree.h"
+#include "controls/Palette.h"
 
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
@@ -88,13 +89,9 @@ TGroupTreeView::TGroupTreeView(QWidget* owner) : QTreeWidget(owner) {
     setDragDropMode(QAbstractItemView::DragDrop);
     setDropIndicatorShown(false);
     setAutoScroll(true);
-    // The selected node stays marked while another control has the focus.
-    QPalette pal = palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight,
-                 pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
-    setPalette(pal);
+    // The selected node stays marked while another control has the focus, in the inactive
+    // selection colour.
+    Palette::FollowFocus(this);
 
     QAbstractItemModel* m = model();
     auto invalidate = [this] { FOrderValid = false; };

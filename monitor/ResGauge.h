@@ -17,6 +17,8 @@ public:
 
     static constexpr int MinValue = 0;
     static constexpr int MaxValue = 100;
+    // Lets a screen reader read the gauge as a progress bar with its value.
+    static void InstallAccessibleFactory();
 
     int Progress() const { return FProgress; }
     void SetProgress(int value); // clamped to MinValue..MaxValue

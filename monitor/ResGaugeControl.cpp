@@ -1,4 +1,5 @@
 #include "monitor/ResGauge.h"
+#include <QAccessible>
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -8,6 +9,7 @@
 
 TResGauge::TResGauge(QWidget* owner) : QWidget(owner) {
     setObjectName(QStringLiteral("FResGauge"));
+    InstallAccessibleFactory();
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(sizeHint());
 }
@@ -18,6 +20,10 @@ void TResGauge::SetProgress(int value) {
         return;
     FProgress = clamped;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, FProgress);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void TResGauge::SetForeColor(const QColor& color) {

@@ -131,9 +131,11 @@ void TfmMain::sbCompShow1Click(QObject* Sender) {
 }
 
 void TfmMain::ListViewDblClick(QObject*) {
-    TListItem* item = ListView->Selected();
-    if (!item)
-        return;
+    if (TListItem* item = ListView->Selected())
+        OpenShortcut(item);
+}
+
+void TfmMain::OpenShortcut(TListItem* item) {
     const QString path = item->SubItems.value(1);
     switch (FPlatform.Shell->Open(path, FolderPart(path))) {
     case TOpenResult::NoAssociation:

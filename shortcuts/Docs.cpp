@@ -19,7 +19,7 @@
 TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
     InitFixedDialog(this, QStringLiteral("fmDocs"), QStringLiteral("Ярлык"));
 
-    lblCaption = new QLabel(QStringLiteral("Наименование ярлыка"), this);
+    lblCaption = new QLabel(QStringLiteral("&Наименование ярлыка"), this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
     edName = new TDBEdit(this);
     edName->setObjectName(QStringLiteral("edName"));
@@ -27,13 +27,15 @@ TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
     edName->setMinimumWidth(451);
     lblCaption->setBuddy(edName);
 
-    Label2 = new QLabel(QStringLiteral("Путь до файла"), this);
+    Label2 = new QLabel(QStringLiteral("&Путь до файла"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     FilenameEdit = new TFilenameEdit(this);
     FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
-    Label2->setBuddy(FilenameEdit);
+    Label2->setBuddy(FilenameEdit->Edit()); // the field itself: the holder takes no focus
+    // the label is not beside the field in the widget tree: a screen reader is told its name
+    FilenameEdit->Edit()->setAccessibleName(QStringLiteral("Путь до файла"));
 
-    Label3 = new QLabel(QStringLiteral("Примечания"), this);
+    Label3 = new QLabel(QStringLiteral("П&римечания"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     meNotes = new TDBMemo(this);
     meNotes->setObjectName(QStringLiteral("meNotes"));

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStringDecoder>
@@ -45,7 +46,9 @@ TFilenameEdit::TFilenameEdit(QWidget* owner) : QWidget(owner) {
     FButton = new QToolButton(this);
     FButton->setObjectName(QStringLiteral("FilenameEditButton"));
     FButton->setIcon(QIcon(QStringLiteral(":/pictures/browse.svg")));
-    FButton->setToolTip(QStringLiteral("Обзор"));
+    FButton->setToolTip(QStringLiteral("Обзор [Alt + Down]"));
+    FButton->setAccessibleName(QStringLiteral("Обзор"));
+    FButton->setAccessibleDescription(QStringLiteral("Выбор файла [Alt + Down]"));
     FButton->setFocusPolicy(Qt::NoFocus);
     FButton->setCursor(Qt::ArrowCursor);
     auto* layout = new QHBoxLayout(this);
@@ -217,6 +220,16 @@ bool TFilenameEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched != FEdit)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::KeyPress: {
+        // the browse button takes no focus: Alt+Down in the field browses
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+            DoClick();
+            return true;
+        }
+        break;
+    }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);

@@ -15,7 +15,7 @@
 TfmGroup::TfmGroup(TDataSource* dsGroup, QWidget* parent) : QDialog(parent) {
     InitFixedDialog(this, QStringLiteral("fmGroup"), QStringLiteral("Узел"));
 
-    lblCaption = new QLabel(QStringLiteral("Наименование узла"), this);
+    lblCaption = new QLabel(QStringLiteral("&Наименование узла"), this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
     edName = new TDBEdit(this);
     edName->setObjectName(QStringLiteral("edName"));

@@ -14,7 +14,7 @@
 TfmMove::TfmMove(TImageList* images, QWidget* parent) : QDialog(parent) {
     InitFixedDialog(this, QStringLiteral("fmMove"), QStringLiteral("Переместить"));
 
-    Label1 = new QLabel(QStringLiteral("Перенести в выбранный узел"), this);
+    Label1 = new QLabel(QStringLiteral("П&еренести в выбранный узел"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
 
     tvMove = new TGroupTreeView(this);

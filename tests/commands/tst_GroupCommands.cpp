@@ -191,7 +191,8 @@ private Q_SLOTS:
         TfmGroup dialog(nullptr);
         QCOMPARE(dialog.objectName(), QStringLiteral("fmGroup"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Узел"));
-        QCOMPARE(dialog.lblCaption->text(), QStringLiteral("Наименование узла"));
+        QCOMPARE(dialog.lblCaption->text(), QStringLiteral("&Наименование узла"));
+        QCOMPARE(dialog.lblCaption->buddy(), dialog.edName);
         QCOMPARE(dialog.BtnOK->text(), QStringLiteral("OK"));
         QCOMPARE(dialog.BtnCancel->text(), QStringLiteral("Отмена"));
         QVERIFY(dialog.BtnOK->isDefault());

@@ -1,7 +1,10 @@
-// The gauge control on its own: clamping, the inverted percentage, its hint and popup menu.
+// The gauge control on its own: clamping, the inverted percentage, its hint and popup menu,
+// what a screen reader gets of it.
 
 #include "monitor/ResGauge.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTextDocument>
@@ -43,6 +46,16 @@ private Q_SLOTS:
         QCOMPARE(gauge.Progress(), progress);
         QFETCH(QString, text);
         QCOMPARE(gauge.PercentText(), text);
+        // a screen reader gets a progress bar with the same value
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&gauge);
+        QVERIFY(shown);
+        QCOMPARE(shown->role(), QAccessible::ProgressBar);
+        QCOMPARE(shown->text(QAccessible::Value), text);
+        QAccessibleValueInterface* values = shown->valueInterface();
+        QVERIFY(values);
+        QCOMPARE(values->currentValue().toInt(), progress);
+        QCOMPARE(values->minimumValue().toInt(), 0);
+        QCOMPARE(values->maximumValue().toInt(), 100);
     }
 
     // The percentage reads over both parts: in the inverse of the background over the empty

@@ -78,7 +78,7 @@ private Q_SLOTS:
         }
         QCOMPARE(seen.Found, QStringLiteral("fmMove/tvMove"));
         QCOMPARE(seen.Title, QStringLiteral("Переместить"));
-        QCOMPARE(seen.Label, QStringLiteral("Перенести в выбранный узел"));
+        QCOMPARE(seen.Label, QStringLiteral("П&еренести в выбранный узел"));
         QCOMPARE(seen.Ok, QStringLiteral("\u041E\u041A"));
         QCOMPARE(seen.Cancel, QStringLiteral("Отмена"));
         QCOMPARE(seen.Shape, QString::fromUtf8(TMovesWindow::InitialShape));

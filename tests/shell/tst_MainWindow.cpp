@@ -303,20 +303,20 @@ private Q_SLOTS:
             int Tag;
         };
         const TButton buttons[] = {
-            {form->sbFolderZoomIn, "Раскрыть дерево", 0},
-            {form->sbFolderZoomOut, "Свернуть дерево", 0},
+            {form->sbFolderZoomIn, "Раскрыть дерево [Ctrl + +]", 0},
+            {form->sbFolderZoomOut, "Свернуть дерево [Ctrl + -]", 0},
             {form->sbFolderAdd, "Добавить узел [Ctrl + Ins]", 0},
             {form->sbFolderDel, "Удалить узел [Ctrl + Del]", 0},
-            {form->sbFolderEdit, "Редактировать узел", 1},
-            {form->sbFolderMove, "Переместить узел", 0},
+            {form->sbFolderEdit, "Редактировать узел [F2]", 1},
+            {form->sbFolderMove, "Переместить узел [Ctrl + M]", 0},
             {form->sbDocAdd, "Добавить ярлык [Ins]", 0},
             {form->sbDocDel, "Удалить ярлык [Del]", 0},
-            {form->sbDocEdit, "Редактировать ярлык", 1},
-            {form->sbDocMove, "Переместить ярлык", 0},
-            {form->sbCompShow1, "Крупные значки", 0},
-            {form->sbCompShow2, "Мелкие значки", 1},
-            {form->sbCompShow3, "Список", 2},
-            {form->sbCompShow4, "Таблица", 3},
+            {form->sbDocEdit, "Редактировать ярлык [F2]", 1},
+            {form->sbDocMove, "Переместить ярлык [Ctrl + M]", 0},
+            {form->sbCompShow1, "Крупные значки [Ctrl + 1]", 0},
+            {form->sbCompShow2, "Мелкие значки [Ctrl + 2]", 1},
+            {form->sbCompShow3, "Список [Ctrl + 3]", 2},
+            {form->sbCompShow4, "Таблица [Ctrl + 4]", 3},
         };
         for (const TButton& b : buttons) {
             QVERIFY2(b.Button, b.Hint);
@@ -349,7 +349,7 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+Shift+Ins") << int(Qt::Key_Insert) << (ctrl | shift) << QString();
         QTest::newRow("Ctrl+Alt+Del") << int(Qt::Key_Delete) << (ctrl | alt) << QString();
         QTest::newRow("Shift+Del") << int(Qt::Key_Delete) << shift << QString();
-        QTest::newRow("other key") << int(Qt::Key_F2) << none << QString();
+        QTest::newRow("other key") << int(Qt::Key_F3) << none << QString();
     }
     void keyTable() {
         QFETCH(int, key);

@@ -1,0 +1,182 @@
+#include "controls/Palette.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
+
+namespace Palette {
+
+namespace {
+
+double Channel(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// In whole steps of the 8-bit channels, as the colour is drawn.
+QColor Blend(const QColor& a, const QColor& b, double t) {
+    const auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+// Keeps a view's selection colours in line with its focus.
+class TFocusFollower : public QObject {
+public:
+    explicit TFocusFollower(QAbstractItemView* view) : QObject(view), FView(view) { Apply(); }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            Apply();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Apply() {
+        const QPalette source = QApplication::palette(FView);
+        const bool focused = FView->hasFocus();
+        const QColor back = focused ? Highlight(source) : InactiveSelection(source);
+        const QColor text = focused ? source.color(QPalette::Active, QPalette::HighlightedText)
+                                    : InactiveSelectionText(source);
+        QPalette pal = FView->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(group, QPalette::Highlight, back);
+            pal.setColor(group, QPalette::HighlightedText, text);
+        }
+        if (pal != FView->palette())
+            FView->setPalette(pal);
+    }
+
+    QAbstractItemView* FView;
+};
+
+} // namespace
+
+bool IsDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
+}
+
+double Luminance(const QColor& color) {
+    const QColor c = color.toRgb();
+    return 0.2126 * Channel(c.redF()) + 0.7152 * Channel(c.greenF()) + 0.0722 * Channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Readable(const QColor& text, const QColor& background, double ratio) {
+    if (Contrast(text, background) >= ratio)
+        return text;
+    // towards white on a dark background, towards black on a light one
+    const QColor end = Luminance(background) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 1; step <= 20; ++step) {
+        const QColor c = Blend(text, end, step / 20.0);
+        if (Contrast(c, background) >= ratio)
+            return c;
+    }
+    return end;
+}
+
+QColor ReadableBackground(const QColor& background, const QColor& text, double ratio) {
+    if (Contrast(text, background) >= ratio)
+        return background;
+    const QColor end = Luminance(text) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 1; step <= 20; ++step) {
+        const QColor c = Blend(background, end, step / 20.0);
+        if (Contrast(text, c) >= ratio)
+            return c;
+    }
+    return end;
+}
+
+QColor Highlight(const QPalette& palette) {
+    return ReadableBackground(palette.color(QPalette::Active, QPalette::Highlight),
+                              palette.color(QPalette::Active, QPalette::HighlightedText));
+}
+
+void SetStripColours(QWidget* strip) {
+    QPalette pal = strip->palette();
+    const QColor back = pal.color(QPalette::Dark);
+    QColor text = pal.color(QPalette::Base);
+    if (Contrast(text, back) < MinContrast)
+        text = Readable(pal.color(QPalette::WindowText), back);
+    pal.setColor(QPalette::Window, back);
+    pal.setColor(QPalette::WindowText, text);
+    strip->setPalette(pal);
+}
+
+QColor LinkColour(const QPalette& palette, const QColor& light, QPalette::ColorRole role) {
+    if (!IsDark(palette))
+        return light;
+    return Readable(palette.color(role), palette.color(QPalette::Window));
+}
+
+QColor InactiveSelection(const QPalette& palette) {
+    return Blend(palette.color(QPalette::Active, QPalette::Base),
+                 palette.color(QPalette::Active, QPalette::Text), 0.2);
+}
+
+QColor InactiveSelectionText(const QPalette& palette) {
+    return Readable(palette.color(QPalette::Active, QPalette::Text), InactiveSelection(palette));
+}
+
+void FollowFocus(QAbstractItemView* view) {
+    view->installEventFilter(new TFocusFollower(view));
+}
+
+QIcon Legible(const QIcon& icon, const QPalette& palette) {
+    if (icon.isNull() || !IsDark(palette))
+        return icon;
+    const QColor back = palette.color(QPalette::Button);
+    QIcon out;
+    for (int size : {16, 22, 32, 48}) {
+        const QImage glyph =
+            icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+        // the mean colour of the glyph's visible pixels, weighted by their opacity
+        double r = 0, g = 0, b = 0, weight = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) {
+                const QColor c = glyph.pixelColor(x, y);
+                r += c.redF() * c.alphaF();
+                g += c.greenF() * c.alphaF();
+                b += c.blueF() * c.alphaF();
+                weight += c.alphaF();
+            }
+        if (weight <= 0 ||
+            Contrast(QColor::fromRgbF(float(r / weight), float(g / weight), float(b / weight)),
+                     back) >= 3.0) {
+            out.addPixmap(QPixmap::fromImage(glyph));
+            continue;
+        }
+        // the glyph's shape in a light colour, one pixel around, under the glyph
+        QImage halo(glyph.size(), QImage::Format_ARGB32_Premultiplied);
+        halo.fill(Qt::transparent);
+        QImage shape = glyph;
+        {
+            QPainter tint(&shape);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(shape.rect(), palette.color(QPalette::Light).lighter(150));
+        }
+        QPainter p(&halo);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx != 0 || dy != 0)
+                    p.drawImage(QPoint(dx, dy), shape);
+        p.drawImage(QPoint(0, 0), glyph);
+        p.end();
+        out.addPixmap(QPixmap::fromImage(halo));
+    }
+    return out;
+}
+
+} // namespace Palette

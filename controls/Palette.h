@@ -1,0 +1,50 @@
+#pragma once
+// Colours derived from the desktop's palette: whether it is dark, text contrast, the caption
+// strips, links, the selection colour that follows the keyboard focus, and pictures that stay
+// visible on a dark background. Under a light palette the program's fixed colours are kept.
+
+#include <QColor>
+#include <QIcon>
+#include <QPalette>
+
+class QAbstractItemView;
+class QWidget;
+
+namespace Palette {
+
+// The smallest contrast of a text against its background.
+constexpr double MinContrast = 4.5;
+
+// True when the window colour's lightness is below one half.
+bool IsDark(const QPalette& palette);
+// The relative luminance of a colour (0 black .. 1 white) and the contrast ratio of two.
+double Luminance(const QColor& color);
+double Contrast(const QColor& a, const QColor& b);
+// The colour with its lightness moved away from the background, in steps, until the text
+// reaches the given contrast (at worst black or white).
+QColor Readable(const QColor& text, const QColor& background, double ratio = MinContrast);
+// The background with its lightness moved away from the text until the text is readable on it
+// (a selection colour too light for white text is darkened).
+QColor ReadableBackground(const QColor& background, const QColor& text, double ratio = MinContrast);
+// The palette's highlight colour, made readable under its highlighted-text colour.
+QColor Highlight(const QPalette& palette);
+
+// A caption strip: the button-shadow colour behind bold text in the window colour, or, where
+// that text would not be readable on it, the palette's own text colour.
+void SetStripColours(QWidget* strip);
+// A link's colour: under a light palette the fixed colour; under a dark one the palette's
+// colour of the given role (Link, LinkVisited), readable on the window colour.
+QColor LinkColour(const QPalette& palette, const QColor& light, QPalette::ColorRole role);
+
+// The selection colour of a pane without the keyboard focus.
+QColor InactiveSelection(const QPalette& palette);
+QColor InactiveSelectionText(const QPalette& palette);
+// The view draws its selection in the highlight colour while it has the focus and in the
+// inactive selection colour otherwise; in both the selection stays visible.
+void FollowFocus(QAbstractItemView* view);
+
+// Under a dark palette, a picture whose glyph is dark against the button colour gets a light
+// outline; otherwise the picture itself.
+QIcon Legible(const QIcon& icon, const QPalette& palette);
+
+} // namespace Palette

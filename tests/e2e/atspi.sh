@@ -1,0 +1,58 @@
+#!/bin/bash
+# What a screen reader gets from the real program: the program runs with the accessibility
+# bridge on a private session bus and its own accessibility bus, and atspi_check.py reads the
+# names through AT-SPI; run inside harness.sh.
+E2E_HARNESS_LIB=1 source "${E2E_HARNESS:-$(dirname "$0")/harness.sh}"
+here=$(cd "$(dirname "$0")" && pwd)
+bin=${FERLAX_BIN_DIR:?}
+[ -x "$bin/ferlax" ] || e2e_fail "no $bin/ferlax"
+launcher=/usr/libexec/at-spi-bus-launcher
+[ -x "$launcher" ] || { echo "SKIP: no $launcher (package at-spi2-core)"; exit 77; }
+# the system interpreter: the Debian package installs the module for it
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+"$py" -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no python3-pyatspi"; exit 77; }
+
+if [ -z "$ATSPI_PRIVATE_BUS" ]; then
+    # a session bus of this test's own, gone with it
+    export ATSPI_PRIVATE_BUS=1
+    exec dbus-run-session -- bash "$0" "$@"
+fi
+
+home=$(mktemp -d)
+launcher_pid=""
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
+export XDG_RUNTIME_DIR=$home/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+"$launcher" --launch-immediately >"$home/launcher.log" 2>&1 &
+launcher_pid=$!
+bus_up() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress
+}
+e2e_wait 20 bus_up || e2e_fail "the accessibility bus did not start"
+
+cat_dir=$home/catalogue
+mkdir -p "$cat_dir"
+"$bin/ferlax-db" demo "$cat_dir" >/dev/null || e2e_fail "ferlax-db demo failed"
+(cd "$cat_dir" && QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$bin/ferlax") &
+pid=$!
+wid=$(e2e_wait_window 30 "Ярлыкарь 1.0") || e2e_fail "the main window did not appear"
+sleep 1
+"$py" "$here/atspi_check.py" main || exit 1
+
+# the shortcut dialog, opened by its key
+xdotool windowactivate --sync "$wid" 2>/dev/null
+xdotool key Insert
+e2e_wait_window 10 "Ярлык" >/dev/null || e2e_fail "Ins opened no shortcut dialog"
+sleep 0.5
+"$py" "$here/atspi_check.py" dialog || exit 1
+xdotool key Escape
+exit 0

@@ -1,0 +1,322 @@
+// The command keys of the main window on a real catalogue: what each key does in the tree and
+// in the list, reloading with F5, and the keys that only move the focus.
+#include "app/Main.h"
+#include "catalog/Session.h"
+#include "controls/ListView.h"
+#include "controls/Tree.h"
+#include "shortcuts/FilenameEdit.h"
+#include "support/TestSupport.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+// Closes every modal window that opens and records it as "name:text of its first line edit".
+class TModalCloser : public QObject {
+public:
+    QStringList Seen;
+    TModalCloser() {
+        FPoll.setInterval(10);
+        connect(&FPoll, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            const auto* edit = modal->findChild<QLineEdit*>();
+            Seen << modal->objectName() + QLatin1Char(':') + (edit ? edit->text() : QString());
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        FPoll.start();
+    }
+
+private:
+    QTimer FPoll;
+};
+
+// Counts the context menu requests that reach a control.
+class TMenuRequests : public QObject {
+public:
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ContextMenu &&
+            static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard)
+            ++Count;
+        return false;
+    }
+};
+
+} // namespace
+
+class TKeysTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TTestCatalogue> FCatalogue;
+    std::unique_ptr<TTestPlatform> FPlatform;
+    std::unique_ptr<TfmMain> FForm;
+    int FLetters = 0;
+    int FOld = 0;
+
+    // Groups "Письма" (with the child "Старые") and "Счета"; "Письма" holds "Отчёт" and "Акт",
+    // both selected, the tree showing "Письма" selected and collapsed.
+    TfmMain* CreateShown() {
+        TSession::Default().Reset();
+        FCatalogue = std::make_unique<TTestCatalogue>();
+        FLetters = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
+        FOld = FCatalogue->AddGroup(FLetters, QStringLiteral("Старые"));
+        FCatalogue->AddGroup(0, QStringLiteral("Счета"));
+        FCatalogue->AddDoc(FLetters, QStringLiteral("Отчёт"), QStringLiteral("/docs/report.txt"));
+        FCatalogue->AddDoc(FLetters, QStringLiteral("Акт"), QStringLiteral("/docs/act.txt"));
+        FPlatform = std::make_unique<TTestPlatform>();
+        FForm = std::make_unique<TfmMain>(FPlatform->Services());
+        TfmMain* form = FForm.get();
+        form->show();
+        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
+            return nullptr;
+        form->TreeView->Select(Node(QStringLiteral("Письма")));
+        form->TreeView->collapseAll();
+        for (int i = 0; i < form->ListView->Count(); ++i)
+            form->ListView->Item(i)->SetSelected(true);
+        return form;
+    }
+    TTreeNode* Node(const QString& text) const {
+        for (int i = 0; i < FForm->TreeView->NodeCount(); ++i)
+            if (FForm->TreeView->NodeAt(i)->text(0) == text)
+                return FForm->TreeView->NodeAt(i);
+        return nullptr;
+    }
+    QWidget* Pane(const QString& name) const {
+        return name == QLatin1String("tree") ? static_cast<QWidget*>(FForm->TreeView)
+                                             : FForm->ListView->ActiveView();
+    }
+    QString FocusedPane() const {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == FForm->TreeView)
+            return QStringLiteral("tree");
+        if (focus && FForm->ListView->isAncestorOf(focus))
+            return QStringLiteral("list");
+        return QStringLiteral("other");
+    }
+    QStringList Captions() const {
+        QStringList out;
+        for (int i = 0; i < FForm->ListView->Count(); ++i)
+            out << FForm->ListView->Item(i)->Caption();
+        return out;
+    }
+
+private Q_SLOTS:
+    void cleanup() {
+        FForm.reset();
+        FPlatform.reset();
+        FCatalogue.reset();
+    }
+
+    // Every observable effect of one key, pressed in one pane.
+    void keyEffects_data() {
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QStringList>("effects");
+        const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier,
+                  pad = Qt::KeypadModifier;
+        const QString list = QStringLiteral("list"), tree = QStringLiteral("tree");
+        using L = QStringList;
+        QTest::newRow("Enter in the list opens each, in display order")
+            << list << int(Qt::Key_Return) << none
+            << L{"opened:/docs/act.txt", "opened:/docs/report.txt"};
+        QTest::newRow("keypad Enter") << list << int(Qt::Key_Enter) << pad
+                                      << L{"opened:/docs/act.txt", "opened:/docs/report.txt"};
+        QTest::newRow("Enter in the tree") << tree << int(Qt::Key_Return) << none << L{};
+        QTest::newRow("Shift+Enter") << list << int(Qt::Key_Return) << shift << L{};
+        QTest::newRow("F2 in the tree edits the group")
+            << tree << int(Qt::Key_F2) << none << L{"fmGroup:Письма"};
+        QTest::newRow("F2 in the list edits one shortcut only")
+            << list << int(Qt::Key_F2) << none
+            << L{"message:Редактировать можно только один ярлык."};
+        QTest::newRow("Ctrl+M in the tree moves the group")
+            << tree << int(Qt::Key_M) << ctrl << L{"fmMove:"};
+        QTest::newRow("Ctrl+M in the list moves the shortcuts")
+            << list << int(Qt::Key_M) << ctrl << L{"fmMove:"};
+        QTest::newRow("Ctrl+Shift+M") << list << int(Qt::Key_M) << (ctrl | shift) << L{};
+        QTest::newRow("F6 from the list") << list << int(Qt::Key_F6) << none << L{"focus:tree"};
+        QTest::newRow("F6 from the tree") << tree << int(Qt::Key_F6) << none << L{"focus:list"};
+        QTest::newRow("Ctrl+Tab") << tree << int(Qt::Key_Tab) << ctrl << L{"focus:list"};
+        QTest::newRow("Ctrl+Shift+Tab")
+            << list << int(Qt::Key_Backtab) << (ctrl | shift) << L{"focus:tree"};
+        QTest::newRow("Ctrl++ expands")
+            << list << int(Qt::Key_Plus) << (ctrl | pad) << L{"expanded"};
+        QTest::newRow("Ctrl+= expands") << tree << int(Qt::Key_Equal) << ctrl << L{"expanded"};
+        QTest::newRow("Ctrl+2 small icons") << list << int(Qt::Key_2) << ctrl << L{"view:1"};
+        QTest::newRow("Ctrl+4 report") << tree << int(Qt::Key_4) << ctrl << L{"view:3"};
+        QTest::newRow("Menu key asks the focused pane")
+            << list << int(Qt::Key_Menu) << none << L{"menu request"};
+        QTest::newRow("Shift+F10") << tree << int(Qt::Key_F10) << shift << L{"menu request"};
+        QTest::newRow("F10 alone") << tree << int(Qt::Key_F10) << none << L{};
+    }
+    void keyEffects() {
+        QFETCH(QString, pane);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QStringList, effects);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        QWidget* target = Pane(pane);
+        target->setFocus();
+        QCOMPARE(FocusedPane(), pane);
+        const QString focusBefore = FocusedPane();
+        const int viewBefore = form->ListView->Tag;
+        TMenuRequests menu;
+        target->installEventFilter(&menu);
+        if (auto* view = qobject_cast<QAbstractItemView*>(target))
+            view->viewport()->installEventFilter(&menu);
+        FPlatform->Messages->DefaultAnswer = false;
+        TModalCloser closer;
+
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::qWait(30);
+
+        QStringList seen;
+        for (const QString& path : FPlatform->Shell->Opened)
+            seen << QStringLiteral("opened:") + path;
+        for (const QString& text : FPlatform->Messages->Texts())
+            seen << QStringLiteral("message:") + text;
+        seen << closer.Seen;
+        if (FocusedPane() != focusBefore)
+            seen << QStringLiteral("focus:") + FocusedPane();
+        if (Node(QStringLiteral("Письма"))->isExpanded())
+            seen << QStringLiteral("expanded");
+        if (form->ListView->Tag != viewBefore)
+            seen << QStringLiteral("view:") + QString::number(form->ListView->Tag);
+        if (menu.Count > 0)
+            seen << QStringLiteral("menu request");
+        QCOMPARE(seen, effects);
+    }
+
+    // Alt and the underlined letter of a dialog's label put the focus into its field; Alt+Down
+    // in the path field browses.
+    void dialogMnemonics_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("shortcut name") << "shortcut"
+                                       << "н"
+                                       << "edName";
+        QTest::newRow("shortcut path") << "shortcut"
+                                       << "п"
+                                       << "FilenameEditText";
+        QTest::newRow("shortcut notes") << "shortcut"
+                                        << "р"
+                                        << "meNotes";
+        QTest::newRow("group name") << "group"
+                                    << "н"
+                                    << "edName";
+        QTest::newRow("move target") << "move"
+                                     << "е"
+                                     << "tvMove";
+        QTest::newRow("browse") << "shortcut"
+                                << "browse"
+                                << "browsed";
+    }
+    void dialogMnemonics() {
+        QFETCH(QString, command);
+        QFETCH(QString, letter);
+        QFETCH(QString, focused);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        form->ListView->ClearSelection();
+        form->ListView->Item(0)->SetSelected(true);
+        QString seen;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            if (letter == QLatin1String("browse")) {
+                auto* edit = dialog->findChild<TFilenameEdit*>();
+                edit->BrowseDialog = [&seen](QWidget*, const TBrowseRequest&) {
+                    seen = QStringLiteral("browsed");
+                    return std::optional<QString>();
+                };
+                QTest::keyClick(edit->Edit(), Qt::Key_Down, Qt::AltModifier);
+            } else {
+                // the first field has the focus when the dialog opens: start from the buttons
+                dialog->findChild<QPushButton*>()->setFocus();
+                const QChar upper = letter.at(0).toUpper();
+                QKeyEvent press(QEvent::KeyPress, upper.unicode(), Qt::AltModifier, letter);
+                QKeyEvent release(QEvent::KeyRelease, upper.unicode(), Qt::AltModifier, letter);
+                QWidget* from = QApplication::focusWidget();
+                QApplication::sendEvent(from, &press);
+                QApplication::sendEvent(from, &release);
+                seen = QApplication::focusWidget()->objectName();
+            }
+            dialog->reject();
+        });
+        poll.start();
+        if (command == QLatin1String("shortcut"))
+            form->sbDocAddClick(form->sbDocEdit);
+        else if (command == QLatin1String("group"))
+            form->sbFolderAddClick(form->sbFolderEdit);
+        else
+            form->sbDocMoveClick(form->sbDocMove);
+        QCOMPARE(seen, focused);
+    }
+
+    // F5 reads the tables again: rows written behind the window's back appear; the selected
+    // group, the expanded groups, the selected shortcuts and the focus stay.
+    void reloadKeepsTheSelection() {
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        form->TreeView->Select(Node(QStringLiteral("Письма")));
+        Node(QStringLiteral("Письма"))->setExpanded(true);
+        form->ListView->ClearSelection();
+        form->ListView->Item(1)->SetSelected(true); // "Отчёт"
+        form->ListView->ActiveView()->setFocus();
+        FCatalogue->AddDoc(FLetters, QStringLiteral("Бланк"), QStringLiteral("/docs/form.txt"));
+        FCatalogue->AddGroup(FOld, QStringLiteral("Архив"));
+
+        QTest::keyClick(form->ListView->ActiveView(), Qt::Key_F5);
+
+        QVERIFY(Node(QStringLiteral("Архив")));
+        QCOMPARE(form->TreeView->Selected(), Node(QStringLiteral("Письма")));
+        QVERIFY(Node(QStringLiteral("Письма"))->isExpanded());
+        QVERIFY(!Node(QStringLiteral("Старые"))->isExpanded());
+        QCOMPARE(Captions(), (QStringList{"Акт", "Бланк", "Отчёт"}));
+        QCOMPARE(form->SelectedShortcutIds().size(), 1);
+        QCOMPARE(form->ListView->Selected()->Caption(), QStringLiteral("Отчёт"));
+        QCOMPARE(FocusedPane(), QStringLiteral("list"));
+        QCOMPARE(form->lblPath->text(), QStringLiteral("/docs/report.txt"));
+    }
+
+    // A selected group that is gone from the table leaves the root selected with every shortcut.
+    void reloadAfterTheGroupWentAway() {
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        form->TreeView->Select(Node(QStringLiteral("Счета")));
+        form->TreeView->setFocus();
+        {
+            SQLite::Database db(FCatalogue->File("Group.db"), SQLite::OPEN_READWRITE);
+            db.exec("DELETE FROM \"Group\" WHERE Name = 'Счета'");
+        }
+        QTest::keyClick(form->TreeView, Qt::Key_F5);
+        QVERIFY(!Node(QStringLiteral("Счета")));
+        QCOMPARE(form->TreeView->AbsoluteIndexOf(form->TreeView->Selected()), 0);
+        QCOMPARE(Captions(), (QStringList{"Акт", "Отчёт"}));
+        QCOMPARE(FocusedPane(), QStringLiteral("tree"));
+        QVERIFY(FPlatform->Messages->Log.isEmpty());
+    }
+};
+
+QTEST_MAIN(TKeysTest)
+#include "tst_Keys.moc"

@@ -1,0 +1,294 @@
+// Colours of the real windows under a light and a dark palette: the selection follows the
+// keyboard focus, and every text of the main window, its dialogs and the About window has a
+// contrast of at least 4.5:1 against the background it is drawn on.
+#include "app/Main.h"
+#include "catalog/Session.h"
+#include "controls/ListView.h"
+#include "controls/Palette.h"
+#include "controls/StatusBar.h"
+#include "controls/Tree.h"
+#include "support/TestSupport.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+// A dark desktop palette of the kind dark GTK themes give Qt programs: the links and the
+// button shadow as they come from such a theme.
+QPalette DarkPalette() {
+    QPalette p;
+    const auto set = [&p](QPalette::ColorRole role, const char* colour) {
+        p.setColor(role, QColor(QLatin1String(colour)));
+    };
+    set(QPalette::Window, "#353535");
+    set(QPalette::WindowText, "#eeeeec");
+    set(QPalette::Base, "#2d2d2d");
+    set(QPalette::AlternateBase, "#353535");
+    set(QPalette::Text, "#eeeeec");
+    set(QPalette::Button, "#353535");
+    set(QPalette::ButtonText, "#eeeeec");
+    set(QPalette::BrightText, "#ffffff");
+    set(QPalette::Light, "#4a4a4a");
+    set(QPalette::Midlight, "#404040");
+    set(QPalette::Mid, "#2a2a2a");
+    set(QPalette::Dark, "#1e1e1e");
+    set(QPalette::Shadow, "#000000");
+    set(QPalette::Highlight, "#15539e");
+    set(QPalette::HighlightedText, "#ffffff");
+    set(QPalette::Link, "#1b6acb");
+    set(QPalette::LinkVisited, "#800000");
+    set(QPalette::ToolTipBase, "#353535");
+    set(QPalette::ToolTipText, "#eeeeec");
+    set(QPalette::PlaceholderText, "#a0a0a0");
+    return p;
+}
+
+// The colour a widget's own background is painted in: that of the nearest widget, itself
+// included, which fills its background.
+QColor BackgroundOf(const QWidget* w) {
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (p->autoFillBackground() || p->isWindow())
+            return p->palette().color(QPalette::Active, p->backgroundRole());
+    return w->palette().color(QPalette::Window);
+}
+
+struct TTextColours {
+    QString What;
+    QColor Text;
+    QColor Back;
+};
+
+// Every text pair of a window: labels, buttons, fields, lists (plain and selected), the menu
+// bar and the status bar, from the colours each widget draws with.
+QVector<TTextColours> TextsOf(QWidget* window) {
+    QVector<TTextColours> out;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(window) || !w->isEnabled())
+            continue;
+        const QPalette pal = w->palette();
+        const auto c = [&pal](QPalette::ColorRole role) {
+            return pal.color(QPalette::Active, role);
+        };
+        const QString name = w->objectName().isEmpty()
+                                 ? QString::fromLatin1(w->metaObject()->className())
+                                 : w->objectName();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (!label->text().isEmpty())
+                out.append({name, c(w->foregroundRole()), BackgroundOf(w)});
+        } else if (qobject_cast<QPushButton*>(w)) {
+            out.append({name, c(QPalette::ButtonText), c(QPalette::Button)});
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QGroupBox*>(w)) {
+            out.append({name, c(QPalette::WindowText), BackgroundOf(w->parentWidget())});
+        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                   qobject_cast<QTextEdit*>(w)) {
+            out.append({name, c(QPalette::Text), c(QPalette::Base)});
+        } else if (qobject_cast<QComboBox*>(w)) {
+            out.append({name, c(QPalette::ButtonText), c(QPalette::Button)});
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            out.append({name, c(QPalette::Text), c(QPalette::Base)});
+            out.append({name + QStringLiteral(" selected"), c(QPalette::HighlightedText),
+                        c(QPalette::Highlight)});
+            Q_UNUSED(view);
+        } else if (qobject_cast<QMenuBar*>(w)) {
+            out.append({name, c(QPalette::ButtonText), c(QPalette::Window)});
+            out.append({name + QStringLiteral(" item"), c(QPalette::HighlightedText),
+                        c(QPalette::Highlight)});
+        } else if (qobject_cast<TStatusBar*>(w)) {
+            out.append({name, c(QPalette::WindowText), c(QPalette::Window)});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TThemesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TTestCatalogue> FCatalogue;
+    std::unique_ptr<TTestPlatform> FPlatform;
+    std::unique_ptr<TfmMain> FForm;
+    QPalette FOriginal;
+
+    TfmMain* CreateShown() {
+        TSession::Default().Reset();
+        FCatalogue = std::make_unique<TTestCatalogue>();
+        const int group = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
+        FCatalogue->AddDoc(group, QStringLiteral("Отчёт"), QStringLiteral("/docs/report.txt"),
+                           QStringLiteral("за март"));
+        FPlatform = std::make_unique<TTestPlatform>();
+        FForm = std::make_unique<TfmMain>(FPlatform->Services());
+        TfmMain* form = FForm.get();
+        form->show();
+        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
+            return nullptr;
+        form->TreeView->Select(form->TreeView->NodeAt(1));
+        form->ListView->Item(0)->SetSelected(true);
+        return form;
+    }
+
+    // Runs the command and checks the contrast of the dialog it opens before closing it.
+    void CheckDialog(const std::function<void()>& command, QStringList& failures,
+                     QStringList& seen) {
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            seen << modal->objectName();
+            failures << Failures(modal);
+            Keep(modal);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        poll.start();
+        command();
+        QTest::qWait(20);
+    }
+
+    static QStringList Failures(QWidget* window) {
+        QStringList failures;
+        for (const TTextColours& t : TextsOf(window)) {
+            const double ratio = Palette::Contrast(t.Text, t.Back);
+            if (ratio < Palette::MinContrast)
+                failures << QStringLiteral("%1/%2: %3 on %4 is %5:1")
+                                .arg(window->objectName(), t.What, t.Text.name(), t.Back.name())
+                                .arg(ratio, 0, 'f', 2);
+        }
+        return failures;
+    }
+
+    // The rendered window, kept where FERLAX_SHOTS names a folder (for looking at by eye).
+    static void Keep(QWidget* window) {
+        const QPixmap shot = window->grab();
+        QVERIFY(!shot.isNull());
+        const QString dir = qEnvironmentVariable("FERLAX_SHOTS");
+        if (!dir.isEmpty())
+            shot.save(QDir(dir).filePath(window->objectName() + QStringLiteral("-") +
+                                         (Palette::IsDark(window->palette())
+                                              ? QStringLiteral("dark.png")
+                                              : QStringLiteral("light.png"))));
+    }
+
+    // The colour at the right end of the row of the view's current item, rounded to the
+    // colour it is closest to of the two a selection may have.
+    static QString RowColour(QAbstractItemView* view, const QColor& a, const QColor& b) {
+        const QRect r = view->visualRect(view->currentIndex());
+        const QImage image = view->viewport()->grab().toImage();
+        const QColor c = image.pixelColor(r.right() - 3, r.center().y());
+        const auto distance = [&c](const QColor& to) {
+            return qAbs(c.red() - to.red()) + qAbs(c.green() - to.green()) +
+                   qAbs(c.blue() - to.blue());
+        };
+        if (distance(a) <= 12)
+            return QStringLiteral("highlight");
+        if (distance(b) <= 12)
+            return QStringLiteral("inactive");
+        return c.name();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        FOriginal = QApplication::palette();
+    }
+    void cleanup() {
+        FForm.reset();
+        FPlatform.reset();
+        FCatalogue.reset();
+        QApplication::setPalette(FOriginal);
+    }
+
+    void palettes_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << QApplication::style()->standardPalette() << false;
+        QTest::newRow("dark") << DarkPalette() << true;
+    }
+
+    // The pane with the focus draws its selection in the highlight colour, the other in the
+    // inactive selection colour; F6 swaps them.
+    void focusColours_data() { palettes_data(); }
+    void focusColours() {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        form->sbCompShow4->click(); // rows, so that the selection fills the row's end
+        QAbstractItemView* list = form->ListView->ActiveView();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        form->ListView->Item(0)->SetSelected(true);
+        const QColor highlight = Palette::Highlight(palette);
+        const QColor inactive = Palette::InactiveSelection(palette);
+        QVERIFY(highlight != inactive);
+
+        form->TreeView->setFocus();
+        QCOMPARE(RowColour(form->TreeView, highlight, inactive), QStringLiteral("highlight"));
+        QCOMPARE(RowColour(list, highlight, inactive), QStringLiteral("inactive"));
+        QTest::keyClick(form->TreeView, Qt::Key_F6);
+        QVERIFY(list->hasFocus());
+        QCOMPARE(RowColour(form->TreeView, highlight, inactive), QStringLiteral("inactive"));
+        QCOMPARE(RowColour(list, highlight, inactive), QStringLiteral("highlight"));
+    }
+
+    void contrast_data() { palettes_data(); }
+    void contrast() {
+        QFETCH(QPalette, palette);
+        QFETCH(bool, dark);
+        QApplication::setPalette(palette);
+        QCOMPARE(Palette::IsDark(QApplication::palette()), dark);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        form->ListView->ActiveView()->setFocus();
+        QStringList failures = Failures(form);
+        Keep(form);
+        QStringList seen;
+        CheckDialog([form] { form->sbFolderAddClick(form->sbFolderEdit); }, failures, seen);
+        CheckDialog([form] { form->sbDocAddClick(form->sbDocEdit); }, failures, seen);
+        CheckDialog([form] { form->sbDocMoveClick(form->sbDocMove); }, failures, seen);
+        CheckDialog([form] { form->mmOptionsClick(form->mmOptions); }, failures, seen);
+        CheckDialog([form] { form->mmAboutClick(form->mmAbout); }, failures, seen);
+        QCOMPARE(seen, (QStringList{"fmGroup", "fmDocs", "fmMove", "fmOptions", "fmAbout"}));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+
+    // Under a light palette the caption strips keep the button-shadow colour; their text turns
+    // to the text colour where the window colour would not be readable on it.
+    void stripColours_data() { palettes_data(); }
+    void stripColours() {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        for (QLabel* strip : {form->Panel2, form->Panel4, form->Panel6}) {
+            QCOMPARE(strip->palette().color(QPalette::Window), palette.color(QPalette::Dark));
+            QVERIFY(Palette::Contrast(strip->palette().color(QPalette::WindowText),
+                                      palette.color(QPalette::Dark)) >= Palette::MinContrast);
+        }
+    }
+};
+
+QTEST_MAIN(TThemesTest)
+#include "tst_Themes.moc"
