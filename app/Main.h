@@ -221,7 +221,7 @@ public:
     // The node of the group with this ID; nullptr when the tree shows none.
     TTreeNode* NodeOfGroup(int id) const;
     // Files dropped from the file manager anywhere on the window; false when refused.
-    bool WMDropFiles(const QMimeData* data);
+    bool WMDropFiles(const QMimeData* mime);
 
     // ---- app/: options, about, maker's addresses ----
     void mmOptionsClick(QObject* Sender);

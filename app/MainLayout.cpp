@@ -413,9 +413,9 @@ void TfmMain::CreateControls() {
                 TreeViewDragDrop(sender, source, x, y);
             });
     connect(TreeView, &TGroupTreeView::OnExternalDrop, this,
-            [this](const QMimeData* data, bool& accepted) { accepted = WMDropFiles(data); });
+            [this](const QMimeData* mime, bool& accepted) { accepted = WMDropFiles(mime); });
     connect(ListView, &TShortcutListView::OnExternalDrop, this,
-            [this](const QMimeData* data, bool& accepted) { accepted = WMDropFiles(data); });
+            [this](const QMimeData* mime, bool& accepted) { accepted = WMDropFiles(mime); });
     connect(ListView, &TShortcutListView::OnChange, this,
             [this](QObject* sender, TListItem* item) { ListViewChange(sender, item); });
     connect(ListView, &TShortcutListView::OnDblClick, this,

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString Section = QString::fromLatin1(TFormPlacement::Section);
-
 // Up to four numbers separated by commas or blanks, read until the first that is not a number;
 // the numbers missing keep what values holds. The bits of the numbers read (1 for the first).
 int ParseFour(const QString& text, int (&values)[4]) {
@@ -216,16 +214,16 @@ void TFormPlacement::RestoreFormPlacement() {
     Active = true;
     NoteFrame();
     const TIniFile ini(IniFileName);
-    if (ini.ReadInteger(Section, QStringLiteral("FormVersion"), 0) < 0)
+    if (ini.ReadInteger(QLatin1String(Section), QStringLiteral("FormVersion"), 0) < 0)
         return;
 
     const QString suffix = ScreenSuffix();
     bool found = false;
     auto read = [&](const QString& name) {
         for (const QString& key : {name + suffix, name})
-            if (ini.ValueExists(Section, key)) {
+            if (ini.ValueExists(QLatin1String(Section), key)) {
                 found = true;
-                return ini.ReadString(Section, key, QString());
+                return ini.ReadString(QLatin1String(Section), key, QString());
             }
         return QString();
     };
@@ -236,9 +234,10 @@ void TFormPlacement::RestoreFormPlacement() {
     FillEdges(norm, given, NormalFrame());
 
     const int ppi = PresentPixelsPerInch();
-    const int flags = ini.ReadInteger(Section, QStringLiteral("Flags"), 0);
+    const int flags = ini.ReadInteger(QLatin1String(Section), QStringLiteral("Flags"), 0);
     bool placed = false;
-    if (found && ini.ReadInteger(Section, QStringLiteral("PixelsPerInch"), ppi) == ppi &&
+    if (found &&
+        ini.ReadInteger(QLatin1String(Section), QStringLiteral("PixelsPerInch"), ppi) == ppi &&
         norm[0] < norm[2]) {
         if (given != AllEdges && WaitsForFrame()) {
             // the present outer edges are not known before the frame: the missing numbers are
@@ -253,7 +252,7 @@ void TFormPlacement::RestoreFormPlacement() {
         placed = true;
     }
 
-    switch (ini.ReadInteger(Section, QStringLiteral("ShowCmd"), 0)) {
+    switch (ini.ReadInteger(QLatin1String(Section), QStringLiteral("ShowCmd"), 0)) {
     case 3:
         FForm->setWindowState(Qt::WindowMaximized);
         break;
@@ -289,15 +288,16 @@ void TFormPlacement::SaveFormPlacement(bool destroying) {
     const QString normal = FourText(n.left(), n.top(), n.left() + n.width(), n.top() + n.height());
     const QString suffix = ScreenSuffix();
 
-    ini.WriteInteger(Section, QStringLiteral("FormVersion"), 0);
-    ini.WriteInteger(Section, QStringLiteral("Flags"), flags);
-    ini.WriteInteger(Section, QStringLiteral("ShowCmd"), showCmd);
-    ini.WriteInteger(Section, QStringLiteral("PixelsPerInch"), PresentPixelsPerInch());
-    ini.WriteString(Section, QStringLiteral("MinMaxPos") + suffix, minMax);
-    ini.WriteString(Section, QStringLiteral("MinMaxPos"), minMax);
-    ini.WriteString(Section, QStringLiteral("NormPos") + suffix, normal);
-    ini.WriteString(Section, QStringLiteral("NormPos"), normal);
-    ini.WriteBool(Section, QStringLiteral("Visible"), destroying);
+    ini.WriteInteger(QLatin1String(Section), QStringLiteral("FormVersion"), 0);
+    ini.WriteInteger(QLatin1String(Section), QStringLiteral("Flags"), flags);
+    ini.WriteInteger(QLatin1String(Section), QStringLiteral("ShowCmd"), showCmd);
+    ini.WriteInteger(QLatin1String(Section), QStringLiteral("PixelsPerInch"),
+                     PresentPixelsPerInch());
+    ini.WriteString(QLatin1String(Section), QStringLiteral("MinMaxPos") + suffix, minMax);
+    ini.WriteString(QLatin1String(Section), QStringLiteral("MinMaxPos"), minMax);
+    ini.WriteString(QLatin1String(Section), QStringLiteral("NormPos") + suffix, normal);
+    ini.WriteString(QLatin1String(Section), QStringLiteral("NormPos"), normal);
+    ini.WriteBool(QLatin1String(Section), QStringLiteral("Visible"), destroying);
     try {
         ini.UpdateFile();
     } catch (const EPlatformError&) {

@@ -169,13 +169,15 @@ QStringList Check(const QString& dir) {
                                {QString::fromUtf8(info.getColumn(1).getText()).toUpper(),
                                 info.getColumn(2).getInt() != 0});
             if (columns.isEmpty()) {
-                faults << QStringLiteral("%1: no table \"%2\"").arg(file, layout.Table);
+                faults
+                    << QStringLiteral("%1: no table \"%2\"").arg(file, QLatin1String(layout.Table));
                 continue;
             }
             for (const auto& [name, integer] : layout.Fields) {
                 const auto it = columns.constFind(QString::fromLatin1(name).toLower());
                 if (it == columns.constEnd()) {
-                    faults << QStringLiteral("%1: field %2 is missing").arg(file, name);
+                    faults
+                        << QStringLiteral("%1: field %2 is missing").arg(file, QLatin1String(name));
                     continue;
                 }
                 const QString& type = it->first;
@@ -185,9 +187,10 @@ QStringList Check(const QString& dir) {
                                     type.contains(QLatin1String("CLOB"));
                 if (integer && !isInt)
                     faults << QStringLiteral("%1: field %2 is not an integer (%3)")
-                                  .arg(file, name, type);
+                                  .arg(file, QLatin1String(name), type);
                 if (!integer && !isText)
-                    faults << QStringLiteral("%1: field %2 is not text (%3)").arg(file, name, type);
+                    faults << QStringLiteral("%1: field %2 is not text (%3)")
+                                  .arg(file, QLatin1String(name), type);
             }
             const auto id = columns.constFind(QStringLiteral("id"));
             if (id != columns.constEnd() && (id->first != QLatin1String("INTEGER") || !id->second))

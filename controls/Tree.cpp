@@ -533,7 +533,7 @@ bool TGroupTreeView::SortTreeByText() {
     return SortTree(nullptr, 0);
 }
 
-bool TGroupTreeView::SortTree(TCompare compare, qintptr data) {
+bool TGroupTreeView::SortTree(TCompare compare, qintptr compareData) {
     if (!testAttribute(Qt::WA_WState_Created))
         return false;
     ++FChangeLock;
@@ -542,15 +542,15 @@ bool TGroupTreeView::SortTree(TCompare compare, qintptr data) {
         --FChangeLock;
     });
     // The top level by the routine given, else by the node texts.
-    FSortCompare = [compare, data](TTreeNode* a, TTreeNode* b) {
-        return compare ? compare(a, b, data) : CompareNodeTexts(a, b, data);
+    FSortCompare = [compare, compareData](TTreeNode* a, TTreeNode* b) {
+        return compare ? compare(a, b, compareData) : CompareNodeTexts(a, b, compareData);
     };
     invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
     const bool result = true;
     // Then the children of every node, by the routine given, else the standard comparison.
-    FSortCompare = [this, compare, data](TTreeNode* a, TTreeNode* b) {
+    FSortCompare = [this, compare, compareData](TTreeNode* a, TTreeNode* b) {
         if (compare)
-            return compare(a, b, data);
+            return compare(a, b, compareData);
         if (OnCompare)
             return OnCompare(a, b);
         return CompareNodeTexts(a, b, 0);

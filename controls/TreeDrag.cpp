@@ -83,11 +83,11 @@ void TGroupTreeView::startDrag(Qt::DropActions) {
     // The dragged node is the selected node by the time anybody hears of the drag.
     if (Selected() != node)
         Select(node);
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(NodeMimeType), QByteArray::number(AbsoluteIndexOf(node)));
-    MarkDragSource(data, this);
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(NodeMimeType), QByteArray::number(AbsoluteIndexOf(node)));
+    MarkDragSource(mime, this);
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     const QPixmap pixmap = DragPixmap(node);
     drag->setPixmap(pixmap);
     drag->setHotSpot(QPoint(8, pixmap.height() / 2));

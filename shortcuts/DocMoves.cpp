@@ -99,11 +99,11 @@ void TfmMain::sbDocMoveClick(QObject*) {
     ReportShortcutsGone(gone);
 }
 
-bool TfmMain::WMDropFiles(const QMimeData* data) {
-    if (!data || !data->hasUrls())
+bool TfmMain::WMDropFiles(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls())
         return false;
     QVector<TDroppedPath> paths;
-    for (const QUrl& url : data->urls()) {
+    for (const QUrl& url : mime->urls()) {
         TDroppedPath path;
         if (LocalPathOf(url, path))
             paths.append(path);

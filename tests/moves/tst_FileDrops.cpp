@@ -44,7 +44,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         for (auto [target, name] : {std::pair{Tree, "tree"}, std::pair{List, "list"},
                                     std::pair{Window, "window"}, std::pair{Panel, "panel"}})
-            QTest::newRow(qPrintable(QStringLiteral("three files on the %1").arg(name)))
+            QTest::newRow(
+                qPrintable(QStringLiteral("three files on the %1").arg(QLatin1String(name))))
                 << int(target) << false << QStringList{"$T/b.odt", "$T/a.pdf", "$T/c.txt"}
                 << QStringList{"b.odt", "a.pdf", "c.txt"};
         QTest::newRow("a folder, root selected")

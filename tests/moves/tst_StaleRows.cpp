@@ -113,16 +113,16 @@ private Q_SLOTS:
         case EditShortcutDialogOpen:
             dialogExpected = true;
             answer = std::make_unique<TModalAnswer>([&](QDialog* d) {
-                auto* docs = qobject_cast<TfmDocs*>(d);
-                QVERIFY(docs);
-                QCOMPARE(docs->edName->text(), QStringLiteral("План"));
-                docs->edName->selectAll();
-                TypeText(docs->edName, QStringLiteral("Чужой"));
-                docs->FilenameEdit->SetFileName(
+                auto* dialog = qobject_cast<TfmDocs*>(d);
+                QVERIFY(dialog);
+                QCOMPARE(dialog->edName->text(), QStringLiteral("План"));
+                dialog->edName->selectAll();
+                TypeText(dialog->edName, QStringLiteral("Чужой"));
+                dialog->FilenameEdit->SetFileName(
                     QString::fromStdString(f.Catalogue.File("Docs.db")));
-                QVERIFY(docs->BtnOK->isEnabled());
+                QVERIFY(dialog->BtnOK->isEnabled());
                 DeleteElsewhere(f.Catalogue, "Docs.db", f.Plan);
-                QTest::mouseClick(docs->BtnOK, Qt::LeftButton);
+                QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
             });
             docs.erase(f.Plan);
             f.W().sbDocAddClick(f.W().sbDocEdit);

@@ -496,7 +496,8 @@ void TBadInputTest::tableOfRandomBytes() {
     const QString file = catalogue.DbDir() + QLatin1Char('/') + table;
     WriteAll(file, bytes);
     const QString other =
-        catalogue.DbDir() + (table == QLatin1String("Docs.db") ? "/Group.db" : "/Docs.db");
+        catalogue.DbDir() +
+        QLatin1String(table == QLatin1String("Docs.db") ? "/Group.db" : "/Docs.db");
     const QByteArray otherBytes = ReadAll(other);
     TTestPlatform platform;
     TSession::Default().Reset();

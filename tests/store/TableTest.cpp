@@ -232,7 +232,7 @@ private Q_SLOTS:
                 for (bool change : {false, true})
                     QTest::addRow("%s %s %s", move, append ? "append" : "edit",
                                   change ? "changed" : "unchanged")
-                        << QString(move) << append << change;
+                        << QString::fromLatin1(move) << append << change;
     }
     void moveRule() {
         QFETCH(QString, move);

@@ -353,7 +353,7 @@ private Q_SLOTS:
         const TRun r = Tool({"--help"});
         QCOMPARE(r.Code, 0);
         for (const char* word : {"create", "demo", "check", "alias", "aliases"})
-            QVERIFY(r.Out.contains(word));
+            QVERIFY(r.Out.contains(QLatin1String(word)));
     }
 
     void persistentAliases() {
