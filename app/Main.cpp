@@ -314,8 +314,16 @@ bool TfmMain::event(QEvent* e) {
 }
 
 void TfmMain::showEvent(QShowEvent* e) {
-    if (!e->spontaneous() && FPlatform.Taskbar)
+    if (!e->spontaneous() && FPlatform.Taskbar) {
         FPlatform.Taskbar->HideTaskbarButton(this);
+        // A window manager that had not yet handled the earlier hide when the state was set
+        // drops it as it withdraws the window; once mapped, the state is asked for again.
+        for (int delay : {100, 500, 1500})
+            QTimer::singleShot(delay, this, [this] {
+                if (isVisible() && !isMinimized() && !FTaskbarButtonShown && FPlatform.Taskbar)
+                    FPlatform.Taskbar->HideTaskbarButton(this);
+            });
+    }
     QMainWindow::showEvent(e);
     if (FirstActivate && !e->spontaneous()) {
         // a platform without activation (no window manager, offscreen) still gets the first
