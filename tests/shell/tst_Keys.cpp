@@ -242,6 +242,11 @@ private Q_SLOTS:
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
+            // keys reach the focus of the active window only: wait until the dialog is it
+            if (QApplication::activeWindow() != dialog) {
+                dialog->activateWindow();
+                return;
+            }
             poll.stop();
             if (letter == QLatin1String("browse")) {
                 auto* edit = dialog->findChild<TFilenameEdit*>();
