@@ -2,6 +2,10 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
+# A sanitizer compile of a test takes up to 2 GiB: no more jobs than the memory holds.
+MEM_JOBS=$(($(awk '/^MemTotal:/ {print $2}' /proc/meminfo 2>/dev/null || echo 4194304) / 2097152))
+((MEM_JOBS < 1)) && MEM_JOBS=1
+((JOBS > MEM_JOBS)) && JOBS=$MEM_JOBS
 
 install_packages() {
     local missing=()
