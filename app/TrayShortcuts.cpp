@@ -23,6 +23,10 @@ void TfmMain::CreateTrayShortcuts() {
     FTrayShortcuts->setProperty(GroupProperty, -1); // the root: the top-level groups
     PopupMenuTray->insertMenu(pmTrayOpen, FTrayShortcuts);
     PopupMenuTray->insertSeparator(pmTrayOpen)->setObjectName(QStringLiteral("pmTraySep0"));
+    // under an open dialog only "Восстановить" acts, as with the other items
+    connect(PopupMenuTray, &QMenu::aboutToShow, this, [this] {
+        FTrayShortcuts->menuAction()->setEnabled(!QApplication::activeModalWidget());
+    });
     connect(FTrayShortcuts, &QMenu::aboutToShow, this,
             [this] { FillTrayGroup(FTrayShortcuts, NodeOfTrayGroup(-1)); });
 }
