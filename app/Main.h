@@ -33,7 +33,9 @@ class TShortcutListView;
 class TStatusBar;
 class TTable;
 class TTreeNode;
+class TUndoStack;
 class TfmMove;
+struct TJournalEntry;
 enum class TDragState;
 
 // The close action of FormClose: caFree closes and ends the application, caNone keeps the
@@ -202,6 +204,7 @@ public:
     void ListViewDblClick(QObject* Sender);
     // Opens one shortcut's document as a double click does; a failure is shown.
     void OpenShortcut(TListItem* Item);
+    void OpenDocument(const QString& path);
     void sbDocAddClick(QObject* Sender);
     void sbDocDelClick(QObject* Sender);
     void sbDocMoveClick(QObject* Sender);
@@ -236,6 +239,11 @@ public:
     void ResourceStep(); // the resource step of TimerTimer
     void pmResourcesSystemClick(QObject* Sender);
 
+    // ---- app/Undo.cpp: undo and redo of this run's steps ----
+    // Ctrl+Z (redo false), Ctrl+Y / Ctrl+Shift+Z: the status bar's first panel says what was
+    // done; a step that cannot be made is said in a message box.
+    void UndoOrRedo(bool redo);
+
     // The application's error report: shows an error that left a handler.
     void ShowErrorReport(const QString& message);
 
@@ -261,6 +269,17 @@ private:
     QTimer* FTrayAnimation = nullptr;
     QVector<QIcon> FTrayFrames;
     QPointer<QWidget> FLastActiveWindow;
+    TUndoStack* FUndo = nullptr; // after the catalogue opened; every command marks its step
+    void AttachUndo();
+    void ShowStepRows(const QVector<TJournalEntry>& entries, bool undone);
+
+    // app/TrayShortcuts.cpp: "Ярлыки" in the tray menu
+    QMenu* FTrayShortcuts = nullptr;
+    TTable* FTrayDocs = nullptr; // the shortcuts the submenus list, apart from the list's table
+    void CreateTrayShortcuts();
+    TTreeNode* NodeOfTrayGroup(int id) const;
+    void FillTrayGroup(QMenu* menu, TTreeNode* node);
+    void ShowGroupFromTray(int groupId);
 
     // Asks for the keyboard focus after the first show and when a dialog over the window closes.
     void TakeFocusBack();

@@ -512,6 +512,7 @@ void TfmMain::CreateTray() {
     pmTrayClose = PopupMenuTray->addAction(QStringLiteral("Закрыть"));
     pmTrayClose->setObjectName(QStringLiteral("pmTrayClose"));
     PopupMenuTray->setDefaultAction(pmTrayOpen);
+    CreateTrayShortcuts();
     connect(pmTrayOpen, &QAction::triggered, this, [this] { RxTrayIconDblClick(pmTrayOpen); });
     // Under an open dialog the commands other than "Восстановить" only bring the dialog back.
     const auto unlessDialog = [this](auto command) {

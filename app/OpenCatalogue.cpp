@@ -64,6 +64,7 @@ void TfmMain::OpenCatalogue() {
         RequireFields(taGroup, {"ID", "Parent", "Name"});
         taDocs->Open();
         RequireFields(taDocs, {"ID", "GroupID", "Name", "Path", "Notes"});
+        AttachUndo();
         new TCatalogueBackup(QFileInfo(taGroup->FileName()).absolutePath(), FPlatform.Messages,
                              this);
     } catch (const std::exception&) {

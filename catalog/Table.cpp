@@ -1,5 +1,58 @@
 #include "catalog/TableImpl.h"
 
+namespace {
+// With a journal, a write outside a batch is a transaction of its own, so that the images read
+// around it are the rows it replaced and stored; a failure drops it.
+struct TOwnTransaction {
+    SQLite::Database& Db;
+    bool Open;
+    TOwnTransaction(SQLite::Database& db, bool open) : Db(db), Open(open) {
+        if (Open)
+            Db.exec("BEGIN IMMEDIATE");
+    }
+    void Commit() {
+        if (Open)
+            Db.exec("COMMIT");
+        Open = false;
+    }
+    ~TOwnTransaction() {
+        if (Open)
+            try {
+                Db.exec("ROLLBACK");
+            } catch (...) {
+                // a failed statement may have ended the transaction already
+            }
+    }
+};
+
+// The entry of a write; nothing when it left the row as it was.
+template <typename TImplT>
+std::optional<TJournalEntry> EntryOf(const TImplT& d, qint64 id, std::optional<TRowImage> before,
+                                     std::optional<TRowImage> after) {
+    if (SameImage(before, after))
+        return std::nullopt;
+    TJournalEntry entry;
+    entry.File = d.File;
+    entry.Table = d.SqlName;
+    entry.Columns = d.Columns();
+    entry.Id = id;
+    entry.Before = std::move(before);
+    entry.After = std::move(after);
+    return entry;
+}
+
+// Hands a committed write to the journal, or keeps it with the open batch.
+template <typename TImplT>
+void Hand(TImplT& d, TJournal* journal, std::optional<TJournalEntry> entry) {
+    if (!journal || !entry)
+        return;
+    if (d.InTransaction)
+        d.Batch << *entry;
+    else
+        journal->Record({*entry});
+}
+} // namespace
+
 // ---- TTable ------------------------------------------------------------------------------
 
 TTable::TTable(QObject* owner) : QObject(owner), FImpl(std::make_unique<TImpl>()) {}
@@ -100,6 +153,7 @@ void TTable::Open() {
                     .arg(file, sqlName));
     });
     impl->Table = Quote(sqlName);
+    impl->SqlName = sqlName;
     impl->Row.resize(impl->Owned.size());
     impl->Assigned.assign(impl->Owned.size(), false);
     FImpl = std::move(impl);
@@ -358,7 +412,13 @@ void TTable::PostRow() {
     for (int i = 0; i < int(d.Owned.size()); ++i)
         if (i != d.IdIndex && d.Assigned[size_t(i)])
             written.push_back(i);
-    if (FState == TDataSetState::Insert) {
+    const bool insert = FState == TDataSetState::Insert;
+    const bool journal = FJournal && (insert || !written.empty());
+    TOwnTransaction own(*d.Db, journal && !d.InTransaction);
+    std::optional<TRowImage> before;
+    if (journal && !insert)
+        before = d.ReadImage(id);
+    if (insert) {
         std::string names, marks;
         for (int i : written) {
             names += (names.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName());
@@ -393,6 +453,11 @@ void TTable::PostRow() {
         throw EDatabaseError(
             QStringLiteral("%1: the row being edited no longer exists").arg(d.File));
     }
+    std::optional<TJournalEntry> entry;
+    if (journal)
+        entry = EntryOf(d, id, std::move(before), d.ReadImage(id));
+    own.Commit();
+    Hand(d, FJournal, std::move(entry));
     FState = TDataSetState::Browse;
     FModified = false;
     FEof = false;
@@ -443,11 +508,22 @@ void TTable::Delete() {
         d.StopStream();
         const qint64 id = d.CurrentId;
         TSession::Default().BeforeWrite();
-        SQLite::Statement& st = d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1");
-        TResetOnExit reset{st};
-        st.bind(1, static_cast<int64_t>(id));
-        st.exec(); // one statement: one committed transaction
-        st.tryReset();
+        std::optional<TJournalEntry> entry;
+        {
+            TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
+            std::optional<TRowImage> before;
+            if (FJournal)
+                before = d.ReadImage(id);
+            SQLite::Statement& st = d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1");
+            TResetOnExit reset{st};
+            st.bind(1, static_cast<int64_t>(id));
+            st.exec(); // one statement: one committed transaction
+            st.tryReset();
+            if (FJournal)
+                entry = EntryOf(d, id, std::move(before), std::nullopt);
+            own.Commit();
+        }
+        Hand(d, FJournal, std::move(entry));
         FState = TDataSetState::Browse;
         FModified = false;
         FEof = false;

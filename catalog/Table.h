@@ -21,6 +21,7 @@
 
 class TTable;
 class TDataSource;
+class TJournal;
 
 enum class TDataSetState { Inactive, Browse, Edit, Insert };
 
@@ -123,6 +124,11 @@ public:
     // The file behind the table (after Open).
     QString FileName() const;
 
+    // Every committed write of a row is handed to the journal with the row's images before and
+    // after it (nullptr: none, the default). Each such write is one transaction of its own that
+    // reads the images, so that they are the rows the write replaced and stored.
+    void SetJournal(TJournal* journal) { FJournal = journal; }
+
 private:
     friend class TField;
     friend class TDataSource;
@@ -135,6 +141,7 @@ private:
     bool FFiltered = false;
     QVector<TField*> FFieldList;
     QVector<TDataSource*> FSources;
+    TJournal* FJournal = nullptr;
     void NotifyRecordChanged();
     void NotifyUpdateData();
     void CheckActive() const;

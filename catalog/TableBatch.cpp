@@ -17,6 +17,7 @@ void TTable::StartTransaction() {
         FImpl->StopStream();
         FImpl->Db->exec("BEGIN IMMEDIATE");
     });
+    FImpl->Batch.clear();
     FImpl->InTransaction = true;
 }
 
@@ -35,12 +36,16 @@ void TTable::Commit() {
         throw;
     }
     FImpl->InTransaction = false;
+    const QVector<TJournalEntry> entries = std::exchange(FImpl->Batch, {});
+    if (FJournal && !entries.isEmpty())
+        FJournal->Record(entries);
 }
 
 void TTable::Rollback() noexcept {
     if (!Active() || !FImpl->InTransaction)
         return;
     FImpl->InTransaction = false;
+    FImpl->Batch.clear();
     FImpl->StopStream();
     FState = TDataSetState::Browse;
     FModified = false;

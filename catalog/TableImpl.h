@@ -1,6 +1,7 @@
 #pragma once
 // The inner state of a table, shared by the units of the table store; not part of its API.
 #include "catalog/BusyWait.h"
+#include "catalog/Journal.h"
 #include "catalog/NativeFiles.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
@@ -128,6 +129,43 @@ struct TResetOnExit {
     SQLite::Statement& S;
     ~TResetOnExit() { S.tryReset(); }
 };
+
+// A column's value exactly as the file holds it.
+inline QVariant ImageValue(const SQLite::Column& c) {
+    switch (c.getType()) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qint64(c.getInt64()));
+    case SQLITE_FLOAT:
+        return QVariant(c.getDouble());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(c.getBlob()), c.getBytes()));
+    default:
+        return QVariant(QString::fromUtf8(static_cast<const char*>(c.getBlob()), c.getBytes()));
+    }
+}
+
+inline void BindImageValue(SQLite::Statement& st, int pos, const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        st.bind(pos, static_cast<int64_t>(v.toLongLong()));
+        break;
+    case QMetaType::Double:
+        st.bind(pos, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        st.bind(pos, bytes.constData(), int(bytes.size()));
+        break;
+    }
+    case QMetaType::QString:
+        st.bind(pos, v.toString().toStdString());
+        break;
+    default:
+        st.bind(pos);
+    }
+}
 } // namespace TableDetail
 using namespace TableDetail;
 
@@ -140,7 +178,8 @@ struct TTable::TImpl {
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> Cache;
     std::vector<std::unique_ptr<TField>> Owned;
     QString File;
-    std::string Table;      // quoted SQL name
+    std::string Table; // quoted SQL name
+    QString SqlName;
     std::string SelectList; // quoted fields, ID first is not required
     int IdIndex = -1;
     std::vector<TValue> Row;
@@ -234,6 +273,28 @@ struct TTable::TImpl {
         st.tryReset();
         return found;
     }
+    QStringList Columns() const {
+        QStringList names;
+        for (const auto& f : Owned)
+            names << f->FieldName();
+        return names;
+    }
+    // The stored row with the given ID, every column; none when there is no such row.
+    std::optional<TRowImage> ReadImage(qint64 id) {
+        SQLite::Statement& st = Prepare(Select(" WHERE ID = ?1", ""));
+        TResetOnExit reset{st};
+        st.bind(1, static_cast<int64_t>(id));
+        if (!st.executeStep())
+            return std::nullopt;
+        TRowImage image;
+        for (int i = 0; i < int(Owned.size()); ++i)
+            image << ImageValue(st.getColumn(i));
+        st.tryReset();
+        return image;
+    }
+    // The journal's entries of an open batch, handed over by its commit.
+    QVector<TJournalEntry> Batch;
+
     // Makes the nearest visible row after (or before) id current; false when there is none.
     bool ReadNeighbour(qint64 id, bool after, bool filtered) {
         SQLite::Statement& st = Prepare(Select(

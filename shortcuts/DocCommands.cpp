@@ -2,6 +2,7 @@
 #include "app/Main.h"
 
 #include "catalog/Table.h"
+#include "catalog/UndoStack.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "shortcuts/BatchProgress.h"
@@ -33,6 +34,7 @@ void TfmMain::ReportShortcutsGone(const QStringList& captions) {
 }
 
 void TfmMain::sbDocAddClick(QObject* Sender) {
+    const TUndoStep undoStep(FUndo, TagOf(Sender) ? TUndoKind::DocEdit : TUndoKind::DocAdd);
     const int mode = TagOf(Sender); // 0 add, 1 edit
     if (mode == 1 && ListView->Count() == 0)
         return;
@@ -112,6 +114,7 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
 }
 
 void TfmMain::sbDocDelClick(QObject*) {
+    const TUndoStep undoStep(FUndo, TUndoKind::DocDelete);
     if (ListView->SelCount() == 0)
         return;
     CheckShortcutsAddressable();

@@ -136,7 +136,10 @@ void TfmMain::ListViewDblClick(QObject*) {
 }
 
 void TfmMain::OpenShortcut(TListItem* item) {
-    const QString path = item->SubItems.value(1);
+    OpenDocument(item->SubItems.value(1));
+}
+
+void TfmMain::OpenDocument(const QString& path) {
     switch (FPlatform.Shell->Open(path, FolderPart(path))) {
     case TOpenResult::NoAssociation:
         FPlatform.Messages->Error(

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 
 #include "catalog/Table.h"
+#include "catalog/UndoStack.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "shortcuts/BatchProgress.h"
@@ -55,6 +56,7 @@ QString FileNamePart(const QString& path) {
 } // namespace
 
 void TfmMain::sbDocMoveClick(QObject*) {
+    const TUndoStep undoStep(FUndo, TUndoKind::DocMove);
     if (ListView->SelCount() == 0)
         return;
     CheckShortcutsAddressable();
@@ -100,6 +102,7 @@ void TfmMain::sbDocMoveClick(QObject*) {
 }
 
 bool TfmMain::WMDropFiles(const QMimeData* mime) {
+    const TUndoStep undoStep(FUndo, TUndoKind::DocDrop);
     if (!mime || !mime->hasUrls())
         return false;
     QVector<TDroppedPath> paths;

@@ -2,6 +2,7 @@
 #include "app/Main.h"
 
 #include "catalog/Table.h"
+#include "catalog/UndoStack.h"
 #include "controls/DialogParts.h"
 #include "controls/Tree.h"
 #include "tree/Group.h"
@@ -40,6 +41,7 @@ void TfmMain::ReportGroupGone(const QString& name) {
 }
 
 void TfmMain::sbFolderAddClick(QObject* Sender) {
+    const TUndoStep undoStep(FUndo, TagOf(Sender) ? TUndoKind::GroupRename : TUndoKind::GroupAdd);
     const int mode = TagOf(Sender); // 0 add, 1 edit
     TTreeNode* selected = TreeView->Selected();
     const bool rootSelected = !selected || TreeView->AbsoluteIndexOf(selected) == 0;
@@ -110,6 +112,7 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
 }
 
 void TfmMain::sbFolderDelClick(QObject*) {
+    const TUndoStep undoStep(FUndo, TUndoKind::GroupDelete);
     TTreeNode* selected = TreeView->Selected();
     if (!selected)
         return;

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 
 #include "catalog/Table.h"
+#include "catalog/UndoStack.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "tree/GroupForest.h"
@@ -120,6 +121,7 @@ int TfmMain::OpenMoveDialog() {
 }
 
 void TfmMain::sbFolderMoveClick(QObject*) {
+    const TUndoStep undoStep(FUndo, TUndoKind::GroupMove);
     TTreeNode* selected = TreeView->Selected();
     if (!selected)
         return;
@@ -158,6 +160,7 @@ void TfmMain::TreeViewDragOver(QObject*, QObject* Source, int, int, TDragState, 
 }
 
 void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
+    const TUndoStep undoStep(FUndo, Source == ListView ? TUndoKind::DocMove : TUndoKind::GroupMove);
     TTreeNode* selected = TreeView->Selected();
     if (!selected)
         return;

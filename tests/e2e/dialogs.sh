@@ -104,7 +104,7 @@ if [ "$mode" = tray ]; then
     e2e_wait 10 unmapped "$wid" || e2e_fail "minimizing did not hide the window"
     xdotool mousemove --window "$icon" 4 4 click 3
     sleep 0.5
-    xdotool key Down Down Return
+    xdotool key Down Down Down Return # "Ярлыки", "Восстановить", "О программе ..."
     about=$(e2e_wait_window 10 "О программе") || e2e_fail "the tray menu opened no About window"
     e2e_wait 10 skips_taskbar "$about" || e2e_fail "the About window from the tray has a taskbar button"
     unmapped "$wid" || e2e_fail "the About window brought the hidden main window along"

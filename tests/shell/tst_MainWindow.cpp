@@ -491,8 +491,13 @@ private Q_SLOTS:
         TfmMain* form = Create();
         QCOMPARE(form->RxTrayIcon->toolTip(), QStringLiteral("Ярлыкарь 1.0"));
         QCOMPARE(form->RxTrayIcon->contextMenu(), form->PopupMenuTray);
-        const QList<QAction*> items = form->PopupMenuTray->actions();
-        QCOMPARE(items.size(), 5);
+        // the shortcuts' submenu and a separator come first
+        QList<QAction*> items = form->PopupMenuTray->actions();
+        QCOMPARE(items.size(), 7);
+        QCOMPARE(items[0]->text(), QStringLiteral("Ярлыки"));
+        QVERIFY(items[0]->menu());
+        QVERIFY(items[1]->isSeparator());
+        items = items.mid(2);
         const QStringList names{"pmTrayOpen", "pmTrayAbout", "pmTrayOptions", "pmTraySep1",
                                 "pmTrayClose"};
         const QStringList captions{"Восстановить", "О программе ...", "Параметры ...", "",

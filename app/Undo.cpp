@@ -1,0 +1,79 @@
+// TfmMain: undoing and redoing the steps of this run, and showing the rows they put back.
+#include "app/Main.h"
+
+#include "catalog/Table.h"
+#include "catalog/UndoStack.h"
+#include "controls/ListView.h"
+#include "controls/StatusBar.h"
+#include "controls/Tree.h"
+#include <limits>
+
+void TfmMain::AttachUndo() {
+    FUndo = new TUndoStack(this);
+    FUndo->setObjectName(QStringLiteral("UndoStack"));
+    taGroup->SetJournal(FUndo);
+    taDocs->SetJournal(FUndo);
+}
+
+void TfmMain::UndoOrRedo(bool redo) {
+    if (!FUndo)
+        return;
+    if (!(redo ? FUndo->CanRedo() : FUndo->CanUndo())) {
+        StatusBar->SetPanelText(0, redo ? QStringLiteral("Нечего повторять")
+                                        : QStringLiteral("Нечего отменять"));
+        return;
+    }
+    // a row left in editing is stored or dropped first, as any move would
+    taGroup->CheckBrowseMode();
+    taDocs->CheckBrowseMode();
+    const TUndoStack::TResult result = redo ? FUndo->Redo() : FUndo->Undo();
+    if (!result.Done) {
+        FPlatform.Messages->Error(result.Text);
+        return;
+    }
+    StatusBar->SetPanelText(
+        0, (redo ? QStringLiteral("Повторено: ") : QStringLiteral("Отменено: ")) + result.Text);
+    ShowStepRows(result.Entries, !redo);
+}
+
+void TfmMain::ShowStepRows(const QVector<TJournalEntry>& entries, bool undone) {
+    // The rows the step left in the tables: the group to show, the shortcuts to select.
+    int group = 0;
+    bool groupFound = false;
+    QVector<int> shortcuts;
+    int shortcutGroup = 0;
+    for (const TJournalEntry& e : entries) {
+        const std::optional<TRowImage>& now = undone ? e.Before : e.After;
+        if (!now || e.Id < std::numeric_limits<qint32>::min() ||
+            e.Id > std::numeric_limits<qint32>::max())
+            continue;
+        if (e.Table.compare(QLatin1String("Docs"), Qt::CaseInsensitive) == 0) {
+            if (shortcuts.isEmpty())
+                shortcutGroup = e.Value(now, QStringLiteral("GroupID")).toInt();
+            shortcuts << int(e.Id);
+        } else if (!groupFound) {
+            group = int(e.Id);
+            groupFound = true;
+        }
+    }
+    ReloadCatalogue();
+    TTreeNode* selected = TreeView->Selected();
+    TTreeNode* show = nullptr;
+    if (!shortcuts.isEmpty()) {
+        // the whole catalogue shows every shortcut: it stays selected
+        if (!selected || selected->StateIndex != -1)
+            show = NodeOfGroup(shortcutGroup);
+    } else if (groupFound) {
+        show = NodeOfGroup(group);
+    }
+    if (show && show != selected) {
+        TreeView->Select(show);
+        TreeViewChange(TreeView, show);
+    }
+    if (shortcuts.isEmpty())
+        return;
+    ListView->ClearSelection();
+    for (int i = 0; i < ListView->Count(); ++i)
+        if (shortcuts.contains(ListView->Item(i)->StateIndex))
+            ListView->Item(i)->SetSelected(true);
+}

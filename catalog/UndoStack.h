@@ -1,0 +1,85 @@
+#pragma once
+// The steps that can be undone and redone: the journal's entries grouped into the commands that
+// made them. A command marks where its step begins and ends (TUndoStep); rows written outside
+// any command make a step of their own. Undo checks that every row of the step is still as the
+// step left it and writes the rows back as they were, all files in one transaction; a row that
+// another program changed meanwhile refuses the whole step and changes nothing. Redo does the
+// same the other way round. Undoing a deleted row puts it back with its own ID.
+#include "catalog/Journal.h"
+#include <QObject>
+
+enum class TUndoKind {
+    Change, // rows written outside a marked command
+    GroupAdd,
+    GroupRename,
+    GroupDelete,
+    GroupMove,
+    DocAdd,
+    DocEdit,
+    DocDelete,
+    DocMove,
+    DocDrop,
+    DocRepoint
+};
+
+class TUndoStack : public QObject, public TJournal {
+    Q_OBJECT
+public:
+    explicit TUndoStack(QObject* owner = nullptr) : QObject(owner) {}
+
+    void Record(const QVector<TJournalEntry>& entries) override;
+
+    // Steps nest: the outermost one names the step.
+    void Begin(TUndoKind kind);
+    void End();
+
+    bool CanUndo() const { return !FDone.isEmpty(); }
+    bool CanRedo() const { return !FUndone.isEmpty(); }
+    // What the next undo or redo would do ("удаление 3 ярлыков"); empty when there is none.
+    QString UndoText() const;
+    QString RedoText() const;
+
+    struct TResult {
+        bool Done = false;
+        // Done: what was done ("удаление 3 ярлыков"); else why nothing was (a message).
+        QString Text;
+        // The rows of the step as they are now.
+        QVector<TJournalEntry> Entries;
+    };
+    // A step that cannot be made stays where it is.
+    TResult Undo();
+    TResult Redo();
+
+    // The description of a step of this kind over these entries.
+    static QString Describe(TUndoKind kind, const QVector<TJournalEntry>& entries);
+
+private:
+    struct TStep {
+        TUndoKind Kind = TUndoKind::Change;
+        QVector<TJournalEntry> Entries;
+    };
+    QVector<TStep> FDone;
+    QVector<TStep> FUndone;
+    int FDepth = 0;
+    TStep FOpen;
+    void Push(TStep step);
+    TResult Apply(QVector<TStep>& from, QVector<TStep>& to, bool undo);
+};
+
+// Marks one command as one step for as long as it lives; a null stack marks nothing.
+class TUndoStep {
+public:
+    TUndoStep(TUndoStack* stack, TUndoKind kind) : FStack(stack) {
+        if (FStack)
+            FStack->Begin(kind);
+    }
+    ~TUndoStep() {
+        if (FStack)
+            FStack->End();
+    }
+    TUndoStep(const TUndoStep&) = delete;
+    TUndoStep& operator=(const TUndoStep&) = delete;
+
+private:
+    TUndoStack* FStack;
+};
