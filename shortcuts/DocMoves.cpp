@@ -9,7 +9,6 @@
 #include "core/ShortcutRows.h"
 #include "shortcuts/BatchProgress.h"
 #include "tree/Move.h"
-#include <QMimeData>
 #include <QScopeGuard>
 #include <QVector>
 #include <exception>
@@ -59,10 +58,8 @@ void TfmMain::sbDocMoveClick(QObject*) {
     ReportShortcutsGone(gone);
 }
 
-bool TfmMain::WMDropFiles(const QMimeData* data) {
-    if (!data || !data->hasUrls())
-        return false;
-    const QVector<TDroppedPath> paths = DroppedPaths(data);
+bool TfmMain::WMDropFiles(const QMimeData* mime) {
+    const QVector<TDroppedPath> paths = DroppedPaths(mime);
     if (paths.isEmpty())
         return false;
 
