@@ -6,6 +6,7 @@
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "tree/GroupNode.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
@@ -260,10 +261,7 @@ void TfmMain::CreateControls() {
         QStringLiteral("Группы ярлыков; F2 — переименовать, Ctrl + M — переместить"));
     treeColumn->addWidget(TreeView, 1);
     // the root "Все документы" is part of the window's design
-    TTreeNode* root = TreeView->Add(QStringLiteral("Все документы"));
-    root->ImageIndex = 2;
-    root->SelectedIndex = 2;
-    root->StateIndex = -1;
+    AddRootNode(TreeView);
 
     // ---- the shortcut pane ----
     pDocs = new QWidget(Splitter1);

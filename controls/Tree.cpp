@@ -4,6 +4,7 @@
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
+#include "core/Subtree.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,10 +31,7 @@ QString CutText(const QString& text, int count) {
 }
 
 bool IsInSubtree(const QTreeWidgetItem* root, const QTreeWidgetItem* item) {
-    for (const QTreeWidgetItem* p = item; p; p = p->parent())
-        if (p == root)
-            return true;
-    return false;
+    return ::IsInSubtree(root, item, [](const QTreeWidgetItem* p) { return p->parent(); });
 }
 
 // Every node of the subtree that is expanded, so that a move can show it as it was.

@@ -5,6 +5,7 @@
 #include "catalog/UndoStack.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "core/ShortcutRows.h"
 #include "shortcuts/BatchProgress.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
@@ -58,24 +59,22 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
             id = taDocs->FieldByName(QStringLiteral("ID")).AsInteger();
             caption = taDocs->FieldByName(QStringLiteral("Name")).AsString();
         }
-        if (!taDocs->Locate(QStringLiteral("ID"), id)) {
+        if (LocateShortcut(*taDocs, id) != TRowResult::Done) {
             ReportShortcutsGone({caption});
             return;
         }
     }
     // A new shortcut goes into the selected group, which must still be there.
     const TTreeNode* node = TreeView->Selected();
-    const int groupId = node ? node->StateIndex : -1;
-    if (mode == 0 && groupId != -1 && !taGroup->Locate(QStringLiteral("ID"), groupId)) {
+    const int groupId = node ? node->StateIndex : RootGroupId;
+    if (mode == 0 && groupId != RootGroupId && LocateGroup(*taGroup, groupId) != TRowResult::Done) {
         ReportGroupGone(node->Text());
         return;
     }
 
+    const TRowEdit edit = mode == 0 ? TRowEdit::Add : TRowEdit::Change;
     auto fmDocs = std::make_unique<TfmDocs>(dsDocs, this);
-    if (mode == 0)
-        taDocs->Append();
-    else
-        taDocs->Edit();
+    StartRowEdit(*taDocs, edit);
     try {
         fmDocs->FilenameEdit->SetFileName(taDocs->FieldByName(QStringLiteral("Path")).AsString());
     } catch (...) {
@@ -87,27 +86,11 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
         taDocs->Cancel();
         return;
     }
-    try {
-        if (mode == 0)
-            taDocs->FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
-        taDocs->FieldByName(QStringLiteral("Path")).SetAsString(fmDocs->FilenameEdit->FileName());
-        taDocs->Post();
-    } catch (const EDatabaseError&) {
-        taDocs->CancelQuietly();
-        // The row was deleted while the dialog was open: say so instead of the store's words.
-        bool gone = false;
-        try {
-            gone = mode == 1 && !taDocs->Locate(QStringLiteral("ID"), id);
-        } catch (...) {
-        }
-        if (!gone)
-            throw;
+    if (StoreShortcutRow(*taDocs, edit, id, groupId, fmDocs->FilenameEdit->FileName()) ==
+        TRowResult::Gone) {
         fmDocs.reset();
         ReportShortcutsGone({caption});
         return;
-    } catch (...) {
-        taDocs->CancelQuietly();
-        throw;
     }
     fmDocs.reset();
     LoadDocList();
@@ -133,25 +116,15 @@ void TfmMain::sbDocDelClick(QObject*) {
     QStringList gone;
     try {
         TBatchProgress progress(this, QStringLiteral("Удалено ярлыков: %1 из %2"), int(ids.size()));
-        taDocs->StartTransaction();
-        for (int i = 0; i < ids.size(); ++i) {
-            if (taDocs->Locate(QStringLiteral("ID"), ids[i]))
-                taDocs->Delete();
-            else
-                gone << captions[i];
-            progress.Step();
-        }
-        taDocs->Commit();
+        const TBatchResult deleted = DeleteShortcuts(*taDocs, ids, [&] { progress.Step(); });
+        for (int i : deleted.Gone)
+            gone << captions[i];
     } catch (const EDatabaseError& e) {
-        taDocs->Rollback();
         try {
             LoadDocList();
         } catch (...) {
         }
         throw EDatabaseError(QStringLiteral("Ярлыки не удалены: ") + e.Message());
-    } catch (...) {
-        taDocs->Rollback();
-        throw;
     }
     if (!gone.isEmpty()) {
         ReportShortcutsGone(gone);

@@ -6,54 +6,13 @@
 #include "catalog/UndoStack.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "core/DroppedPaths.h"
+#include "core/ShortcutRows.h"
 #include "shortcuts/BatchProgress.h"
 #include "tree/Move.h"
-#include <QMimeData>
 #include <QScopeGuard>
-#include <QStringDecoder>
-#include <QSysInfo>
-#include <QUrl>
 #include <QVector>
 #include <exception>
-
-namespace {
-
-// One entry of a drop: a local path that can be stored as text, or a name that cannot.
-struct TDroppedPath {
-    QString Path;
-    bool Storable = true;
-};
-
-// The local path a file: URL names, from its raw bytes, so that a file name that is not valid
-// UTF-8 is told apart instead of being turned into a path that names no file. False for
-// anything that is not a file of this machine.
-bool LocalPathOf(const QUrl& url, TDroppedPath& out) {
-    if (!url.isValid() || !url.isLocalFile())
-        return false;
-    const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0 &&
-        host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
-        return false;
-    const QByteArray raw = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (raw.isEmpty() || raw.contains('\0'))
-        return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    out.Path = utf8.decode(raw);
-    out.Storable = !utf8.hasError();
-    return true;
-}
-
-// The file-name part: everything after the last "/". A trailing "/" of a folder does not count,
-// so "/home/u/Docs/" is named "Docs"; the root folder "/" has an empty name.
-QString FileNamePart(const QString& path) {
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
-        --end;
-    const QString trimmed = path.left(end);
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-} // namespace
 
 void TfmMain::sbDocMoveClick(QObject*) {
     const TUndoStep undoStep(FUndo, TUndoKind::DocMove);
@@ -74,8 +33,8 @@ void TfmMain::sbDocMoveClick(QObject*) {
     bool groupGone = false;
     if (result == QDialog::Accepted && picked) {
         try {
-            if (picked->StateIndex != -1 &&
-                !taGroup->Locate(QStringLiteral("ID"), picked->StateIndex))
+            if (picked->StateIndex != RootGroupId &&
+                LocateGroup(*taGroup, picked->StateIndex) != TRowResult::Done)
                 groupGone = true;
             else
                 gone = MoveSelectedShortcuts(picked->StateIndex);
@@ -103,20 +62,13 @@ void TfmMain::sbDocMoveClick(QObject*) {
 
 bool TfmMain::WMDropFiles(const QMimeData* mime) {
     const TUndoStep undoStep(FUndo, TUndoKind::DocDrop);
-    if (!mime || !mime->hasUrls())
-        return false;
-    QVector<TDroppedPath> paths;
-    for (const QUrl& url : mime->urls()) {
-        TDroppedPath path;
-        if (LocalPathOf(url, path))
-            paths.append(path);
-    }
+    const QVector<TDroppedPath> paths = DroppedPaths(mime);
     if (paths.isEmpty())
         return false;
 
     const TTreeNode* node = TreeView->Selected();
-    const int groupId = node ? node->StateIndex : -1;
-    if (groupId != -1 && !taGroup->Locate(QStringLiteral("ID"), groupId)) {
+    const int groupId = node ? node->StateIndex : RootGroupId;
+    if (groupId != RootGroupId && LocateGroup(*taGroup, groupId) != TRowResult::Done) {
         ReportGroupGone(node->Text());
         return true;
     }
@@ -125,32 +77,13 @@ bool TfmMain::WMDropFiles(const QMimeData* mime) {
     try {
         TBatchProgress progress(this, QStringLiteral("Добавлено ярлыков: %1 из %2"),
                                 int(paths.size()));
-        taDocs->StartTransaction();
-        for (const TDroppedPath& path : paths) {
-            if (!path.Storable) {
-                refused << path.Path;
-                continue;
-            }
-            taDocs->Append();
-            taDocs->FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
-            taDocs->FieldByName(QStringLiteral("Name")).SetAsString(FileNamePart(path.Path));
-            taDocs->FieldByName(QStringLiteral("Path")).SetAsString(path.Path);
-            taDocs->Post();
-            progress.Step();
-        }
-        taDocs->Commit();
+        refused = AddDroppedShortcuts(*taDocs, paths, groupId, [&] { progress.Step(); });
     } catch (const EDatabaseError& e) {
-        taDocs->Rollback();
-        taDocs->CancelQuietly();
         try {
             LoadDocList();
         } catch (...) {
         }
         throw EDatabaseError(QStringLiteral("Ярлыки не добавлены: ") + e.Message());
-    } catch (...) {
-        taDocs->Rollback();
-        taDocs->CancelQuietly();
-        throw;
     }
     LoadDocList();
     if (!refused.isEmpty())
@@ -172,9 +105,6 @@ QVector<int> TfmMain::SelectedShortcutIds() const {
 
 QStringList TfmMain::MoveSelectedShortcuts(int groupId) {
     CheckShortcutsAddressable();
-    if (groupId == UnaddressableId)
-        throw EDatabaseError(QStringLiteral("В эту группу нельзя перемещать: её номер (ID) в "
-                                            "таблице не является 32-разрядным целым числом."));
     QVector<int> ids;
     QStringList captions;
     for (int i = 0; i < ListView->Count(); ++i)
@@ -182,30 +112,19 @@ QStringList TfmMain::MoveSelectedShortcuts(int groupId) {
             ids << ListView->Item(i)->StateIndex;
             captions << ListView->Item(i)->Caption();
         }
-    QStringList gone;
+    TBatchResult moved;
     try {
         TBatchProgress progress(this, QStringLiteral("Перемещено ярлыков: %1 из %2"),
                                 int(ids.size()));
-        taDocs->StartTransaction();
-        for (int i = 0; i < ids.size(); ++i) {
-            if (!taDocs->Locate(QStringLiteral("ID"), ids[i])) {
-                gone << captions[i];
-                continue;
-            }
-            taDocs->Edit();
-            taDocs->FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
-            taDocs->Post();
-            progress.Step();
-        }
-        taDocs->Commit();
+        moved = MoveShortcuts(*taDocs, ids, groupId, [&] { progress.Step(); });
     } catch (const EDatabaseError& e) {
-        taDocs->Rollback();
-        taDocs->CancelQuietly();
         throw EDatabaseError(QStringLiteral("Ярлыки не перемещены: ") + e.Message());
-    } catch (...) {
-        taDocs->Rollback();
-        taDocs->CancelQuietly();
-        throw;
     }
+    if (moved.Result == TRowResult::Unaddressable)
+        throw EDatabaseError(QStringLiteral("В эту группу нельзя перемещать: её номер (ID) в "
+                                            "таблице не является 32-разрядным целым числом."));
+    QStringList gone;
+    for (int i : moved.Gone)
+        gone << captions[i];
     return gone;
 }

@@ -1,5 +1,6 @@
 #include "shortcuts/FilenameEdit.h"
 
+#include "core/DroppedPaths.h"
 #include "platform/Platform.h"
 #include <QDir>
 #include <QDragEnterEvent>
@@ -13,9 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QStringDecoder>
 #include <QToolButton>
-#include <QUrl>
 
 namespace {
 
@@ -199,21 +198,12 @@ std::optional<QString> TFilenameEdit::RunFileDialog(QWidget* parent,
 }
 
 QString TFilenameEdit::DroppedFileName(const QMimeData* data) {
-    if (!data || !data->hasUrls())
+    // The first file of this machine decides; a name that is not valid UTF-8 cannot be kept
+    // exactly and is refused.
+    const QVector<TDroppedPath> paths = DroppedPaths(data);
+    if (paths.isEmpty() || !paths.first().Storable)
         return QString();
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        // The raw bytes of the path: a name that is not valid UTF-8 cannot be kept exactly.
-        const QByteArray raw =
-            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString path = decoder(raw);
-        if (decoder.hasError())
-            return QString();
-        return path;
-    }
-    return QString();
+    return paths.first().Path;
 }
 
 bool TFilenameEdit::eventFilter(QObject* watched, QEvent* event) {

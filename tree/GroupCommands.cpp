@@ -5,16 +5,17 @@
 #include "catalog/UndoStack.h"
 #include "controls/DialogParts.h"
 #include "controls/Tree.h"
+#include "core/GroupRows.h"
 #include "tree/Group.h"
+#include "tree/GroupNode.h"
 #include <QVector>
 #include <memory>
 
 namespace {
 // A group whose stored ID is no 32-bit integer cannot be addressed by any command.
-void CheckGroupAddressable(int id) {
-    if (id == UnaddressableId)
-        throw EDatabaseError(QStringLiteral("Группу нельзя изменить: её номер (ID) в таблице не "
-                                            "является 32-разрядным целым числом."));
+[[noreturn]] void ThrowGroupUnaddressable() {
+    throw EDatabaseError(QStringLiteral("Группу нельзя изменить: её номер (ID) в таблице не "
+                                        "является 32-разрядным целым числом."));
 }
 } // namespace
 
@@ -55,46 +56,31 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
     // The group renamed, or the one a new group goes into, is found by its ID: the command
     // never works on another group's row, nor under a group another program deleted.
     const int id = rootSelected ? 0 : selected->StateIndex;
-    if (!rootSelected)
-        CheckGroupAddressable(id);
-    if (!rootSelected && !taGroup->Locate(QStringLiteral("ID"), id)) {
-        ReportGroupGone(selected->Text());
-        return;
+    const TRowEdit edit = mode == 0 ? TRowEdit::Add : TRowEdit::Change;
+    if (!rootSelected) {
+        const TRowResult found = LocateGroup(*taGroup, id);
+        if (found == TRowResult::Unaddressable)
+            ThrowGroupUnaddressable();
+        if (found == TRowResult::Gone) {
+            ReportGroupGone(selected->Text());
+            return;
+        }
     }
     auto fmGroup = std::make_unique<TfmGroup>(dsGroup, this);
-    if (mode == 0)
-        taGroup->Append();
-    else
-        taGroup->Edit();
+    StartRowEdit(*taGroup, edit);
 
     if (fmGroup->exec() != QDialog::Accepted) {
         taGroup->Cancel();
         return;
     }
-    try {
-        if (mode == 0)
-            taGroup->FieldByName(QStringLiteral("Parent")).SetAsInteger(id);
-        taGroup->Post();
-    } catch (const EDatabaseError&) {
-        taGroup->CancelQuietly();
-        // The row was deleted while the dialog was open: say so instead of the store's words.
-        bool gone = false;
-        try {
-            gone = mode == 1 && !taGroup->Locate(QStringLiteral("ID"), id);
-        } catch (...) {
-        }
-        if (!gone)
-            throw;
+    if (StoreGroupRow(*taGroup, edit, id) == TRowResult::Gone) {
         fmGroup.reset();
         ReportGroupGone(selected->Text());
         return;
-    } catch (...) {
-        taGroup->CancelQuietly();
-        throw;
     }
     // The node shows the name as stored (the dialog's field may have cut a longer stored name
     // it did not change), trimmed as the dialog trims it.
-    const QString name = TrimControls(taGroup->FieldByName(QStringLiteral("Name")).AsString());
+    const QString name = TrimControls(CurrentGroupName(*taGroup));
     fmGroup.reset();
 
     if (mode == 1) {
@@ -103,11 +89,8 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
     }
     // The node gets its ID and pictures before it is selected, so that the selection filters
     // the list to the new, empty group.
-    const int newId = taGroup->FieldByName(QStringLiteral("ID")).AsInteger();
-    TTreeNode* node = rootSelected ? TreeView->Add(name) : TreeView->AddChild(selected, name);
-    node->ImageIndex = 0;
-    node->SelectedIndex = 1;
-    node->StateIndex = newId;
+    const int newId = CurrentGroupId(*taGroup);
+    TTreeNode* node = AddGroupNode(TreeView, rootSelected ? nullptr : selected, name, newId);
     TreeView->Select(node);
 }
 
@@ -134,11 +117,12 @@ void TfmMain::sbFolderDelClick(QObject*) {
             QStringLiteral("Вы действительно хотите удалить узел из дерева ?")))
         return;
 
-    CheckGroupAddressable(selected->StateIndex);
-    if (!taGroup->Locate(QStringLiteral("ID"), selected->StateIndex)) {
+    const TRowResult deleted = DeleteGroup(*taGroup, selected->StateIndex);
+    if (deleted == TRowResult::Unaddressable)
+        ThrowGroupUnaddressable();
+    if (deleted == TRowResult::Gone) {
         ReportGroupGone(selected->Text());
         return;
     }
-    taGroup->Delete();
     TreeView->DeleteNode(selected);
 }

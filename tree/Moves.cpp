@@ -6,99 +6,47 @@
 #include "catalog/UndoStack.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
-#include "tree/GroupForest.h"
+#include "core/GroupMoves.h"
+#include "core/GroupRows.h"
 #include "tree/Move.h"
 #include <QScopeGuard>
 #include <QVector>
 
 namespace {
 
-// True when node is root itself or lies anywhere below it.
-bool IsInSubtree(const TTreeNode* root, const TTreeNode* node) {
-    for (const TTreeNode* p = node; p; p = p->Parent())
-        if (p == root)
-            return true;
-    return false;
+const TTreeNode* ParentOf(const TTreeNode* node) {
+    return node->Parent();
 }
 
-// The rows of every group: ID and stored Parent. A value that cannot be read as a number names
-// no group (a row whose own ID cannot be read cannot be addressed and is left out).
-QVector<TStoredGroup> StoredGroups(TTable* taGroup) {
-    QVector<TStoredGroup> rows;
-    taGroup->First();
-    TField& fieldId = taGroup->FieldByName(QStringLiteral("ID"));
-    TField& fieldParent = taGroup->FieldByName(QStringLiteral("Parent"));
-    while (!taGroup->Eof()) {
-        try {
-            const qint32 id = fieldId.AsInteger();
-            qint32 parent = id; // its own parent: a cycle, shown at the top level
-            try {
-                parent = fieldParent.AsInteger();
-            } catch (const EDatabaseError&) {
-            }
-            rows.append({id, parent});
-        } catch (const EDatabaseError&) {
-        }
-        taGroup->Next();
-    }
-    return rows;
-}
-
-void StoreParentOf(TTable* taGroup, int groupId, int parentId) {
-    if (groupId == UnaddressableId || parentId == UnaddressableId)
-        throw EDatabaseError(QStringLiteral("Группу нельзя переместить: номер (ID) группы в "
-                                            "таблице не является 32-разрядным целым числом."));
-    if (!taGroup->Locate(QStringLiteral("ID"), groupId))
-        throw EDatabaseError(QStringLiteral("Группа %1 не найдена в каталоге").arg(groupId));
-    taGroup->Edit();
-    taGroup->FieldByName(QStringLiteral("Parent")).SetAsInteger(parentId);
-    taGroup->Post();
+[[noreturn]] void ThrowMoveUnaddressable() {
+    throw EDatabaseError(QStringLiteral("Группу нельзя переместить: номер (ID) группы в "
+                                        "таблице не является 32-разрядным целым числом."));
 }
 
 } // namespace
 
 bool TfmMain::StoreGroupMove(TTreeNode* node, TTreeNode* parent) {
-    const int parentId = parent ? parent->StateIndex : 0;
-    // Both groups are found by their IDs: a group another program deleted is neither moved nor
-    // given a child.
-    if (parent && !taGroup->Locate(QStringLiteral("ID"), parentId)) {
-        ReportGroupGone(parent->Text());
-        return false;
-    }
-    if (!taGroup->Locate(QStringLiteral("ID"), node->StateIndex)) {
-        ReportGroupGone(node->Text());
-        return false;
-    }
     // The parent every group is shown under once the move is made.
-    QHash<qint32, qint32> wanted;
+    QHash<qint32, qint32> shownAfter;
     for (int i = 1; i < TreeView->NodeCount(); ++i) {
         const TTreeNode* n = TreeView->NodeAt(i);
         const TTreeNode* above = n == node ? parent : n->Parent();
-        wanted.insert(n->StateIndex, above ? above->StateIndex : 0);
+        shownAfter.insert(n->StateIndex, above ? above->StateIndex : 0);
     }
-    // One transaction: the moved group's row, and every row whose stored parents (a cycle, a
-    // chain through the moved group) would show it elsewhere at the next start, get the parent
-    // the tree shows.
-    try {
-        taGroup->StartTransaction();
-        QVector<TStoredGroup> rows = StoredGroups(taGroup);
-        for (TStoredGroup& row : rows)
-            if (row.ID == node->StateIndex)
-                row.Parent = parentId;
-        const QHash<qint32, qint32> shown = ShownParents(rows);
-        for (const TStoredGroup& row : rows) {
-            const auto it = wanted.constFind(row.ID);
-            if (row.ID == node->StateIndex ||
-                (it != wanted.constEnd() && shown.value(row.ID) != it.value()))
-                StoreParentOf(taGroup, row.ID, it == wanted.constEnd() ? parentId : it.value());
-        }
-        taGroup->Commit();
-    } catch (...) {
-        taGroup->Rollback();
-        taGroup->CancelQuietly();
-        throw;
+    switch (
+        ::StoreGroupMove(*taGroup, node->StateIndex, parent ? parent->StateIndex : 0, shownAfter)) {
+    case TGroupMoveResult::Done:
+        return true;
+    case TGroupMoveResult::ParentGone:
+        ReportGroupGone(parent->Text());
+        return false;
+    case TGroupMoveResult::GroupGone:
+        ReportGroupGone(node->Text());
+        return false;
+    case TGroupMoveResult::Unaddressable:
+        break;
     }
-    return true;
+    ThrowMoveUnaddressable();
 }
 
 int TfmMain::OpenMoveDialog() {
@@ -125,7 +73,8 @@ void TfmMain::sbFolderMoveClick(QObject*) {
     TTreeNode* selected = TreeView->Selected();
     if (!selected)
         return;
-    if (TreeView->AbsoluteIndexOf(selected) == 0) {
+    if (CheckGroupMove(TreeView->FirstNode(), selected, nullptr, ParentOf) ==
+        TMoveCheck::RootFixed) {
         FPlatform.Messages->Error(QStringLiteral("Нельзя перемещать узел \"Все документы\"."));
         return;
     }
@@ -140,12 +89,12 @@ void TfmMain::sbFolderMoveClick(QObject*) {
     if (index < 0 || index >= TreeView->NodeCount())
         return;
     TTreeNode* target = TreeView->NodeAt(index);
-    // A group can go neither under itself nor under one of its own descendants.
-    if (IsInSubtree(selected, target))
+    if (CheckGroupMove(TreeView->FirstNode(), selected, target, ParentOf) != TMoveCheck::Allowed)
         return;
 
     // The rows are stored first: a failed save leaves the tree as it is, in step with the table.
-    if (index == 0) {
+    const TGroupPlace place = PlaceMovedGroup(index == 0 ? RootGroupId : target->StateIndex);
+    if (place.Attach == TAttach::LastSibling) {
         if (StoreGroupMove(selected, nullptr))
             TreeView->MoveNode(selected, nullptr, TNodeAttachMode::naAdd);
     } else {
@@ -171,8 +120,8 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
         // Shortcuts dropped onto a group; below the last row nothing happens.
         if (!target)
             return;
-        if (target->StateIndex != -1 &&
-            !taGroup->Locate(QStringLiteral("ID"), target->StateIndex)) {
+        if (target->StateIndex != RootGroupId &&
+            LocateGroup(*taGroup, target->StateIndex) != TRowResult::Done) {
             ReportGroupGone(target->Text());
             return;
         }
@@ -193,31 +142,26 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
     // A group node dragged inside the tree.
     if (Source != TreeView)
         return;
-    if (TreeView->AbsoluteIndexOf(selected) == 0 || (target && IsInSubtree(selected, target)))
+    if (CheckGroupMove(TreeView->FirstNode(), selected, target, ParentOf) != TMoveCheck::Allowed)
         return;
     if (!(hit & (htOnItem | htOnIndent | htNowhere)))
         return; // an expand button, right of a node's text, outside the tree
-
-    TTreeNode* destination = nullptr;
-    TNodeAttachMode mode = TNodeAttachMode::naAdd;
-    TTreeNode* parent = nullptr;
-    if (hit & htOnItem) {
-        if (!target)
-            return;
-        destination = target;
-        if (TreeView->AbsoluteIndexOf(target) != 0) {
-            mode = TNodeAttachMode::naAddChild;
-            parent = target;
-        }
-    } else if (hit & htNowhere) {
-        destination = nullptr; // the last top-level node
-    } else {
-        // On a node's indent: the last sibling of that node, under the parent the tree shows.
-        if (!target)
-            return;
-        destination = target;
-        parent = target->Parent();
-    }
+    const TDropPlace at = (hit & htOnItem)    ? TDropPlace::OnNode
+                          : (hit & htNowhere) ? TDropPlace::Nowhere
+                                              : TDropPlace::OnIndent;
+    if (at != TDropPlace::Nowhere && !target)
+        return;
+    const TTreeNode* targetParent = target ? target->Parent() : nullptr;
+    const TGroupPlace place = PlaceDroppedGroup(
+        at, !target || target == TreeView->FirstNode() ? RootGroupId : target->StateIndex,
+        targetParent ? targetParent->StateIndex : 0);
+    // The node the group goes under in the tree.
+    TTreeNode* parent = place.Attach == TAttach::LastChild ? target
+                        : at == TDropPlace::OnIndent       ? target->Parent()
+                                                           : nullptr;
+    TTreeNode* destination = at == TDropPlace::Nowhere ? nullptr : target;
+    const TNodeAttachMode mode =
+        place.Attach == TAttach::LastChild ? TNodeAttachMode::naAddChild : TNodeAttachMode::naAdd;
 
     try {
         if (StoreGroupMove(selected, parent))

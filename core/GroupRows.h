@@ -1,0 +1,31 @@
+#pragma once
+// The commands over the group table: each finds its row by ID, so that it never works on
+// another group's row nor under a group another program deleted. A store failure throws
+// EDatabaseError with no row left in editing.
+
+#include "core/RowResult.h"
+#include <QString>
+
+class TTable;
+
+// Makes the group's row current. Unaddressable when id is UnaddressableId, Gone when no row
+// has this ID.
+TRowResult LocateGroup(TTable& groups, qint32 id);
+
+// A group dialog edits the table's row in editing: a new group, or a group's own row.
+enum class TRowEdit { Add, Change };
+
+// Puts the table in editing for the dialog: a new row, or (Change) the current row.
+void StartRowEdit(TTable& table, TRowEdit edit);
+
+// Stores the group the dialog edited: a new group goes under parentId (0: the top level); a
+// changed group is the row of groupId. Gone when a changed group's row was deleted while the
+// dialog was open; any other failure throws. Nothing stays in editing either way.
+TRowResult StoreGroupRow(TTable& groups, TRowEdit edit, qint32 id);
+
+// The stored name and ID of the table's current row, after StoreGroupRow.
+QString CurrentGroupName(TTable& groups);
+qint32 CurrentGroupId(TTable& groups);
+
+// Deletes the group's row, found by its ID.
+TRowResult DeleteGroup(TTable& groups, qint32 id);

@@ -1,0 +1,118 @@
+#include "core/ShortcutRows.h"
+
+#include "catalog/Table.h"
+#include <algorithm>
+
+namespace {
+
+bool AnyUnaddressable(const QVector<qint32>& ids) {
+    return std::find(ids.begin(), ids.end(), UnaddressableId) != ids.end();
+}
+
+// Runs body as one transaction: a failure rolls back (dropping a row in editing) and goes on.
+template <class Body> void InTransaction(TTable& docs, Body body) {
+    try {
+        docs.StartTransaction();
+        body();
+        docs.Commit();
+    } catch (...) {
+        docs.Rollback();
+        docs.CancelQuietly();
+        throw;
+    }
+}
+
+} // namespace
+
+TRowResult LocateShortcut(TTable& docs, qint32 id) {
+    if (id == UnaddressableId)
+        return TRowResult::Unaddressable;
+    return docs.Locate(QStringLiteral("ID"), id) ? TRowResult::Done : TRowResult::Gone;
+}
+
+TRowResult StoreShortcutRow(TTable& docs, TRowEdit edit, qint32 id, qint32 groupId,
+                            const QString& path) {
+    try {
+        if (edit == TRowEdit::Add)
+            docs.FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
+        docs.FieldByName(QStringLiteral("Path")).SetAsString(path);
+        docs.Post();
+    } catch (const EDatabaseError&) {
+        docs.CancelQuietly();
+        bool gone = false;
+        try {
+            gone = edit == TRowEdit::Change && !docs.Locate(QStringLiteral("ID"), id);
+        } catch (...) {
+        }
+        if (!gone)
+            throw;
+        return TRowResult::Gone;
+    } catch (...) {
+        docs.CancelQuietly();
+        throw;
+    }
+    return TRowResult::Done;
+}
+
+TBatchResult DeleteShortcuts(TTable& docs, const QVector<qint32>& ids, const TBatchStep& step) {
+    TBatchResult result;
+    if (AnyUnaddressable(ids)) {
+        result.Result = TRowResult::Unaddressable;
+        return result;
+    }
+    InTransaction(docs, [&] {
+        for (int i = 0; i < ids.size(); ++i) {
+            if (docs.Locate(QStringLiteral("ID"), ids[i]))
+                docs.Delete();
+            else
+                result.Gone << i;
+            if (step)
+                step();
+        }
+    });
+    return result;
+}
+
+TBatchResult MoveShortcuts(TTable& docs, const QVector<qint32>& ids, qint32 groupId,
+                           const TBatchStep& step) {
+    TBatchResult result;
+    if (groupId == UnaddressableId || AnyUnaddressable(ids)) {
+        result.Result = TRowResult::Unaddressable;
+        return result;
+    }
+    InTransaction(docs, [&] {
+        for (int i = 0; i < ids.size(); ++i) {
+            if (!docs.Locate(QStringLiteral("ID"), ids[i])) {
+                result.Gone << i;
+                continue;
+            }
+            docs.Edit();
+            docs.FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
+            docs.Post();
+            if (step)
+                step();
+        }
+    });
+    return result;
+}
+
+QStringList AddDroppedShortcuts(TTable& docs, const QVector<TDroppedPath>& paths, qint32 groupId,
+                                const TBatchStep& step) {
+    QStringList refused;
+    InTransaction(docs, [&] {
+        for (const TDroppedPath& path : paths) {
+            if (!path.Storable) {
+                refused << path.Path;
+                continue;
+            }
+            docs.Append();
+            docs.FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
+            docs.FieldByName(QStringLiteral("Name")).SetAsString(FileNamePart(path.Path));
+            docs.FieldByName(QStringLiteral("Path")).SetAsString(path.Path);
+            docs.Post();
+            if (step)
+                step();
+        }
+    });
+    return refused;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The commands over the shortcut table: each finds its rows by ID. A batch is one transaction:
+// every row is stored, or (on a failure, which throws EDatabaseError) none, and no row stays
+// in editing.
+
+#include "core/DroppedPaths.h"
+#include "core/GroupRows.h"
+#include "core/RowResult.h"
+#include <QVector>
+#include <functional>
+
+class TTable;
+
+// Makes the shortcut's row current. Unaddressable when id is UnaddressableId, Gone when no
+// row has this ID.
+TRowResult LocateShortcut(TTable& docs, qint32 id);
+
+// Stores the shortcut the dialog edited (the table in editing since StartRowEdit) with its
+// path: a new one in groupId, a changed one is the row of id. Gone when a changed shortcut's
+// row was deleted while the dialog was open; any other failure throws.
+TRowResult StoreShortcutRow(TTable& docs, TRowEdit edit, qint32 id, qint32 groupId,
+                            const QString& path);
+
+// Called once a row of a batch is stored (a progress display steps on).
+using TBatchStep = std::function<void()>;
+
+struct TBatchResult {
+    TRowResult Result = TRowResult::Done; // Unaddressable: nothing was tried
+    QVector<int> Gone;                    // positions in ids of rows another program deleted
+};
+
+// Deletes the rows of ids.
+TBatchResult DeleteShortcuts(TTable& docs, const QVector<qint32>& ids, const TBatchStep& step);
+// Stores groupId as the group of the rows of ids. Unaddressable also when groupId is.
+TBatchResult MoveShortcuts(TTable& docs, const QVector<qint32>& ids, qint32 groupId,
+                           const TBatchStep& step);
+// Adds a shortcut in groupId for every storable path, named after its file-name part; returns
+// the paths that cannot be stored as text, in drop order.
+QStringList AddDroppedShortcuts(TTable& docs, const QVector<TDroppedPath>& paths, qint32 groupId,
+                                const TBatchStep& step);

@@ -1,0 +1,58 @@
+#pragma once
+// A temporary catalogue of real SQLite files for the core's tests: rows are written behind the
+// store's back with SQL, read back the same way, and the tables are opened through an alias.
+
+#include "catalog/Catalog.h"
+#include "catalog/Session.h"
+#include "catalog/Table.h"
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <memory>
+
+class TCoreCatalogue {
+public:
+    TCoreCatalogue() {
+        Catalog::CreateTables(Dir.path());
+        TSession::Default().Reset();
+        TSession::Default().Start(400);
+        TSession::Default().SetBusyTimeout(200); // a write refused by a lock fails fast
+        TSession::Default().AddAlias(QStringLiteral("Core"), QStringLiteral("SQLITE"),
+                                     {QStringLiteral("PATH=") + Dir.path()});
+    }
+    QTemporaryDir Dir;
+
+    std::string File(const char* table) const {
+        return (Dir.path() + QLatin1Char('/') + QLatin1String(table) + QStringLiteral(".db"))
+            .toStdString();
+    }
+    void Exec(const char* table, const std::string& sql) const {
+        SQLite::Database db(File(table), SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    }
+    // Each row's columns joined by ":" (NULL reads as empty), in the query's order.
+    QStringList Rows(const char* table, const char* sql) const {
+        SQLite::Database db(File(table), SQLite::OPEN_READONLY);
+        SQLite::Statement st(db, sql);
+        QStringList out;
+        while (st.executeStep()) {
+            QStringList cells;
+            for (int i = 0; i < st.getColumnCount(); ++i)
+                cells << QString::fromUtf8(st.getColumn(i).getText());
+            out << cells.join(QLatin1Char(':'));
+        }
+        return out;
+    }
+    QStringList Groups() const {
+        return Rows("Group", "SELECT ID, Parent FROM \"Group\" ORDER BY ID");
+    }
+    QStringList Docs() const { return Rows("Docs", "SELECT ID, GroupID FROM Docs ORDER BY ID"); }
+    std::unique_ptr<TTable> Open(const char* table) const {
+        auto t = std::make_unique<TTable>();
+        t->DatabaseName = QStringLiteral("Core");
+        t->TableName = QLatin1String(table) + QStringLiteral(".db");
+        t->Open();
+        return t;
+    }
+};
