@@ -13,7 +13,7 @@ TTable::~TTable() {
 }
 
 bool TTable::Active() const {
-    return FImpl->Db != nullptr;
+    return FImpl->Active();
 }
 
 QString TTable::FileName() const {
@@ -35,6 +35,10 @@ void TTable::CheckEditing() const {
 void TTable::Open() {
     if (Active())
         return;
+    if (TSession::Default().IsServerAlias(DatabaseName)) {
+        OpenOnServer();
+        return;
+    }
     QString folder;
     if (TSession::Default().IsAlias(DatabaseName))
         folder = TSession::Default().AliasPath(DatabaseName);
@@ -100,6 +104,32 @@ void TTable::Open() {
                     .arg(file, sqlName));
     });
     impl->Table = Quote(sqlName);
+    Opened(std::move(impl));
+}
+
+void TTable::OpenOnServer() {
+    const QString connInfo = TSession::Default().AliasConnInfo(DatabaseName);
+    QString sqlName = TableName;
+    if (sqlName.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        sqlName.chop(3);
+    auto impl = std::make_unique<TImpl>();
+    impl->File = DatabaseName + QLatin1Char('/') + sqlName;
+    for (const TImpl::TPgColumn& c : impl->PgOpen(connInfo, sqlName)) {
+        const int index = int(impl->Owned.size());
+        if (c.Id && impl->IdIndex < 0)
+            impl->IdIndex = index;
+        impl->Owned.emplace_back(new TField(this, index, c.Name, c.Size, c.Integer));
+        impl->SelectList += (index ? ", " : "") + Quote(c.Name);
+    }
+    if (impl->IdIndex < 0)
+        throw EDatabaseError(QStringLiteral("%1: table \"%2\" has no INTEGER PRIMARY KEY field "
+                                            "ID drawn from an identity column")
+                                 .arg(impl->File, sqlName));
+    impl->Table = Quote(sqlName);
+    Opened(std::move(impl));
+}
+
+void TTable::Opened(std::unique_ptr<TImpl> impl) {
     impl->Row.resize(impl->Owned.size());
     impl->Assigned.assign(impl->Owned.size(), false);
     FImpl = std::move(impl);
@@ -129,6 +159,12 @@ void TTable::Seek(qint64 afterId) {
     TImpl& d = *FImpl;
     d.StopStream();
     const bool filtered = FFiltered;
+    if (d.Pg) {
+        FEof = !d.PgSeek(afterId, filtered);
+        if (FEof)
+            d.StopStream();
+        return;
+    }
     SQLite::Statement& st = d.Prepare(d.Select(" WHERE ID > ?1" + d.FilterClause(filtered)));
     st.bind(1, static_cast<int64_t>(afterId));
     d.BindFilter(st, filtered);
@@ -171,7 +207,7 @@ void TTable::Next() {
             FEof = true;
             return;
         }
-        if (!d.Stream) {
+        if (!d.StreamLive()) {
             // Re-seek after the current row: the last row the stream gave was not current.
             const std::vector<TValue> keep = d.Row;
             const qint64 id = d.CurrentId;
@@ -184,13 +220,14 @@ void TTable::Next() {
         }
         bool more = false;
         try {
-            more = d.Stream->executeStep();
+            more = d.Pg ? d.PgStreamNext() : d.Stream->executeStep();
         } catch (...) {
             d.StopStream();
             throw;
         }
         if (more) {
-            d.Load(*d.Stream);
+            if (!d.Pg)
+                d.Load(*d.Stream);
         } else {
             d.StopStream();
             FEof = true;
@@ -228,6 +265,12 @@ bool TTable::Locate(const QString& fieldName, const QVariant& value) {
         TImpl& d = *FImpl;
         d.StopStream();
         const bool filtered = FFiltered;
+        if (d.Pg) {
+            found = d.PgLocate(field, field.FInteger, value, filtered);
+            if (found)
+                FEof = false;
+            return;
+        }
         SQLite::Statement& st = d.Prepare(
             d.Select(" WHERE " + Quote(field.FieldName()) + " = ?1" + d.FilterClause(filtered),
                      " ORDER BY ID LIMIT 1"));
@@ -358,7 +401,13 @@ void TTable::PostRow() {
     for (int i = 0; i < int(d.Owned.size()); ++i)
         if (i != d.IdIndex && d.Assigned[size_t(i)])
             written.push_back(i);
-    if (FState == TDataSetState::Insert) {
+    if (d.Pg && FState == TDataSetState::Insert) {
+        id = d.PgInsert(written);
+    } else if (d.Pg && !written.empty()) {
+        if (d.PgUpdate(written, id) != 1)
+            throw EDatabaseError(
+                QStringLiteral("%1: the row being edited no longer exists").arg(d.File));
+    } else if (FState == TDataSetState::Insert) {
         std::string names, marks;
         for (int i : written) {
             names += (names.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName());
@@ -443,11 +492,15 @@ void TTable::Delete() {
         d.StopStream();
         const qint64 id = d.CurrentId;
         TSession::Default().BeforeWrite();
-        SQLite::Statement& st = d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1");
-        TResetOnExit reset{st};
-        st.bind(1, static_cast<int64_t>(id));
-        st.exec(); // one statement: one committed transaction
-        st.tryReset();
+        if (d.Pg) {
+            d.PgDelete(id);
+        } else {
+            SQLite::Statement& st = d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1");
+            TResetOnExit reset{st};
+            st.bind(1, static_cast<int64_t>(id));
+            st.exec(); // one statement: one committed transaction
+            st.tryReset();
+        }
         FState = TDataSetState::Browse;
         FModified = false;
         FEof = false;
@@ -466,6 +519,8 @@ int TTable::RecordCount() {
     return Guard(FImpl->File, [&] {
         TImpl& d = *FImpl;
         const bool filtered = FFiltered && d.FilterField >= 0;
+        if (d.Pg)
+            return d.PgCount(filtered);
         SQLite::Statement& st =
             d.Prepare("SELECT COUNT(*) FROM " + d.Table + " WHERE 1" + d.FilterClause(filtered));
         TResetOnExit reset{st};

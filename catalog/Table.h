@@ -142,6 +142,8 @@ private:
     void PostRow();
     void CancelRow();
     void Seek(qint64 afterId);
+    void OpenOnServer();
+    void Opened(std::unique_ptr<TImpl> impl);
 };
 
 // A control bound to a field through a data source.
