@@ -64,8 +64,10 @@ void TfmMain::OpenCatalogue() {
         RequireFields(taGroup, {"ID", "Parent", "Name"});
         taDocs->Open();
         RequireFields(taDocs, {"ID", "GroupID", "Name", "Path", "Notes"});
-        new TCatalogueBackup(QFileInfo(taGroup->FileName()).absolutePath(), FPlatform.Messages,
-                             this);
+        // A catalogue on a server is backed up by the server's own tools.
+        if (!session.IsServerAlias(QStringLiteral("Ferlax")))
+            new TCatalogueBackup(QFileInfo(taGroup->FileName()).absolutePath(), FPlatform.Messages,
+                                 this);
     } catch (const std::exception&) {
         // Any failure here, of the alias or of either table, ends in the opening message.
         if (taGroup)

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +28,12 @@ const char* const Usage =
     "  check DIR                   check the integrity and layout of the tables in DIR\n"
     "                              (or in DIR/DB); exit status 0 only when both are sound\n"
     "  alias NAME PATH             keep the engine alias NAME for the folder PATH\n"
+    "  alias NAME --postgresql CONNINFO\n"
+    "                              keep the alias NAME for a database on a PostgreSQL server\n"
+    "                              (a libpq connection string or URI without a password:\n"
+    "                              the password lives in ~/.pgpass or the file PGPASSFILE names)\n"
+    "  copy FROM TO                copy a whole catalogue between folders and server aliases,\n"
+    "                              keeping the IDs; TO must hold no rows\n"
     "  alias --remove NAME         forget the engine alias NAME\n"
     "  aliases                     list the engine's aliases\n"
     // clang-format off
@@ -142,6 +149,19 @@ int Demo(const QStringList& args, const QList<QByteArray>& raw) {
     return 0;
 }
 
+// The connection string when the argument names a server alias of the engine's configuration.
+std::optional<QString> ServerAlias(const QString& arg) {
+    if (arg.contains(QLatin1Char('/')))
+        return std::nullopt;
+    TSession& session = TSession::Default();
+    if (!session.Started() && session.Start(400) != 0)
+        throw EDatabaseError(
+            QStringLiteral("Cannot read the engine configuration %1").arg(TSession::ConfigFile()));
+    if (!session.IsServerAlias(arg))
+        return std::nullopt;
+    return session.AliasConnInfo(arg);
+}
+
 int Run(const QStringList& args, const QList<QByteArray>& raw) {
     if (args.isEmpty())
         return BadUsage(QStringLiteral("no command given"));
@@ -154,6 +174,11 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
     if (command == QLatin1String("create")) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("create needs exactly one folder"));
+        if (const auto server = ServerAlias(args[1])) {
+            Catalog::CreateServerTables(*server, args[1]);
+            Out(QStringLiteral("%1: catalogue created").arg(args[1]));
+            return 0;
+        }
         const QString dir = FolderArgument(raw.value(1), true);
         Catalog::CreateTables(dir);
         Out(QStringLiteral("%1: catalogue created").arg(QDir(dir).absolutePath()));
@@ -166,6 +191,15 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
     if (command == QLatin1String("check")) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("check needs exactly one folder"));
+        if (const auto server = ServerAlias(args[1])) {
+            const QStringList faults = Catalog::CheckServer(*server, args[1]);
+            for (const QString& fault : faults)
+                std::fprintf(stderr, "ferlax-db: %s\n", fault.toLocal8Bit().constData());
+            if (!faults.isEmpty())
+                return 1;
+            Out(QStringLiteral("%1: both tables are sound").arg(args[1]));
+            return 0;
+        }
         QString dir = FolderArgument(raw.value(1), false);
         if (dir.isEmpty() || !QFileInfo::exists(dir))
             return Fail(QStringLiteral("%1: no such folder").arg(args[1]));
@@ -185,6 +219,10 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
         if (args.size() == 3 && args[1] == QLatin1String("--remove")) {
             if (!TSession::RemovePersistentAlias(args[2]))
                 return Fail(QStringLiteral("no alias \"%1\"").arg(args[2]));
+            return 0;
+        }
+        if (args.size() == 4 && args[2] == QLatin1String("--postgresql")) {
+            TSession::SavePersistentServerAlias(args[1], args[3]);
             return 0;
         }
         if (args.size() != 3 || args[1].startsWith(QLatin1String("--")))

@@ -46,7 +46,7 @@ public:
         if (!conf.open(QIODevice::Append))
             return Fail(QStringLiteral("cannot write postgresql.conf"));
         conf.write(QStringLiteral("listen_addresses = ''\nunix_socket_directories = '%1'\n"
-                                  "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n"
+                                  "fsync = off\nfull_page_writes = off\n"
                                   "max_connections = 60\n")
                        .arg(Dir())
                        .toUtf8());
