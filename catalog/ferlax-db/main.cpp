@@ -1,6 +1,7 @@
 // ferlax-db: creates, fills and checks catalogue folders and keeps the engine's aliases.
 
 #include "catalog/Catalog.h"
+#include "catalog/CatalogueCopy.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/NativeFiles.h"
 #include "catalog/Session.h"
@@ -228,6 +229,35 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
         if (args.size() != 3 || args[1].startsWith(QLatin1String("--")))
             return BadUsage(QStringLiteral("alias needs a name and a folder"));
         TSession::SavePersistentAlias(args[1], QDir::cleanPath(QDir(args[2]).absolutePath()));
+        return 0;
+    }
+    if (command == QLatin1String("copy")) {
+        if (args.size() != 3)
+            return BadUsage(QStringLiteral("copy needs a source and a target"));
+        Catalog::TPlace places[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString& arg = args[i + 1];
+            if (ServerAlias(arg)) {
+                places[i].Alias = arg;
+                continue;
+            }
+            QString dir = FolderArgument(raw.value(i + 1), i == 1);
+            if (i == 1 && !dir.isEmpty() && !QDir().mkpath(dir))
+                return Fail(QStringLiteral("Cannot create the folder %1").arg(dir));
+            if (dir.isEmpty() || !QFileInfo(dir).isDir())
+                return Fail(QStringLiteral("%1: no such folder or server alias").arg(arg));
+            // a working folder stands for its DB folder, as with check
+            if (!QFileInfo::exists(dir + QStringLiteral("/Group.db")) &&
+                !QFileInfo::exists(dir + QStringLiteral("/Docs.db")) &&
+                QFileInfo(dir + QStringLiteral("/DB")).isDir())
+                dir += QStringLiteral("/DB");
+            places[i].Folder = QDir(dir).absolutePath();
+        }
+        const Catalog::TCopyCounts n = Catalog::Copy(places[0], places[1]);
+        Out(QStringLiteral("%1 -> %2: %3 groups, %4 shortcuts copied")
+                .arg(args[1], args[2])
+                .arg(n.Groups)
+                .arg(n.Docs));
         return 0;
     }
     if (command == QLatin1String("aliases")) {

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
 QString ReadAll(const QString& file) {
@@ -335,6 +336,81 @@ private Q_SLOTS:
         QVERIFY2(out.contains("Made: both tables are sound"), qPrintable(out));
         QCOMPARE(Tool({"create", "Made"}, &out), 1);
         QVERIFY2(out.contains("already exists"), qPrintable(out));
+    }
+
+    // folder -> server -> folder keeps every row and ID, and no ID the source gave is given
+    // again; a target with rows, and a source value the target cannot hold, change nothing.
+    void copyRoundTrip() {
+        QTemporaryDir work;
+        const QString first = work.path() + "/first", back = work.path() + "/back";
+        Catalog::CreateTables(first);
+        {
+            SQLite::Database db((first + "/Group.db").toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("INSERT INTO \"Group\"(Parent, Name) VALUES (0, 'Верх'), (1, 'Низ'), (0, 'x')");
+            db.exec("DELETE FROM \"Group\" WHERE ID = 3"); // the sequence stays at 3
+            SQLite::Database docs((first + "/Docs.db").toStdString(), SQLite::OPEN_READWRITE);
+            docs.exec("INSERT INTO Docs(GroupID, Name, Path, Notes) VALUES (2, 'Отчёт', "
+                      "'/srv/отчёт.odt', NULL), (-1, 'Смета', '/srv/s.ods', 'заметка')");
+        }
+        const QString connInfo = NewCatalogue(false);
+        QCOMPARE(Tool({"alias", "Copied", "--postgresql", connInfo}), 0);
+        QString out;
+        QCOMPARE(Tool({"copy", first, "Copied"}, &out), 0);
+        QVERIFY2(out.contains("2 groups, 2 shortcuts"), qPrintable(out));
+        QCOMPARE(
+            Pg.Query(connInfo, "SELECT \"ID\", \"Parent\", \"Name\" FROM \"Group\" ORDER BY 1"),
+            (QStringList{"1:0:Верх", "2:1:Низ"}));
+        QCOMPARE(Tool({"check", "Copied"}, &out), 0);
+        // a second copy into the filled catalogue is refused
+        QCOMPARE(Tool({"copy", first, "Copied"}, &out), 1);
+        QVERIFY2(out.contains("holds rows"), qPrintable(out));
+
+        QVERIFY2(Tool({"copy", "Copied", back}, &out) == 0, qPrintable(out));
+        QCOMPARE(Tool({"check", back}, &out), 0);
+        for (const char* table : {"Group", "Docs"}) {
+            const std::string sql = std::string("SELECT * FROM \"") + table + "\" ORDER BY ID";
+            auto dump = [&](const QString& dir) {
+                SQLite::Database db((dir + "/" + table + ".db").toStdString(),
+                                    SQLite::OPEN_READONLY);
+                SQLite::Statement st(db, sql);
+                QStringList rows;
+                while (st.executeStep()) {
+                    QStringList f;
+                    for (int i = 0; i < st.getColumnCount(); ++i)
+                        f << (st.getColumn(i).isNull()
+                                  ? "NULL"
+                                  : QString::fromStdString(st.getColumn(i).getString()));
+                    rows << f.join('|');
+                }
+                return rows;
+            };
+            QCOMPARE(dump(back), dump(first));
+        }
+        // the IDs go on after the highest one ever given, on the server and in the folder
+        UseAlias(connInfo);
+        auto t = Open("Group.db");
+        t->Append();
+        t->Post();
+        QCOMPARE(Id(*t), 4);
+        TTable b;
+        b.DatabaseName = back;
+        b.TableName = "Group.db";
+        b.Open();
+        b.Append();
+        b.Post();
+        QCOMPARE(Id(b), 4);
+
+        // a Parent the server cannot hold: nothing is made on the server
+        {
+            SQLite::Database db((first + "/Group.db").toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("UPDATE \"Group\" SET Parent = 'abc' WHERE ID = 2");
+        }
+        const QString empty = NewCatalogue(false);
+        QCOMPARE(Tool({"alias", "Empty", "--postgresql", empty}), 0);
+        QCOMPARE(Tool({"copy", first, "Empty"}, &out), 1);
+        QVERIFY2(out.contains("no whole number"), qPrintable(out));
+        QCOMPARE(Tool({"check", "Empty"}, &out), 1);
+        QVERIFY2(out.contains("no table"), qPrintable(out));
     }
 };
 
