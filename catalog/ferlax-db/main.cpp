@@ -25,7 +25,8 @@ const char* const Usage =
     "  demo DIR [--groups N] [--docs M] [--seed S]\n"
     "                              make DIR a working folder with a demonstration catalogue\n"
     "                              in DIR/DB and the files its shortcuts name in DIR/files\n"
-    "                              (defaults: 40 groups, 300 shortcuts, seed 1)\n"
+    "                              (defaults: 40 groups, 300 shortcuts, seed 1); with\n"
+    "                              --to ALIAS the tables go to that server alias instead\n"
     "  check DIR                   check the integrity and layout of the tables in DIR\n"
     "                              (or in DIR/DB); exit status 0 only when both are sound\n"
     "  alias NAME PATH             keep the engine alias NAME for the folder PATH\n"
@@ -103,11 +104,25 @@ bool ParseCount(const QString& text, int& value) {
     return true;
 }
 
+// The connection string when the argument names a server alias of the engine's configuration.
+std::optional<QString> ServerAlias(const QString& arg) {
+    if (arg.contains(QLatin1Char('/')))
+        return std::nullopt;
+    TSession& session = TSession::Default();
+    if (!session.Started() && session.Start(400) != 0)
+        throw EDatabaseError(
+            QStringLiteral("Cannot read the engine configuration %1").arg(TSession::ConfigFile()));
+    if (!session.IsServerAlias(arg))
+        return std::nullopt;
+    return session.AliasConnInfo(arg);
+}
+
 int Demo(const QStringList& args, const QList<QByteArray>& raw) {
     if (args.size() < 2)
         return BadUsage(QStringLiteral("demo needs a folder"));
     Catalog::TDemoOptions options;
     QString dir;
+    QString server;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--groups") || a == QLatin1String("--docs") ||
@@ -126,6 +141,12 @@ int Demo(const QStringList& args, const QList<QByteArray>& raw) {
             } else {
                 (a == QLatin1String("--groups") ? options.Groups : options.Docs) = n;
             }
+        } else if (a == QLatin1String("--to")) {
+            if (i + 1 >= args.size())
+                return BadUsage(QStringLiteral("--to needs a server alias"));
+            server = args[++i];
+            if (!ServerAlias(server))
+                return Fail(QStringLiteral("\"%1\" is no server alias").arg(server));
         } else if (a.startsWith(QLatin1String("--"))) {
             return BadUsage(QStringLiteral("unknown option \"%1\"").arg(a));
         } else if (dir.isEmpty()) {
@@ -143,24 +164,25 @@ int Demo(const QStringList& args, const QList<QByteArray>& raw) {
     if (dir.isEmpty())
         return BadUsage(QStringLiteral("demo needs a folder"));
     Catalog::CreateDemo(dir, options);
+    if (!server.isEmpty()) {
+        // the tables made in DIR/DB go to the server; the folder keeps the files alone
+        const QString db = QDir(dir).absolutePath() + QStringLiteral("/DB");
+        Catalog::Copy({db, QString()}, {QString(), server});
+        for (const char* table : {"/Group.db", "/Docs.db"})
+            QFile::remove(db + QLatin1String(table));
+        QDir().rmdir(db);
+        Out(QStringLiteral("%1: %2 groups, %3 shortcuts on %4, their files in %5/files")
+                .arg(server)
+                .arg(options.Groups)
+                .arg(options.Docs)
+                .arg(server, QDir(dir).absolutePath()));
+        return 0;
+    }
     Out(QStringLiteral("%1: %2 groups, %3 shortcuts")
             .arg(QDir(dir).absolutePath())
             .arg(options.Groups)
             .arg(options.Docs));
     return 0;
-}
-
-// The connection string when the argument names a server alias of the engine's configuration.
-std::optional<QString> ServerAlias(const QString& arg) {
-    if (arg.contains(QLatin1Char('/')))
-        return std::nullopt;
-    TSession& session = TSession::Default();
-    if (!session.Started() && session.Start(400) != 0)
-        throw EDatabaseError(
-            QStringLiteral("Cannot read the engine configuration %1").arg(TSession::ConfigFile()));
-    if (!session.IsServerAlias(arg))
-        return std::nullopt;
-    return session.AliasConnInfo(arg);
 }
 
 int Run(const QStringList& args, const QList<QByteArray>& raw) {

@@ -9,6 +9,7 @@
 #include "catalog/Table.h"
 #include "support/PgServer.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -336,6 +337,22 @@ private Q_SLOTS:
         QVERIFY2(out.contains("Made: both tables are sound"), qPrintable(out));
         QCOMPARE(Tool({"create", "Made"}, &out), 1);
         QVERIFY2(out.contains("already exists"), qPrintable(out));
+
+        // a demonstration catalogue on the server, its files in the working folder
+        const QString demo = NewCatalogue(false);
+        QCOMPARE(Tool({"alias", "Shown", "--postgresql", demo}), 0);
+        QTemporaryDir work;
+        QVERIFY2(Tool({"demo", work.path(), "--groups", "5", "--docs", "20", "--to", "Shown"},
+                      &out) == 0,
+                 qPrintable(out));
+        QCOMPARE(Tool({"check", "Shown"}, &out), 0);
+        QCOMPARE(Pg.Query(demo, "SELECT (SELECT count(*) FROM \"Group\"), count(*) FROM \"Docs\""),
+                 QStringList{"5:20"});
+        QVERIFY(!QFileInfo::exists(work.path() + "/DB"));
+        const QString path =
+            Pg.Query(demo, "SELECT \"Path\" FROM \"Docs\" WHERE \"Path\" <> '' LIMIT 1").value(0);
+        QVERIFY2(path.startsWith(work.path() + "/files/") && QFileInfo::exists(path),
+                 qPrintable(path));
     }
 
     // folder -> server -> folder keeps every row and ID, and no ID the source gave is given
