@@ -20,6 +20,10 @@ QString TTable::FileName() const {
     return FImpl->File;
 }
 
+int TTable::ServerProcess() const {
+    return FImpl->Pg ? FImpl->Pg->BackendPid() : 0;
+}
+
 void TTable::CheckActive() const {
     if (!Active())
         throw EDatabaseError(

@@ -120,8 +120,11 @@ public:
     // what it came from): the rows it names show from the next move on.
     void RestoreFilter(const QString& filterText, bool filtered);
 
-    // The file behind the table (after Open).
+    // The file behind the table (after Open); for a table on a server, "alias/table".
     QString FileName() const;
+    // The server process of a table on a server (0 for a table file, or while not connected):
+    // it names this table's changes on the catalogue's notification channel.
+    int ServerProcess() const;
 
 private:
     friend class TField;
