@@ -26,6 +26,18 @@ void WaitSocket(pg_conn* conn, bool forWrite) {
     ::poll(&p, 1, 10);
     TKeepAlive::Process();
 }
+// Reads what an idle connection's server sent (a closing notice, the end of the stream) without
+// waiting; false when the server closed the connection.
+bool Healthy(pg_conn* conn) {
+    for (int round = 0; round < 4; ++round) {
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(conn))
+            return false;
+    }
+    return PQstatus(conn) == CONNECTION_OK;
+}
 } // namespace
 
 QString ConnInfoFault(const QString& connInfo) {
@@ -103,8 +115,14 @@ int TConnection::BackendPid() const {
 }
 
 void TConnection::Connect() {
-    if (FConn && PQstatus(FConn) == CONNECTION_OK)
+    // A server that stopped or restarted since the last statement closed the connection: what
+    // it left is read first, so the broken connection is made again before anything is sent.
+    if (FConn && PQstatus(FConn) == CONNECTION_OK && !PQisBusy(FConn) && Healthy(FConn))
         return;
+    if (FConn && FInTransaction) {
+        FLostInTransaction = true;
+        CheckNotLost();
+    }
     Drop();
     if (const QString fault = ConnInfoFault(FConnInfo); !fault.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: %2").arg(FLabel, fault));

@@ -300,9 +300,13 @@ private Q_SLOTS:
                      qPrintable(e.Message()));
         }
         QCOMPARE(t->State(), TDataSetState::Insert);
-        // a batch broken by the stop is not stored in part
         QVERIFY2(Pg.Resume(), qPrintable(Pg.Error));
         t->Post();
+        // a restart between two commands goes unnoticed
+        QVERIFY2(Pg.Halt(), qPrintable(Pg.Error));
+        QVERIFY2(Pg.Resume(), qPrintable(Pg.Error));
+        QCOMPARE(t->RecordCount(), 2);
+        // a batch broken by the stop is not stored in part
         t->StartTransaction();
         t->Append();
         t->FieldByName("Name").SetAsString("batch 1");
