@@ -33,6 +33,11 @@ void TLiveCatalogue::Drop() {
 }
 
 void TLiveCatalogue::Listen() {
+    // never from inside another command's wait: the connecting would hold that command up
+    if (TKeepAlive::Running()) {
+        FRetry.start();
+        return;
+    }
     Drop();
     try {
         FConn = std::make_unique<Server::TConnection>(FConnInfo, FLabel);
