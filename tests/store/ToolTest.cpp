@@ -288,7 +288,8 @@ private Q_SLOTS:
                 for (std::string& a : args)
                     argv.push_back(a.data());
                 argv.push_back(nullptr);
-                ::chdir(base.c_str());
+                if (::chdir(base.c_str()) != 0)
+                    ::_exit(126);
                 ::execv(tool.c_str(), argv.data());
                 ::_exit(127);
             }
