@@ -2,7 +2,7 @@
 // PostgreSQL server (started by the benchmark itself in a temporary folder): the start (the
 // window made, tree loaded, root list filled), a change of group, and the root list refilled.
 // Prints "name: value unit" lines and the server/files ratios. "--smoke" runs it on a tiny
-// catalogue (proves it works; the figures mean little).
+// catalogue (proves it works; the figures mean little); "--size DOCS GROUPS" picks another size.
 
 #include "app/Main.h"
 #include "catalog/Catalog.h"
@@ -130,7 +130,14 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool smoke = app.arguments().contains(QStringLiteral("--smoke"));
-    const int groups = smoke ? 50 : 50000, docs = smoke ? 1000 : 1000000, runs = smoke ? 1 : 3;
+    int groups = smoke ? 50 : 50000, docs = smoke ? 1000 : 1000000;
+    const int runs = smoke ? 1 : 3;
+    // "--size DOCS GROUPS": another size of catalogue
+    const qsizetype at = app.arguments().indexOf(QStringLiteral("--size"));
+    if (at > 0 && at + 2 < app.arguments().size()) {
+        docs = std::max(1, app.arguments()[at + 1].toInt());
+        groups = std::max(3, app.arguments()[at + 2].toInt());
+    }
 
     TPgServer pg;
     if (!pg.Start()) {
