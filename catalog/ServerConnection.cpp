@@ -20,11 +20,12 @@ QString FirstLine(const char* text) {
     return s.isEmpty() ? QStringLiteral("unknown server error") : s;
 }
 
-// Waits until the connection's socket is ready (or 10 ms pass), keeping the program alive.
+// Waits until the connection's socket is ready, up to 10 ms; when the server takes longer the
+// program is kept alive before the next wait.
 void WaitSocket(pg_conn* conn, bool forWrite) {
     pollfd p{PQsocket(conn), short(forWrite ? POLLOUT : POLLIN), 0};
-    ::poll(&p, 1, 10);
-    TKeepAlive::Process();
+    if (::poll(&p, 1, 10) == 0)
+        TKeepAlive::Process();
 }
 // Reads what an idle connection's server sent (a closing notice, the end of the stream) without
 // waiting; false when the server closed the connection.
