@@ -58,6 +58,7 @@ public:
         hba.close();
         if (!Resume())
             return false;
+        Watch();
         return Exec("postgres", "CREATE ROLE keeper LOGIN PASSWORD 'right-secret'") &&
                Exec("postgres", "CREATE DATABASE ferlax_test") &&
                Exec("postgres", "GRANT ALL ON DATABASE ferlax_test TO keeper") &&
@@ -139,6 +140,22 @@ private:
                 return bin;
         }
         return QString();
+    }
+
+    // A test program that dies (a crash, an abort) leaves no server behind: a watcher stops it
+    // and removes the folder a moment after the program is gone.
+    void Watch() {
+        const QString stop =
+            (::geteuid() == 0 ? QStringLiteral("setpriv --reuid=nobody --regid=nogroup "
+                                               "--clear-groups -- ")
+                              : QString()) +
+            QStringLiteral("'%1/pg_ctl' -D '%2' -m immediate stop").arg(FBin, Data());
+        const QString script =
+            QStringLiteral("exec >/dev/null 2>&1 </dev/null; while kill -0 %1; do sleep 1; done; "
+                           "[ -f '%2/postmaster.pid' ] && %3; rm -rf '%4'")
+                .arg(::getpid())
+                .arg(Data(), stop, Dir());
+        QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
     }
 
     bool Fail(const QString& why) {
