@@ -1,4 +1,5 @@
 #include "app/CatalogueBackup.h"
+#include "app/LiveCatalogue.h"
 #include "app/Main.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
@@ -65,8 +66,14 @@ void TfmMain::OpenCatalogue() {
         taDocs->Open();
         RequireFields(taDocs, {"ID", "GroupID", "Name", "Path", "Notes"});
         AttachUndo();
-        new TCatalogueBackup(QFileInfo(taGroup->FileName()).absolutePath(), FPlatform.Messages,
-                             this);
+        // A catalogue on a server is backed up by the server's own tools; the window follows
+        // the changes the other programs on it make.
+        if (!session.IsServerAlias(QStringLiteral("Ferlax")))
+            new TCatalogueBackup(QFileInfo(taGroup->FileName()).absolutePath(), FPlatform.Messages,
+                                 this);
+        else
+            new TLiveCatalogue(this, session.AliasConnInfo(QStringLiteral("Ferlax")),
+                               QStringLiteral("Ferlax"));
     } catch (const std::exception&) {
         // Any failure here, of the alias or of either table, ends in the opening message.
         if (taGroup)

@@ -26,4 +26,11 @@ void CreateDemo(const QString& workDir, const TDemoOptions& options);
 
 // Integrity and layout check of both tables; empty list when sound, else one line per fault.
 QStringList Check(const QString& dir);
+// The same on a database server (a libpq connection string; label names it in messages):
+// both tables made in one transaction (an error when either exists), and their layout checked.
+void CreateServerTables(const QString& connInfo, const QString& label);
+extern const char* const GroupServerSql;
+extern const char* const DocsServerSql;
+extern const char* const DocsServerIndexSql;
+QStringList CheckServer(const QString& connInfo, const QString& label);
 } // namespace Catalog

@@ -1,6 +1,7 @@
 #include "catalog/Session.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/IniFile.h"
+#include "catalog/ServerConnection.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -64,6 +65,9 @@ QString ParamValue(const QStringList& params, const QString& key) {
     }
     return QString();
 }
+bool IsServerDriver(const QString& driver) {
+    return driver.trimmed().compare(QLatin1String("POSTGRESQL"), Qt::CaseInsensitive) == 0;
+}
 } // namespace
 
 TSession& TSession::Default() {
@@ -87,7 +91,11 @@ int TSession::Start(int interfaceVersion) {
         const QString driver =
             config->ReadString(name, QStringLiteral("TYPE"), QStringLiteral("SQLITE"));
         const QString path = config->ReadString(name, QStringLiteral("PATH"), QString());
-        FAliases.insert(name.toLower(), TAlias{name, driver, {QStringLiteral("PATH=") + path}});
+        QStringList params{QStringLiteral("PATH=") + path};
+        if (IsServerDriver(driver))
+            params << QStringLiteral("CONNINFO=") +
+                          config->ReadString(name, QStringLiteral("CONNINFO"), QString());
+        FAliases.insert(name.toLower(), TAlias{name, driver, params});
     }
     FStarted = true;
     return 0;
@@ -112,6 +120,24 @@ QString TSession::AliasPath(const QString& name) const {
     if (path.isEmpty())
         throw EDatabaseError(QStringLiteral("Alias \"%1\" has no PATH").arg(name));
     return path;
+}
+
+bool TSession::IsServerAlias(const QString& name) const {
+    const auto it = FAliases.constFind(name.toLower());
+    return it != FAliases.constEnd() && IsServerDriver(it->Driver);
+}
+
+QString TSession::AliasConnInfo(const QString& name) const {
+    const auto it = FAliases.constFind(name.toLower());
+    if (it == FAliases.constEnd())
+        throw EDatabaseError(QStringLiteral("Unknown database alias \"%1\"").arg(name));
+    if (!IsServerDriver(it->Driver))
+        throw EDatabaseError(QStringLiteral("Alias \"%1\" names no server").arg(name));
+    // the text after the first "=": a connection string has "=" signs of its own
+    for (const QString& line : it->Params)
+        if (line.startsWith(QLatin1String("CONNINFO="), Qt::CaseInsensitive))
+            return line.mid(9).trimmed();
+    throw EDatabaseError(QStringLiteral("Alias \"%1\" has no CONNINFO").arg(name));
 }
 
 QStringList TSession::AliasNames() const {
@@ -143,6 +169,21 @@ void TSession::SavePersistentAlias(const QString& name, const QString& path) {
     SaveConfig(*config);
 }
 
+void TSession::SavePersistentServerAlias(const QString& name, const QString& connInfo) {
+    CheckAliasName(name);
+    if (const QString fault = Server::ConnInfoFault(connInfo); !fault.isEmpty())
+        throw EDatabaseError(fault);
+    std::optional<TIniFile> config;
+    QString error;
+    if (!LoadConfig(config, &error))
+        throw EDatabaseError(error);
+    config->EraseSection(name);
+    config->TrimEnd();
+    config->WriteString(name, QStringLiteral("TYPE"), QStringLiteral("POSTGRESQL"));
+    config->WriteString(name, QStringLiteral("CONNINFO"), connInfo.trimmed());
+    SaveConfig(*config);
+}
+
 bool TSession::RemovePersistentAlias(const QString& name) {
     std::optional<TIniFile> config;
     QString error;
@@ -160,8 +201,13 @@ QHash<QString, QString> TSession::PersistentAliases() {
     if (!LoadConfig(config, &error))
         throw EDatabaseError(error);
     QHash<QString, QString> out;
-    for (const QString& name : AliasSections(*config))
-        out.insert(name, config->ReadString(name, QStringLiteral("PATH"), QString()));
+    for (const QString& name : AliasSections(*config)) {
+        if (IsServerDriver(config->ReadString(name, QStringLiteral("TYPE"), QString())))
+            out.insert(name, QStringLiteral("postgresql:") +
+                                 config->ReadString(name, QStringLiteral("CONNINFO"), QString()));
+        else
+            out.insert(name, config->ReadString(name, QStringLiteral("PATH"), QString()));
+    }
     return out;
 }
 

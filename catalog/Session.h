@@ -25,13 +25,22 @@ public:
     // The PATH parameter of an alias; throws EDatabaseError for an unknown alias.
     QString AliasPath(const QString& name) const;
     QStringList AliasNames() const;
+    // An alias whose driver is POSTGRESQL names a database on a server: its CONNINFO
+    // parameter is a libpq connection string or URI (never with a password in it).
+    bool IsServerAlias(const QString& name) const;
+    // The CONNINFO parameter of a server alias; throws EDatabaseError for another alias.
+    QString AliasConnInfo(const QString& name) const;
 
     // $XDG_CONFIG_HOME/ferlax/engine.ini (default ~/.config/ferlax/engine.ini).
     static QString ConfigFile();
     // Persistent aliases in the configuration file (used by ferlax-db).
     static void SavePersistentAlias(const QString& name, const QString& path);
+    // A persistent alias of a server database; a connection string that cannot be read or
+    // carries a password is refused and nothing is written.
+    static void SavePersistentServerAlias(const QString& name, const QString& connInfo);
     static bool RemovePersistentAlias(const QString& name);
-    static QHash<QString, QString> PersistentAliases(); // name -> PATH
+    // name -> PATH, or "postgresql:" followed by the connection string for a server alias
+    static QHash<QString, QString> PersistentAliases();
 
     // How long a table waits for a file another program holds locked before the command
     // fails, in milliseconds (5000 unless set; tests set a short one). The program stays alive

@@ -66,11 +66,15 @@ TTable::~TTable() {
 }
 
 bool TTable::Active() const {
-    return FImpl->Db != nullptr;
+    return FImpl->Active();
 }
 
 QString TTable::FileName() const {
     return FImpl->File;
+}
+
+int TTable::ServerProcess() const {
+    return FImpl->Pg ? FImpl->Pg->BackendPid() : 0;
 }
 
 void TTable::CheckActive() const {
@@ -88,6 +92,10 @@ void TTable::CheckEditing() const {
 void TTable::Open() {
     if (Active())
         return;
+    if (TSession::Default().IsServerAlias(DatabaseName)) {
+        OpenOnServer();
+        return;
+    }
     QString folder;
     if (TSession::Default().IsAlias(DatabaseName))
         folder = TSession::Default().AliasPath(DatabaseName);
@@ -154,6 +162,33 @@ void TTable::Open() {
     });
     impl->Table = Quote(sqlName);
     impl->SqlName = sqlName;
+    Opened(std::move(impl));
+}
+
+void TTable::OpenOnServer() {
+    const QString connInfo = TSession::Default().AliasConnInfo(DatabaseName);
+    QString sqlName = TableName;
+    if (sqlName.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        sqlName.chop(3);
+    auto impl = std::make_unique<TImpl>();
+    impl->File = DatabaseName + QLatin1Char('/') + sqlName;
+    for (const TImpl::TPgColumn& c : impl->PgOpen(connInfo, sqlName)) {
+        const int index = int(impl->Owned.size());
+        if (c.Id && impl->IdIndex < 0)
+            impl->IdIndex = index;
+        impl->Owned.emplace_back(new TField(this, index, c.Name, c.Size, c.Integer));
+        impl->SelectList += (index ? ", " : "") + Quote(c.Name);
+    }
+    if (impl->IdIndex < 0)
+        throw EDatabaseError(QStringLiteral("%1: table \"%2\" has no INTEGER PRIMARY KEY field "
+                                            "ID drawn from an identity column")
+                                 .arg(impl->File, sqlName));
+    impl->Table = Quote(sqlName);
+    impl->SqlName = sqlName;
+    Opened(std::move(impl));
+}
+
+void TTable::Opened(std::unique_ptr<TImpl> impl) {
     impl->Row.resize(impl->Owned.size());
     impl->Assigned.assign(impl->Owned.size(), false);
     FImpl = std::move(impl);
@@ -183,6 +218,12 @@ void TTable::Seek(qint64 afterId) {
     TImpl& d = *FImpl;
     d.StopStream();
     const bool filtered = FFiltered;
+    if (d.Pg) {
+        FEof = !d.PgSeek(afterId, filtered);
+        if (FEof)
+            d.StopStream();
+        return;
+    }
     SQLite::Statement& st = d.Prepare(d.Select(" WHERE ID > ?1" + d.FilterClause(filtered)));
     st.bind(1, static_cast<int64_t>(afterId));
     d.BindFilter(st, filtered);
@@ -225,7 +266,7 @@ void TTable::Next() {
             FEof = true;
             return;
         }
-        if (!d.Stream) {
+        if (!d.StreamLive()) {
             // Re-seek after the current row: the last row the stream gave was not current.
             const std::vector<TValue> keep = d.Row;
             const qint64 id = d.CurrentId;
@@ -238,13 +279,14 @@ void TTable::Next() {
         }
         bool more = false;
         try {
-            more = d.Stream->executeStep();
+            more = d.Pg ? d.PgStreamNext() : d.Stream->executeStep();
         } catch (...) {
             d.StopStream();
             throw;
         }
         if (more) {
-            d.Load(*d.Stream);
+            if (!d.Pg)
+                d.Load(*d.Stream);
         } else {
             d.StopStream();
             FEof = true;
@@ -282,6 +324,12 @@ bool TTable::Locate(const QString& fieldName, const QVariant& value) {
         TImpl& d = *FImpl;
         d.StopStream();
         const bool filtered = FFiltered;
+        if (d.Pg) {
+            found = d.PgLocate(field, field.FInteger, value, filtered);
+            if (found)
+                FEof = false;
+            return;
+        }
         SQLite::Statement& st = d.Prepare(
             d.Select(" WHERE " + Quote(field.FieldName()) + " = ?1" + d.FilterClause(filtered),
                      " ORDER BY ID LIMIT 1"));
@@ -412,6 +460,26 @@ void TTable::PostRow() {
     for (int i = 0; i < int(d.Owned.size()); ++i)
         if (i != d.IdIndex && d.Assigned[size_t(i)])
             written.push_back(i);
+    if (d.Pg) {
+        // a table on a server: no journal of undo (it keeps the table files' rows)
+        if (FState == TDataSetState::Insert) {
+            id = d.PgInsert(written);
+        } else if (!written.empty()) {
+            if (d.PgUpdate(written, id) != 1)
+                throw EDatabaseError(
+                    QStringLiteral("%1: the row being edited no longer exists").arg(d.File));
+        } else if (!d.ReadById(id)) {
+            throw EDatabaseError(
+                QStringLiteral("%1: the row being edited no longer exists").arg(d.File));
+        }
+        FState = TDataSetState::Browse;
+        FModified = false;
+        FEof = false;
+        if (!d.ReadById(id))
+            throw EDatabaseError(
+                QStringLiteral("%1: the stored row cannot be read back").arg(d.File));
+        return;
+    }
     const bool insert = FState == TDataSetState::Insert;
     const bool journal = FJournal && (insert || !written.empty());
     TOwnTransaction own(*d.Db, journal && !d.InTransaction);
@@ -508,22 +576,26 @@ void TTable::Delete() {
         d.StopStream();
         const qint64 id = d.CurrentId;
         TSession::Default().BeforeWrite();
-        std::optional<TJournalEntry> entry;
-        {
-            TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
-            std::optional<TRowImage> before;
-            if (FJournal)
-                before = d.ReadImage(id);
-            SQLite::Statement& st = d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1");
-            TResetOnExit reset{st};
-            st.bind(1, static_cast<int64_t>(id));
-            st.exec(); // one statement: one committed transaction
-            st.tryReset();
-            if (FJournal)
-                entry = EntryOf(d, id, std::move(before), std::nullopt);
-            own.Commit();
+        if (d.Pg) {
+            d.PgDelete(id);
+        } else {
+            std::optional<TJournalEntry> entry;
+            {
+                TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
+                std::optional<TRowImage> before;
+                if (FJournal)
+                    before = d.ReadImage(id);
+                SQLite::Statement& st = d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1");
+                TResetOnExit reset{st};
+                st.bind(1, static_cast<int64_t>(id));
+                st.exec(); // one statement: one committed transaction
+                st.tryReset();
+                if (FJournal)
+                    entry = EntryOf(d, id, std::move(before), std::nullopt);
+                own.Commit();
+            }
+            Hand(d, FJournal, std::move(entry));
         }
-        Hand(d, FJournal, std::move(entry));
         FState = TDataSetState::Browse;
         FModified = false;
         FEof = false;
@@ -542,6 +614,8 @@ int TTable::RecordCount() {
     return Guard(FImpl->File, [&] {
         TImpl& d = *FImpl;
         const bool filtered = FFiltered && d.FilterField >= 0;
+        if (d.Pg)
+            return d.PgCount(filtered);
         SQLite::Statement& st =
             d.Prepare("SELECT COUNT(*) FROM " + d.Table + " WHERE 1" + d.FilterClause(filtered));
         TResetOnExit reset{st};

@@ -121,8 +121,11 @@ public:
     // what it came from): the rows it names show from the next move on.
     void RestoreFilter(const QString& filterText, bool filtered);
 
-    // The file behind the table (after Open).
+    // The file behind the table (after Open); for a table on a server, "alias/table".
     QString FileName() const;
+    // The server process of a table on a server (0 for a table file, or while not connected):
+    // it names this table's changes on the catalogue's notification channel.
+    int ServerProcess() const;
 
     // Every committed write of a row is handed to the journal with the row's images before and
     // after it (nullptr: none, the default). Each such write is one transaction of its own that
@@ -149,6 +152,8 @@ private:
     void PostRow();
     void CancelRow();
     void Seek(qint64 afterId);
+    void OpenOnServer();
+    void Opened(std::unique_ptr<TImpl> impl);
 };
 
 // A control bound to a field through a data source.

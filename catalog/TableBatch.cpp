@@ -15,7 +15,10 @@ void TTable::StartTransaction() {
         // the backup of a run is taken before its first write, a batch's included
         TSession::Default().BeforeWrite();
         FImpl->StopStream();
-        FImpl->Db->exec("BEGIN IMMEDIATE");
+        if (FImpl->Pg)
+            FImpl->Pg->Begin();
+        else
+            FImpl->Db->exec("BEGIN IMMEDIATE");
     });
     FImpl->Batch.clear();
     FImpl->InTransaction = true;
@@ -29,7 +32,10 @@ void TTable::Commit() {
         Guard(FImpl->File, [&] {
             CheckBrowseMode();
             FImpl->StopStream();
-            FImpl->Db->exec("COMMIT");
+            if (FImpl->Pg)
+                FImpl->Pg->Commit();
+            else
+                FImpl->Db->exec("COMMIT");
         });
     } catch (...) {
         Rollback();
@@ -49,6 +55,10 @@ void TTable::Rollback() noexcept {
     FImpl->StopStream();
     FState = TDataSetState::Browse;
     FModified = false;
+    if (FImpl->Pg) {
+        FImpl->Pg->Rollback();
+        return;
+    }
     try {
         FImpl->Db->exec("ROLLBACK");
     } catch (...) {

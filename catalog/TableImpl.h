@@ -3,6 +3,7 @@
 #include "catalog/BusyWait.h"
 #include "catalog/Journal.h"
 #include "catalog/NativeFiles.h"
+#include "catalog/ServerConnection.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
 #include <QCoreApplication>
@@ -172,6 +173,9 @@ using namespace TableDetail;
 struct TTable::TImpl {
     TBusyWait Busy; // declared before Db: the connection's handler points at it
     std::unique_ptr<SQLite::Database> Db;
+    // The table on a database server instead (an alias of the POSTGRESQL driver); then Db is
+    // empty and every read and write goes through the Pg* members (ServerTable.cpp).
+    std::unique_ptr<Server::TConnection> Pg;
     // Inside StartTransaction .. Commit/Rollback.
     bool InTransaction = false;
     // Statements by their SQL text; declared after Db so they are finalised first.
@@ -208,13 +212,47 @@ struct TTable::TImpl {
         st.clearBindings();
         return st;
     }
+    // The server's stream: pages of rows in ID order, the current row the last one taken.
+    std::vector<std::vector<TValue>> PgPage;
+    size_t PgNext = 0;
+    bool PgStreaming = false;
+    bool PgStreamFiltered = false;
+
+    bool StreamLive() const { return Stream || PgStreaming; }
     void StopStream() {
         if (Stream) {
             Stream->tryReset();
             Stream = nullptr;
         }
+        PgStreaming = false;
+        PgPage.clear();
+        PgNext = 0;
     }
-    std::string Select(const std::string& where, const char* order = " ORDER BY ID") const {
+    bool Active() const { return Db || Pg; }
+
+    // ---- the server engine (ServerTable.cpp) ----
+    struct TPgColumn {
+        QString Name;
+        int Size;
+        bool Integer;
+        bool Id;
+    };
+    std::vector<bool> PgInteger; // per field: read as a number
+    std::string PgNotify;        // the tail that tells the other programs of a change
+    std::vector<TPgColumn> PgOpen(const QString& connInfo, const QString& sqlName);
+    void PgLoad(const Server::TResult& r, int row, std::vector<TValue>& into) const;
+    std::string PgFilterClause(bool filtered, int position) const;
+    void PgBindFilter(std::vector<Server::TParam>& params, bool filtered) const;
+    bool PgReadById(qint64 id);
+    bool PgReadNeighbour(qint64 id, bool after, bool filtered);
+    bool PgSeek(qint64 afterId, bool filtered);
+    bool PgStreamNext();
+    bool PgLocate(const TField& field, bool integer, const QVariant& value, bool filtered);
+    qint64 PgInsert(const std::vector<int>& written);
+    int PgUpdate(const std::vector<int>& written, qint64 id);
+    void PgDelete(qint64 id);
+    int PgCount(bool filtered);
+    std::string Select(const std::string& where, const std::string& order = " ORDER BY ID") const {
         return "SELECT " + SelectList + " FROM " + Table + where + order;
     }
     // " AND field = ?9" when the rows are filtered.
@@ -264,6 +302,8 @@ struct TTable::TImpl {
     }
     // Reads the row with the given ID (whatever the filter); false when it is gone.
     bool ReadById(qint64 id) {
+        if (Pg)
+            return PgReadById(id);
         SQLite::Statement& st = Prepare(Select(" WHERE ID = ?1", ""));
         TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
@@ -297,6 +337,8 @@ struct TTable::TImpl {
 
     // Makes the nearest visible row after (or before) id current; false when there is none.
     bool ReadNeighbour(qint64 id, bool after, bool filtered) {
+        if (Pg)
+            return PgReadNeighbour(id, after, filtered);
         SQLite::Statement& st = Prepare(Select(
             std::string(after ? " WHERE ID > ?1" : " WHERE ID < ?1") + FilterClause(filtered),
             after ? " ORDER BY ID LIMIT 1" : " ORDER BY ID DESC LIMIT 1"));

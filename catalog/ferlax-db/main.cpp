@@ -1,6 +1,7 @@
 // ferlax-db: creates, fills and checks catalogue folders and keeps the engine's aliases.
 
 #include "catalog/Catalog.h"
+#include "catalog/CatalogueCopy.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/NativeFiles.h"
 #include "catalog/Session.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -23,10 +25,17 @@ const char* const Usage =
     "  demo DIR [--groups N] [--docs M] [--seed S]\n"
     "                              make DIR a working folder with a demonstration catalogue\n"
     "                              in DIR/DB and the files its shortcuts name in DIR/files\n"
-    "                              (defaults: 40 groups, 300 shortcuts, seed 1)\n"
+    "                              (defaults: 40 groups, 300 shortcuts, seed 1); with\n"
+    "                              --to ALIAS the tables go to that server alias instead\n"
     "  check DIR                   check the integrity and layout of the tables in DIR\n"
     "                              (or in DIR/DB); exit status 0 only when both are sound\n"
     "  alias NAME PATH             keep the engine alias NAME for the folder PATH\n"
+    "  alias NAME --postgresql CONNINFO\n"
+    "                              keep the alias NAME for a database on a PostgreSQL server\n"
+    "                              (a libpq connection string or URI without a password:\n"
+    "                              the password lives in ~/.pgpass or the file PGPASSFILE names)\n"
+    "  copy FROM TO                copy a whole catalogue between folders and server aliases,\n"
+    "                              keeping the IDs; TO must hold no rows\n"
     "  alias --remove NAME         forget the engine alias NAME\n"
     "  aliases                     list the engine's aliases\n"
     // clang-format off
@@ -95,11 +104,25 @@ bool ParseCount(const QString& text, int& value) {
     return true;
 }
 
+// The connection string when the argument names a server alias of the engine's configuration.
+std::optional<QString> ServerAlias(const QString& arg) {
+    if (arg.contains(QLatin1Char('/')))
+        return std::nullopt;
+    TSession& session = TSession::Default();
+    if (!session.Started() && session.Start(400) != 0)
+        throw EDatabaseError(
+            QStringLiteral("Cannot read the engine configuration %1").arg(TSession::ConfigFile()));
+    if (!session.IsServerAlias(arg))
+        return std::nullopt;
+    return session.AliasConnInfo(arg);
+}
+
 int Demo(const QStringList& args, const QList<QByteArray>& raw) {
     if (args.size() < 2)
         return BadUsage(QStringLiteral("demo needs a folder"));
     Catalog::TDemoOptions options;
     QString dir;
+    QString server;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--groups") || a == QLatin1String("--docs") ||
@@ -118,6 +141,12 @@ int Demo(const QStringList& args, const QList<QByteArray>& raw) {
             } else {
                 (a == QLatin1String("--groups") ? options.Groups : options.Docs) = n;
             }
+        } else if (a == QLatin1String("--to")) {
+            if (i + 1 >= args.size())
+                return BadUsage(QStringLiteral("--to needs a server alias"));
+            server = args[++i];
+            if (!ServerAlias(server))
+                return Fail(QStringLiteral("\"%1\" is no server alias").arg(server));
         } else if (a.startsWith(QLatin1String("--"))) {
             return BadUsage(QStringLiteral("unknown option \"%1\"").arg(a));
         } else if (dir.isEmpty()) {
@@ -135,6 +164,20 @@ int Demo(const QStringList& args, const QList<QByteArray>& raw) {
     if (dir.isEmpty())
         return BadUsage(QStringLiteral("demo needs a folder"));
     Catalog::CreateDemo(dir, options);
+    if (!server.isEmpty()) {
+        // the tables made in DIR/DB go to the server; the folder keeps the files alone
+        const QString db = QDir(dir).absolutePath() + QStringLiteral("/DB");
+        Catalog::Copy({db, QString()}, {QString(), server});
+        for (const char* table : {"/Group.db", "/Docs.db"})
+            QFile::remove(db + QLatin1String(table));
+        QDir().rmdir(db);
+        Out(QStringLiteral("%1: %2 groups, %3 shortcuts on %4, their files in %5/files")
+                .arg(server)
+                .arg(options.Groups)
+                .arg(options.Docs)
+                .arg(server, QDir(dir).absolutePath()));
+        return 0;
+    }
     Out(QStringLiteral("%1: %2 groups, %3 shortcuts")
             .arg(QDir(dir).absolutePath())
             .arg(options.Groups)
@@ -154,6 +197,11 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
     if (command == QLatin1String("create")) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("create needs exactly one folder"));
+        if (const auto server = ServerAlias(args[1])) {
+            Catalog::CreateServerTables(*server, args[1]);
+            Out(QStringLiteral("%1: catalogue created").arg(args[1]));
+            return 0;
+        }
         const QString dir = FolderArgument(raw.value(1), true);
         Catalog::CreateTables(dir);
         Out(QStringLiteral("%1: catalogue created").arg(QDir(dir).absolutePath()));
@@ -166,6 +214,15 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
     if (command == QLatin1String("check")) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("check needs exactly one folder"));
+        if (const auto server = ServerAlias(args[1])) {
+            const QStringList faults = Catalog::CheckServer(*server, args[1]);
+            for (const QString& fault : faults)
+                std::fprintf(stderr, "ferlax-db: %s\n", fault.toLocal8Bit().constData());
+            if (!faults.isEmpty())
+                return 1;
+            Out(QStringLiteral("%1: both tables are sound").arg(args[1]));
+            return 0;
+        }
         QString dir = FolderArgument(raw.value(1), false);
         if (dir.isEmpty() || !QFileInfo::exists(dir))
             return Fail(QStringLiteral("%1: no such folder").arg(args[1]));
@@ -187,9 +244,42 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
                 return Fail(QStringLiteral("no alias \"%1\"").arg(args[2]));
             return 0;
         }
+        if (args.size() == 4 && args[2] == QLatin1String("--postgresql")) {
+            TSession::SavePersistentServerAlias(args[1], args[3]);
+            return 0;
+        }
         if (args.size() != 3 || args[1].startsWith(QLatin1String("--")))
             return BadUsage(QStringLiteral("alias needs a name and a folder"));
         TSession::SavePersistentAlias(args[1], QDir::cleanPath(QDir(args[2]).absolutePath()));
+        return 0;
+    }
+    if (command == QLatin1String("copy")) {
+        if (args.size() != 3)
+            return BadUsage(QStringLiteral("copy needs a source and a target"));
+        Catalog::TPlace places[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString& arg = args[i + 1];
+            if (ServerAlias(arg)) {
+                places[i].Alias = arg;
+                continue;
+            }
+            QString dir = FolderArgument(raw.value(i + 1), i == 1);
+            if (i == 1 && !dir.isEmpty() && !QDir().mkpath(dir))
+                return Fail(QStringLiteral("Cannot create the folder %1").arg(dir));
+            if (dir.isEmpty() || !QFileInfo(dir).isDir())
+                return Fail(QStringLiteral("%1: no such folder or server alias").arg(arg));
+            // a working folder stands for its DB folder, as with check
+            if (!QFileInfo::exists(dir + QStringLiteral("/Group.db")) &&
+                !QFileInfo::exists(dir + QStringLiteral("/Docs.db")) &&
+                QFileInfo(dir + QStringLiteral("/DB")).isDir())
+                dir += QStringLiteral("/DB");
+            places[i].Folder = QDir(dir).absolutePath();
+        }
+        const Catalog::TCopyCounts n = Catalog::Copy(places[0], places[1]);
+        Out(QStringLiteral("%1 -> %2: %3 groups, %4 shortcuts copied")
+                .arg(args[1], args[2])
+                .arg(n.Groups)
+                .arg(n.Docs));
         return 0;
     }
     if (command == QLatin1String("aliases")) {

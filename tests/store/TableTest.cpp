@@ -1,5 +1,6 @@
-// The table store over real SQLite files: visiting, filters, locate, editing, the move rule,
-// widths and errors.
+// The table store over real SQLite files, or (built with FERLAX_STORE_ON_SERVER) over a real
+// PostgreSQL server that the program starts itself: visiting, filters, locate, editing, the move
+// rule, widths and errors.
 
 #include "StoreFixture.h"
 #include <QFileInfo>
@@ -19,7 +20,21 @@ private:
         f.AddDocs({{1, "a"}, {2, "b"}, {1, "c"}, {-1, "d"}, {1, "e"}, {3, "f"}});
     }
 
+#ifdef FERLAX_STORE_ON_SERVER
+    TPgServer Pg;
+#endif
+
 private Q_SLOTS:
+#ifdef FERLAX_STORE_ON_SERVER
+    void initTestCase() {
+        QVERIFY2(Pg.Start(), qPrintable(Pg.Error));
+        TStoreFixture::Server() = &Pg;
+    }
+    void cleanupTestCase() {
+        TStoreFixture::Server() = nullptr;
+        Pg.Stop();
+    }
+#endif
     void visitThroughFilter_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<bool>("filtered");
@@ -344,6 +359,7 @@ private Q_SLOTS:
     }
 
     void engineFailureCarriesSqliteMessage() {
+        FILES_ONLY();
         TStoreFixture f;
         {
             SQLite::Database db(f.File("strict.db"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -389,6 +405,7 @@ private Q_SLOTS:
                                           << "not a table file (a device";
     }
     void openBadTableFile() {
+        FILES_ONLY();
         QFETCH(QString, kind);
         QFETCH(QString, message);
         TStoreFixture f;
@@ -444,6 +461,7 @@ private Q_SLOTS:
 
     // A committed row survives the death of the process that stored it.
     void postedRowSurvivesKilledProcess() {
+        FILES_ONLY();
         TStoreFixture f;
         const pid_t child = fork();
         if (child == 0) {
@@ -476,6 +494,7 @@ private Q_SLOTS:
         QTest::newRow("delete, reader holds the file") << "BEGIN" << true;
     }
     void failedWriteLeavesNoOpenTransaction() {
+        FILES_ONLY();
         QFETCH(QString, lock);
         QFETCH(bool, remove);
         TStoreFixture f;

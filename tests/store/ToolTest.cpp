@@ -288,8 +288,9 @@ private Q_SLOTS:
                 for (std::string& a : args)
                     argv.push_back(a.data());
                 argv.push_back(nullptr);
-                if (::chdir(base.c_str()) == 0)
-                    ::execv(tool.c_str(), argv.data());
+                if (::chdir(base.c_str()) != 0)
+                    ::_exit(126);
+                ::execv(tool.c_str(), argv.data());
                 ::_exit(127);
             }
             int status = 0;

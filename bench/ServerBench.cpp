@@ -1,0 +1,171 @@
+// ferlax-server-bench: the main window on one catalogue kept as SQLite files and on a
+// PostgreSQL server (started by the benchmark itself in a temporary folder): the start (the
+// window made, tree loaded, root list filled), a change of group, and the root list refilled.
+// Prints "name: value unit" lines and the server/files ratios. "--smoke" runs it on a tiny
+// catalogue (proves it works; the figures mean little); "--size DOCS GROUPS" picks another size.
+
+#include "app/Main.h"
+#include "catalog/Catalog.h"
+#include "catalog/Session.h"
+#include "catalog/Table.h"
+#include "controls/Tree.h"
+#include "support/PgServer.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+double TimeMs(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+void Figure(const char* name, double value, const char* unit) {
+    std::printf("%s: %.2f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+// The same rows on both sides, from the same formulas: group g (1-based) under group
+// (g % top) + 1 below the first `top` groups; shortcut d in group (d % groups) + 1.
+void FillFiles(const QString& db, int groups, int docs) {
+    Catalog::CreateTables(db);
+    const int top = std::max(1, groups / 10);
+    SQLite::Database g((db + "/Group.db").toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction tg(g);
+    SQLite::Statement ig(g, "INSERT INTO \"Group\"(Parent, Name) VALUES(?, ?)");
+    for (int i = 1; i <= groups; ++i) {
+        ig.bind(1, i <= top ? 0 : (i % top) + 1);
+        ig.bind(2, "Группа " + std::to_string(i));
+        ig.exec();
+        ig.reset();
+    }
+    tg.commit();
+    SQLite::Database d((db + "/Docs.db").toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction td(d);
+    SQLite::Statement id(d, "INSERT INTO Docs(GroupID, Name, Path, Notes) VALUES(?, ?, ?, '')");
+    for (int i = 1; i <= docs; ++i) {
+        id.bind(1, (i % groups) + 1);
+        id.bind(2, "Ярлык " + std::to_string(i));
+        id.bind(3, "/srv/docs/" + std::to_string(i) + ".odt");
+        id.exec();
+        id.reset();
+    }
+    td.commit();
+}
+bool FillServer(TPgServer& pg, const QString& connInfo, int groups, int docs) {
+    Catalog::CreateServerTables(connInfo, "bench");
+    const int top = std::max(1, groups / 10);
+    return pg.Exec("ferlax_test",
+                   QStringLiteral("INSERT INTO \"Group\"(\"Parent\", \"Name\") SELECT CASE WHEN "
+                                  "i <= %1 THEN 0 ELSE (i %% %1) + 1 END, 'Группа ' || i FROM "
+                                  "generate_series(1, %2) AS i")
+                       .arg(top)
+                       .arg(groups)
+                       .replace("%%", "%")) &&
+           pg.Exec(
+               "ferlax_test",
+               QStringLiteral("INSERT INTO \"Docs\"(\"GroupID\", \"Name\", \"Path\", \"Notes\") "
+                              "SELECT (i %% %1) + 1, 'Ярлык ' || i, '/srv/docs/' || i || "
+                              "'.odt', '' FROM generate_series(1, %2) AS i")
+                   .arg(groups)
+                   .arg(docs)
+                   .replace("%%", "%")) &&
+           pg.Exec("ferlax_test", "ANALYZE");
+}
+
+struct TFigures {
+    double Start = 0, Switch = 0, Root = 0;
+};
+
+TFigures Measure(const QString& workDir, int runs) {
+    QDir::setCurrent(workDir);
+    TFigures f;
+    std::vector<double> starts, switches, roots;
+    for (int r = 0; r < runs; ++r) {
+        std::unique_ptr<TfmMain> w;
+        starts.push_back(TimeMs([&] {
+            TSession::Default().Reset();
+            w = std::make_unique<TfmMain>(TPlatformServices::Real());
+            QApplication::processEvents();
+        }));
+        if (w->CatalogueFailed()) {
+            std::fprintf(stderr, "cannot open the catalogue in %s\n", qPrintable(workDir));
+            std::exit(2);
+        }
+        TGroupTreeView* tree = w->TreeView;
+        TTreeNode* a = w->NodeOfGroup(2);
+        TTreeNode* b = w->NodeOfGroup(3);
+        switches.push_back(TimeMs([&] {
+                               tree->Select(a);
+                               QApplication::processEvents();
+                               tree->Select(b);
+                               QApplication::processEvents();
+                           }) /
+                           2);
+        roots.push_back(TimeMs([&] {
+            tree->Select(tree->FirstNode());
+            QApplication::processEvents();
+        }));
+    }
+    f.Start = Median(starts);
+    f.Switch = Median(switches);
+    f.Root = Median(roots);
+    return f;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool smoke = app.arguments().contains(QStringLiteral("--smoke"));
+    int groups = smoke ? 50 : 50000, docs = smoke ? 1000 : 1000000;
+    const int runs = smoke ? 1 : 3;
+    // "--size DOCS GROUPS": another size of catalogue
+    const qsizetype at = app.arguments().indexOf(QStringLiteral("--size"));
+    if (at > 0 && at + 2 < app.arguments().size()) {
+        docs = std::max(1, app.arguments()[at + 1].toInt());
+        groups = std::max(3, app.arguments()[at + 2].toInt());
+    }
+
+    TPgServer pg;
+    if (!pg.Start()) {
+        std::fprintf(stderr, "the PostgreSQL server cannot start: %s\n", qPrintable(pg.Error));
+        return 2;
+    }
+    QTemporaryDir files, server;
+    FillFiles(files.path() + "/DB", groups, docs);
+    if (!FillServer(pg, pg.ConnInfo(), groups, docs)) {
+        std::fprintf(stderr, "cannot fill the server: %s\n", qPrintable(pg.Error));
+        return 2;
+    }
+    std::printf("catalogue: %d groups, %d shortcuts\n", groups, docs);
+    const QString configHome = server.path() + "/config";
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(files.path() + "/config"));
+    const TFigures onFiles = Measure(files.path(), runs);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    TSession::SavePersistentServerAlias("Ferlax", pg.ConnInfo());
+    const TFigures onServer = Measure(server.path(), runs);
+
+    Figure("files start", onFiles.Start, "ms");
+    Figure("server start", onServer.Start, "ms");
+    Figure("files group switch", onFiles.Switch, "ms");
+    Figure("server group switch", onServer.Switch, "ms");
+    Figure("files root list", onFiles.Root, "ms");
+    Figure("server root list", onServer.Root, "ms");
+    std::printf("ratios server/files: start %.2f, group switch %.2f, root list %.2f\n",
+                onServer.Start / onFiles.Start, onServer.Switch / onFiles.Switch,
+                onServer.Root / onFiles.Root);
+    return 0;
+}

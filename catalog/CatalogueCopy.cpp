@@ -1,0 +1,226 @@
+// Copying a whole catalogue between a folder of table files and a database server.
+#include "catalog/CatalogueCopy.h"
+#include "catalog/Catalog.h"
+#include "catalog/DatabaseError.h"
+#include "catalog/ServerConnection.h"
+#include "catalog/Session.h"
+#include "catalog/Table.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <functional>
+#include <sqlite3.h>
+
+namespace Catalog {
+
+namespace {
+struct TTableCopy {
+    const char* Table;
+    std::vector<std::pair<const char*, bool>> Fields; // name, integer; ID first
+};
+const std::vector<TTableCopy>& Tables() {
+    static const std::vector<TTableCopy> tables{
+        {"Group", {{"ID", true}, {"Parent", true}, {"Name", false}}},
+        {"Docs",
+         {{"ID", true}, {"GroupID", true}, {"Name", false}, {"Path", false}, {"Notes", false}}}};
+    return tables;
+}
+
+using TRow = std::vector<std::optional<QString>>;
+
+QString Where(const TPlace& place) {
+    return place.Alias.isEmpty() ? place.Folder : place.Alias;
+}
+
+// Visits the rows of one table of the source in ID order; an integer field that holds no
+// whole number stops the copy (the other side could not store it as it is).
+void ReadRows(const TPlace& from, const TTableCopy& copy,
+              const std::function<void(const TRow&)>& take) {
+    TTable t;
+    t.DatabaseName = from.Alias.isEmpty() ? from.Folder : from.Alias;
+    t.TableName = QString::fromLatin1(copy.Table) + QStringLiteral(".db");
+    t.Open();
+    std::vector<TField*> fields;
+    for (const auto& [name, integer] : copy.Fields)
+        fields.push_back(&t.FieldByName(QString::fromLatin1(name)));
+    TRow row(fields.size());
+    for (t.First(); !t.Eof(); t.Next()) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const TField& f = *fields[i];
+            if (f.IsNull() && copy.Fields[i].second) {
+                row[i].reset();
+                continue;
+            }
+            if (copy.Fields[i].second && !f.TryAsInteger())
+                throw EDatabaseError(
+                    QStringLiteral("%1: row %2 of %3: %4 \"%5\" is no whole number")
+                        .arg(Where(from), fields[0]->AsString(), QLatin1String(copy.Table),
+                             f.FieldName(), f.AsString()));
+            row[i] = copy.Fields[i].second ? QString::number(*f.TryAsInteger()) : f.AsString();
+            if (!copy.Fields[i].second && f.IsNull())
+                row[i].reset();
+        }
+        take(row);
+    }
+}
+
+// The highest ID the source ever gave (its sequence), so the copy never gives one again.
+qint64 SourceHighWater(const TPlace& from, const char* table) {
+    if (from.Alias.isEmpty()) {
+        try {
+            SQLite::Database db(QFile::encodeName(from.Folder + QLatin1Char('/') +
+                                                  QLatin1String(table) + QStringLiteral(".db"))
+                                    .toStdString(),
+                                SQLite::OPEN_READONLY);
+            SQLite::Statement st(db, "SELECT seq FROM sqlite_sequence WHERE name = ?1");
+            st.bind(1, table);
+            return st.executeStep() ? st.getColumn(0).getInt64() : 0;
+        } catch (const SQLite::Exception&) {
+            return 0; // no sequence table: the rows' highest ID counts
+        }
+    }
+    Server::TConnection c(TSession::Default().AliasConnInfo(from.Alias), from.Alias);
+    const Server::TResult r =
+        c.Exec("SELECT pg_sequence_last_value(pg_get_serial_sequence($1, 'ID')::regclass)",
+               {"\"" + std::string(table) + "\""});
+    return r.Rows() && !r.IsNull(0, 0) ? r.Int(0, 0) : 0;
+}
+
+TCopyCounts CopyToServer(const TPlace& from, const TPlace& to) {
+    Server::TConnection c(TSession::Default().AliasConnInfo(to.Alias), to.Alias);
+    TCopyCounts counts;
+    c.Connect();
+    c.Begin();
+    try {
+        const Server::TResult exists = c.Exec(
+            "SELECT to_regclass('\"Group\"') IS NOT NULL, to_regclass('\"Docs\"') IS NOT NULL");
+        const bool group = exists.Text(0, 0) == QLatin1String("t");
+        const bool docs = exists.Text(0, 1) == QLatin1String("t");
+        if (!group && !docs)
+            for (const char* sql : {GroupServerSql, DocsServerSql, DocsServerIndexSql})
+                c.ExecPlain(sql);
+        else if (!group || !docs)
+            throw EDatabaseError(
+                QStringLiteral("%1: only one of the two tables is there").arg(to.Alias));
+        for (const TTableCopy& copy : Tables()) {
+            const std::string table = "\"" + std::string(copy.Table) + "\"";
+            if (c.Exec("SELECT EXISTS (SELECT 1 FROM " + table + ")").Text(0, 0) ==
+                QLatin1String("t"))
+                throw EDatabaseError(
+                    QStringLiteral(
+                        "%1: table %2 holds rows; a catalogue is copied only into empty tables")
+                        .arg(to.Alias, QLatin1String(copy.Table)));
+            std::string names, marks;
+            for (size_t i = 0; i < copy.Fields.size(); ++i) {
+                names += (i ? ", \"" : "\"") + std::string(copy.Fields[i].first) + "\"";
+                marks += (i ? ", $" : "$") + std::to_string(i + 1);
+            }
+            const std::string insert = "INSERT INTO " + table + " (" + names +
+                                       ") OVERRIDING SYSTEM VALUE VALUES (" + marks + ")";
+            qint64 highest = 0;
+            int& n = copy.Table == std::string("Group") ? counts.Groups : counts.Docs;
+            ReadRows(from, copy, [&](const TRow& row) {
+                std::vector<Server::TParam> params;
+                for (const auto& v : row)
+                    params.push_back(v ? std::optional<std::string>(v->toStdString())
+                                       : std::nullopt);
+                c.Exec(insert, params);
+                highest = std::max(highest, row[0]->toLongLong());
+                ++n;
+            });
+            highest = std::max(highest, SourceHighWater(from, copy.Table));
+            if (highest > 0)
+                c.Exec("SELECT setval(pg_get_serial_sequence($1, 'ID'), $2::bigint)",
+                       {table, std::to_string(highest)});
+        }
+        c.Commit();
+    } catch (...) {
+        c.Rollback();
+        throw;
+    }
+    return counts;
+}
+
+TCopyCounts CopyToFolder(const TPlace& from, const TPlace& to) {
+    const QString group = to.Folder + QStringLiteral("/Group.db");
+    const QString docs = to.Folder + QStringLiteral("/Docs.db");
+    const bool made = !QFileInfo::exists(group) && !QFileInfo::exists(docs);
+    if (made)
+        CreateTables(to.Folder);
+    TCopyCounts counts;
+    try {
+        SQLite::Database db(QFile::encodeName(group).toStdString(), SQLite::OPEN_READWRITE);
+        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        db.exec("PRAGMA synchronous = FULL");
+        SQLite::Statement attach(db, "ATTACH DATABASE ?1 AS docs");
+        attach.bind(1, QFile::encodeName(docs).toStdString());
+        attach.exec();
+        SQLite::Transaction tr(db, SQLite::TransactionBehavior::IMMEDIATE);
+        for (const TTableCopy& copy : Tables()) {
+            const std::string table =
+                std::string(copy.Table == std::string("Group") ? "main" : "docs") + ".\"" +
+                copy.Table + "\"";
+            if (db.execAndGet("SELECT EXISTS (SELECT 1 FROM " + table + ")").getInt() != 0)
+                throw EDatabaseError(
+                    QStringLiteral(
+                        "%1: table %2 holds rows; a catalogue is copied only into empty tables")
+                        .arg(to.Folder, QLatin1String(copy.Table)));
+            std::string names, marks;
+            for (size_t i = 0; i < copy.Fields.size(); ++i) {
+                names += (i ? ", " : "") + std::string(copy.Fields[i].first);
+                marks += i ? ", ?" : "?";
+            }
+            SQLite::Statement insert(db, "INSERT INTO " + table + " (" + names + ") VALUES (" +
+                                             marks + ")");
+            int& n = copy.Table == std::string("Group") ? counts.Groups : counts.Docs;
+            ReadRows(from, copy, [&](const TRow& row) {
+                for (size_t i = 0; i < row.size(); ++i) {
+                    if (!row[i])
+                        insert.bind(int(i + 1));
+                    else if (copy.Fields[i].second)
+                        insert.bind(int(i + 1), static_cast<int64_t>(row[i]->toLongLong()));
+                    else
+                        insert.bind(int(i + 1), row[i]->toStdString());
+                }
+                insert.exec();
+                insert.reset();
+                ++n;
+            });
+            const std::string schema = copy.Table == std::string("Group") ? "main" : "docs";
+            SQLite::Statement seq(
+                db, "UPDATE " + schema + ".sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2");
+            seq.bind(1, static_cast<int64_t>(SourceHighWater(from, copy.Table)));
+            seq.bind(2, copy.Table);
+            seq.exec();
+        }
+        tr.commit();
+    } catch (const SQLite::Exception& e) {
+        if (made) {
+            QFile::remove(group);
+            QFile::remove(docs);
+        }
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(to.Folder, QString::fromUtf8(e.what())));
+    } catch (...) {
+        if (made) {
+            QFile::remove(group);
+            QFile::remove(docs);
+        }
+        throw;
+    }
+    return counts;
+}
+} // namespace
+
+TCopyCounts Copy(const TPlace& from, const TPlace& to) {
+    const bool same =
+        from.Alias.isEmpty() == to.Alias.isEmpty() &&
+        (from.Alias.isEmpty() ? QDir(from.Folder).canonicalPath() == QDir(to.Folder).canonicalPath()
+                              : from.Alias.compare(to.Alias, Qt::CaseInsensitive) == 0);
+    if (same)
+        throw EDatabaseError(
+            QStringLiteral("%1: a catalogue cannot be copied onto itself").arg(Where(from)));
+    return to.Alias.isEmpty() ? CopyToFolder(from, to) : CopyToServer(from, to);
+}
+
+} // namespace Catalog

@@ -1,0 +1,20 @@
+#pragma once
+// Copying a whole catalogue between any two places: a folder of table files or a server alias.
+#include <QString>
+
+namespace Catalog {
+// One end of a copy: a server alias of the session, else a folder (absolute).
+struct TPlace {
+    QString Folder;
+    QString Alias;
+};
+struct TCopyCounts {
+    int Groups = 0;
+    int Docs = 0;
+};
+// Copies both tables with their IDs, in one transaction on the target, and carries the highest
+// ID the source ever gave, so the target never gives one of them again. A target without the
+// tables gets them; a target whose tables hold rows is refused, and so is a copy onto itself.
+// On any failure the target is as it was.
+TCopyCounts Copy(const TPlace& from, const TPlace& to);
+} // namespace Catalog

@@ -1,0 +1,328 @@
+#include "catalog/ServerConnection.h"
+#include "catalog/BusyWait.h"
+#include "catalog/DatabaseError.h"
+#include "catalog/Session.h"
+#include <libpq-fe.h>
+#include <poll.h>
+
+namespace Server {
+
+namespace {
+// The first line of a libpq message, without "FATAL:" and the like.
+QString FirstLine(const char* text) {
+    QString s = QString::fromUtf8(text ? text : "").trimmed();
+    const qsizetype nl = s.indexOf(QLatin1Char('\n'));
+    if (nl >= 0)
+        s.truncate(nl);
+    for (const char* prefix : {"FATAL:", "ERROR:", "ВАЖНО:", "ОШИБКА:"})
+        if (s.startsWith(QString::fromUtf8(prefix)))
+            s = s.mid(qsizetype(qstrlen(prefix))).trimmed();
+    return s.isEmpty() ? QStringLiteral("unknown server error") : s;
+}
+
+// Waits until the connection's socket is ready, up to 10 ms; when the server takes longer the
+// program is kept alive before the next wait.
+void WaitSocket(pg_conn* conn, bool forWrite) {
+    pollfd p{PQsocket(conn), short(forWrite ? POLLOUT : POLLIN), 0};
+    if (::poll(&p, 1, 10) == 0)
+        TKeepAlive::Process();
+}
+// Reads what an idle connection's server sent (a closing notice, the end of the stream) without
+// waiting; false when the server closed the connection.
+bool Healthy(pg_conn* conn) {
+    for (int round = 0; round < 4; ++round) {
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(conn))
+            return false;
+    }
+    return PQstatus(conn) == CONNECTION_OK;
+}
+} // namespace
+
+QString ConnInfoFault(const QString& connInfo) {
+    if (connInfo.trimmed().isEmpty())
+        return QStringLiteral("the connection string is empty");
+    if (connInfo.contains(QLatin1Char('\n')) || connInfo.contains(QLatin1Char('\r')))
+        return QStringLiteral("the connection string has a line break");
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &error);
+    if (!options) {
+        const QString reason = FirstLine(error);
+        PQfreemem(error);
+        return QStringLiteral("the connection string cannot be read: %1").arg(reason);
+    }
+    QString fault;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            fault = QStringLiteral("the connection string holds a password; keep it in "
+                                   "~/.pgpass (or the file PGPASSFILE names) instead");
+    PQconninfoFree(options);
+    return fault;
+}
+
+// ---- TResult ----------------------------------------------------------------------------
+
+TResult& TResult::operator=(TResult&& other) noexcept {
+    if (this != &other) {
+        PQclear(R);
+        R = other.R;
+        other.R = nullptr;
+    }
+    return *this;
+}
+TResult::~TResult() {
+    PQclear(R);
+}
+int TResult::Rows() const {
+    return R ? PQntuples(R) : 0;
+}
+int TResult::Columns() const {
+    return R ? PQnfields(R) : 0;
+}
+bool TResult::IsNull(int row, int column) const {
+    return PQgetisnull(R, row, column) != 0;
+}
+QString TResult::Text(int row, int column) const {
+    return QString::fromUtf8(PQgetvalue(R, row, column), PQgetlength(R, row, column));
+}
+qint64 TResult::Int(int row, int column) const {
+    return QByteArray(PQgetvalue(R, row, column)).toLongLong();
+}
+int TResult::Affected() const {
+    return R ? QByteArray(PQcmdTuples(R)).toInt() : 0;
+}
+
+// ---- TConnection ------------------------------------------------------------------------
+
+TConnection::TConnection(QString connInfo, QString label)
+    : FConnInfo(std::move(connInfo)), FLabel(std::move(label)) {}
+
+TConnection::~TConnection() {
+    Drop();
+}
+
+void TConnection::Drop() {
+    if (FConn)
+        PQfinish(FConn);
+    FConn = nullptr;
+    FPrepared.clear();
+    FLockTimeout = -1;
+}
+
+int TConnection::BackendPid() const {
+    return FConn && PQstatus(FConn) == CONNECTION_OK ? PQbackendPID(FConn) : 0;
+}
+
+void TConnection::Connect() {
+    // A server that stopped or restarted since the last statement closed the connection: what
+    // it left is read first, so the broken connection is made again before anything is sent.
+    if (FConn && PQstatus(FConn) == CONNECTION_OK && !PQisBusy(FConn) && Healthy(FConn))
+        return;
+    if (FConn && FInTransaction) {
+        FLostInTransaction = true;
+        CheckNotLost();
+    }
+    Drop();
+    if (const QString fault = ConnInfoFault(FConnInfo); !fault.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(FLabel, fault));
+    // The defaults come first: what the connection string says wins over them.
+    const QByteArray info = FConnInfo.toUtf8();
+    const char* keys[] = {"connect_timeout",
+                          "keepalives_idle",
+                          "keepalives_interval",
+                          "keepalives_count",
+                          "application_name",
+                          "dbname",
+                          nullptr};
+    const char* values[] = {"10", "5", "2", "3", "ferlax", info.constData(), nullptr};
+    FConn = PQconnectStartParams(keys, values, 1);
+    if (!FConn)
+        throw EDatabaseError(QStringLiteral("%1: out of memory").arg(FLabel));
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED &&
+           PQstatus(FConn) != CONNECTION_BAD) {
+        WaitSocket(FConn, state == PGRES_POLLING_WRITING);
+        state = PQconnectPoll(FConn);
+    }
+    if (PQstatus(FConn) != CONNECTION_OK) {
+        const QString reason = FirstLine(PQerrorMessage(FConn));
+        Drop();
+        throw EDatabaseError(
+            QStringLiteral("%1: нет связи с сервером каталога: %2").arg(FLabel, reason));
+    }
+    Setup();
+}
+
+void TConnection::Setup() {
+    if (PQsetClientEncoding(FConn, "UTF8") != 0) {
+        const QString reason = FirstLine(PQerrorMessage(FConn));
+        Drop();
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(FLabel, reason));
+    }
+    PQsetnonblocking(FConn, 0);
+}
+
+void TConnection::FailSend() {
+    if (PQstatus(FConn) == CONNECTION_BAD)
+        Lost(FirstLine(PQerrorMessage(FConn)));
+    throw EDatabaseError(QStringLiteral("%1: %2").arg(FLabel, FirstLine(PQerrorMessage(FConn))));
+}
+
+void TConnection::Lost(const QString& reason) {
+    if (FInTransaction)
+        FLostInTransaction = true;
+    Drop();
+    throw EDatabaseError(
+        QStringLiteral("%1: связь с сервером каталога прервалась (%2). Команда не выполнена, "
+                       "ничего из неё не записано; следующая команда подключится снова.")
+            .arg(FLabel, reason));
+}
+
+// Collects the results of the statement sent; throws for a failed one.
+TResult TConnection::Wait(const char* what) {
+    Q_UNUSED(what);
+    TResult last;
+    pg_result* failed = nullptr;
+    for (;;) {
+        while (PQisBusy(FConn)) {
+            if (!PQconsumeInput(FConn))
+                break;
+            if (PQisBusy(FConn))
+                WaitSocket(FConn, false);
+        }
+        pg_result* r = PQgetResult(FConn);
+        if (!r)
+            break;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
+            status == PGRES_NONFATAL_ERROR) {
+            if (failed)
+                PQclear(r);
+            else
+                failed = r;
+        } else {
+            last = TResult(r);
+        }
+        if (PQstatus(FConn) == CONNECTION_BAD)
+            break;
+    }
+    if (PQstatus(FConn) == CONNECTION_BAD) {
+        const QString reason =
+            FirstLine(failed ? PQresultErrorMessage(failed) : PQerrorMessage(FConn));
+        PQclear(failed);
+        Lost(reason);
+    }
+    if (failed) {
+        const QByteArray state = PQresultErrorField(failed, PG_DIAG_SQLSTATE);
+        const QString primary = FirstLine(PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY)
+                                              ? PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY)
+                                              : PQresultErrorMessage(failed));
+        PQclear(failed);
+        if (state == "55P03") // lock_not_available: lock_timeout ran out
+            throw EDatabaseError(QStringLiteral("Каталог занят другой программой: %1").arg(FLabel));
+        if (state.startsWith("57P") || state.startsWith("08")) // shut down, connection faults
+            Lost(primary);
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(FLabel, primary));
+    }
+    return last;
+}
+
+void TConnection::SyncLockTimeout() {
+    const int wanted = TSession::Default().BusyTimeout();
+    if (wanted == FLockTimeout)
+        return;
+    // A zero lock_timeout would wait for ever: the shortest wait is one millisecond.
+    const std::string sql = "SET lock_timeout = " + std::to_string(wanted > 0 ? wanted : 1);
+    if (!PQsendQuery(FConn, sql.c_str()))
+        FailSend();
+    Wait("lock timeout");
+    FLockTimeout = wanted;
+}
+
+TResult TConnection::Exec(const std::string& sql, const std::vector<TParam>& params) {
+    CheckNotLost();
+    Connect();
+    SyncLockTimeout();
+    auto it = FPrepared.find(sql);
+    if (it == FPrepared.end()) {
+        const std::string name = "s" + std::to_string(FPrepared.size() + 1);
+        if (!PQsendPrepare(FConn, name.c_str(), sql.c_str(), int(params.size()), nullptr))
+            FailSend();
+        Wait("prepare");
+        it = FPrepared.emplace(sql, name).first;
+    }
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const TParam& p : params)
+        values.push_back(p ? p->c_str() : nullptr);
+    if (!PQsendQueryPrepared(FConn, it->second.c_str(), int(values.size()), values.data(), nullptr,
+                             nullptr, 0))
+        FailSend();
+    return Wait("statement");
+}
+
+void TConnection::CheckNotLost() const {
+    if (FLostInTransaction)
+        throw EDatabaseError(
+            QStringLiteral("%1: связь с сервером каталога прервалась во время пакета "
+                           "изменений; пакет не записан")
+                .arg(FLabel));
+}
+
+void TConnection::ExecPlain(const char* sql) {
+    CheckNotLost();
+    Connect();
+    if (!PQsendQuery(FConn, sql))
+        FailSend();
+    Wait(sql);
+}
+
+void TConnection::Begin() {
+    if (FInTransaction)
+        return;
+    FLostInTransaction = false;
+    ExecPlain("BEGIN");
+    FInTransaction = true;
+}
+
+void TConnection::Commit() {
+    CheckNotLost();
+    ExecPlain("COMMIT");
+    FInTransaction = false;
+}
+
+void TConnection::Rollback() noexcept {
+    const bool open = FInTransaction && !FLostInTransaction;
+    FInTransaction = false;
+    FLostInTransaction = false;
+    if (!open || !FConn || PQstatus(FConn) != CONNECTION_OK)
+        return;
+    try {
+        ExecPlain("ROLLBACK");
+    } catch (...) {
+        // the server lost the batch already
+    }
+}
+
+TResult TConnection::ExecWrite(const std::string& sql, const std::vector<TParam>& params) {
+    if (!FInTransaction)
+        return Exec(sql, params); // one statement: one transaction
+    ExecPlain("SAVEPOINT row_write");
+    try {
+        TResult r = Exec(sql, params);
+        ExecPlain("RELEASE SAVEPOINT row_write");
+        return r;
+    } catch (...) {
+        if (!FLostInTransaction && FConn && PQstatus(FConn) == CONNECTION_OK) {
+            try {
+                ExecPlain("ROLLBACK TO SAVEPOINT row_write");
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+} // namespace Server

@@ -1,0 +1,96 @@
+#pragma once
+// A connection to the PostgreSQL server that holds a catalogue's tables, through libpq.
+//
+// Every statement is sent with its values bound as parameters (never pasted into the SQL),
+// prepared once per connection and run again by name. While the server works the program
+// stays alive (TKeepAlive); a row another program holds locked past the session's busy
+// timeout fails as "Каталог занят другой программой". A connection that broke is made again at
+// the next statement; one that breaks during a statement, or inside an open batch, fails that
+// statement with a message that says the server was lost and nothing of it was stored.
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace Server {
+// Parses a libpq connection string or URI; returns the fault (an unreadable text, or a
+// password in it: passwords live in ~/.pgpass or PGPASSFILE, never in the engine's
+// configuration), empty when the text can be kept.
+QString ConnInfoFault(const QString& connInfo);
+
+// One value bound to a statement; nothing is NULL.
+using TParam = std::optional<std::string>;
+
+class TResult {
+public:
+    TResult() = default;
+    explicit TResult(pg_result* r) : R(r) {}
+    TResult(TResult&& other) noexcept : R(other.R) { other.R = nullptr; }
+    TResult& operator=(TResult&& other) noexcept;
+    ~TResult();
+    int Rows() const;
+    int Columns() const;
+    bool IsNull(int row, int column) const;
+    QString Text(int row, int column) const;
+    qint64 Int(int row, int column) const;
+    // Rows an INSERT, UPDATE or DELETE touched.
+    int Affected() const;
+
+private:
+    pg_result* R = nullptr;
+};
+
+class TConnection {
+public:
+    // label: how messages name the catalogue (the alias).
+    TConnection(QString connInfo, QString label);
+    ~TConnection();
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    // Connects when not connected; throws EDatabaseError with the server's reason.
+    void Connect();
+    // Runs one statement (prepared once per connection) with bound values.
+    TResult Exec(const std::string& sql, const std::vector<TParam>& params = {});
+    // Runs statements without values (transaction control, settings).
+    void ExecPlain(const char* sql);
+
+    // A batch: BEGIN .. COMMIT / ROLLBACK. Inside it every Exec is guarded by a savepoint, so
+    // a refused statement leaves the batch's earlier rows in it (as the file engine does).
+    void Begin();
+    void Commit();
+    void Rollback() noexcept;
+    bool InTransaction() const { return FInTransaction; }
+    // A statement that changes rows: inside a batch it is undone alone when it fails.
+    TResult ExecWrite(const std::string& sql, const std::vector<TParam>& params);
+
+    const QString& Label() const { return FLabel; }
+    // The server process of this connection (0 when not connected).
+    int BackendPid() const;
+    pg_conn* Handle() const { return FConn; }
+
+private:
+    QString FConnInfo;
+    QString FLabel;
+    pg_conn* FConn = nullptr;
+    bool FInTransaction = false;
+    bool FLostInTransaction = false;
+    int FLockTimeout = -1;
+    std::unordered_map<std::string, std::string> FPrepared; // SQL -> statement name
+    void Drop();
+    void Setup();
+    void SyncLockTimeout();
+    void CheckNotLost() const;
+    TResult Wait(const char* what);
+    [[noreturn]] void FailSend();
+    [[noreturn]] void Lost(const QString& reason);
+};
+
+// The channel every program on a catalogue listens on; the payload names the table.
+inline constexpr const char* NotifyChannel = "ferlax_catalogue";
+} // namespace Server
