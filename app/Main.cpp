@@ -95,6 +95,7 @@ void TfmMain::FormCreate(QObject*) {
     }
     // 13
     LoadGroupTree();
+    CreateContextMenus();
 
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this,

@@ -12,7 +12,9 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractItemView;
 class QAction;
+class QContextMenuEvent;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -168,6 +170,21 @@ public:
     // The desktop session ends: saves the placement and section "Options" without asking.
     void SessionEnding();
 
+    // ---- app/ContextMenus.cpp: the context menus of the tree and the list ----
+    // The tree and the views of the list answer context menu requests with these menus.
+    void CreateContextMenus();
+    // A context menu request that reached the view's viewport.
+    void ContextMenuRequested(QAbstractItemView* view, QContextMenuEvent* event);
+    QMenu* ShortcutMenu();
+    QMenu* GroupMenu(TTreeNode* node);
+    // The paths of the selected shortcuts, in display order.
+    QStringList SelectedPaths() const;
+    void OpenSelectedWith(const QString& appId, const QString& appName);
+    void OpenSelectedWithOther();
+    void ShowSelectedInFolder();
+    // The clipboard gets the selected shortcuts' paths as text and as a URI list.
+    void CopySelectedPaths();
+
     // ---- catalog/ via app/: opening ----
     void OpenCatalogue();
 
@@ -269,6 +286,7 @@ private:
     void DialogMinimized(QWidget* dialog);
     void ShowDialogsAgain();
     void UpdateTrayMenu();
+    void PopUp(QMenu* menu, const QPoint& at);
 
     // app/MainLayout.cpp
     void CreateControls();
