@@ -116,6 +116,7 @@ void TfmMain::SessionEnding() {
     }
     try {
         WriteSettings();
+        WriteState();
     } catch (const std::exception& e) {
         qWarning("Writing the settings failed: %s", e.what());
     }
@@ -132,6 +133,7 @@ void TfmMain::FormActivate(QObject*) {
         SetResGaugeVisible(FShowResources);
     if (FAutoExpandTree)
         sbFolderZoomInClick(sbFolderZoomIn);
+    ReadState();
     LoadDocList();
 }
 
@@ -143,6 +145,7 @@ void TfmMain::FormClose(QObject*, TCloseAction& Action) {
     }
     Timer->stop();
     WriteSettings();
+    WriteState();
 }
 
 // Panel 0 takes what the window's width leaves to it; the resources panel (100) and the clock

@@ -192,6 +192,9 @@ public:
     QString SettingsFileName() const; // FAppDir + "/Ferlax.ini"
     void ReadSettings();
     void WriteSettings();
+    // app/State.cpp: section "State" (splitter, column widths, expanded and selected groups).
+    void ReadState();
+    void WriteState();
 
     // ---- tree/ ----
     void LoadGroupTree();
