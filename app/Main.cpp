@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -96,6 +97,7 @@ void TfmMain::FormCreate(QObject*) {
     // 13
     LoadGroupTree();
     CreateContextMenus();
+    CreateFind();
 
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this,
@@ -446,6 +448,10 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
         PreviewedKey = e;
         PreviewedTarget = watched;
         auto* key = static_cast<QKeyEvent*>(e);
+        if (edFind && FindKey(key))
+            return true;
+        if (w == edFind)
+            break; // the find field's keys edit its text
         int k = key->key();
         FormKeyDown(this, k, key->modifiers());
         if (CommandKeyDown(key))

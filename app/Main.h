@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QAbstractItemView;
 class QAction;
@@ -18,6 +19,7 @@ class QContextMenuEvent;
 class QFrame;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QMimeData;
@@ -185,6 +187,22 @@ public:
     // The clipboard gets the selected shortcuts' paths as text and as a URI list.
     void CopySelectedPaths();
 
+    // ---- app/Find.cpp: finding shortcuts in the whole catalogue ----
+    QLineEdit* edFind = nullptr;
+    QToolButton* sbFind = nullptr;
+    void CreateFind();
+    // Shows the find field (Ctrl+F); the list shows the matches of its text.
+    void StartFind();
+    // Hides it; backToGroup selects the group that was selected before (Esc).
+    void EndFind(bool backToGroup);
+    // True while the list shows matches instead of a group.
+    bool FindActive() const;
+    // The keys of finding (Ctrl+F, Esc, Down in the field); true when the key was taken.
+    bool FindKey(QKeyEvent* event);
+    void ReloadFind();
+    void RunFind();
+    void ShowFindMatches();
+
     // ---- catalog/ via app/: opening ----
     void OpenCatalogue();
 
@@ -281,6 +299,8 @@ private:
     QTimer* FTrayAnimation = nullptr;
     QVector<QIcon> FTrayFrames;
     QPointer<QWidget> FLastActiveWindow;
+    struct TFind;
+    std::shared_ptr<TFind> FFind;
 
     // Asks for the keyboard focus after the first show and when a dialog over the window closes.
     void TakeFocusBack();
