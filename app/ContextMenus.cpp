@@ -149,7 +149,11 @@ void TfmMain::ContextMenuRequested(QAbstractItemView* view, QContextMenuEvent* e
             view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
     }
-    // the keyboard's request is about the selection, wherever the current item is
+    // the keyboard's request is about the selection, wherever the current item is; without a
+    // selection, about the current item
+    if (!mouse && ListView->SelCount() == 0 && view->currentIndex().isValid())
+        view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect |
+                                                                 QItemSelectionModel::Rows);
     if (ListView->SelCount() == 0)
         return;
     PopUp(ShortcutMenu(), event->globalPos());

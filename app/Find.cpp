@@ -101,8 +101,12 @@ bool TfmMain::FindKey(QKeyEvent* e) {
     }
     if (e->key() == Qt::Key_Down && held == Qt::NoModifier &&
         QApplication::focusWidget() == edFind) {
-        if (QAbstractItemView* view = ListView->ActiveView())
+        if (QAbstractItemView* view = ListView->ActiveView()) {
             view->setFocus(Qt::TabFocusReason);
+            // the first match becomes the current one, selected, when none is
+            if (ListView->SelCount() == 0 && view->model() && view->model()->rowCount() > 0)
+                view->setCurrentIndex(view->model()->index(0, 0));
+        }
         return true;
     }
     return false;
