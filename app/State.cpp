@@ -9,10 +9,13 @@
 #include <QSet>
 #include <QSplitter>
 #include <QTreeView>
+#include <cstdio>
 
 namespace {
 
 const QString State = QStringLiteral("State");
+// the tree pane's width at the first start (CreateControls)
+constexpr int StartTreeWidth = 261;
 
 QString JoinNumbers(const QList<int>& numbers) {
     QStringList parts;
@@ -48,24 +51,32 @@ void TfmMain::WriteState() {
     TIniFile ini(SettingsFileName());
     if (!ini.Readable())
         return;
-    ini.WriteString(State, QStringLiteral("Splitter"), JoinNumbers(Splitter1->sizes()));
-    if (const QHeaderView* header = TableHeader(ListView)) {
-        QList<int> widths;
-        for (int i = 0; i < header->count(); ++i)
+    const QList<int> panes = Splitter1->sizes();
+    QList<int> widths;
+    bool defaultWidths = true;
+    if (const QHeaderView* header = TableHeader(ListView))
+        for (int i = 0; i < header->count(); ++i) {
             widths << header->sectionSize(i);
-        ini.WriteString(State, QStringLiteral("Columns"), JoinNumbers(widths));
-    }
+            defaultWidths = defaultWidths && widths.last() == header->defaultSectionSize();
+        }
     QList<int> expanded;
-    for (int i = 0; i < TreeView->NodeCount(); ++i) {
+    for (int i = 1; i < TreeView->NodeCount(); ++i) {
         const TTreeNode* node = TreeView->NodeAt(i);
-        if (node->isExpanded() && node->HasChildren() && i > 0)
+        if (node->isExpanded() && node->HasChildren())
             expanded << node->StateIndex;
     }
-    ini.WriteString(State, QStringLiteral("Expanded"), JoinNumbers(expanded));
     const TTreeNode* selected = TreeView->Selected();
-    ini.WriteInteger(State, QStringLiteral("Group"),
-                     selected && TreeView->AbsoluteIndexOf(selected) > 0 ? selected->StateIndex
-                                                                         : -1);
+    const int group =
+        selected && TreeView->AbsoluteIndexOf(selected) > 0 ? selected->StateIndex : -1;
+    // a window left as it starts adds no section: the file stays as it was without one
+    if (!ini.SectionExists(State) && panes.value(0) == StartTreeWidth && defaultWidths &&
+        expanded.isEmpty() && group == -1)
+        return;
+    ini.WriteString(State, QStringLiteral("Splitter"), JoinNumbers(panes));
+    if (!widths.isEmpty())
+        ini.WriteString(State, QStringLiteral("Columns"), JoinNumbers(widths));
+    ini.WriteString(State, QStringLiteral("Expanded"), JoinNumbers(expanded));
+    ini.WriteInteger(State, QStringLiteral("Group"), group);
     QString error;
     if (!ini.Save(error)) // the state is a convenience: its loss is not worth a second message
         qWarning("Saving the window state failed: %s", qPrintable(error));

@@ -137,6 +137,16 @@ private Q_SLOTS:
         QVERIFY2(again.contains("\nGroup=4\n"), again.constData());
     }
 
+    // Nothing arranged: the file is as it was before the window kept any state.
+    void untouchedWindowAddsNoSection() {
+        TRun first = Start();
+        QVERIFY(first.Form);
+        QVERIFY(first.Form->close());
+        const QByteArray ini = ReadBytes(IniName());
+        QVERIFY2(ini.contains("[Options]"), ini.constData());
+        QVERIFY2(!ini.contains("[State]"), ini.constData());
+    }
+
     // What a second start makes of a section it cannot use in full.
     void unusableState_data() {
         QTest::addColumn<QByteArray>("state");
