@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -95,6 +96,8 @@ void TfmMain::FormCreate(QObject*) {
     }
     // 13
     LoadGroupTree();
+    CreateContextMenus();
+    CreateFind();
 
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this,
@@ -115,6 +118,7 @@ void TfmMain::SessionEnding() {
     }
     try {
         WriteSettings();
+        WriteState();
     } catch (const std::exception& e) {
         qWarning("Writing the settings failed: %s", e.what());
     }
@@ -131,6 +135,7 @@ void TfmMain::FormActivate(QObject*) {
         SetResGaugeVisible(FShowResources);
     if (FAutoExpandTree)
         sbFolderZoomInClick(sbFolderZoomIn);
+    ReadState();
     LoadDocList();
 }
 
@@ -142,6 +147,7 @@ void TfmMain::FormClose(QObject*, TCloseAction& Action) {
     }
     Timer->stop();
     WriteSettings();
+    WriteState();
 }
 
 // Panel 0 takes what the window's width leaves to it; the resources panel (100) and the clock
@@ -450,6 +456,10 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
         PreviewedKey = e;
         PreviewedTarget = watched;
         auto* key = static_cast<QKeyEvent*>(e);
+        if (edFind && FindKey(key))
+            return true;
+        if (w == edFind)
+            break; // the find field's keys edit its text
         int k = key->key();
         FormKeyDown(this, k, key->modifiers());
         if (CommandKeyDown(key))

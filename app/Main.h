@@ -11,11 +11,15 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
+class QAbstractItemView;
 class QAction;
+class QContextMenuEvent;
 class QFrame;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QMimeData;
@@ -170,6 +174,37 @@ public:
     // The desktop session ends: saves the placement and section "Options" without asking.
     void SessionEnding();
 
+    // ---- app/ContextMenus.cpp: the context menus of the tree and the list ----
+    // The tree and the views of the list answer context menu requests with these menus.
+    void CreateContextMenus();
+    // A context menu request that reached the view's viewport.
+    void ContextMenuRequested(QAbstractItemView* view, QContextMenuEvent* event);
+    QMenu* ShortcutMenu();
+    QMenu* GroupMenu(TTreeNode* node);
+    // The paths of the selected shortcuts, in display order.
+    QStringList SelectedPaths() const;
+    void OpenSelectedWith(const QString& appId, const QString& appName);
+    void OpenSelectedWithOther();
+    void ShowSelectedInFolder();
+    // The clipboard gets the selected shortcuts' paths as text and as a URI list.
+    void CopySelectedPaths();
+
+    // ---- app/Find.cpp: finding shortcuts in the whole catalogue ----
+    QLineEdit* edFind = nullptr;
+    QToolButton* sbFind = nullptr;
+    void CreateFind();
+    // Shows the find field (Ctrl+F); the list shows the matches of its text.
+    void StartFind();
+    // Hides it; backToGroup selects the group that was selected before (Esc).
+    void EndFind(bool backToGroup);
+    // True while the list shows matches instead of a group.
+    bool FindActive() const;
+    // The keys of finding (Ctrl+F, Esc, Down in the field); true when the key was taken.
+    bool FindKey(QKeyEvent* event);
+    void ReloadFind();
+    void RunFind();
+    void ShowFindMatches();
+
     // ---- catalog/ via app/: opening ----
     void OpenCatalogue();
 
@@ -177,6 +212,9 @@ public:
     QString SettingsFileName() const; // FAppDir + "/Ferlax.ini"
     void ReadSettings();
     void WriteSettings();
+    // app/State.cpp: section "State" (splitter, column widths, expanded and selected groups).
+    void ReadState();
+    void WriteState();
 
     // ---- tree/ ----
     void LoadGroupTree();
@@ -280,6 +318,8 @@ private:
     TTreeNode* NodeOfTrayGroup(int id) const;
     void FillTrayGroup(QMenu* menu, TTreeNode* node);
     void ShowGroupFromTray(int groupId);
+    struct TFind;
+    std::shared_ptr<TFind> FFind;
 
     // Asks for the keyboard focus after the first show and when a dialog over the window closes.
     void TakeFocusBack();
@@ -288,6 +328,7 @@ private:
     void DialogMinimized(QWidget* dialog);
     void ShowDialogsAgain();
     void UpdateTrayMenu();
+    void PopUp(QMenu* menu, const QPoint& at);
 
     // app/MainLayout.cpp
     void CreateControls();

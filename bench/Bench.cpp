@@ -1,8 +1,8 @@
-// ferlax-bench: how fast the main window refills the shortcut list, loads the group tree and
-// follows a change of group and a collapse of the tree, on real catalogues built with the catalogue
-// API, and how much memory a big catalogue costs. Prints one "name: value unit" line per figure and
-// a closing line of ratios. "--smoke" runs the same on tiny catalogues (proves it works; the
-// figures mean little).
+// ferlax-bench: how fast the main window refills the shortcut list, loads the group tree,
+// follows a change of group and a collapse of the tree and finds shortcuts as they are typed, on
+// real catalogues built with the catalogue API, and how much memory a big catalogue costs. Prints
+// one "name: value unit" line per figure and a closing line of ratios. "--smoke" runs the same on
+// tiny catalogues (proves it works; the figures mean little).
 
 #include "app/Main.h"
 #include "catalog/Catalog.h"
@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardItemModel>
@@ -414,6 +415,33 @@ int main(int argc, char** argv) {
     const double rssBig = RssMiB(bigDir.path());
     QDir::setCurrent(home);
 
+    // Finding in the big catalogue: the slowest keystroke of typed queries, each keystroke the
+    // search and the list of its matches with the events they leave.
+    double search = 0;
+    {
+        auto w = OpenWindow(bigDir.path());
+        w->StartFind();
+        QApplication::processEvents();
+        const QStringList queries{QStringLiteral("документ 12"), QStringLiteral("отчет"),
+                                  QStringLiteral("files txt"), QStringLiteral("xyz")};
+        std::vector<double> slowest;
+        for (int run = 0; run < sizes.Runs; ++run) {
+            double worst = 0;
+            for (const QString& query : queries) {
+                w->edFind->clear();
+                QApplication::processEvents();
+                for (qsizetype n = 1; n <= query.size(); ++n)
+                    worst = std::max(worst, TimeMs([&] {
+                                         w->edFind->setText(query.left(n));
+                                         w->RunFind();
+                                         QApplication::processEvents();
+                                     }));
+            }
+            slowest.push_back(worst);
+        }
+        search = Median(slowest);
+    }
+
     Figure(QStringLiteral("doclist_") + Count(sizes.Docs), doclist, "ms");
     Figure(QStringLiteral("floor_") + Count(sizes.Docs), floor, "ms");
     Figure(QStringLiteral("collapse_") + Count(sizes.Docs), collapse, "ms");
@@ -422,6 +450,7 @@ int main(int argc, char** argv) {
     Figure(QStringLiteral("switch_") + Count(sizes.SmallDocs), switchSmall, "ms");
     Figure(QStringLiteral("switch_") + Count(sizes.Docs), switchBig, "ms");
     Figure(QStringLiteral("drop_") + Count(sizes.Drop), drop, "ms");
+    Figure(QStringLiteral("search_") + Count(sizes.Docs), search, "ms");
     Figure(QStringLiteral("rss_empty"), rssEmpty, "MiB");
     Figure(QStringLiteral("rss_") + Count(sizes.Docs), rssBig, "MiB");
     std::printf("ratios: doclist_vs_floor=%.2f tree_20k_vs_10k=%.2f switch_100k_vs_10k=%.2f\n",

@@ -4,6 +4,7 @@
 
 #include "platform/PlatformError.h"
 #include <QIcon>
+#include <QList>
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -44,6 +45,13 @@ enum class TOpenResult {
     Failed         // any other outcome: nothing is shown
 };
 
+// An application the desktop registers, as a menu lists it.
+struct TAppChoice {
+    QString Id; // the desktop entry's ID ("org.gnome.gedit.desktop")
+    QString Name;
+    QIcon Icon;
+};
+
 class IShell {
 public:
     virtual ~IShell() = default;
@@ -55,6 +63,27 @@ public:
     virtual QIcon AssociatedIcon(const QString& path) = 0;
     // Opens a URL (http:, mailto:) with the desktop's default handler; failures are silent.
     virtual void OpenUrl(const QString& url) = 0;
+    // The applications the desktop registers for the document's type, its default first.
+    virtual QList<TAppChoice> AppsFor(const QString& path) {
+        (void)path;
+        return {};
+    }
+    // Every application the desktop shows in its menus, by name.
+    virtual QList<TAppChoice> AllApps() { return {}; }
+    // Opens the document with the application of this ID, as Open does with the default one.
+    virtual TOpenResult OpenWith(const QString& appId, const QString& path,
+                                 const QString& workDir) {
+        (void)appId;
+        (void)path;
+        (void)workDir;
+        return TOpenResult::Failed;
+    }
+    // The desktop's file manager shows the document's folder with the document selected; where
+    // no file manager answers, the folder is opened.
+    virtual void ShowInFolder(const QString& path, const QString& folder) {
+        (void)path;
+        Open(folder, folder);
+    }
 };
 
 class ISoundOutput {

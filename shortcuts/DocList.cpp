@@ -44,6 +44,10 @@ void ShowInfo(QLabel* label, const QString& text) {
 } // namespace
 
 void TfmMain::LoadDocList() {
+    if (FindActive()) {
+        ReloadFind();
+        return;
+    }
     // The first row is read before anything is cleared: when the table cannot be read (another
     // program holds it) the list keeps showing what it showed.
     taDocs->First();

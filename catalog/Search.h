@@ -1,0 +1,46 @@
+#pragma once
+// Finding shortcuts by what the user types: every word of the query must appear, in any order,
+// in the shortcut's name, notes or path; letter case is ignored and "ё" matches "е".
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace Search {
+
+// The text as it is compared: case-folded, "ё" as "е".
+QString Fold(const QString& text);
+// The words of a query, folded; empty for a query of blanks.
+QStringList Words(const QString& query);
+
+// The shortcuts of a catalogue as they are searched.
+class TIndex {
+public:
+    void Clear();
+    void Reserve(int count);
+    void Add(int id, const QString& name, const QString& notes, const QString& path);
+    int Count() const { return int(FIds.size()); }
+    // The IDs of the shortcuts that hold every word, in the order they were added; nothing for
+    // no words.
+    QVector<int> Match(const QStringList& words) const;
+    // The positions (order of adding) of the matches.
+    QVector<int> MatchPositions(const QStringList& words) const;
+    // The same, searching only among the positions given (a narrower query after a wider one).
+    QVector<int> PositionsAmong(const QStringList& words, const QVector<int>& positions) const;
+    int IdAt(int position) const { return FIds.at(position); }
+
+private:
+    QVector<int> FIds;
+    // the folded name, notes and path of every shortcut, one after the other, each ended by a
+    // separator that no text holds: one scan of it finds a word in every shortcut at once
+    QString FText;
+    QVector<qsizetype> FStarts; // where each shortcut's text begins
+    QStringView TextAt(int position) const;
+    bool Holds(int position, const QStringList& words) const;
+};
+
+// True when each word of the earlier query lies inside some word of the later one: the later
+// query's matches are then among the earlier one's.
+bool Narrows(const QStringList& earlier, const QStringList& later);
+
+} // namespace Search

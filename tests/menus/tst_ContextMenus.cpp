@@ -1,0 +1,451 @@
+// The context menus of the real window with the real GIO shell in a throw-away desktop: a MIME
+// type with two registered handlers and a folder handler (scripts that record their arguments),
+// and a private session bus on which a test file manager records the calls it gets.
+#include "app/Main.h"
+#include "catalog/Session.h"
+#include "controls/ListView.h"
+#include "controls/Tree.h"
+#include "support/TestSupport.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+// The file manager of the test bus: records every ShowItems call.
+class TFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> Calls;
+public Q_SLOTS:
+    void ShowItems(const QStringList& uris, const QString& startupId) {
+        (void)startupId;
+        Calls << uris;
+    }
+};
+
+// Answers every modal window: records "name:text of its first line edit"; in the list of
+// applications it picks the one named Pick and accepts, every other window is cancelled.
+class TModalAnswerer : public QObject {
+public:
+    QStringList Seen;
+    QString Pick;
+    TModalAnswerer() {
+        FPoll.setInterval(10);
+        connect(&FPoll, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            const auto* edit = modal->findChild<QLineEdit*>();
+            Seen << modal->objectName() + QLatin1Char(':') + (edit ? edit->text() : QString());
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            auto* apps = modal->findChild<QListWidget*>(QStringLiteral("lbApps"));
+            if (dialog && apps && !Pick.isEmpty()) {
+                const auto rows = apps->findItems(Pick, Qt::MatchExactly);
+                if (!rows.isEmpty()) {
+                    apps->setCurrentItem(rows.first());
+                    dialog->accept();
+                    return;
+                }
+            }
+            if (dialog)
+                dialog->reject();
+            else
+                modal->close();
+        });
+        FPoll.start();
+    }
+
+private:
+    QTimer FPoll;
+};
+
+void Write(const QString& path, const QByteArray& text, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(text);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+QString Caption(const QAction* action) {
+    return action->text().section(QLatin1Char('\t'), 0, 0);
+}
+
+} // namespace
+
+class TContextMenusTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FRoot;
+    QString T;
+    QProcess FBus;
+    std::unique_ptr<TTestCatalogue> FCatalogue;
+    std::unique_ptr<TTestPlatform> FPlatform;
+    std::unique_ptr<TfmMain> FForm;
+    TFileManager FFileManager;
+    int FLetters = 0;
+    QString FReport, FAct;
+
+    TfmMain* CreateShown() {
+        TSession::Default().Reset();
+        FCatalogue = std::make_unique<TTestCatalogue>();
+        FLetters = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
+        FCatalogue->AddGroup(FLetters, QStringLiteral("Старые"));
+        FCatalogue->AddDoc(FLetters, QStringLiteral("Отчёт"), FReport);
+        FCatalogue->AddDoc(FLetters, QStringLiteral("Акт"), FAct);
+        FPlatform = std::make_unique<TTestPlatform>();
+        TPlatformServices services = FPlatform->Services();
+        services.Shell = CreateGioShell();
+        FForm = std::make_unique<TfmMain>(services);
+        TfmMain* form = FForm.get();
+        form->show();
+        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
+            return nullptr;
+        TGroupTreeView* tree = Tree();
+        for (int i = 0; i < tree->NodeCount(); ++i)
+            if (tree->NodeAt(i)->Text() == QStringLiteral("Письма"))
+                tree->Select(tree->NodeAt(i));
+        return form;
+    }
+    TGroupTreeView* Tree() const {
+        return FForm->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
+    }
+    TShortcutListView* List() const {
+        return FForm->findChild<TShortcutListView*>(QStringLiteral("ListView"));
+    }
+    // Selects the shortcuts of these captions only.
+    void SelectShortcuts(const QStringList& captions) {
+        TShortcutListView* list = List();
+        for (int i = 0; i < list->Count(); ++i)
+            list->Item(i)->SetSelected(captions.contains(list->Item(i)->Caption()));
+    }
+    // Asks the focused pane for its menu as the Menu key does; the menu that opened, or nullptr.
+    QMenu* MenuOf(QWidget* pane, const char* name) {
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_Menu);
+        for (QMenu* menu : FForm->findChildren<QMenu*>(QLatin1String(name)))
+            if (menu->isVisible())
+                return menu;
+        return nullptr;
+    }
+    static QAction* Item(QMenu* menu, const QString& path) {
+        const QStringList steps = path.split(QLatin1Char('/'));
+        for (qsizetype s = 0; s < steps.size(); ++s) {
+            QAction* found = nullptr;
+            for (QAction* action : menu->actions())
+                if (Caption(action) == steps[s])
+                    found = action;
+            if (!found || s + 1 == steps.size())
+                return found;
+            menu = found->menu();
+            if (!menu)
+                return nullptr;
+        }
+        return nullptr;
+    }
+    // What a handler script recorded: its NUL-separated arguments, or nothing yet.
+    QStringList Recorded(const QString& handler) const {
+        QFile file(T + QStringLiteral("/out/") + handler);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList args;
+        const QList<QByteArray> parts = file.readAll().split('\0');
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            args << QString::fromLocal8Bit(parts[i]);
+        return args;
+    }
+    void ClearRecords() {
+        for (const char* handler : {"first", "second", "folder"})
+            QFile::remove(T + QStringLiteral("/out/") + QLatin1String(handler));
+        FFileManager.Calls.clear();
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init() { ClearRecords(); }
+    void cleanup() {
+        FForm.reset();
+        FPlatform.reset();
+        FCatalogue.reset();
+    }
+    void shortcutMenu_data();
+    void shortcutMenu();
+    void copyPath();
+    void showInFolder();
+    void groupMenu_data();
+    void groupMenu();
+};
+
+void TContextMenusTest::initTestCase() {
+    QVERIFY(FRoot.isValid());
+    T = QFileInfo(FRoot.path()).canonicalFilePath();
+    Write(T + "/share/mime/packages/ferlax-menus.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-ferlax-menus"><comment>Menu test document</comment><glob pattern="*.ferlaxmenus"/></mime-type>
+</mime-info>
+)");
+    QProcess update;
+    update.start(QStringLiteral("update-mime-database"), {T + "/share/mime"});
+    QVERIFY(update.waitForFinished(60000));
+    QCOMPARE(update.exitCode(), 0);
+
+    const QByteArray out = (T + "/out").toLocal8Bit();
+    QVERIFY(QDir().mkpath(T + "/out"));
+    Write(T + "/bin/handler",
+          "#!/bin/sh\nname=\"$1\"; shift\n"
+          "printf '%s\\0' \"$@\" > '" +
+              out + "/'\"$name.tmp\"\nmv '" + out + "/'\"$name.tmp\" '" + out + "/'\"$name\"\n",
+          true);
+    const QByteArray bin = (T + "/bin/handler ").toLocal8Bit();
+    const auto desktop = [&](const char* id, const char* name, const char* arg, const char* types) {
+        Write(T + "/data/applications/" + QLatin1String(id),
+              QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + bin +
+                  arg + " %f\nMimeType=" + types + "\n");
+    };
+    desktop("ferlax-first.desktop", "Первый просмотрщик", "first", "application/x-ferlax-menus;");
+    desktop("ferlax-second.desktop", "Второй просмотрщик", "second", "application/x-ferlax-menus;");
+    desktop("ferlax-folder.desktop", "Папки", "folder", "inode/directory;");
+    // the desktop's index of the types its applications open, as a package installation makes
+    QProcess index;
+    index.start(QStringLiteral("update-desktop-database"), {T + "/data/applications"});
+    QVERIFY(index.waitForFinished(60000));
+    QCOMPARE(index.exitCode(), 0);
+    Write(T + "/config/mimeapps.list", "[Default Applications]\n"
+                                       "application/x-ferlax-menus=ferlax-first.desktop\n"
+                                       "inode/directory=ferlax-folder.desktop\n");
+    QVERIFY(QDir().mkpath(T + "/etc"));
+    qputenv("XDG_DATA_HOME", (T + "/data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (T + "/config").toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", (T + "/etc").toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", (T + "/share").toLocal8Bit());
+    qunsetenv("XDG_CURRENT_DESKTOP");
+
+    FReport = T + QStringLiteral("/docs/Отчёт за май.ferlaxmenus");
+    FAct = T + QStringLiteral("/docs/акты/Акт.ferlaxmenus");
+    Write(FReport, "report");
+    Write(FAct, "act");
+
+    // a bus of the test alone, without services to start
+    Write(T + "/bus.conf",
+          "<busconfig><type>session</type><listen>unix:tmpdir=" + T.toLocal8Bit() +
+              "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+              "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+    FBus.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                QStringLiteral("--config-file=") + T + QStringLiteral("/bus.conf")});
+    QVERIFY(FBus.waitForStarted(10000));
+    QVERIFY(FBus.waitForReadyRead(10000));
+    const QByteArray address = FBus.readLine().trimmed();
+    QVERIFY(!address.isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+}
+
+void TContextMenusTest::cleanupTestCase() {
+    FBus.kill();
+    FBus.waitForFinished(5000);
+}
+
+void TContextMenusTest::shortcutMenu_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("handler"); // the handler that gets the document, or empty
+    QTest::addColumn<QStringList>("modal");
+    QTest::addColumn<QStringList>("messages");
+    using L = QStringList;
+    QTest::newRow("open: the default application") << "Открыть"
+                                                   << "first" << L{} << L{};
+    QTest::newRow("open with: the default offered first") << "Открыть с помощью/Первый просмотрщик"
+                                                          << "first" << L{} << L{};
+    QTest::newRow("open with: the other registered handler")
+        << "Открыть с помощью/Второй просмотрщик"
+        << "second" << L{} << L{};
+    QTest::newRow("open with: another application, picked from every one")
+        << "Открыть с помощью/Другое приложение…"
+        << "second" << L{"fmOpenWith:"} << L{};
+    QTest::newRow("edit") << "Редактировать…"
+                          << "" << L{"fmDocs:Отчёт"} << L{};
+    QTest::newRow("move") << "Переместить…"
+                          << "" << L{"fmMove:"} << L{};
+    QTest::newRow("delete asks") << "Удалить"
+                                 << "" << L{}
+                                 << L{"Вы действительно хотите удалить выделенные ярлыки?"};
+}
+
+void TContextMenusTest::shortcutMenu() {
+    QFETCH(QString, item);
+    QFETCH(QString, handler);
+    QFETCH(QStringList, modal);
+    QFETCH(QStringList, messages);
+    QVERIFY(CreateShown());
+    SelectShortcuts({QStringLiteral("Отчёт")});
+    QMenu* menu = MenuOf(List()->ActiveView(), "pmShortcut");
+    QVERIFY(menu);
+    QCOMPARE(Caption(menu->defaultAction()), QStringLiteral("Открыть"));
+    QAction* action = Item(menu, item);
+    QVERIFY2(action, qPrintable(item));
+    QVERIFY(action->isEnabled());
+
+    FPlatform->Messages->DefaultAnswer = false;
+    TModalAnswerer answerer;
+    answerer.Pick = QStringLiteral("Второй просмотрщик");
+    action->trigger();
+    if (!handler.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(Recorded(handler), QStringList{FReport}, 10000);
+    }
+    QTest::qWait(200); // a handler started by mistake has had the time to record
+    for (const char* other : {"first", "second", "folder"})
+        if (handler != QLatin1String(other))
+            QVERIFY2(Recorded(QLatin1String(other)).isEmpty(), other);
+    QCOMPARE(answerer.Seen, modal);
+    QCOMPARE(FPlatform->Messages->Texts(), messages);
+    QCOMPARE(int(FCatalogue->Docs().size()), 2); // nothing stored by a cancelled command
+}
+
+void TContextMenusTest::copyPath() {
+    QVERIFY(CreateShown());
+    SelectShortcuts({QStringLiteral("Отчёт"), QStringLiteral("Акт")});
+    QStringList inOrder;
+    for (int i = 0; i < List()->Count(); ++i)
+        inOrder << (List()->Item(i)->Caption() == QStringLiteral("Акт") ? FAct : FReport);
+    QMenu* menu = MenuOf(List()->ActiveView(), "pmShortcut");
+    QVERIFY(menu);
+    Item(menu, QStringLiteral("Копировать путь"))->trigger();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->text(), inOrder.join(QLatin1Char('\n')));
+    QVERIFY(copied->hasFormat(QStringLiteral("text/uri-list")));
+    QList<QUrl> urls;
+    for (const QString& path : inOrder)
+        urls << QUrl::fromLocalFile(path);
+    QCOMPARE(copied->urls(), urls);
+    // the folder names with spaces and Cyrillic letters come back as the same files
+    QCOMPARE(copied->urls().first().toLocalFile(), inOrder.first());
+}
+
+void TContextMenusTest::showInFolder() {
+    QVERIFY(CreateShown());
+    SelectShortcuts({QStringLiteral("Акт")});
+
+    // a file manager on the bus shows the file selected
+    QDBusConnection service =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fm"));
+    QVERIFY(service.isConnected());
+    QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &FFileManager,
+                                   QDBusConnection::ExportAllSlots));
+    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    QMenu* menu = MenuOf(List()->ActiveView(), "pmShortcut");
+    QVERIFY(menu);
+    Item(menu, QStringLiteral("Открыть папку с файлом"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(FFileManager.Calls.size(), 1, 10000);
+    QCOMPARE(FFileManager.Calls.first(),
+             QStringList{QUrl::fromLocalFile(FAct).toString(QUrl::FullyEncoded)});
+    QTest::qWait(300);
+    QVERIFY(Recorded(QStringLiteral("folder")).isEmpty());
+
+    // without one, the folder opens
+    QVERIFY(service.unregisterService(QStringLiteral("org.freedesktop.FileManager1")));
+    service.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
+    menu = MenuOf(List()->ActiveView(), "pmShortcut");
+    QVERIFY(menu);
+    Item(menu, QStringLiteral("Открыть папку с файлом"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(Recorded(QStringLiteral("folder")),
+                              QStringList{QFileInfo(FAct).absolutePath()}, 10000);
+    QCOMPARE(FFileManager.Calls.size(), 1);
+
+    // a file that is gone is said, and nothing opens
+    QVERIFY(QFile::remove(FAct));
+    ClearRecords();
+    menu = MenuOf(List()->ActiveView(), "pmShortcut");
+    Item(menu, QStringLiteral("Открыть папку с файлом"))->trigger();
+    QTest::qWait(300);
+    QCOMPARE(FPlatform->Messages->Texts(), QStringList{QStringLiteral("Файл не найден.")});
+    QVERIFY(Recorded(QStringLiteral("folder")).isEmpty());
+    Write(FAct, "act");
+}
+
+void TContextMenusTest::groupMenu_data() {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QStringList>("modal");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("expanded"); // the group afterwards
+    using L = QStringList;
+    const QString letters = QStringLiteral("Письма"), root = QStringLiteral("Все документы");
+    QTest::newRow("add") << letters << "Добавить узел…" << true << L{"fmGroup:"} << L{} << false;
+    QTest::newRow("edit") << letters << "Редактировать узел…" << true << L{"fmGroup:Письма"} << L{}
+                          << false;
+    QTest::newRow("delete: refused, it has a subgroup")
+        << letters << "Удалить узел" << true << L{}
+        << L{"Не могу удалить узел в дереве, т.к. он содержит подузлы."} << false;
+    QTest::newRow("move") << letters << "Переместить узел…" << true << L{"fmMove:"} << L{} << false;
+    QTest::newRow("expand") << letters << "Развернуть" << true << L{} << L{} << true;
+    QTest::newRow("collapse: only when expanded")
+        << letters << "Свернуть" << false << L{} << L{} << false;
+    QTest::newRow("root: no edit") << root << "Редактировать узел…" << false << L{} << L{} << true;
+    QTest::newRow("root: no delete") << root << "Удалить узел" << false << L{} << L{} << true;
+    QTest::newRow("root: no move") << root << "Переместить узел…" << false << L{} << L{} << true;
+    QTest::newRow("root: nothing to expand") << root << "Развернуть" << false << L{} << L{}
+                                             << true;
+}
+
+void TContextMenusTest::groupMenu() {
+    QFETCH(QString, group);
+    QFETCH(QString, item);
+    QFETCH(bool, enabled);
+    QFETCH(QStringList, modal);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, expanded);
+    QVERIFY(CreateShown());
+    TGroupTreeView* tree = Tree();
+    TTreeNode* node = nullptr;
+    for (int i = 0; i < tree->NodeCount(); ++i)
+        if (tree->NodeAt(i)->Text() == group)
+            node = tree->NodeAt(i);
+    QVERIFY(node);
+    tree->FirstNode()->setExpanded(true);
+    node->setExpanded(node == tree->FirstNode());
+    // a right click on the group selects it and opens its menu
+    tree->Select(tree->FirstNode() == node ? tree->NodeAt(1) : tree->FirstNode());
+    const QPoint at = tree->visualItemRect(node).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &click);
+    QCOMPARE(tree->Selected(), node);
+    QMenu* menu = FForm->findChild<QMenu*>(QStringLiteral("pmGroup"));
+    QVERIFY(menu && menu->isVisible());
+    QAction* action = Item(menu, item);
+    QVERIFY2(action, qPrintable(item));
+    QCOMPARE(action->isEnabled(), enabled);
+    if (enabled) {
+        TModalAnswerer answerer;
+        action->trigger();
+        QTest::qWait(100);
+        QCOMPARE(answerer.Seen, modal);
+    }
+    QCOMPARE(FPlatform->Messages->Texts(), messages);
+    QCOMPARE(node->isExpanded(), expanded);
+    QCOMPARE(int(FCatalogue->Groups().size()), 2);
+}
+
+QTEST_MAIN(TContextMenusTest)
+#include "tst_ContextMenus.moc"
