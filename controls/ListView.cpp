@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -30,6 +31,7 @@ struct TShortcutListView::TImpl {
     TViewStyle Style = TViewStyle::vsIcon;
     TImageList* Large = nullptr;
     TImageList* Small = nullptr;
+    bool SortChosen = false; // a column header was clicked
 };
 
 namespace {
@@ -166,7 +168,9 @@ QTreeView* MakeReportView(QWidget* owner) {
     view->setSortingEnabled(false);
     view->setIconSize(QSize(16, 16));
     view->header()->setStretchLastSection(false);
-    view->header()->setSectionsClickable(false);
+    // a click on a column header sorts by that column, a second one reverses it
+    view->header()->setSectionsClickable(true);
+    view->header()->setSortIndicatorShown(false);
     view->header()->setDefaultSectionSize(ColumnWidth);
     SetCommonSettings(view);
     return view;
@@ -281,6 +285,14 @@ TShortcutListView::TShortcutListView(QWidget* owner)
         view->setVisible(i == 0);
     }
     setFocusProxy(FImpl->Views[0]);
+    QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        const bool again = section == SortColumn() && FImpl->SortChosen;
+        const Qt::SortOrder order =
+            again && SortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        FImpl->SortChosen = true;
+        SortBy(section, order);
+    });
     UpdateItemSizes();
     connect(FImpl->Selection, &QItemSelectionModel::selectionChanged, this,
             &TShortcutListView::EmitChange);
@@ -365,6 +377,68 @@ void TShortcutListView::Clear() {
     FImpl->Model->Clear();
     if (hadSelection)
         Q_EMIT OnChange(this, nullptr);
+}
+
+void TShortcutListView::SetRows(TListRows&& rows) {
+    const bool hadSelection = FImpl->Selection->hasSelection();
+    FImpl->Selection->clear();
+    FImpl->Model->SetRows(std::move(rows));
+    if (hadSelection)
+        Q_EMIT OnChange(this, nullptr);
+}
+
+void TShortcutListView::InsertRows(TListRows&& rows) {
+    FImpl->Model->InsertRows(std::move(rows));
+}
+
+bool TShortcutListView::UpdateRow(int stateIndex, int imageIndex, const QString& caption,
+                                  const QString& notes, const QString& path) {
+    const bool found = FImpl->Model->UpdateRow(stateIndex, imageIndex, caption, notes, path);
+    if (found)
+        EmitChange();
+    return found;
+}
+
+int TShortcutListView::RemoveRows(const QList<int>& stateIndexes) {
+    const int removed = FImpl->Model->RemoveRows(stateIndexes);
+    if (removed > 0)
+        EmitChange();
+    return removed;
+}
+
+QList<int> TShortcutListView::SelectedStateIndexes() const {
+    QList<int> out;
+    if (!FImpl->Selection->hasSelection())
+        return out;
+    FImpl->Model->Commit();
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : FImpl->Selection->selection())
+        if (range.isValid() && range.left() == 0)
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    out.reserve(qsizetype(rows.size()));
+    for (int r : rows)
+        out.append(FImpl->Model->IdAt(r));
+    return out;
+}
+
+void TShortcutListView::SortBy(int column, Qt::SortOrder order) {
+    FImpl->Model->SortBy(column, order);
+    QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
+    header->setSortIndicatorShown(FImpl->SortChosen);
+    header->setSortIndicator(column, order);
+    if (FImpl->Selection->currentIndex().isValid())
+        ActiveView()->scrollTo(FImpl->Selection->currentIndex());
+}
+
+int TShortcutListView::SortColumn() const {
+    return FImpl->Model->SortColumn();
+}
+
+Qt::SortOrder TShortcutListView::SortOrder() const {
+    return FImpl->Model->SortOrder();
 }
 
 int TShortcutListView::Count() const {

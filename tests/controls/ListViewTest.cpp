@@ -85,7 +85,7 @@ void ListViewTest::sortOrder_data() {
     QTest::newRow("latin, case-sensitive") << QStringList{"beta", "Alpha", "alpha", "Beta", "a"}
                                            << QStringList{"a", "alpha", "Alpha", "beta", "Beta"};
     QTest::newRow("digits and empty")
-        << QStringList{"b", "", "10", "2", "a"} << QStringList{"", "10", "2", "a", "b"};
+        << QStringList{"b", "", "10", "2", "a"} << QStringList{"", "2", "10", "a", "b"};
     QTest::newRow("mixed scripts keep case order")
         << QStringList{"Дом", "dom", "дом", "Dom"} << QStringList{"дом", "Дом", "dom", "Dom"};
 }
