@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -131,6 +132,12 @@ void TfmMain::FormActivate(QObject*) {
         SetResGaugeVisible(FShowResources);
     if (FAutoExpandTree)
         sbFolderZoomInClick(sbFolderZoomIn);
+    // The window paints before the first fill, which takes long on a big catalogue: never a
+    // window without its face, and a busy cursor while the rows come.
+    if (isVisible())
+        repaint();
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     LoadDocList();
 }
 

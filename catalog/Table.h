@@ -126,7 +126,10 @@ public:
     // AsString shows it (an integer in decimal, NULL empty). The table ends on its last row, at
     // Eof, as a walk with Next leaves it.
     using TScanRow = std::function<void(std::optional<qint32> id, const QByteArrayView* values)>;
-    void ScanRows(const QStringList& fields, const TScanRow& row);
+    // Only rows with an ID above `afterId`, when given, are read; the table then still ends on
+    // its last visible row.
+    void ScanRows(const QStringList& fields, const TScanRow& row,
+                  qint64 afterId = std::numeric_limits<qint64>::min());
 
     // The file behind the table (after Open).
     QString FileName() const;

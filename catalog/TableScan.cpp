@@ -5,7 +5,7 @@
 #include <QByteArrayView>
 #include <QStringList>
 
-void TTable::ScanRows(const QStringList& fields, const TScanRow& row) {
+void TTable::ScanRows(const QStringList& fields, const TScanRow& row, qint64 afterId) {
     CheckActive();
     TImpl& d = *FImpl;
     std::string list = Quote(QStringLiteral("ID"));
@@ -17,7 +17,7 @@ void TTable::ScanRows(const QStringList& fields, const TScanRow& row) {
         CheckBrowseMode();
         const bool filtered = FFiltered;
         // A statement of its own: the stream of First/Next keeps its place.
-        const std::string sql = "SELECT " + list + " FROM " + d.Table + " WHERE 1" +
+        const std::string sql = "SELECT " + list + " FROM " + d.Table + " WHERE ID > ?8" +
                                 d.FilterClause(filtered) + " ORDER BY ID";
         sqlite3* db = d.Db->getHandle();
         sqlite3_stmt* raw = nullptr;
@@ -25,6 +25,7 @@ void TTable::ScanRows(const QStringList& fields, const TScanRow& row) {
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(raw, &sqlite3_finalize);
         if (prepared != SQLITE_OK)
             throw SQLite::Exception(db, prepared);
+        sqlite3_bind_int64(raw, 8, static_cast<sqlite3_int64>(afterId));
         if (filtered && d.FilterField >= 0)
             sqlite3_bind_int64(raw, 9, static_cast<sqlite3_int64>(d.FilterValue));
         const int count = int(fields.size());
@@ -84,6 +85,19 @@ void TTable::ScanRows(const QStringList& fields, const TScanRow& row) {
         }
         // The table stands as after a walk with Next to its end: the last row current, Eof.
         d.StopStream();
+        if (!any) {
+            // nothing above afterId: the last visible row of them all
+            SQLite::Statement& last =
+                d.Prepare("SELECT ID FROM " + d.Table + " WHERE 1" + d.FilterClause(filtered) +
+                          " ORDER BY ID DESC LIMIT 1");
+            TResetOnExit reset{last};
+            d.BindFilter(last, filtered);
+            if (last.executeStep()) {
+                any = true;
+                lastId = last.getColumn(0).getInt64();
+            }
+            last.tryReset();
+        }
         if (any && d.ReadById(lastId)) {
             FEof = true;
         } else {

@@ -32,6 +32,7 @@ struct TShortcutListView::TImpl {
     TImageList* Large = nullptr;
     TImageList* Small = nullptr;
     bool SortChosen = false; // a column header was clicked
+    std::function<void()> PendingFill;
 };
 
 namespace {
@@ -369,17 +370,37 @@ void TShortcutListView::UpdateItemSizes() {
 }
 
 TListItem* TShortcutListView::AddItem() {
+    FImpl->PendingFill = nullptr;
     return FImpl->Model->Add();
 }
 
 void TShortcutListView::Clear() {
+    FImpl->PendingFill = nullptr;
     const bool hadSelection = FImpl->Selection->hasSelection();
     FImpl->Model->Clear();
     if (hadSelection)
         Q_EMIT OnChange(this, nullptr);
 }
 
+void TShortcutListView::SetPendingFill(std::function<void()> fill) {
+    FImpl->PendingFill = std::move(fill);
+}
+
+void TShortcutListView::RunPendingFill() const {
+    if (!FImpl->PendingFill)
+        return;
+    const std::function<void()> fill = std::move(FImpl->PendingFill);
+    FImpl->PendingFill = nullptr;
+    try {
+        fill();
+    } catch (const std::exception& e) {
+        // the list stays empty; the window's next fill tries again
+        qWarning("Filling the shortcut list failed: %s", e.what());
+    }
+}
+
 void TShortcutListView::SetRows(TListRows&& rows) {
+    FImpl->PendingFill = nullptr;
     const bool hadSelection = FImpl->Selection->hasSelection();
     FImpl->Selection->clear();
     FImpl->Model->SetRows(std::move(rows));
@@ -406,7 +427,18 @@ int TShortcutListView::RemoveRows(const QList<int>& stateIndexes) {
     return removed;
 }
 
+QList<int> TShortcutListView::StateIndexes() const {
+    RunPendingFill();
+    FImpl->Model->Commit();
+    QList<int> out;
+    out.reserve(FImpl->Model->Count());
+    for (int r = 0; r < FImpl->Model->Count(); ++r)
+        out.append(FImpl->Model->IdAt(r));
+    return out;
+}
+
 QList<int> TShortcutListView::SelectedStateIndexes() const {
+    RunPendingFill();
     QList<int> out;
     if (!FImpl->Selection->hasSelection())
         return out;
@@ -442,10 +474,12 @@ Qt::SortOrder TShortcutListView::SortOrder() const {
 }
 
 int TShortcutListView::Count() const {
+    RunPendingFill();
     return FImpl->Model->Count();
 }
 
 TListItem* TShortcutListView::Item(int index) const {
+    RunPendingFill();
     FImpl->Model->Commit();
     if (index < 0 || index >= FImpl->Model->Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
@@ -453,6 +487,7 @@ TListItem* TShortcutListView::Item(int index) const {
 }
 
 TListItem* TShortcutListView::Selected() const {
+    RunPendingFill();
     if (!FImpl->Selection->hasSelection())
         return nullptr;
     FImpl->Model->Commit();
@@ -464,6 +499,7 @@ TListItem* TShortcutListView::Selected() const {
 }
 
 int TShortcutListView::SelCount() const {
+    RunPendingFill();
     if (!FImpl->Selection->hasSelection())
         return 0;
     FImpl->Model->Commit();
@@ -486,6 +522,7 @@ void TShortcutListView::ClearSelection() {
 }
 
 QAbstractItemView* TShortcutListView::ActiveView() const {
+    RunPendingFill();
     return FImpl->Views[size_t(FImpl->Style)];
 }
 

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,7 +62,12 @@ public:
     bool UpdateRow(int stateIndex, int imageIndex, const QString& caption, const QString& notes,
                    const QString& path);
     int RemoveRows(const QList<int>& stateIndexes);
-    // The state indexes of the selected items, in display order.
+    // A fill put off until the list is first used (any of its item functions) or replaced by
+    // SetRows: the window's first fill waits until the window has painted.
+    void SetPendingFill(std::function<void()> fill);
+
+    // The state indexes of every item and of the selected ones, in display order.
+    QList<int> StateIndexes() const;
     QList<int> SelectedStateIndexes() const;
     // The table view's sort column (0 caption, 1 notes, 2 path) and direction; the caption
     // ascending until the user clicks a column header.
@@ -102,6 +108,7 @@ private:
     friend class TListModel;
     void EmitChange();
     void UpdateItemSizes();
+    void RunPendingFill() const;
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

@@ -108,7 +108,7 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
         throw;
     }
     fmDocs.reset();
-    LoadDocList();
+    ListStoredShortcuts(mode == 1 ? id : 0);
 }
 
 void TfmMain::sbDocDelClick(QObject*) {
@@ -154,5 +154,5 @@ void TfmMain::sbDocDelClick(QObject*) {
         ReportShortcutsGone(gone);
         return;
     }
-    LoadDocList();
+    ListStoredShortcuts(0, ids);
 }

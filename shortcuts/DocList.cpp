@@ -10,6 +10,8 @@
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -82,6 +84,53 @@ void TfmMain::LoadDocList() {
     }
     if (hadFocus)
         ListView->setFocus();
+    ShowInfo(lblPath, QString());
+    ShowInfo(lblNotes, QString());
+}
+
+void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
+    IShell& shell = *FPlatform.Shell;
+    const bool showIcon = FShowIcon;
+    // The image of a row: its own slot while file-type icons are on, the program's icon else.
+    auto imageFor = [&](const QString& path) {
+        if (!showIcon) {
+            if (ImageListLarge.Count() == 0) {
+                ImageListLarge.Add(ProgramIcon());
+                ImageListSmall.Add(ProgramIcon());
+            }
+            return 0;
+        }
+        const QIcon icon = shell.AssociatedIcon(path);
+        ImageListSmall.Add(icon);
+        return ImageListLarge.Add(icon);
+    };
+    if (!goneIds.isEmpty())
+        ListView->RemoveRows(goneIds);
+    if (changedId != 0 && taDocs->Locate(QStringLiteral("ID"), changedId)) {
+        const QString path = taDocs->FieldByName(QStringLiteral("Path")).AsString();
+        ListView->UpdateRow(changedId, imageFor(path),
+                            taDocs->FieldByName(QStringLiteral("Name")).AsString(),
+                            taDocs->FieldByName(QStringLiteral("Notes")).AsString(), path);
+    }
+    int last = std::numeric_limits<int>::min();
+    for (int id : ListView->StateIndexes())
+        if (id != UnaddressableId)
+            last = std::max(last, id);
+    TListRows rows;
+    taDocs->ScanRows(
+        {QStringLiteral("Name"), QStringLiteral("Notes"), QStringLiteral("Path")},
+        [&](std::optional<qint32> id, const QByteArrayView* values) {
+            rows.Append(id.value_or(UnaddressableId), imageFor(QString::fromUtf8(values[2])),
+                        values[0], values[1], values[2]);
+        },
+        last == std::numeric_limits<int>::min() ? std::numeric_limits<qint64>::min() : last);
+    ListView->InsertRows(std::move(rows));
+    // As after a refill: nothing selected, the information panel empty, the table on its last
+    // row (where the scan left it).
+    {
+        const QSignalBlocker blocker(ListView);
+        ListView->ClearSelection();
+    }
     ShowInfo(lblPath, QString());
     ShowInfo(lblNotes, QString());
 }

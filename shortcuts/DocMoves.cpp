@@ -149,7 +149,7 @@ bool TfmMain::WMDropFiles(const QMimeData* data) {
         taDocs->CancelQuietly();
         throw;
     }
-    LoadDocList();
+    ListStoredShortcuts(0);
     if (!refused.isEmpty())
         FPlatform.Messages->Error(
             (refused.size() == 1 ? QStringLiteral("Имя файла не может быть сохранено: %1")

@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "catalog/Table.h"
 #include "controls/StatusBar.h"
+#include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "tree/GroupForest.h"
 #include <QHash>
@@ -181,7 +182,12 @@ void TfmMain::TreeViewChange(QObject*, TTreeNode*) {
             taDocs->SetFilter(QStringLiteral("GroupID = ") + QString::number(id));
             taDocs->SetFiltered(true);
         }
-        LoadDocList();
+        // Before the window first shows, the list is filled when first used: the first
+        // activation fills it once, after the window has painted.
+        if (FirstActivate && !isVisible())
+            ListView->SetPendingFill([this] { LoadDocList(); });
+        else
+            LoadDocList();
     } catch (...) {
         taDocs->RestoreFilter(oldFilter, oldFiltered);
         TTreeNode* shown = TreeView->FirstNode();
