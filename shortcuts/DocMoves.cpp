@@ -93,7 +93,7 @@ void TfmMain::sbDocMoveClick(QObject*) {
         ReportGroupGone(pickedName);
         return;
     }
-    LoadDocList();
+    ListStoredShortcuts(0);
     if (failure)
         std::rethrow_exception(failure);
     ReportShortcutsGone(gone);
