@@ -158,12 +158,24 @@ void TListModel::SetRows(TListRows&& rows) {
     std::vector<std::unique_ptr<TListItem>>().swap(FItems);
     FFreeItems.clear();
     const std::vector<quint32> order = Order(rows.Rows, rows.Arena);
-    std::vector<TRow> sorted;
-    sorted.reserve(order.size());
-    for (quint32 i : order)
-        sorted.push_back(rows.Rows[i]);
-    std::vector<TRow>().swap(rows.Rows);
-    FRows.swap(sorted);
+    // The rows take their places in their own block, one cycle of the order at a time.
+    std::vector<TRow>& all = rows.Rows;
+    std::vector<bool> placed(all.size(), false);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (placed[i] || order[i] == i)
+            continue;
+        const TRow first = all[i];
+        size_t at = i;
+        while (order[at] != i) {
+            all[at] = all[order[at]];
+            placed[at] = true;
+            at = order[at];
+        }
+        all[at] = first;
+        placed[at] = true;
+    }
+    std::vector<TRow>().swap(FRows);
+    FRows.swap(all);
     FArena = std::move(rows.Arena);
     FShown = int(FRows.size());
     FOrderStale = false;
