@@ -1,5 +1,6 @@
 #include "controls/ListModel.h"
 
+#include "controls/Collation.h"
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
@@ -10,67 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <unicode/ucol.h>
 
 namespace {
-
-QLocale CollationLocale() {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::Russian, QLocale::Russia);
-    return locale;
-}
-
-// The ICU collator the sort keys of the list come from, set up as UserCollator() is.
-class TKeyCollator {
-public:
-    explicit TKeyCollator(const QLocale& locale) {
-        UErrorCode status = U_ZERO_ERROR;
-        FCollator = ucol_open(locale.name().toLatin1().constData(), &status);
-        if (U_FAILURE(status) && FCollator) {
-            ucol_close(FCollator);
-            FCollator = nullptr;
-        }
-        if (!FCollator)
-            return;
-        status = U_ZERO_ERROR;
-        ucol_setAttribute(FCollator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-        ucol_setAttribute(FCollator, UCOL_STRENGTH, UCOL_DEFAULT_STRENGTH, &status);
-        ucol_setAttribute(FCollator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-        ucol_setAttribute(FCollator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-    }
-    ~TKeyCollator() {
-        if (FCollator)
-            ucol_close(FCollator);
-    }
-    TKeyCollator(const TKeyCollator&) = delete;
-    TKeyCollator& operator=(const TKeyCollator&) = delete;
-
-    // The sort key of `text` appended to `keys`; without ICU the UTF-16 code units stand in.
-    void AppendKey(const QString& text, std::vector<quint8>& keys) const {
-        const size_t at = keys.size();
-        if (!FCollator) {
-            for (QChar c : text) {
-                keys.push_back(quint8(c.unicode() >> 8));
-                keys.push_back(quint8(c.unicode() & 0xff));
-            }
-            return;
-        }
-        const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
-        const int length = int(text.size());
-        keys.resize(at + size_t(length) * 4 + 16);
-        int32_t need =
-            ucol_getSortKey(FCollator, chars, length, keys.data() + at, int32_t(keys.size() - at));
-        if (size_t(need) > keys.size() - at) {
-            keys.resize(at + size_t(need));
-            need = ucol_getSortKey(FCollator, chars, length, keys.data() + at, need);
-        }
-        keys.resize(at + size_t(need));
-    }
-
-private:
-    UCollator* FCollator = nullptr;
-};
 
 const QStringList& ColumnTitles() {
     static const QStringList titles{QStringLiteral("Документ"), QStringLiteral("Примечания"),
@@ -85,22 +27,6 @@ QString PlainTooltip(const QString& text) {
 }
 
 } // namespace
-
-const QCollator& UserCollator() {
-    static QCollator collator;
-    static QString localeName;
-    static bool ready = false;
-    const QLocale locale = CollationLocale();
-    if (!ready || locale.name() != localeName) {
-        collator = QCollator(locale);
-        collator.setCaseSensitivity(Qt::CaseSensitive);
-        collator.setNumericMode(true);
-        collator.setIgnorePunctuation(false);
-        localeName = locale.name();
-        ready = true;
-    }
-    return collator;
-}
 
 // --- TListRows ---------------------------------------------------------------------------------
 
@@ -390,7 +316,7 @@ std::vector<quint32> TListModel::Order(const std::vector<TRow>& rows,
                                        const QByteArray& arena) const {
     // Sort keys of the sort column, side by side in one block that lives while the list sorts.
     const TKeyCollator collator(CollationLocale());
-    std::vector<quint8> keys;
+    std::vector<unsigned char> keys;
     std::vector<quint32> keyAt(rows.size() + 1);
     keys.reserve(rows.size() * 24);
     for (size_t i = 0; i < rows.size(); ++i) {
