@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -136,6 +137,12 @@ void TfmMain::FormActivate(QObject*) {
     if (FAutoExpandTree)
         sbFolderZoomInClick(sbFolderZoomIn);
     ReadState();
+    // The window paints before the first fill, which takes long on a big catalogue: never a
+    // window without its face, and a busy cursor while the rows come.
+    if (isVisible())
+        repaint();
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     LoadDocList();
 }
 

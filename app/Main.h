@@ -235,6 +235,10 @@ public:
 
     // ---- shortcuts/ ----
     void LoadDocList();
+    // The list follows what the commands stored without a refill: the row `changedId` (0 for
+    // none) shows what the table holds now, rows of the shown group stored after the last one
+    // listed are added, rows `goneIds` leave; then nothing is selected, as after a refill.
+    void ListStoredShortcuts(int changedId, const QList<int>& goneIds = {});
     // A tree refused to expand a node past its depth limit: the status bar says so.
     void TreeViewDepthLimit(QObject* sender);
     void ListViewChange(QObject* Sender, TListItem* Item);

@@ -92,6 +92,8 @@ void TfmMain::FillTrayGroup(QMenu* menu, TTreeNode* node) {
         for (FTrayDocs->First(); !FTrayDocs->Eof() && shortcuts.size() < TrayShortcutLimit;
              FTrayDocs->Next())
             shortcuts.append({name.AsString(), path.AsString()});
+        // a read stopped before the end would keep the table from other programs' writes
+        FTrayDocs->RestoreFilter(FTrayDocs->Filter(), FTrayDocs->Filtered());
         total = qMax(total, int(shortcuts.size()));
     } catch (const EDatabaseError& e) {
         // the menu says it; a box over the tray would be lost behind the menu

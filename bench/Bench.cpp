@@ -1,8 +1,13 @@
-// ferlax-bench: how fast the main window refills the shortcut list, loads the group tree,
-// follows a change of group and a collapse of the tree and finds shortcuts as they are typed, on
-// real catalogues built with the catalogue API, and how much memory a big catalogue costs. Prints
-// one "name: value unit" line per figure and a closing line of ratios. "--smoke" runs the same on
-// tiny catalogues (proves it works; the figures mean little).
+// ferlax-bench: how fast the main window starts, refills the shortcut list, loads the group tree,
+// follows a change of group, a collapse of the tree, an edit, a move and a drop, how long the
+// list's interactions take and how much memory a big catalogue costs, on real catalogues built
+// with the catalogue API. Each figure is set against a floor measured in the same run: the same
+// rows read with the bare SQLite C API, their ICU sort keys made and sorted. Prints one
+// "name: value unit" line per figure and a closing line of ratios.
+//
+// The default run lists 100,000 shortcuts; "--full" adds a catalogue of 1,000,000 (the ratios
+// named "_1m" come from it; in the default run from the 100,000 one); "--smoke" runs the same on
+// tiny catalogues and checks the results (proves it works; the figures mean little).
 
 #include "app/Main.h"
 #include "catalog/Catalog.h"
@@ -10,30 +15,46 @@
 #include "catalog/Table.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCollator>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
+#include <sqlite3.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
 #include <vector>
+
+#include "bench/BenchData.h"
+
+using namespace Bench;
 
 namespace {
 
 struct TSizes {
-    int Docs = 100000;     // the big catalogue of the list refill, the switch and the memory
+    int Docs = 100000;     // the catalogue of the list refill, the edit and the collapse
+    int BigDocs = 100000;  // the catalogue of the start, the close, the interactions, the memory
     int SmallDocs = 10000; // the small catalogue of the switch
     int Groups = 10000;    // the small tree; the big one has twice as many
     int GroupShortcuts = 100;
@@ -45,13 +66,6 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double TimeMs(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 void Figure(const QString& name, double value, const char* unit) {
@@ -81,134 +95,8 @@ std::unique_ptr<TfmMain> OpenWindow(const QString& workDir) {
     window->FShowIcon = true;
     window->show();
     QApplication::processEvents();
+    QApplication::processEvents();
     return window;
-}
-
-std::string DbFile(const QString& workDir, const char* table) {
-    return (workDir + QStringLiteral("/DB/") + QLatin1String(table)).toStdString();
-}
-
-// A demo catalogue of `docs` shortcuts, two groups among them with `perGroup` shortcuts each
-// (the groups the switch goes between). Returns the two groups' IDs.
-std::pair<int, int> MakeDocsCatalogue(const QString& workDir, int docs, int perGroup) {
-    Catalog::TDemoOptions options;
-    options.Groups = 40;
-    options.Docs = std::max(0, docs - 2 * perGroup);
-    options.Seed = 7;
-    Catalog::CreateDemo(workDir, options);
-
-    std::vector<std::string> paths;
-    {
-        SQLite::Database db(DbFile(workDir, "Docs.db"), SQLite::OPEN_READONLY);
-        SQLite::Statement st(db, "SELECT Path FROM Docs ORDER BY ID LIMIT 40");
-        while (st.executeStep())
-            paths.push_back(st.getColumn(0).getString());
-    }
-    if (paths.empty())
-        paths.push_back((workDir + QStringLiteral("/files/none.txt")).toStdString());
-
-    int groupIds[2];
-    {
-        SQLite::Database db(DbFile(workDir, "Group.db"), SQLite::OPEN_READWRITE);
-        SQLite::Statement st(db, "INSERT INTO \"Group\"(Parent, Name) VALUES(0, ?)");
-        for (int g = 0; g < 2; ++g) {
-            st.bind(1, g == 0 ? "Переключение A" : "Переключение B");
-            st.exec();
-            st.reset();
-            groupIds[g] = int(db.getLastInsertRowid());
-        }
-    }
-    SQLite::Database db(DbFile(workDir, "Docs.db"), SQLite::OPEN_READWRITE);
-    SQLite::Transaction tx(db);
-    SQLite::Statement st(db, "INSERT INTO Docs(GroupID, Name, Path, Notes) VALUES(?, ?, ?, '')");
-    for (int g = 0; g < 2; ++g)
-        for (int i = 0; i < perGroup; ++i) {
-            st.bind(1, groupIds[g]);
-            st.bind(2, "Документ " + std::to_string(i));
-            st.bind(3, paths[size_t(i) % paths.size()]);
-            st.exec();
-            st.reset();
-        }
-    tx.commit();
-    return {groupIds[0], groupIds[1]};
-}
-
-// `count` groups in trees four levels deep (ten children a node), their IDs shuffled so that a
-// parent's row comes after its children's about half of the time.
-void MakeGroupCatalogue(const QString& workDir, int count) {
-    Catalog::CreateTables(workDir + QStringLiteral("/DB"));
-    std::vector<int> parentOf; // node -> parent node, -1 at the top level
-    std::function<void(int, int)> grow = [&](int parent, int depth) {
-        if (int(parentOf.size()) >= count)
-            return;
-        parentOf.push_back(parent);
-        const int self = int(parentOf.size()) - 1;
-        if (depth < 4)
-            for (int c = 0; c < 10; ++c)
-                grow(self, depth + 1);
-    };
-    while (int(parentOf.size()) < count)
-        grow(-1, 1);
-
-    std::vector<int> idOf(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        idOf[size_t(i)] = i + 1;
-    std::mt19937 random(11);
-    std::shuffle(idOf.begin(), idOf.end(), random);
-    std::vector<int> nodeOfId(static_cast<size_t>(count) + 1);
-    for (int i = 0; i < count; ++i)
-        nodeOfId[size_t(idOf[size_t(i)])] = i;
-
-    SQLite::Database db(DbFile(workDir, "Group.db"), SQLite::OPEN_READWRITE);
-    SQLite::Transaction tx(db);
-    SQLite::Statement st(db, "INSERT INTO \"Group\"(ID, Parent, Name) VALUES(?, ?, ?)");
-    for (int id = 1; id <= count; ++id) {
-        const int node = nodeOfId[size_t(id)];
-        const int parent = parentOf[size_t(node)];
-        st.bind(1, id);
-        st.bind(2, parent < 0 ? 0 : idOf[size_t(parent)]);
-        st.bind(3, "Узел " + std::to_string(id));
-        st.exec();
-        st.reset();
-    }
-    tx.commit();
-}
-
-// The floor of a refill: the same rows read with one bare prepared statement, the captions
-// sorted by cached collation keys, and as many rows appended to a plain item model.
-double FloorMs(const QString& workDir) {
-    return TimeMs([&] {
-        struct TRow {
-            int ID;
-            QString Name, Path, Notes;
-        };
-        std::vector<TRow> rows;
-        SQLite::Database db(DbFile(workDir, "Docs.db"), SQLite::OPEN_READONLY);
-        SQLite::Statement st(db, "SELECT ID, Name, Path, Notes FROM Docs ORDER BY ID");
-        while (st.executeStep())
-            rows.push_back({st.getColumn(0).getInt(), QString::fromUtf8(st.getColumn(1).getText()),
-                            QString::fromUtf8(st.getColumn(2).getText()),
-                            QString::fromUtf8(st.getColumn(3).getText())});
-        QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-        collator.setCaseSensitivity(Qt::CaseSensitive);
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(rows.size());
-        for (const TRow& row : rows)
-            keys.push_back(collator.sortKey(row.Name));
-        std::vector<int> order(rows.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = int(i);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-        });
-        QStandardItemModel model;
-        for (int i : order) {
-            const TRow& row = rows[size_t(i)];
-            QList<QStandardItem*> cells{new QStandardItem(row.Name), new QStandardItem(row.Notes),
-                                        new QStandardItem(row.Path)};
-            model.appendRow(cells);
-        }
-    });
 }
 
 QString Count(int n) {
@@ -221,8 +109,8 @@ int ChildRss(const QString& workDir) {
     {
         auto window = std::make_unique<TfmMain>(TPlatformServices::Real());
         window->FShowIcon = true;
+        // As the user starts it: the window shows and fills its list once.
         window->show();
-        window->LoadDocList();
         QApplication::processEvents();
         std::printf("vmhwm_kb: %ld\n", PeakRssKb());
     }
@@ -240,6 +128,43 @@ double RssMiB(const QString& workDir) {
     return out.mid(at + 10).trimmed().split('\n').value(0).toDouble() / 1024.0;
 }
 
+// The list control of a window, as the window's own children name it.
+TShortcutListView* ListOf(TfmMain& w) {
+    return w.findChild<TShortcutListView*>(QStringLiteral("ListView"));
+}
+
+TGroupTreeView* TreeOf(TfmMain& w) {
+    return w.findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
+}
+
+TTreeNode* NodeOfGroup(TfmMain& w, int id) {
+    TGroupTreeView* tree = TreeOf(w);
+    for (int i = 0; i < tree->NodeCount(); ++i)
+        if (tree->NodeAt(i)->StateIndex == id)
+            return tree->NodeAt(i);
+    return nullptr;
+}
+
+void Settle() {
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+bool CheckCount(const char* what, TfmMain& w, int expected) {
+    const int count = ListOf(w)->Count();
+    if (count == expected)
+        return true;
+    std::fprintf(stderr, "%s: %d shortcuts listed, %d expected\n", what, count, expected);
+    return false;
+}
+
+void SendKey(QAbstractItemView* view, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(view, &release);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -251,42 +176,56 @@ int main(int argc, char** argv) {
         return ChildRss(args[2]);
 
     TSizes sizes;
-    if (args.contains(QStringLiteral("--smoke")))
-        sizes = TSizes{600, 300, 100, 20, 3, 200};
+    const bool smoke = args.contains(QStringLiteral("--smoke"));
+    if (smoke)
+        sizes = TSizes{600, 600, 300, 100, 20, 3, 200};
+    if (args.contains(QStringLiteral("--full")))
+        sizes.BigDocs = 1000000;
+    const bool bigApart = sizes.BigDocs != sizes.Docs;
     const QString home = QDir::currentPath();
+    bool wrong = false;
 
-    // Memory of an empty catalogue first, then build the big one.
-    QTemporaryDir emptyDir, bigDir, smallDir, tree1Dir, tree2Dir;
+    // Memory of an empty catalogue first, then build the catalogues.
+    QTemporaryDir emptyDir, midDir, bigStore, smallDir, tree1Dir, tree2Dir;
     Catalog::CreateTables(emptyDir.path() + QStringLiteral("/DB"));
     const double rssEmpty = RssMiB(emptyDir.path());
 
-    const auto [bigA, bigB] = MakeDocsCatalogue(bigDir.path(), sizes.Docs, sizes.GroupShortcuts);
+    const auto [midA, midB] = MakeDocsCatalogue(midDir.path(), sizes.Docs, sizes.GroupShortcuts);
+    std::pair<int, int> bigGroups = {midA, midB};
+    if (bigApart)
+        bigGroups = MakeDocsCatalogue(bigStore.path(), sizes.BigDocs, sizes.GroupShortcuts);
+    const QString bigDir = bigApart ? bigStore.path() : midDir.path();
     const auto [smallA, smallB] =
         MakeDocsCatalogue(smallDir.path(), sizes.SmallDocs, sizes.GroupShortcuts);
     MakeGroupCatalogue(tree1Dir.path(), sizes.Groups);
     MakeGroupCatalogue(tree2Dir.path(), 2 * sizes.Groups);
+    const int bigRuns = bigApart ? std::min(sizes.Runs, 3) : sizes.Runs;
 
     // Each pair of figures that a ratio compares is measured in alternating runs, so that a
     // change of the machine's load during the run falls on both alike.
 
-    // The list refill with every shortcut (the root selected), icons on, against its floor; a
-    // first refill warms the icon cache. Each time includes the events the refill leaves
-    // (deferred work, paint).
-    double doclist = 0, floor = 0, collapse = 0;
+    // The list refill with every shortcut (the root selected), icons on, against its floor and
+    // the item-model reference. Each time includes the events the refill leaves (deferred
+    // work, paint).
+    double doclist = 0, floor = 0, itemModel = 0, collapse = 0, edit = 0, switchMid = 0;
     {
-        auto w = OpenWindow(bigDir.path());
+        auto w = OpenWindow(midDir.path());
         w->LoadDocList();
-        QApplication::processEvents();
-        std::vector<double> runs, floors;
+        Settle();
+        wrong |= !CheckCount("doclist", *w, sizes.Docs);
+        std::vector<double> runs, floors, models;
         for (int i = 0; i < sizes.Runs; ++i) {
             runs.push_back(TimeMs([&] {
                 w->LoadDocList();
                 QApplication::processEvents();
             }));
-            floors.push_back(FloorMs(bigDir.path()));
+            floors.push_back(FloorMs(midDir.path()));
+            if (i < 3)
+                models.push_back(ItemModelMs(midDir.path()));
         }
         doclist = Median(runs);
         floor = Median(floors);
+        itemModel = Median(models);
 
         // "Свернуть дерево" with the root selected: the selection stays, so the list is kept.
         std::vector<double> collapses;
@@ -299,10 +238,41 @@ int main(int argc, char** argv) {
             }));
         }
         collapse = Median(collapses);
+
+        // OK in the shortcut dialog with the root listing every shortcut, against a change
+        // between two groups of the same catalogue.
+        TShortcutListView* list = ListOf(*w);
+        std::vector<double> edits, switches;
+        TTreeNode* groups[2] = {NodeOfGroup(*w, midA), NodeOfGroup(*w, midB)};
+        for (int i = 0; i < sizes.Runs; ++i) {
+            list->ClearSelection();
+            list->Item(i % list->Count())->SetSelected(true);
+            QTimer::singleShot(0, [] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->accept();
+            });
+            edits.push_back(TimeMs([&] {
+                w->sbDocAddClick(w->sbDocEdit);
+                QApplication::processEvents();
+            }));
+        }
+        wrong |= !CheckCount("edit", *w, sizes.Docs);
+        if (groups[0] && groups[1]) {
+            TreeOf(*w)->Select(groups[1]);
+            Settle();
+            for (int i = 0; i < 2 * sizes.Runs + 1; ++i)
+                switches.push_back(TimeMs([&] {
+                    TreeOf(*w)->Select(groups[i % 2]);
+                    QApplication::processEvents();
+                }));
+        }
+        edit = Median(edits);
+        switchMid = Median(switches);
     }
 
-    // A change of group to one of a hundred shortcuts, in a big and a small catalogue.
-    double switchBig = 0, switchSmall = 0;
+    // A change of group to one of a hundred shortcuts, in a big and a small catalogue; leaving
+    // the root of the big one for a group.
+    double switchBig = 0, switchSmall = 0, leaveRoot = 0;
     {
         struct TSwitch {
             std::unique_ptr<TfmMain> W;
@@ -313,31 +283,103 @@ int main(int argc, char** argv) {
             TSwitch s;
             s.W = OpenWindow(dir);
             s.W->sbFolderZoomInClick(nullptr);
-            TGroupTreeView* tree = s.W->TreeView;
-            for (int i = 0; i < tree->NodeCount(); ++i) {
-                if (tree->NodeAt(i)->StateIndex == groups.first)
-                    s.Nodes[0] = tree->NodeAt(i);
-                if (tree->NodeAt(i)->StateIndex == groups.second)
-                    s.Nodes[1] = tree->NodeAt(i);
-            }
-            tree->Select(s.Nodes[1]);
+            s.Nodes[0] = NodeOfGroup(*s.W, groups.first);
+            s.Nodes[1] = NodeOfGroup(*s.W, groups.second);
+            TreeOf(*s.W)->Select(s.Nodes[1]);
             QApplication::processEvents();
             return s;
         };
-        TSwitch big = open(bigDir.path(), {bigA, bigB});
+        TSwitch big = open(bigDir, bigGroups);
         TSwitch small = open(smallDir.path(), {smallA, smallB});
         for (int i = 0; i < 2 * sizes.Runs + 1; ++i)
             for (TSwitch* s : {&big, &small})
                 s->Runs.push_back(TimeMs([&] {
-                    s->W->TreeView->Select(s->Nodes[i % 2]);
+                    TreeOf(*s->W)->Select(s->Nodes[i % 2]);
                     QApplication::processEvents();
                 }));
         for (TSwitch* s : {&big, &small})
-            if (s->W->ListView->Count() != sizes.GroupShortcuts)
-                std::fprintf(stderr, "switch: %d shortcuts listed, %d expected\n",
-                             s->W->ListView->Count(), sizes.GroupShortcuts);
+            wrong |= !CheckCount("switch", *s->W, sizes.GroupShortcuts);
         switchBig = Median(big.Runs);
         switchSmall = Median(small.Runs);
+        std::vector<double> leaves;
+        for (int i = 0; i < bigRuns; ++i) {
+            TreeOf(*big.W)->Select(TreeOf(*big.W)->NodeAt(0));
+            Settle();
+            wrong |= !CheckCount("root", *big.W, sizes.BigDocs);
+            leaves.push_back(TimeMs([&] {
+                TreeOf(*big.W)->Select(big.Nodes[i % 2]);
+                QApplication::processEvents();
+            }));
+        }
+        leaveRoot = Median(leaves);
+    }
+
+    // The start on the big catalogue until the window shows the root's list, the list's
+    // interactions there, and the close; the big refill against its floor.
+    double start = 0, close = 0, doclistBig = 0, floorBig = 0;
+    std::vector<std::pair<QString, double>> interactions;
+    {
+        std::vector<double> starts, closes, refills, floors;
+        for (int i = 0; i < bigRuns; ++i) {
+            std::unique_ptr<TfmMain> w;
+            starts.push_back(TimeMs([&] {
+                w = OpenWindow(bigDir);
+                QApplication::processEvents();
+            }));
+            wrong |= !CheckCount("start", *w, sizes.BigDocs);
+            floors.push_back(FloorMs(bigDir));
+            refills.push_back(TimeMs([&] {
+                w->LoadDocList();
+                QApplication::processEvents();
+            }));
+            if (i == 0) {
+                TShortcutListView* list = ListOf(*w);
+                const auto measure = [&](const QString& name, const std::function<void()>& work) {
+                    interactions.emplace_back(name, TimeMs([&] {
+                                                  work();
+                                                  QApplication::processEvents();
+                                              }));
+                };
+                static const char* const styles[] = {"icon", "smallicon", "list", "report"};
+                for (int style : {3, 1, 2, 0})
+                    measure(QStringLiteral("style_") + QLatin1String(styles[style]),
+                            [&] { list->SetViewStyle(TViewStyle(style)); });
+                for (int style : {3, 0}) {
+                    list->SetViewStyle(TViewStyle(style));
+                    Settle();
+                    QAbstractItemView* view = list->ActiveView();
+                    const QString suffix = QLatin1Char('_') + QLatin1String(styles[style]);
+                    measure(QStringLiteral("select_one") + suffix,
+                            [&] { view->setCurrentIndex(view->model()->index(1, 0)); });
+                    measure(QStringLiteral("shift_end") + suffix,
+                            [&] { SendKey(view, Qt::Key_End, Qt::ShiftModifier); });
+                    measure(QStringLiteral("select_all") + suffix, [&] { view->selectAll(); });
+                    measure(QStringLiteral("drag_data") + suffix, [&] {
+                        std::unique_ptr<QMimeData> dragged(
+                            view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+                    });
+                    measure(QStringLiteral("scroll") + suffix, [&] {
+                        QScrollBar* bar = view->verticalScrollBar()->maximum() > 0
+                                              ? view->verticalScrollBar()
+                                              : view->horizontalScrollBar();
+                        bar->setValue(bar->maximum() / 2);
+                        view->viewport()->repaint();
+                    });
+                    list->ClearSelection();
+                }
+            }
+            closes.push_back(TimeMs([&] {
+                // what the close does after its question: the window goes, the list is freed
+                w->hide();
+                QApplication::processEvents();
+                w.reset();
+            }));
+            QDir::setCurrent(home);
+        }
+        start = Median(starts);
+        close = Median(closes);
+        doclistBig = Median(refills);
+        floorBig = Median(floors);
     }
 
     // The tree load, on a tree that holds the root alone as it does at start.
@@ -346,11 +388,12 @@ int main(int argc, char** argv) {
         auto w1 = OpenWindow(tree1Dir.path());
         auto w2 = OpenWindow(tree2Dir.path());
         const auto loadMs = [](TfmMain& w) {
-            w.TreeView->hide();
-            while (w.TreeView->topLevelItemCount() > 1)
-                w.TreeView->DeleteNode(static_cast<TTreeNode*>(
-                    w.TreeView->topLevelItem(w.TreeView->topLevelItemCount() - 1)));
-            w.TreeView->show();
+            TGroupTreeView* tree = TreeOf(w);
+            tree->hide();
+            while (tree->topLevelItemCount() > 1)
+                tree->DeleteNode(
+                    static_cast<TTreeNode*>(tree->topLevelItem(tree->topLevelItemCount() - 1)));
+            tree->show();
             QApplication::processEvents();
             return TimeMs([&] {
                 w.LoadGroupTree();
@@ -366,61 +409,54 @@ int main(int argc, char** argv) {
         tree2 = Median(runs2);
     }
 
-    // A drop of many real files from the file manager onto a group of an empty catalogue: the
-    // rows stored (one transaction) and the list refilled with their icons, each run on a fresh
-    // catalogue.
-    double drop = 0;
-    bool dropCountWrong = false;
+    // A drop of many real files from the file manager onto a group of an empty catalogue (the
+    // rows stored in one transaction and listed with their icons), then a move of them all to
+    // another group; each against the bare store of the same rows. A fresh catalogue each run.
+    double drop = 0, dropBare = 0, move = 0, moveBare = 0;
     {
-        std::vector<double> runs;
+        std::vector<double> drops, dropBares, moves, moveBares;
         for (int r = 0; r < std::min(sizes.Runs, 3); ++r) {
             QTemporaryDir dir;
-            Catalog::CreateTables(dir.path() + QStringLiteral("/DB"));
-            {
-                SQLite::Database db(DbFile(dir.path(), "Group.db"), SQLite::OPEN_READWRITE);
-                db.exec("INSERT INTO \"Group\"(Parent, Name) VALUES(0, 'Сброс')");
-            }
-            QDir().mkpath(dir.path() + QStringLiteral("/files"));
-            static const char* const extensions[] = {".txt", ".pdf", ".odt", ".png", ".html"};
-            QList<QUrl> urls;
-            for (int i = 0; i < sizes.Drop; ++i) {
-                const QString path = dir.path() + QStringLiteral("/files/Файл %1").arg(i) +
-                                     QLatin1String(extensions[i % 5]);
-                QFile file(path);
-                if (file.open(QIODevice::WriteOnly))
-                    file.write("x");
-                urls << QUrl::fromLocalFile(path);
-            }
-            QMimeData data;
-            data.setUrls(urls);
-            {
-                auto w = OpenWindow(dir.path());
-                w->TreeView->Select(w->TreeView->NodeAt(1));
+            const auto [dropGroup, moveGroup] = MakeDropCatalogue(dir.path());
+            QMimeData mime;
+            mime.setUrls(MakeFiles(dir.path(), sizes.Drop));
+            dropBares.push_back(BareInsertMs(dir.path(), mime.urls(), dropGroup));
+            auto w = OpenWindow(dir.path());
+            TreeOf(*w)->Select(NodeOfGroup(*w, dropGroup));
+            QApplication::processEvents();
+            drops.push_back(TimeMs([&] {
+                w->WMDropFiles(&mime);
                 QApplication::processEvents();
-                runs.push_back(TimeMs([&] {
-                    w->WMDropFiles(&data);
-                    QApplication::processEvents();
-                }));
-                if (w->ListView->Count() != sizes.Drop) {
-                    std::fprintf(stderr, "drop: %d shortcuts listed, %d expected\n",
-                                 w->ListView->Count(), sizes.Drop);
-                    dropCountWrong = true;
-                }
-            }
+            }));
+            wrong |= !CheckCount("drop", *w, sizes.Drop);
+            moveBares.push_back(BareUpdateMs(dir.path(), dropGroup, moveGroup));
+            ListOf(*w)->ActiveView()->selectAll();
+            moves.push_back(TimeMs([&] {
+                w->MoveSelectedShortcuts(moveGroup);
+                w->LoadDocList();
+                QApplication::processEvents();
+            }));
+            wrong |= !CheckCount("move", *w, 0);
+            w.reset();
             QDir::setCurrent(home);
         }
-        drop = Median(runs);
+        drop = Median(drops);
+        dropBare = Median(dropBares);
+        move = Median(moves);
+        moveBare = Median(moveBares);
     }
 
-    const double rssBig = RssMiB(bigDir.path());
+    const double rssBig = RssMiB(bigDir);
     QDir::setCurrent(home);
+    const double bytesPerDoc = (rssBig - rssEmpty) * 1024 * 1024 / sizes.BigDocs;
 
     // Finding in the big catalogue: the slowest keystroke of typed queries, each keystroke the
     // search and the list of its matches with the events they leave.
     double search = 0;
     {
-        auto w = OpenWindow(bigDir.path());
+        auto w = OpenWindow(midDir.path());
         w->StartFind();
+        auto* edFind = w->findChild<QLineEdit*>(QStringLiteral("edFind"));
         QApplication::processEvents();
         const QStringList queries{QStringLiteral("документ 12"), QStringLiteral("отчет"),
                                   QStringLiteral("files txt"), QStringLiteral("xyz")};
@@ -428,11 +464,11 @@ int main(int argc, char** argv) {
         for (int run = 0; run < sizes.Runs; ++run) {
             double worst = 0;
             for (const QString& query : queries) {
-                w->edFind->clear();
+                edFind->clear();
                 QApplication::processEvents();
                 for (qsizetype n = 1; n <= query.size(); ++n)
                     worst = std::max(worst, TimeMs([&] {
-                                         w->edFind->setText(query.left(n));
+                                         edFind->setText(query.left(n));
                                          w->RunFind();
                                          QApplication::processEvents();
                                      }));
@@ -444,16 +480,40 @@ int main(int argc, char** argv) {
 
     Figure(QStringLiteral("doclist_") + Count(sizes.Docs), doclist, "ms");
     Figure(QStringLiteral("floor_") + Count(sizes.Docs), floor, "ms");
+    Figure(QStringLiteral("itemmodel_reference_") + Count(sizes.Docs), itemModel, "ms");
+    Figure(QStringLiteral("doclist_") + Count(sizes.BigDocs), doclistBig, "ms");
+    Figure(QStringLiteral("floor_") + Count(sizes.BigDocs), floorBig, "ms");
+    Figure(QStringLiteral("start_") + Count(sizes.BigDocs), start, "ms");
+    Figure(QStringLiteral("close_") + Count(sizes.BigDocs), close, "ms");
+    Figure(QStringLiteral("leave_root_") + Count(sizes.BigDocs), leaveRoot, "ms");
     Figure(QStringLiteral("collapse_") + Count(sizes.Docs), collapse, "ms");
+    Figure(QStringLiteral("edit_") + Count(sizes.Docs), edit, "ms");
     Figure(QStringLiteral("tree_") + Count(sizes.Groups), tree1, "ms");
     Figure(QStringLiteral("tree_") + Count(2 * sizes.Groups), tree2, "ms");
     Figure(QStringLiteral("switch_") + Count(sizes.SmallDocs), switchSmall, "ms");
-    Figure(QStringLiteral("switch_") + Count(sizes.Docs), switchBig, "ms");
+    Figure(QStringLiteral("switch_") + Count(sizes.Docs), switchMid, "ms");
+    Figure(QStringLiteral("switch_") + Count(sizes.BigDocs) + QStringLiteral("_catalogue"),
+           switchBig, "ms");
     Figure(QStringLiteral("drop_") + Count(sizes.Drop), drop, "ms");
     Figure(QStringLiteral("search_") + Count(sizes.Docs), search, "ms");
+    Figure(QStringLiteral("drop_bare_") + Count(sizes.Drop), dropBare, "ms");
+    Figure(QStringLiteral("move_") + Count(sizes.Drop), move, "ms");
+    Figure(QStringLiteral("move_bare_") + Count(sizes.Drop), moveBare, "ms");
+    double slowest = 0;
+    for (const auto& [name, ms] : interactions) {
+        Figure(name + QLatin1Char('_') + Count(sizes.BigDocs), ms, "ms");
+        slowest = std::max(slowest, ms);
+    }
+    Figure(QStringLiteral("interaction_max_") + Count(sizes.BigDocs), slowest, "ms");
     Figure(QStringLiteral("rss_empty"), rssEmpty, "MiB");
-    Figure(QStringLiteral("rss_") + Count(sizes.Docs), rssBig, "MiB");
-    std::printf("ratios: doclist_vs_floor=%.2f tree_20k_vs_10k=%.2f switch_100k_vs_10k=%.2f\n",
-                doclist / floor, tree2 / tree1, switchBig / switchSmall);
-    return dropCountWrong ? 1 : 0;
+    Figure(QStringLiteral("rss_") + Count(sizes.BigDocs), rssBig, "MiB");
+    std::printf("ratios: doclist_vs_floor=%.2f doclist_1m_vs_floor=%.2f "
+                "start_1m_vs_doclist_1m=%.2f leave_root_1m_vs_switch=%.2f "
+                "switch_1m_vs_10k=%.2f tree_20k_vs_10k=%.2f bytes_per_doc_1m=%.0f "
+                "edit_100k_vs_switch=%.2f move_10k_vs_floor=%.2f drop_10k_vs_floor=%.2f "
+                "collapse_100k_vs_switch=%.2f close_1m_vs_floor=%.2f\n",
+                doclist / floor, doclistBig / floorBig, start / doclistBig, leaveRoot / switchBig,
+                switchBig / switchSmall, tree2 / tree1, bytesPerDoc, edit / switchMid,
+                move / moveBare, drop / dropBare, collapse / switchMid, close / floorBig);
+    return wrong ? 1 : 0;
 }

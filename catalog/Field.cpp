@@ -13,28 +13,6 @@ bool TField::IsNull() const {
     return v.K == TValue::Null || (v.K == TValue::Text && v.Str.isEmpty());
 }
 
-namespace {
-enum class TIntRead { Ok, NotANumber, OutOfRange };
-
-TIntRead ReadInt(const TValue& v, qint64& value) {
-    value = 0;
-    if (v.K == TValue::Integer) {
-        value = v.Int;
-    } else if (v.K == TValue::Text) {
-        const QString t = v.Str.trimmed();
-        if (t.isEmpty())
-            return TIntRead::Ok;
-        bool ok = false;
-        value = t.toLongLong(&ok);
-        if (!ok)
-            return TIntRead::NotANumber;
-    }
-    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
-        return TIntRead::OutOfRange;
-    return TIntRead::Ok;
-}
-} // namespace
-
 qint32 TField::AsInteger() const {
     const TValue& v = ValueOf(FTable->FImpl->Row, FIndex);
     qint64 value = 0;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -120,6 +121,16 @@ public:
     // Sets the filter and its switch without reading a row (a refill that failed puts back
     // what it came from): the rows it names show from the next move on.
     void RestoreFilter(const QString& filterText, bool filtered);
+
+    // The visible rows in ID order read through one statement, only the named fields: `row`
+    // gets the row's ID when it is a 32-bit integer and each field's value as UTF-8 text as
+    // AsString shows it (an integer in decimal, NULL empty). The table ends on its last row, at
+    // Eof, as a walk with Next leaves it.
+    using TScanRow = std::function<void(std::optional<qint32> id, const QByteArrayView* values)>;
+    // Only rows with an ID above `afterId`, when given, are read; the table then still ends on
+    // its last visible row.
+    void ScanRows(const QStringList& fields, const TScanRow& row,
+                  qint64 afterId = std::numeric_limits<qint64>::min());
 
     // The file behind the table (after Open); for a table on a server, "alias/table".
     QString FileName() const;

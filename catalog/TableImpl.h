@@ -54,6 +54,27 @@ inline const QRegularExpression& FilterPattern() {
     return re;
 }
 
+enum class TIntRead { Ok, NotANumber, OutOfRange };
+
+// A value read as a 32-bit integer: an integer, or text holding one (empty text reads as 0).
+inline TIntRead ReadInt(const TValue& v, qint64& value) {
+    value = 0;
+    if (v.K == TValue::Integer) {
+        value = v.Int;
+    } else if (v.K == TValue::Text) {
+        const QString t = v.Str.trimmed();
+        if (t.isEmpty())
+            return TIntRead::Ok;
+        bool ok = false;
+        value = t.toLongLong(&ok);
+        if (!ok)
+            return TIntRead::NotANumber;
+    }
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return TIntRead::OutOfRange;
+    return TIntRead::Ok;
+}
+
 // The message of a table file that another program kept locked past the busy timeout.
 inline QString BusyMessage(const QString& file) {
     return QStringLiteral("Каталог занят другой программой: %1").arg(file);

@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -30,6 +31,8 @@ struct TShortcutListView::TImpl {
     TViewStyle Style = TViewStyle::vsIcon;
     TImageList* Large = nullptr;
     TImageList* Small = nullptr;
+    bool SortChosen = false; // a column header was clicked
+    std::function<void()> PendingFill;
 };
 
 namespace {
@@ -166,7 +169,9 @@ QTreeView* MakeReportView(QWidget* owner) {
     view->setSortingEnabled(false);
     view->setIconSize(QSize(16, 16));
     view->header()->setStretchLastSection(false);
-    view->header()->setSectionsClickable(false);
+    // a click on a column header sorts by that column, a second one reverses it
+    view->header()->setSectionsClickable(true);
+    view->header()->setSortIndicatorShown(false);
     view->header()->setDefaultSectionSize(ColumnWidth);
     SetCommonSettings(view);
     return view;
@@ -281,6 +286,14 @@ TShortcutListView::TShortcutListView(QWidget* owner)
         view->setVisible(i == 0);
     }
     setFocusProxy(FImpl->Views[0]);
+    QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        const bool again = section == SortColumn() && FImpl->SortChosen;
+        const Qt::SortOrder order =
+            again && SortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        FImpl->SortChosen = true;
+        SortBy(section, order);
+    });
     UpdateItemSizes();
     connect(FImpl->Selection, &QItemSelectionModel::selectionChanged, this,
             &TShortcutListView::EmitChange);
@@ -357,21 +370,116 @@ void TShortcutListView::UpdateItemSizes() {
 }
 
 TListItem* TShortcutListView::AddItem() {
+    FImpl->PendingFill = nullptr;
     return FImpl->Model->Add();
 }
 
 void TShortcutListView::Clear() {
+    FImpl->PendingFill = nullptr;
     const bool hadSelection = FImpl->Selection->hasSelection();
     FImpl->Model->Clear();
     if (hadSelection)
         Q_EMIT OnChange(this, nullptr);
 }
 
+void TShortcutListView::SetPendingFill(std::function<void()> fill) {
+    FImpl->PendingFill = std::move(fill);
+}
+
+void TShortcutListView::RunPendingFill() const {
+    if (!FImpl->PendingFill)
+        return;
+    const std::function<void()> fill = std::move(FImpl->PendingFill);
+    FImpl->PendingFill = nullptr;
+    try {
+        fill();
+    } catch (const std::exception& e) {
+        // the list stays empty; the window's next fill tries again
+        qWarning("Filling the shortcut list failed: %s", e.what());
+    }
+}
+
+void TShortcutListView::SetRows(TListRows&& rows) {
+    FImpl->PendingFill = nullptr;
+    const bool hadSelection = FImpl->Selection->hasSelection();
+    FImpl->Selection->clear();
+    FImpl->Model->SetRows(std::move(rows));
+    if (hadSelection)
+        Q_EMIT OnChange(this, nullptr);
+}
+
+void TShortcutListView::InsertRows(TListRows&& rows) {
+    FImpl->Model->InsertRows(std::move(rows));
+}
+
+bool TShortcutListView::UpdateRow(int stateIndex, int imageIndex, const QString& caption,
+                                  const QString& notes, const QString& path) {
+    const bool found = FImpl->Model->UpdateRow(stateIndex, imageIndex, caption, notes, path);
+    if (found)
+        EmitChange();
+    return found;
+}
+
+int TShortcutListView::RemoveRows(const QList<int>& stateIndexes) {
+    const int removed = FImpl->Model->RemoveRows(stateIndexes);
+    if (removed > 0)
+        EmitChange();
+    return removed;
+}
+
+QList<int> TShortcutListView::StateIndexes() const {
+    RunPendingFill();
+    FImpl->Model->Commit();
+    QList<int> out;
+    out.reserve(FImpl->Model->Count());
+    for (int r = 0; r < FImpl->Model->Count(); ++r)
+        out.append(FImpl->Model->IdAt(r));
+    return out;
+}
+
+QList<int> TShortcutListView::SelectedStateIndexes() const {
+    RunPendingFill();
+    QList<int> out;
+    if (!FImpl->Selection->hasSelection())
+        return out;
+    FImpl->Model->Commit();
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : FImpl->Selection->selection())
+        if (range.isValid() && range.left() == 0)
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    out.reserve(qsizetype(rows.size()));
+    for (int r : rows)
+        out.append(FImpl->Model->IdAt(r));
+    return out;
+}
+
+void TShortcutListView::SortBy(int column, Qt::SortOrder order) {
+    FImpl->Model->SortBy(column, order);
+    QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
+    header->setSortIndicatorShown(FImpl->SortChosen);
+    header->setSortIndicator(column, order);
+    if (FImpl->Selection->currentIndex().isValid())
+        ActiveView()->scrollTo(FImpl->Selection->currentIndex());
+}
+
+int TShortcutListView::SortColumn() const {
+    return FImpl->Model->SortColumn();
+}
+
+Qt::SortOrder TShortcutListView::SortOrder() const {
+    return FImpl->Model->SortOrder();
+}
+
 int TShortcutListView::Count() const {
+    RunPendingFill();
     return FImpl->Model->Count();
 }
 
 TListItem* TShortcutListView::Item(int index) const {
+    RunPendingFill();
     FImpl->Model->Commit();
     if (index < 0 || index >= FImpl->Model->Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
@@ -379,6 +487,7 @@ TListItem* TShortcutListView::Item(int index) const {
 }
 
 TListItem* TShortcutListView::Selected() const {
+    RunPendingFill();
     if (!FImpl->Selection->hasSelection())
         return nullptr;
     FImpl->Model->Commit();
@@ -390,6 +499,7 @@ TListItem* TShortcutListView::Selected() const {
 }
 
 int TShortcutListView::SelCount() const {
+    RunPendingFill();
     if (!FImpl->Selection->hasSelection())
         return 0;
     FImpl->Model->Commit();
@@ -412,6 +522,7 @@ void TShortcutListView::ClearSelection() {
 }
 
 QAbstractItemView* TShortcutListView::ActiveView() const {
+    RunPendingFill();
     return FImpl->Views[size_t(FImpl->Style)];
 }
 

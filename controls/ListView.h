@@ -6,10 +6,12 @@
 #include <QFont>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class TImageList;
+class TListRows;
 class TShortcutListView;
 class QAbstractItemView;
 class QMimeData;
@@ -52,6 +54,26 @@ public:
     // --- items, in display order ---
     TListItem* AddItem(); // a new empty item at the end
     void Clear();
+    // Every item replaced by `rows` in one step (the refill); the selection is cleared.
+    void SetRows(TListRows&& rows);
+    // Rows added where they sort; rows changed in place (found by state index, moved where the
+    // new caption sorts; false when none has it); rows removed by state index (how many were).
+    void InsertRows(TListRows&& rows);
+    bool UpdateRow(int stateIndex, int imageIndex, const QString& caption, const QString& notes,
+                   const QString& path);
+    int RemoveRows(const QList<int>& stateIndexes);
+    // A fill put off until the list is first used (any of its item functions) or replaced by
+    // SetRows: the window's first fill waits until the window has painted.
+    void SetPendingFill(std::function<void()> fill);
+
+    // The state indexes of every item and of the selected ones, in display order.
+    QList<int> StateIndexes() const;
+    QList<int> SelectedStateIndexes() const;
+    // The table view's sort column (0 caption, 1 notes, 2 path) and direction; the caption
+    // ascending until the user clicks a column header.
+    void SortBy(int column, Qt::SortOrder order);
+    int SortColumn() const;
+    Qt::SortOrder SortOrder() const;
     int Count() const;
     TListItem* Item(int index) const;
     TListItem* Selected() const; // first selected item in display order, or nil
@@ -86,6 +108,7 @@ private:
     friend class TListModel;
     void EmitChange();
     void UpdateItemSizes();
+    void RunPendingFill() const;
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

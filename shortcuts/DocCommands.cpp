@@ -93,7 +93,7 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
         return;
     }
     fmDocs.reset();
-    LoadDocList();
+    ListStoredShortcuts(mode == 1 ? id : 0);
 }
 
 void TfmMain::sbDocDelClick(QObject*) {
@@ -130,5 +130,5 @@ void TfmMain::sbDocDelClick(QObject*) {
         ReportShortcutsGone(gone);
         return;
     }
-    LoadDocList();
+    ListStoredShortcuts(0, ids);
 }

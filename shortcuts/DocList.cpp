@@ -3,12 +3,15 @@
 
 #include "app/Main.h"
 #include "catalog/Table.h"
+#include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include <QApplication>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -48,61 +51,101 @@ void TfmMain::LoadDocList() {
         ReloadFind();
         return;
     }
-    // The first row is read before anything is cleared: when the table cannot be read (another
+    // The rows are read before anything is cleared: when the table cannot be read (another
     // program holds it) the list keeps showing what it showed.
     taDocs->First();
+    TListRows rows;
+    std::vector<QIcon> icons;
+    IShell& shell = *FPlatform.Shell;
+    const bool showIcon = FShowIcon;
+    taDocs->ScanRows({QStringLiteral("Name"), QStringLiteral("Notes"), QStringLiteral("Path")},
+                     [&](std::optional<qint32> id, const QByteArrayView* values) {
+                         const int k = int(rows.Size());
+                         if (showIcon)
+                             icons.push_back(shell.AssociatedIcon(QString::fromUtf8(values[2])));
+                         // A row whose ID is no 32-bit integer is listed and can be opened;
+                         // the commands refuse it (CheckShortcutsAddressable).
+                         rows.Append(id.value_or(UnaddressableId), showIcon ? k : 0, values[0],
+                                     values[1], values[2]);
+                     });
     const bool hadFocus = ListView->isAncestorOf(QApplication::focusWidget());
-    ListView->hide();
     {
         // Item changes during the refill are not selection changes: nothing is selected before
         // or after, so the information panel has nothing to follow.
         const QSignalBlocker blocker(ListView);
-        ListView->Clear();
         ImageListLarge.Clear();
         ImageListSmall.Clear();
-
-        TField& fieldId = taDocs->FieldByName(QStringLiteral("ID"));
-        TField& fieldName = taDocs->FieldByName(QStringLiteral("Name"));
-        TField& fieldPath = taDocs->FieldByName(QStringLiteral("Path"));
-        TField& fieldNotes = taDocs->FieldByName(QStringLiteral("Notes"));
-        IShell& shell = *FPlatform.Shell;
-        int k = 0;
-        while (!taDocs->Eof()) {
-            TListItem* item = ListView->AddItem();
-            item->SetCaption(fieldName.AsString());
-            const QString path = fieldPath.AsString();
-            item->SubItems.append(fieldNotes.AsString());
-            item->SubItems.append(path);
-            if (FShowIcon) {
-                const QIcon icon = shell.AssociatedIcon(path);
+        if (showIcon) {
+            for (const QIcon& icon : icons) {
                 ImageListLarge.Add(icon);
                 ImageListSmall.Add(icon);
-                item->ImageIndex = k;
-            } else {
-                item->ImageIndex = 0;
-                if (ImageListLarge.Count() == 0) {
-                    ImageListLarge.Add(ProgramIcon());
-                    ImageListSmall.Add(ProgramIcon());
-                }
             }
-            // A row whose ID is no 32-bit integer is listed and can be opened; the commands
-            // refuse it (CheckShortcutsAddressable).
-            item->StateIndex = fieldId.TryAsInteger().value_or(UnaddressableId);
-            ++k;
-            taDocs->Next();
+        } else if (rows.Size() > 0) {
+            ImageListLarge.Add(ProgramIcon());
+            ImageListSmall.Add(ProgramIcon());
         }
+        ListView->SetRows(std::move(rows));
     }
-    ListView->show();
     if (hadFocus)
         ListView->setFocus();
     ShowInfo(lblPath, QString());
     ShowInfo(lblNotes, QString());
 }
 
+void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
+    IShell& shell = *FPlatform.Shell;
+    const bool showIcon = FShowIcon;
+    // The image of a row: its own slot while file-type icons are on, the program's icon else.
+    auto imageFor = [&](const QString& path) {
+        if (!showIcon) {
+            if (ImageListLarge.Count() == 0) {
+                ImageListLarge.Add(ProgramIcon());
+                ImageListSmall.Add(ProgramIcon());
+            }
+            return 0;
+        }
+        const QIcon icon = shell.AssociatedIcon(path);
+        ImageListSmall.Add(icon);
+        return ImageListLarge.Add(icon);
+    };
+    if (!goneIds.isEmpty())
+        ListView->RemoveRows(goneIds);
+    if (changedId != 0 && taDocs->Locate(QStringLiteral("ID"), changedId)) {
+        const QString path = taDocs->FieldByName(QStringLiteral("Path")).AsString();
+        ListView->UpdateRow(changedId, imageFor(path),
+                            taDocs->FieldByName(QStringLiteral("Name")).AsString(),
+                            taDocs->FieldByName(QStringLiteral("Notes")).AsString(), path);
+    }
+    int last = std::numeric_limits<int>::min();
+    for (int id : ListView->StateIndexes())
+        if (id != UnaddressableId)
+            last = std::max(last, id);
+    TListRows rows;
+    taDocs->ScanRows(
+        {QStringLiteral("Name"), QStringLiteral("Notes"), QStringLiteral("Path")},
+        [&](std::optional<qint32> id, const QByteArrayView* values) {
+            rows.Append(id.value_or(UnaddressableId), imageFor(QString::fromUtf8(values[2])),
+                        values[0], values[1], values[2]);
+        },
+        last == std::numeric_limits<int>::min() ? std::numeric_limits<qint64>::min() : last);
+    ListView->InsertRows(std::move(rows));
+    // As after a refill: nothing selected, the information panel empty, the table on its last
+    // row (where the scan left it).
+    {
+        const QSignalBlocker blocker(ListView);
+        ListView->ClearSelection();
+    }
+    ShowInfo(lblPath, QString());
+    ShowInfo(lblNotes, QString());
+}
+
 void TfmMain::CheckShortcutsAddressable() const {
-    for (int i = 0; i < ListView->Count(); ++i) {
-        const TListItem* item = ListView->Item(i);
-        if (item->Selected() && item->StateIndex == UnaddressableId)
+    if (ListView->SelectedStateIndexes().contains(UnaddressableId)) {
+        const TListItem* item = nullptr;
+        for (int i = 0; i < ListView->Count() && !item; ++i)
+            if (ListView->Item(i)->StateIndex == UnaddressableId && ListView->Item(i)->Selected())
+                item = ListView->Item(i);
+        if (item)
             throw EDatabaseError(
                 QStringLiteral("Ярлык \"%1\" нельзя изменить: его номер (ID) в таблице %2 не "
                                "является 32-разрядным целым числом.")

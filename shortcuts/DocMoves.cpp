@@ -54,7 +54,7 @@ void TfmMain::sbDocMoveClick(QObject*) {
         ReportGroupGone(pickedName);
         return;
     }
-    LoadDocList();
+    ListStoredShortcuts(0);
     if (failure)
         std::rethrow_exception(failure);
     ReportShortcutsGone(gone);
@@ -85,7 +85,7 @@ bool TfmMain::WMDropFiles(const QMimeData* mime) {
         }
         throw EDatabaseError(QStringLiteral("Ярлыки не добавлены: ") + e.Message());
     }
-    LoadDocList();
+    ListStoredShortcuts(0);
     if (!refused.isEmpty())
         FPlatform.Messages->Error(
             (refused.size() == 1 ? QStringLiteral("Имя файла не может быть сохранено: %1")

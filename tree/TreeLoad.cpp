@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "catalog/Table.h"
+#include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include "core/GroupForest.h"
@@ -66,7 +67,15 @@ void TfmMain::TreeViewChange(QObject*, TTreeNode*) {
             taDocs->SetFilter(QStringLiteral("GroupID = ") + QString::number(id));
             taDocs->SetFiltered(true);
         }
-        LoadDocList();
+        // Before the window first shows, the list is filled when first used: the first
+        // activation fills it once, after the window has painted.
+        if (FirstActivate && !isVisible()) {
+            // the table's read stays open no longer than the filter change: another program
+            // may write the catalogue while the window waits to show
+            taDocs->RestoreFilter(taDocs->Filter(), taDocs->Filtered());
+            ListView->SetPendingFill([this] { LoadDocList(); });
+        } else
+            LoadDocList();
     } catch (...) {
         taDocs->RestoreFilter(oldFilter, oldFiltered);
         TTreeNode* shown = TreeView->FirstNode();

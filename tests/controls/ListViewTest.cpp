@@ -46,6 +46,17 @@ TListItem* ByCaption(const TShortcutListView& list, const QString& caption) {
     return nullptr;
 }
 
+// Rows as the refill gives them: state index i, image i, notes "n<i>", path from `paths`.
+TListRows Rows(const QStringList& captions, const QStringList& paths = {}, int firstId = 0) {
+    TListRows rows;
+    for (int i = 0; i < captions.size(); ++i) {
+        const QByteArray notes = "n" + QByteArray::number(firstId + i);
+        const QByteArray path = paths.value(i).toUtf8();
+        rows.Append(firstId + i, firstId + i, captions[i].toUtf8(), notes, path);
+    }
+    return rows;
+}
+
 QIcon Swatch(QColor color, int side) {
     QPixmap pixmap(side, side);
     pixmap.fill(color);
@@ -71,6 +82,10 @@ private Q_SLOTS:
     void drops();
     void dragData();
     void hundredThousand();
+    void naturalOrder_data();
+    void naturalOrder();
+    void headerSorts();
+    void rowEdits();
     void iconCaptionLines_data();
     void iconCaptionLines();
     void iconCaptionsStartAtTop();
@@ -85,7 +100,7 @@ void ListViewTest::sortOrder_data() {
     QTest::newRow("latin, case-sensitive") << QStringList{"beta", "Alpha", "alpha", "Beta", "a"}
                                            << QStringList{"a", "alpha", "Alpha", "beta", "Beta"};
     QTest::newRow("digits and empty")
-        << QStringList{"b", "", "10", "2", "a"} << QStringList{"", "10", "2", "a", "b"};
+        << QStringList{"b", "", "10", "2", "a"} << QStringList{"", "2", "10", "a", "b"};
     QTest::newRow("mixed scripts keep case order")
         << QStringList{"Дом", "dom", "дом", "Dom"} << QStringList{"дом", "Дом", "dom", "Dom"};
 }
@@ -538,6 +553,118 @@ void ListViewTest::iconCaptionsStartAtTop() {
     QCOMPARE(tops[2], tops[0]);
     // Two lines of text take more rows than one.
     QVERIFY(rowsOfInk[2] > rowsOfInk[0]);
+}
+
+void ListViewTest::naturalOrder_data() {
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("numbers inside captions")
+        << QStringList{"Акт №10010", "Акт №101", "Акт №2", "Акт №1001"}
+        << QStringList{"Акт №2", "Акт №101", "Акт №1001", "Акт №10010"};
+    QTest::newRow("several digit runs") << QStringList{"v1.10", "v1.9", "v10.1", "v2.0"}
+                                        << QStringList{"v1.9", "v1.10", "v2.0", "v10.1"};
+    QTest::newRow("digits before letters, case after")
+        << QStringList{"Отчёт", "отчёт 3", "2 отчёта", "отчёт 20", "Отчёт 3"}
+        << QStringList{"2 отчёта", "Отчёт", "отчёт 3", "Отчёт 3", "отчёт 20"};
+    QTest::newRow("ё sorts with е")
+        << QStringList{"ёлка 10", "елка 9", "ель"} << QStringList{"елка 9", "ёлка 10", "ель"};
+}
+
+void ListViewTest::naturalOrder() {
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, shown);
+    // The same order whether the list is filled at once or item by item, and the same as the
+    // collation the tree uses.
+    TShortcutListView filled;
+    filled.SetRows(Rows(added));
+    QCOMPARE(Captions(filled), shown);
+    TShortcutListView grown;
+    Fill(grown, added);
+    QCOMPARE(Captions(grown), shown);
+    for (int i = 1; i < shown.size(); ++i)
+        QVERIFY(UserCollator().compare(shown[i - 1], shown[i]) < 0);
+    // every row keeps its own data
+    for (int i = 0; i < filled.Count(); ++i) {
+        const TListItem* item = filled.Item(i);
+        QCOMPARE(added.at(item->StateIndex), item->Caption());
+        QCOMPARE(item->SubItems, (QStringList{"n" + QString::number(item->StateIndex), ""}));
+        QCOMPARE(item->ImageIndex, item->StateIndex);
+    }
+}
+
+void ListViewTest::headerSorts() {
+    TShortcutListView list;
+    list.resize(600, 300);
+    list.SetRows(Rows({"б", "а", "в"}, {"/2", "/3", "/1"}));
+    list.SetViewStyle(TViewStyle::vsReport);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto* view = qobject_cast<QTreeView*>(list.ActiveView());
+    QVERIFY(view);
+    QHeaderView* header = view->header();
+    QVERIFY(!header->isSortIndicatorShown()); // the caption order, no arrow, until a click
+    QCOMPARE(Captions(list), (QStringList{"а", "б", "в"}));
+    list.Item(1)->SetSelected(true); // "б"
+    auto click = [&](int section) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
+        QApplication::processEvents();
+    };
+    click(2);
+    QCOMPARE(Captions(list), (QStringList{"в", "б", "а"})); // by path: /1, /2, /3
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(list.Selected()->Caption(), QStringLiteral("б")); // the selection moves along
+    click(2);
+    QCOMPARE(Captions(list), (QStringList{"а", "б", "в"}));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    click(0);
+    QCOMPARE(Captions(list), (QStringList{"а", "б", "в"}));
+    click(0);
+    QCOMPARE(Captions(list), (QStringList{"в", "б", "а"}));
+    QCOMPARE(list.SortColumn(), 0);
+    QCOMPARE(list.SortOrder(), Qt::DescendingOrder);
+    // new rows go where the chosen order puts them
+    list.InsertRows(Rows({"г"}, {"/0"}, 10));
+    QCOMPARE(Captions(list), (QStringList{"г", "в", "б", "а"}));
+}
+
+void ListViewTest::rowEdits() {
+    TShortcutListView list;
+    list.SetRows(Rows({"b", "d", "f", "h"}, {"/b", "/d", "/f", "/h"}));
+    TListItem* d = list.Item(1);
+    d->SetSelected(true);
+    // a changed row moves where its new caption sorts; its item and selection move with it
+    QVERIFY(
+        list.UpdateRow(1, 7, QStringLiteral("z"), QStringLiteral("заметка"), QStringLiteral("/z")));
+    QCOMPARE(Captions(list), (QStringList{"b", "f", "h", "z"}));
+    QCOMPARE(list.Item(3), d);
+    QCOMPARE(d->SubItems, (QStringList{"заметка", "/z"}));
+    QCOMPARE(d->ImageIndex, 7);
+    QCOMPARE(list.SelectedStateIndexes(), (QList<int>{1}));
+    QCOMPARE(list.ActiveView()->model()->index(3, 2).data().toString(), QStringLiteral("/z"));
+    QVERIFY(!list.UpdateRow(99, 0, QStringLiteral("x"), {}, {}));
+    // rows leave by state index, neighbours or not
+    QCOMPARE(list.RemoveRows({0, 3, 42}), 2);
+    QCOMPARE(Captions(list), (QStringList{"f", "z"}));
+    QCOMPARE(list.StateIndexes(), (QList<int>{2, 1}));
+    // a few rows and many rows come in sorted
+    list.InsertRows(Rows({"a", "g"}, {}, 10));
+    QCOMPARE(Captions(list), (QStringList{"a", "f", "g", "z"}));
+    QStringList many;
+    for (int i = 0; i < 100; ++i)
+        many << QStringLiteral("m%1").arg(i);
+    list.InsertRows(Rows(many, {}, 100));
+    QCOMPARE(list.Count(), 104);
+    QCOMPARE(list.Item(3)->Caption(), QStringLiteral("m0"));
+    QCOMPARE(list.Item(4)->Caption(), QStringLiteral("m1"));
+    QCOMPARE(list.Item(13)->Caption(), QStringLiteral("m10"));
+    QCOMPARE(list.Item(103)->Caption(), QStringLiteral("z"));
+    QCOMPARE(list.Selected(), d);
+    for (int i = 0; i < list.Count(); ++i)
+        QCOMPARE(list.Item(i)->Index(), i);
 }
 
 QTEST_MAIN(ListViewTest)
