@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TfmAbout, the About window: the program's icon, name and version, the two links to the maker's
 // web address and mail address, and the maker's particulars.

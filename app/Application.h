@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TApplication: the program's QApplication. Every exception that leaves an event handler ends
 // that handler and is shown in the application's error report; the program goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's backups of its catalogue. Before the first write of a run both tables are
 // copied into the catalogue folder's backup/ (see catalog/Backup.h); a copy that fails is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: the context menus of the group tree and the shortcut list, opened by a right click,
 // the Menu key or Shift+F10, and the commands only they hold: opening with another application,
 // showing a shortcut's file in its folder, copying paths.

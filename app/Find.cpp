@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: finding shortcuts in the whole catalogue. Ctrl+F or the find button shows a field
 // above the list; as the user types, the list shows every shortcut whose name, notes or path
 // holds all the words, with its group. The tree shows no selection meanwhile; the shortcut

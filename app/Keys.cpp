@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: the command keys besides the four of FormKeyDown, so that every command of the
 // toolbars, opening, reloading and moving between the panes work without a mouse.
 #include "app/Main.h"

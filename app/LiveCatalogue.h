@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A catalogue shared on a server, kept current in the window: the program listens on the
 // catalogue's notification channel, and when another program stored or deleted a row it

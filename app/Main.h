@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TfmMain, the main window. Its handlers are defined in the folder of the subsystem that owns
 // them: app/ (creation, activation, closing, menus, tray, keys, settings, placement),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls, menus and tray icon: what the window holds before FormCreate.
 #include "app/Main.h"
 #include "app/Placement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TfmOptions, the options dialog, and TfmMain::mmOptionsClick, which runs it.
 #include "app/Options.h"
 #include "app/Main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options dialog fmOptions: the six interface settings of the main window.
 #include "platform/Platform.h"

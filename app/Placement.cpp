@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFormPlacement: the main window's placement in section "TfmMain" of the settings file.
 #include "app/Placement.h"
 #include "app/Main.h"

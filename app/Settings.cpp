@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: section "Options" of the settings file.
 #include "app/Main.h"
 #include "catalog/IniFile.h"

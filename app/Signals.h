@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGTERM, SIGHUP and SIGINT (a logout without a session manager, kill, Ctrl+C in the
 // terminal) end the program as a close that asks nothing; one that was ignored when the program

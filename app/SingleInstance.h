@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One running program per working folder. The first start in a folder holds a lock and listens
 // on a local socket named after the folder; a later start in the same folder asks the running

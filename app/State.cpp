@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: section "State" of the settings file, the window's layout and place in the catalogue
 // between runs: the splitter, the table's column widths, the expanded groups and the selected
 // group. A file without the section leaves the window as it starts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: the shortcuts in the tray menu. "Ярлыки" holds a submenu per group of the tree, with
 // the group's child groups and its shortcuts; every submenu is filled from the tables when it
 // opens, never before, and lists at most TrayShortcutLimit shortcuts, then "Ещё… (N)", which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: undoing and redoing the steps of this run, and showing the rows they put back.
 #include "app/Main.h"
 

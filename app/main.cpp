@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: prepares the free-resources query on the 95/98 family, starts the
 // application and its main window, runs the message loop. No command line is read.
 #include "app/Main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ferlax-bench: how fast the main window starts, refills the shortcut list, loads the group tree,
 // follows a change of group, a collapse of the tree, an edit, a move and a drop, how long the
 // list's interactions take and how much memory a big catalogue costs, on real catalogues built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The benchmark's catalogues and floors: generated catalogues, files for drops, and the bare
 // SQLite (and ICU) work each measured figure is set against.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ferlax-server-bench: the main window on one catalogue kept as SQLite files and on a
 // PostgreSQL server (started by the benchmark itself in a temporary folder): the start (the
 // window made, tree loaded, root list filled), a change of group, and the root list refilled.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Backups of a catalogue folder: both tables copied with SQLite's online backup API into
 // DIR/backup/<stamp>/, each copy checked, the newest ones kept; restoring one of them; and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeping the program alive while the store waits: for a table another program holds locked,
 // and between the rows of a long batch.

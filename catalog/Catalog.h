@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Creating, filling and checking catalogue folders (used by ferlax-db, the launcher and tests).
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying a whole catalogue between a folder of table files and a database server.
 #include "catalog/CatalogueCopy.h"
 #include "catalog/Catalog.h"

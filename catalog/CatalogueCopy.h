@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copying a whole catalogue between any two places: a folder of table files or a server alias.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demonstration catalogue: a reproducible tree of groups with shortcuts to real files.
 
 #include "catalog/Catalog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small real documents of the common desktop types, written for the demonstration catalogue.
 

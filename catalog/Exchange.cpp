@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue side of the exchange: reading the tree from the tables and adding a tree to
 // them in one transaction.
 #include "catalog/Exchange.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Taking the catalogue elsewhere and bringing bookmarks in: the catalogue's tree written as
 // XBEL, CSV or JSON, and XBEL (also KDE's places), CSV, JSON and GTK bookmark files read into a

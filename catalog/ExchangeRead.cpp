@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the exchange formats: XBEL (also KDE's places), CSV, JSON and GTK bookmark files.
 #include "catalog/Exchange.h"
 #include <QHash>

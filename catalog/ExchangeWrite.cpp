@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the exchange formats: XBEL, CSV and JSON.
 #include "catalog/Exchange.h"
 #include <QFileInfo>

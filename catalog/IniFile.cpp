@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/IniFile.h"
 #include "catalog/SafeFile.h"
 #include "platform/PlatformError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Access to an initialisation file in the manner of the private-profile functions: every key is
 // read and written on its own, and a write leaves every other key, section, comment, blank line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/Journal.h"
 
 QVariant TJournalEntry::Value(const std::optional<TRowImage>& image, const QString& column) const {

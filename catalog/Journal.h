@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The journal of stored rows: every committed post and delete of a table that has a journal
 // leaves the row's image before and after the write, found by the row's ID. Rows of a batch are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File names as the system spells them (bytes) and the files the table store may read.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading and replacing small files of settings whole, safely: only regular files are read (a
 // link to one is fine), never more than a given size, and a replacement puts the new content in

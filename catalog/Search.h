@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding shortcuts by what the user types: every word of the query must appear, in any order,
 // in the shortcut's name, notes or path; letter case is ignored and "ё" matches "е".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Catalogues on a PostgreSQL server: making the two tables and checking their layout.
 #include "catalog/Catalog.h"
 #include "catalog/DatabaseError.h"

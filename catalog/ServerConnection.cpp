@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/ServerConnection.h"
 #include "catalog/BusyWait.h"
 #include "catalog/DatabaseError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A connection to the PostgreSQL server that holds a catalogue's tables, through libpq.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table store's server engine: the rows of one table on a PostgreSQL server.
 //
 // Every statement names the table and its fields by quoted identifiers and binds every value;

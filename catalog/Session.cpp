@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/Session.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/IniFile.h"

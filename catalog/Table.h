@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A table of the catalogue with one current row, over one SQLite file per table.
 //

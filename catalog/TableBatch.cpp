@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Batches of rows in one transaction, and putting back a filter without reading.
 #include "catalog/Session.h"
 #include "catalog/TableImpl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The inner state of a table, shared by the units of the table store; not part of its API.
 #include "catalog/BusyWait.h"

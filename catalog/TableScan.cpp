@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the visible rows of a table in one pass, for lists that show many rows at once.
 
 #include "catalog/TableImpl.h"

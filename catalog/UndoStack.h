@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The steps that can be undone and redone: the journal's entries grouped into the commands that
 // made them. A command marks where its step begins and ends (TUndoStep); rows written outside

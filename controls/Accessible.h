@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a screen reader learns of the status bar's painted panels: each with its text. Installed
 // once, before the first status bar is asked for.

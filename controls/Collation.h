@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The collation of captions: Qt's collator for comparing two, and ICU sort keys for sorting many
 // at once in the same order.

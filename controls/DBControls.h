@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Edit controls bound to a field of a table through a data source: they show the current
 // row's value and write their text into the field when the row is posted, only when changed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces the program's dialogs share: the footer rule with the maker's name, the OK and Cancel
 // buttons with their pictures, and the trimming rule of name fields.

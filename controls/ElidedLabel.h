@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A one-line plain-text label that shows a text too long for it shortened in the middle with
 // "…", so both the start and the file name of a long path stay readable. text() stays whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TSensorLabel: a label that takes on a second font while the mouse pointer is over it and gets
 // its own font back when the pointer leaves. The hover font is given by four properties; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The item model behind the shortcut list's views, and the caption collation that both the
 // list and the group tree sort by.

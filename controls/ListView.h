@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The shortcut list: items with a caption, sub-items, an image index and a state index, kept
 // sorted by caption with the user locale's case-sensitive collation, shown in four view styles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours derived from the desktop's palette: whether it is dark, text contrast, the caption
 // strips, links, the selection colour that follows the keyboard focus, and pictures that stay

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A status bar with fixed-width panels; the last panel reaches to the right end.
 #include <QVector>

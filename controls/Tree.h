@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TGroupTreeView: the tree control of both group trees (the main window's and the move
 // dialog's): a tree of TTreeNode with one node shown in bold, a sort of its own that nothing

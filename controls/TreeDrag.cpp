@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dragging and dropping on the group tree: its own nodes dragged inside the program, shortcuts
 // dragged from the list, and drops that come from outside the program.
 #include "controls/Tree.h"

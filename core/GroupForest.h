@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The forest of groups the tree shows, from the rows of the group table: each row under the
 // row its Parent names, in row order. A Parent naming no group, and every group on a cycle of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The move rules of groups: what may move where, which Parent a moved group gets, and which
 // rows are written so that every group is shown at the next load where the tree shows it now.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/GroupRows.h"
 
 #include "catalog/Table.h"

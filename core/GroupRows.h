@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands over the group table: each finds its row by ID, so that it never works on
 // another group's row nor under a group another program deleted. A store failure throws

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands over the shortcut table: each finds its rows by ID. A batch is one transaction:
 // every row is stored, or (on a failure, which throws EDatabaseError) none, and no row stays

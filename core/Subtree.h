@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether one node of a tree lies in the subtree of another, for any node type that can name
 // its parent.

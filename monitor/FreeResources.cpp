@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's free-resources query. The 16-bit resource heaps and the flat thunk into them exist
 // only on the Windows 95/98/ME family; on every other platform the preparation does nothing and
 // the query answers 0 without loading anything.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The free-resources monitor of the main window: the gauge in the status bar, its kind menu,
 // and the resource step of the one-second timer with its colour bands and alarm.
 

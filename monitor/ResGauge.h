@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TResGauge: the free-resources gauge of the status bar. A horizontal bar over the range 0..100
 // (values outside are clamped), a single-line border, a white background, the bar in the fore

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader learns of the free-resources gauge: a progress bar whose value is the
 // free share in per cent.
 #include "monitor/ResGauge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform family of this desktop: neither Windows family, named by its kernel.
 #include "platform/Platform.h"
 #include <QSysInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's file manager over the session bus (the freedesktop FileManager1 interface).
 

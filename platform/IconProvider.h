@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The icon the desktop associates with a document's type, found by MIME type and cached per type.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message boxes of the program in their Russian form.
 #include "platform/Platform.h"
 #include <QApplication>

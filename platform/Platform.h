@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own layer in place of the operating system's services. Each service is one small
 // interface; TfmMain receives them at construction and the program entry passes the real ones.

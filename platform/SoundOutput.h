@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound layer: the program's WAV resources (":/sounds/<name>.wav"), each decoded once to
 // 16-bit PCM with libsndfile and played asynchronously through QAudioSink from a buffer.

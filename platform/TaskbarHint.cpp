@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No taskbar button for the program's windows on X11: a window carries the EWMH state
 // _NET_WM_STATE_SKIP_TASKBAR, and drops it again where it needs a button. Other platforms offer
 // no such request; nothing is done there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress of a long batch of rows (a big drop, deleting or moving many shortcuts): a small
 // window with the count, shown once the batch has run a moment, and the program kept painting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut commands of the main window: add, edit and delete shortcuts.
 #include "app/Main.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut list: refilling it from the shortcut table, the information panel, the view
 // styles and opening a document with a double click.
 

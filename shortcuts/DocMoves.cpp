@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving shortcuts to another group through the move dialog, and files and folders dropped
 // from the file manager, which become shortcuts of the selected group.
 #include "app/Main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TfmDocs, the shortcut dialog: the name and the notes edit the shortcut table's row in
 // editing directly; the path is copied between the row and the file-name edit by the command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TFilenameEdit: a one-line edit for a file name with a browse button that opens the desktop's
 // open-file dialog. Files dropped on the edit become its file name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TfmGroup, the group dialog: its name edit writes into the group table's row in editing.
 

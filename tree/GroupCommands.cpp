@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group commands of the main window: add, rename and delete groups.
 #include "app/Main.h"
 

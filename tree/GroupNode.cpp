@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tree/GroupNode.h"
 
 #include "controls/Tree.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The nodes of the group tree: the pictures of the tree's image list and the one way a node
 // for a group (or the root "Все документы") is made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TfmMove, the move dialog: a read-only copy of the group tree in which the user picks the node
 // a group or the selected shortcuts go to. The dialog's Tag holds the absolute index of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving groups: through the move dialog and by dragging a node inside the group tree; the
 // tree's drop also takes shortcuts dragged from the list.
 #include "app/Main.h"

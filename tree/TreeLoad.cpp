@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group tree: building it from the group table, the selection that filters the shortcut
 // table, expanding and collapsing the whole tree.
 

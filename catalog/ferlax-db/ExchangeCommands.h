@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ferlax-db's backup, backups, restore, export and import commands.
 #include <QStringList>

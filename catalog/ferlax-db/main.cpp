@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ferlax-db: creates, fills and checks catalogue folders and keeps the engine's aliases.
 
 #include "catalog/Catalog.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the three alarm sounds of the free-resources gauge.
 
 ALARM1.wav  PCM mono 22050 Hz  8-bit, 12608 samples: a two-tone warble

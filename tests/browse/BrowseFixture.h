@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A main window over a real catalogue in a temporary folder, with the tree and list helpers the
 // browsing tests share.

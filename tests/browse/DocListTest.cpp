@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut list: refills and their image lists, the information panel, the view styles and
 // opening documents, on a real catalogue.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group tree built from real group tables, and the selection that filters the shortcut list.
 
 #include "BrowseFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A main window over a real catalogue in a temporary folder, with helpers that answer the
 // modal dialogs its commands open.

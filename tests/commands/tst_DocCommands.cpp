@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut commands through the real shortcut dialog on a real catalogue.
 #include "CommandsFixture.h"
 #include "app/Application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-name edit and the shortcut dialog's own rules, without a main window.
 #include "controls/DBControls.h"
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group commands through the real group dialog on a real catalogue.
 #include "CommandsFixture.h"
 #include "controls/DBControls.h"

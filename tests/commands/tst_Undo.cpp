@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and redo through the real window on a real catalogue: command sequences made with the
 // keys and dialogs a user would use, each step undone and redone in turn and the tables compared
 // with what they held (every column, every ID); steps whose rows another program changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-line label of the information panel: a long path is shortened in the middle for
 // display only, so its start and its file name stay readable and the label's text stays whole.
 #include "controls/ElidedLabel.h"

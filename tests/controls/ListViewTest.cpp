@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut list control: caption order, re-sorting, selection, view styles sharing one
 // selection, pictures, plain-text cells, mouse use, drops and a list of 100,000 shortcuts.
 

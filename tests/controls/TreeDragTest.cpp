@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group tree control at points of a laid-out tree: hit tests, drops from this program and
 // from outside it, and the drag a press and a move start.
 

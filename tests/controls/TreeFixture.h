@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Trees written as text: "A(B C(D)) E" is two top-level nodes A and E, A with the children B
 // and C, and C with the child D. Names are unique within a test tree.

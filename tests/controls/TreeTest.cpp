@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group tree control: tree order, building, copying, deleting, moving, selection and its
 // change event, collapsing, bold nodes and sorting.
 

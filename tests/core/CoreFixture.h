@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A temporary catalogue of real SQLite files for the core's tests: rows are written behind the
 // store's back with SQL, read back the same way, and the tables are opened through an alias.

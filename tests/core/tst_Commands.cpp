@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands over the group and shortcut tables of a real catalogue: each finds its row by
 // ID and says when the row is gone or cannot be named; a batch stores all its rows or none.
 

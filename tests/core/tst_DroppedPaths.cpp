@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files dropped from a file manager: which URLs name a file of this machine, and the path and
 // name they give.
 

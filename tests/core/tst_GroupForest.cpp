@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forest of groups from the rows of the group table: parents, orphans, cycles and values
 // another tool stored that name no group.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The move rules of groups: what may move where, the Parent a moved group gets, the rows a
 // move writes so that the next load shows what the tree shows, and the move over a real store.
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a screen reader gets from the real program: the program runs with the accessibility
 # bridge on a private session bus and its own accessibility bus, and atspi_check.py reads the
 # names through AT-SPI; run inside harness.sh.

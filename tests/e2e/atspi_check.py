@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the program's accessible objects through AT-SPI and checks their names.
 
 atspi_check.py main    the main window

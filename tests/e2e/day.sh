@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A whole day of one user with the installed program, run inside harness.sh --tray: the program
 # is installed into a throw-away prefix and started through its desktop entry in a throw-away
 # HOME; the catalogue is built from an empty one with the keyboard and the toolbar, files are

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Dialogs over the main window and the tray: with a dialog open the tray icon and its menu
 # bring the window back with the dialog over it, minimizing a dialog never strands the program,
 # no window of the program has a taskbar button where a tray holds it, and without a tray a

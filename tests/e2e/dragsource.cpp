@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a file manager in end-to-end tests: a small window that starts a drag carrying
 // the files named on its command line as text/uri-list when the left mouse button is pressed on
 // it. Prints "dropped" (the drag was accepted) or "refused" after each drag.

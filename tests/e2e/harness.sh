@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A throw-away X11 desktop for end-to-end tests: Xvfb on a free display, the openbox window
 # manager and, on request, an XEmbed tray (trayer). Runs one test command in it and tears the
 # desktop down afterwards, whatever the command's outcome.

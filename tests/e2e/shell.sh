@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's start, its taskbar hint, minimizing to the tray, closing, and the start in a
 # folder without a catalogue; run inside harness.sh --tray.
 E2E_HARNESS_LIB=1 source "${E2E_HARNESS:-$(dirname "$0")/harness.sh}"

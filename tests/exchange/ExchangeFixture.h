@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the exchange and backup tests: the real ferlax-db, files written by the test, and
 // the tables' rows as text.

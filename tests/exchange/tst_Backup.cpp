@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backups: the copy made before the first write of a run through the real window, a backup
 // folder that cannot be written, rotation, and restoring (also over damaged tables, and
 // refused while the program has the catalogue open).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export and import: round trips of a catalogue through every format, bookmark files of GTK
 // and KDE, hostile and malformed input through the real ferlax-db, names at the field's width,
 // and the import's single transaction.

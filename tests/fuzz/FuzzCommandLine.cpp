@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-name edit's command-line splitting over arbitrary text: items never hold a double
 // quote, the first item is the first of the split, and every valid file name survives being
 // shown (quoted where needed) and split again.

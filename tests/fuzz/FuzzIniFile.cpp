@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings reader over arbitrary file contents: reading never fails or crashes, and writing
 // keys of one section changes nothing that another key reads.
 #include "catalog/IniFile.h"

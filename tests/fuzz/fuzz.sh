@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang (libFuzzer + ASan + UBSan) in their own build tree and runs
 # each for a bounded time. Exit 77 (skip) when clang or libFuzzer is not installed.
 set -u

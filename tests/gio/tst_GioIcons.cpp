@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File-type icons: found by MIME type (extension first, contents only for names without a usable
 // one), cached per type, and drawn from the program's fallback theme where the desktop has none.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening documents through the real GIO layer in a throw-away desktop environment: a MIME
 // package, .desktop handlers whose program is a script that records its arguments and working
 // directory, and mimeapps.list defaults. GLib caches these folders per process, so every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcuts in the tray menu, from a fixture catalogue: submenus of the group tree filled
 // when they open, at most 50 shortcuts and then "Ещё… (N)", and a click that opens the document
 // through the real GIO layer, in a throw-away desktop environment whose handler for the test's

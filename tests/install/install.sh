@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed desktop program: `cmake --install` into a throw-away prefix puts every file in
 # place, the desktop entry and the metainfo pass the desktop's validators, the launcher makes a
 # new user's working folder with an empty catalogue and starts the program there, a second start

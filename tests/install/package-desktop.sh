@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program unpacked from the package, run inside harness.sh --tray with a demo catalogue: the
 # toolbar's speed buttons show their pictures and the tray icon sits in the tray. Both are SVG,
 # drawn by the Qt SVG plugins: without them the buttons are blank and the tray stays empty.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a maintainer and a user meet it: dpkg-buildpackage builds it in a fresh
 # clone of the source tree (the committed state plus changes to tracked files), lintian finds no
 # error and no warning in the .deb files and the .changes, the package depends on what the

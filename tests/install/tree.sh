@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # The files of an installed program below PREFIX, shared by the tests of the installed tree and
 # of the Debian package: programs, desktop entry and metainfo (validated), icons, manual pages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The context menus of the real window with the real GIO shell in a throw-away desktop: a MIME
 // type with two registered handlers and a folder handler (scripts that record their arguments),
 // and a private session bus on which a test file manager records the calls it gets.

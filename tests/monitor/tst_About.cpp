@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hover label and the About window with its links, and the main window's commands that
 // show it and open the maker's addresses.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gauge control on its own: clamping, the inverted percentage, its hint and popup menu,
 // what a screen reader gets of it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real playback of the alarm sounds: a PulseAudio server of the test's own with a null sink,
 // whose monitor is recorded with parec while the sound layer plays each alarm.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's free-resources monitor: the gauge in the status bar, the kind menu and the
 // resource step of the timer, on a 95/98 family test platform with a scripted query.
 

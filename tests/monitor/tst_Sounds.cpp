@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm sounds in the program's resources: their RIFF headers and lengths, their decoding
 // to 16-bit PCM, and the sound layer's refusals (no audio server, no such resource).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A shown main window over a real catalogue in a temporary folder, with the helpers the move
 // and drop tests share: tree shapes, points on a node's parts, drag and drop events, and an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dragging group nodes inside the tree and shortcuts from the list onto it, sent as real drag
 // and drop events to the tree's viewport.
 #include "MovesFixture.h"

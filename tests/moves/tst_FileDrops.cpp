@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files and folders dropped from the file manager, sent as real drag and drop events from
 // outside the program to the tree, the list and the main window.
 #include "MovesFixture.h"

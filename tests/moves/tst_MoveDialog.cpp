@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving groups and shortcuts through the move dialog on a real catalogue.
 #include "MovesFixture.h"
 #include <QLabel>

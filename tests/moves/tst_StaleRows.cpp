@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands on rows another program changed behind the window's back: a selected shortcut or
 // group deleted by another connection, a table held locked while the list refills, groups
 // whose stored parents form a cycle, a stored name longer than the dialog's field.

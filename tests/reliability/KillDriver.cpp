@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A driver for the kill test: adds, edits, moves and deletes groups and shortcuts through the
 // table store, forever, and keeps a log of every change. Before each post or delete it writes
 // what it is about to do ("I"), after the call returned what the row now holds ("C"); each log

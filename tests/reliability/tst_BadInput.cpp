@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile and awkward input through the program's real commands and dialogs on a real
 // catalogue: markup, control characters, right-to-left overrides, very long texts, characters
 // outside the basic plane at the name's width, paths with shell syntax, and settings and table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window over catalogues that other tools have written to: values that are no
 // 32-bit integer, triggers, a FIFO beside a table, write-ahead-log mode and a working folder
 // whose name is not valid UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nothing committed is lost: a driver changes both tables through the store without pause and
 // logs each change once its post or delete has returned; it is killed with SIGKILL at random
 // moments, 200 times over the same catalogue. After every kill the catalogue tool must find both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue's storage fails under the running program: the folder becomes read-only, the
 // disk fills up, a table file is deleted or replaced by random bytes. Each shortcut command then
 // fails with the store's message (what the error report shows), no row is half-written, both

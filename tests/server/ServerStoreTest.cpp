@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server engine against a real PostgreSQL server the test starts: aliases that keep no
 // password, logins and layouts that fail, the server's own messages, rows locked by another
 // program, batches, the server stopping during a command, and ferlax-db on a server alias.

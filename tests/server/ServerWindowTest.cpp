@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window on a catalogue on a real PostgreSQL server: opening through the alias
 // (and the opening message when that fails), and the changes another program makes showing
 // in the window by themselves, with the user's selection kept where it still exists.

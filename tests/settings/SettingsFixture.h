@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers of the settings tests: files written and read byte for byte, and a main window
 // on a real catalogue in a temporary folder.

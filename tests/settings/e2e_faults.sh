@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The settings file under faults across real starts on a throw-away X11 desktop (run inside
 # harness.sh): a termination signal closes without asking and saves both sections; a NormPos
 # with numbers missing or letters keeps the present outer edges for them, frame included.

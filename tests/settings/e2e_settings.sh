@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The settings file across real starts: a first start without a file, a confirmed close that
 # writes both sections, a second start that comes back where the window was left, and a start
 # minimized to the tray; run inside harness.sh --tray.

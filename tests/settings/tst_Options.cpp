@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options dialog: its controls, the states of the sound controls, the sound preview, and
 // mmOptionsClick filling it from the settings fields and reading it back on OK only.
 #include "app/Options.h"

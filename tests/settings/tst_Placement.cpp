@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's placement in section "TfmMain": the keys written for a known geometry, the
 // restore at the first activation and its rules.
 #include "catalog/IniFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Section "Options" of the settings file: ReadSettings and WriteSettings of the main window.
 #include "controls/ListView.h"
 #include "settings/SettingsFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file and the engine's configuration under faults, through the real close of the
 // main window and the real ferlax-db: a disk full to its last block, a read-only folder, a file
 // made read-only, files that are FIFOs, devices, folders or far too large.

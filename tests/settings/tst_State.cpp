@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's layout and place in the catalogue kept between runs: a first run arranges the
 // window and closes, a second one on the same folder shows it as it was left.
 #include "app/Main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's error report: every exception that leaves a handler is shown with the
 // program's caption and the program goes on.
 #include "app/Application.h"

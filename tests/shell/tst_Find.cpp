@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding shortcuts through the real window on a real catalogue: what each query lists, with
 // the groups, and what the keys and commands do with the matches.
 #include "app/Main.h"

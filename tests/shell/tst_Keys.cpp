@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command keys of the main window on a real catalogue: what each key does in the tree and
 // in the list, reloading with F5, and the keys that only move the focus.
 #include "app/Main.h"

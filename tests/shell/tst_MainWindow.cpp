@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a real catalogue: start order, first activation, clock, status panels,
 // the key table, closing, the menus and the tray menu.
 #include "app/Main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real message boxes of the platform layer, answered through the keyboard and the mouse.
 #include "platform/Platform.h"
 #include <QAbstractButton>

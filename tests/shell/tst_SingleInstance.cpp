@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-running-program guard between real processes of real users: the tests run as
 // root and start the guard as an unprivileged user, while a second unprivileged user squats
 // the names the guard would use in the shared temporary folder or a runtime folder. Every

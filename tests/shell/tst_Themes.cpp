@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours of the real windows under a light and a dark palette: the selection follows the
 // keyboard focus, and every text of the main window, its dialogs and the About window has a
 // contrast of at least 4.5:1 against the background it is drawn on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own strings in the program's application: standard buttons, the context menu of a text
 // field and the file dialog read Russian although the process runs in an English locale.
 #include "app/Application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table store against a file another connection holds: the wait keeps the program's
 // events running, the failure names the file in the interface's language, and a batch is
 // stored whole or not at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tables that other tools have written to: values that are no 32-bit integer, triggers, added
 // columns, write-ahead-log mode and files that are not regular files.
 

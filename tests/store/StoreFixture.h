@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A catalogue for the store's tests, reached through an alias: a folder of real SQLite files,
 // or, in a test program that runs a server (Server()), the two tables in a schema of their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table store over real SQLite files, or (built with FERLAX_STORE_ON_SERVER) over a real
 // PostgreSQL server that the program starts itself: visiting, filters, locate, editing, the move
 // rule, widths and errors.

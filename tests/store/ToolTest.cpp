@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine session's aliases and the catalogue tool ferlax-db, run as the real binary.
 
 #include "StoreFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real PostgreSQL server for the tests: a fresh cluster in a temporary folder, run by an
 // unprivileged user (the tests may run as root, which the server refuses), reached only

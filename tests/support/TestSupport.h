@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared test fixtures: a real catalogue in a temporary folder, and the platform services that
 // cannot exist on this desktop or that a test answers itself.
