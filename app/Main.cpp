@@ -65,29 +65,27 @@ TfmMain::~TfmMain() {
 }
 
 void TfmMain::FormCreate(QObject*) {
-    // 1, 2: the application's minimize and restore reach AppMinimize and AppRestore through
+    // The application's minimize and restore reach AppMinimize and AppRestore through
     // changeEvent; the taskbar button is kept hidden before every show (showEvent).
-    // 3
-    // A folder whose name is not valid UTF-8 is reached through a path that names it exactly.
+    // The working folder at start is the base of the catalogue and the settings file; a folder whose name is not valid UTF-8 is reached through a path that names it exactly.
     FAppDir = NativeFiles::CurrentDir();
-    // 4
+    // The tables are opened before anything shows them; a failure has told the user and ends
+    // the program.
     OpenCatalogue();
     if (FCatalogueFailed)
         return;
-    // 5: the clock's formats are those of ShowClock.
-    // 6
+    // The settings are read at the first activation; the placement is kept in the settings file.
     FirstActivate = true;
-    // 7
     FormPlacement = new TFormPlacement(this);
     FormPlacement->IniFileName = SettingsFileName();
-    // 8
+    // The status panels fit their texts; the clock shows at once and then every second (the
+    // clock's formats are those of ShowClock).
     FitStatusPanels();
-    // 9, 10
     ShowClock();
     Timer->start();
-    // 11
+    // Files dropped from the file manager become shortcuts.
     setAcceptDrops(true);
-    // 12
+    // The platform's name in the second panel; the resources gauge only on the 95/98 family.
     if (FPlatform.Family && FPlatform.Family->IsNt()) {
         StatusBar->SetPanelText(1, QStringLiteral("Windows NT/2000"));
     } else if (FPlatform.Family && FPlatform.Family->IsWin9x()) {
@@ -96,7 +94,7 @@ void TfmMain::FormCreate(QObject*) {
     } else {
         StatusBar->SetPanelText(1, FPlatform.Family ? FPlatform.Family->Name() : QString());
     }
-    // 13
+    // The tree is read last: selecting its root fills the list.
     LoadGroupTree();
     CreateContextMenus();
     CreateFind();

@@ -193,22 +193,17 @@ void TfmOptions::showEvent(QShowEvent* event) {
 
 void TfmMain::mmOptionsClick(QObject*) {
     const bool win9x = FPlatform.Family && FPlatform.Family->IsWin9x();
-    // 1
+    // The dialog shows the options as they are now.
     TfmOptions dialog(FPlatform, this);
-    // 2
     dialog.cbShowResources->setChecked(FShowResources && win9x);
-    // 3
     dialog.cbUseSound->setChecked(FSoundUse);
-    // 4: compared as an unsigned number, so a negative value is out of range
+    // compared as an unsigned number, so a negative value is out of range
     dialog.cbSound->setCurrentIndex(quint32(FSound) <= 2u ? FSound : 0);
-    // 5
     dialog.cbAutoExpandTree->setChecked(FAutoExpandTree);
-    // 6
     dialog.cbShowIcon->setChecked(FShowIcon);
     const bool oldShowIcon = FShowIcon;
-    // 7
     dialog.cbConfirmExit->setChecked(FConfirmExit);
-    // 8
+    // Only OK takes the dialog's options.
     if (dialog.exec() != QDialog::Accepted)
         return;
     FShowResources = dialog.cbShowResources->isChecked();
@@ -221,5 +216,5 @@ void TfmMain::mmOptionsClick(QObject*) {
     if (FShowIcon != oldShowIcon)
         LoadDocList();
     FConfirmExit = dialog.cbConfirmExit->isChecked();
-    // 9: the dialog goes with this scope, whatever its result
+    // the dialog goes with this scope, whatever its result
 }
