@@ -161,6 +161,8 @@ private Q_SLOTS:
         QCOMPARE(texts[2], QStringLiteral("Ярлык 01"));
         QCOMPARE(texts[51], QStringLiteral("Ярлык 50"));
         QCOMPARE(texts.last(), QStringLiteral("Ещё… (5)"));
+        // a submenu cut at 50 holds no read of the table: another program writes at once
+        f.Catalogue.AddDoc(-1, QStringLiteral("Чужой"), f.Report);
         for (int i = 2; i < 52; ++i)
             QVERIFY(!work->actions()[i]->icon().isNull());
         QVERIFY(!Item(work, QStringLiteral("Проекты"))->icon().isNull());
