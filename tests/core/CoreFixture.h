@@ -6,6 +6,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
+#include "core/GroupForest.h"
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,3 +58,17 @@ public:
         return t;
     }
 };
+
+// Group rows written as "ID:Parent" items separated by blanks, in row order; "U" stands for a
+// value that is no 32-bit integer. Each group is named "g" and its ID.
+inline QVector<TGroupRow> GroupRowsOf(const QString& items) {
+    QVector<TGroupRow> rows;
+    for (const QString& item : items.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        const auto number = [](const QString& s) {
+            return s == QLatin1String("U") ? UnaddressableId : s.toInt();
+        };
+        rows.append({number(parts[0]), number(parts[1]), QStringLiteral("g") + parts[0]});
+    }
+    return rows;
+}

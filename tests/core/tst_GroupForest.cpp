@@ -8,19 +8,6 @@
 
 namespace {
 
-// "ID:Parent" items separated by spaces, in row order; "U" is an unaddressable ID.
-QVector<TGroupRow> RowsOf(const QString& spec) {
-    QVector<TGroupRow> rows;
-    for (const QString& item : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = item.split(QLatin1Char(':'));
-        const auto number = [](const QString& s) {
-            return s == QLatin1String("U") ? UnaddressableId : s.toInt();
-        };
-        rows.append({number(parts[0]), number(parts[1]), QStringLiteral("g") + parts[0]});
-    }
-    return rows;
-}
-
 // The forest in tree order, one item per row: its ID ("U" when unaddressable) after one dot per
 // level of depth.
 QString Shape(const TGroupForest& forest) {
@@ -68,7 +55,7 @@ private Q_SLOTS:
     void shape() {
         QFETCH(QString, rows);
         QFETCH(QString, shape);
-        const TGroupForest forest(RowsOf(rows));
+        const TGroupForest forest(GroupRowsOf(rows));
         QCOMPARE(Shape(forest), shape);
         QCOMPARE(forest.TreeOrder().size(), forest.Count());
         // The shown parents say the same, for every row that can be named.

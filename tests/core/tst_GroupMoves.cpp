@@ -18,20 +18,10 @@ struct TNode {
     const TNode* Up;
 };
 
-// "ID:Parent" items in row order, as in the group table.
-QVector<TGroupRow> RowsOf(const QString& spec) {
-    QVector<TGroupRow> rows;
-    for (const QString& item : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = item.split(QLatin1Char(':'));
-        rows.append({parts[0] == QLatin1String("U") ? UnaddressableId : parts[0].toInt(),
-                     parts[1].toInt(), QString()});
-    }
-    return rows;
-}
-
-QHash<qint32, qint32> ParentsOf(const QString& spec) {
+// The parent of each group, written as GroupRowsOf takes them.
+QHash<qint32, qint32> ParentsOf(const QString& items) {
     QHash<qint32, qint32> parents;
-    for (const TGroupRow& row : RowsOf(spec))
+    for (const TGroupRow& row : GroupRowsOf(items))
         parents.insert(row.ID, row.Parent);
     return parents;
 }
@@ -150,10 +140,10 @@ private Q_SLOTS:
         QFETCH(int, newParent);
         QFETCH(QString, writes);
         const QVector<TParentWrite> got =
-            ParentWrites(RowsOf(stored), ParentsOf(shown), moved, newParent);
+            ParentWrites(GroupRowsOf(stored), ParentsOf(shown), moved, newParent);
         QCOMPARE(WritesText(got), writes);
         // Once written, the rows show exactly what the tree shows.
-        QVector<TGroupRow> after = RowsOf(stored);
+        QVector<TGroupRow> after = GroupRowsOf(stored);
         for (TGroupRow& row : after)
             for (const TParentWrite& w : got)
                 if (w.ID == row.ID)
