@@ -101,6 +101,10 @@ void TTable::TImpl::PgBindFilter(std::vector<Server::TParam>& params, bool filte
 
 bool TTable::TImpl::PgReadById(qint64 id) {
     const Server::TResult r = Pg->Exec(Select(" WHERE \"ID\" = $1::bigint", ""), {Number(id)});
+    return PgTakeFirst(r);
+}
+
+bool TTable::TImpl::PgTakeFirst(const Server::TResult& r) {
     if (r.Rows() == 0)
         return false;
     PgLoad(r, 0, Row);
@@ -117,12 +121,7 @@ bool TTable::TImpl::PgReadNeighbour(qint64 id, bool after, bool filtered) {
                    PgFilterClause(filtered, 2),
                after ? " ORDER BY \"ID\" LIMIT 1" : " ORDER BY \"ID\" DESC LIMIT 1"),
         params);
-    if (r.Rows() == 0)
-        return false;
-    PgLoad(r, 0, Row);
-    HasRow = true;
-    CurrentId = Row[size_t(IdIndex)].Int;
-    return true;
+    return PgTakeFirst(r);
 }
 
 bool TTable::TImpl::PgSeek(qint64 afterId, bool filtered) {
@@ -179,12 +178,7 @@ bool TTable::TImpl::PgLocate(const TField& field, bool integer, const QVariant& 
                             (integer ? " = $1::bigint" : " = $1") + PgFilterClause(filtered, 2),
                         " ORDER BY \"ID\" LIMIT 1"),
                  params);
-    if (r.Rows() == 0)
-        return false;
-    PgLoad(r, 0, Row);
-    HasRow = true;
-    CurrentId = Row[size_t(IdIndex)].Int;
-    return true;
+    return PgTakeFirst(r);
 }
 
 qint64 TTable::TImpl::PgInsert(const std::vector<int>& written) {

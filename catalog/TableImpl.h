@@ -263,6 +263,8 @@ struct TTable::TImpl {
     std::string PgNotify;        // the tail that tells the other programs of a change
     std::vector<TPgColumn> PgOpen(const QString& connInfo, const QString& sqlName);
     void PgLoad(const Server::TResult& r, int row, std::vector<TValue>& into) const;
+    // The first row of a result becomes the current row; false when there is none.
+    bool PgTakeFirst(const Server::TResult& r);
     std::string PgFilterClause(bool filtered, int position) const;
     void PgBindFilter(std::vector<Server::TParam>& params, bool filtered) const;
     bool PgReadById(qint64 id);
