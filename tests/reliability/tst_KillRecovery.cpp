@@ -6,7 +6,9 @@
 // whose call had not returned may be there or not, but never half).
 
 #include "tests/support/TestSupport.h"
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -57,6 +59,14 @@ QByteArray WithoutId(const QByteArray& state) {
 }
 } // namespace
 
+// True once the driver's log holds its "start" line after `offset`.
+static bool Started(const QString& logName, qint64 offset) {
+    QFile log(logName);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+        return false;
+    return log.readAll().contains("start $\n");
+}
+
 class TKillRecoveryTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -84,6 +94,13 @@ void TKillRecoveryTest::committedRowsSurviveKills() {
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start();
         QVERIFY(p.waitForStarted());
+        // The delay counts from the driver's "start" line, so that a start slowed by a loaded
+        // machine does not use it up and the kill still lands among the changes.
+        QElapsedTimer starting;
+        starting.start();
+        while (!Started(logName, logOffset) && starting.elapsed() < 10000 &&
+               p.state() == QProcess::Running)
+            QThread::usleep(500);
         QThread::usleep(rng.bounded(1000u, 90000u));
         if (p.state() != QProcess::Running) {
             faults << QStringLiteral("round %1: driver ended by itself (%2)")
