@@ -256,8 +256,6 @@ void TfmMain::CreateControls() {
     TreeView->setIndentation(19);
     TreeView->SetImages(&ImageListTree);
     TreeView->setAccessibleName(QStringLiteral("Дерево документов"));
-    // the header is hidden; a screen reader that still lists it hears its name, not a number
-    TreeView->setHeaderLabel(QStringLiteral("Дерево документов"));
     TreeView->setAccessibleDescription(
         QStringLiteral("Группы ярлыков; F2 — переименовать, Ctrl + M — переместить"));
     treeColumn->addWidget(TreeView, 1);
@@ -396,8 +394,14 @@ void TfmMain::CreateControls() {
     connect(sbDocDel, &QToolButton::clicked, this, [this] { sbDocDelClick(sbDocDel); });
     connect(sbDocEdit, &QToolButton::clicked, this, [this] { sbDocAddClick(sbDocEdit); });
     connect(sbDocMove, &QToolButton::clicked, this, [this] { sbDocMoveClick(sbDocMove); });
-    for (QToolButton* b : {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4})
+    for (QToolButton* b : {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4}) {
         connect(b, &QToolButton::clicked, this, [this, b] { sbCompShow1Click(b); });
+        // a screen reader's toggle of a view button checks it without a click
+        connect(b, &QToolButton::toggled, this, [this, b](bool on) {
+            if (on && ListView->Tag != TagOf(b))
+                sbCompShow1Click(b);
+        });
+    }
 
     connect(TreeView, &TGroupTreeView::OnChange, this,
             [this](QObject* sender, TTreeNode* node) { TreeViewChange(sender, node); });
