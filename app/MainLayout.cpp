@@ -4,6 +4,7 @@
 #include "app/Placement.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ListView.h"
+#include "controls/MnemonicStyle.h"
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
@@ -200,6 +201,8 @@ QLabel* InfoLabel(QWidget* parent, const char* name, const QString& caption) {
 } // namespace
 
 void TfmMain::CreateControls() {
+    // mnemonic letters underlined only while Alt is held, in this window and its dialogs
+    TMnemonicStyle::Install();
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QString::fromUtf8(AppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/ferlax.svg")));
