@@ -170,8 +170,8 @@ QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, co
     // a screen reader says what the button does; the key stays in the description
     button->setAccessibleName(hint.section(QStringLiteral(" ["), 0, 0));
     button->setAccessibleDescription(hint);
-    button->setIcon(Palette::Legible(
-        QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))), button->palette()));
+    Palette::SetLegibleIcon(button,
+                            QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(25, 25);
     button->setFocusPolicy(Qt::NoFocus);
@@ -449,12 +449,13 @@ void TfmMain::CreateMenus() {
     auto* menuStyle = new TPictureMenuBarStyle;
     menuStyle->setParent(RxMainMenu);
     RxMainMenu->setStyle(menuStyle);
-    {
-        // the item walked by keyboard is drawn in the highlight colour, readable under its text
-        QPalette pal = RxMainMenu->palette();
-        pal.setColor(QPalette::Highlight, Palette::Highlight(pal));
-        RxMainMenu->setPalette(pal);
-    }
+    // the item walked by keyboard is drawn in the highlight colour, readable under its text
+    Palette::Follow(RxMainMenu, [menu = RxMainMenu] {
+        QPalette pal = menu->palette();
+        pal.setColor(QPalette::Highlight, Palette::Highlight(Palette::Inherited(menu)));
+        if (pal != menu->palette() || !menu->testAttribute(Qt::WA_SetPalette))
+            menu->setPalette(pal);
+    });
     setMenuBar(RxMainMenu);
 
     struct TItem {
@@ -479,7 +480,7 @@ void TfmMain::CreateMenus() {
         int imageIndex = -1;
         RxMainMenuGetImageIndex(RxMainMenu, action, 0, imageIndex);
         if (imageIndex >= 0)
-            action->setIcon(Palette::Legible(ImageListMenu.Icon(imageIndex), palette()));
+            Palette::SetLegibleIcon(action, ImageListMenu.Icon(imageIndex), this);
         const auto click = item.Click;
         connect(action, &QAction::triggered, this,
                 [this, action, click] { (this->*click)(action); });
