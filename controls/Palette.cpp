@@ -65,13 +65,15 @@ private:
     QAbstractItemView* FView;
 };
 
-// Runs its function again after each palette change of the widget it watches: at once for the
-// widget's own change (its palette is then the new one), and once more after the events of an
-// application-wide change (for a change that leaves the widget's resolved palette as it was).
+// Runs its function again after each change of the palette its widget inherits: looked at for
+// every palette change of the widget (it comes once the widget's palette is the new one), and
+// once more after the events of an application-wide change (for a change that leaves the
+// widget's resolved palette as it was). Changes of the widget's own colours (those the function
+// sets, a link's hover colour) leave the inherited palette as it was and run nothing.
 class TPaletteFollower : public QObject {
 public:
     TPaletteFollower(QWidget* widget, std::function<void()> apply)
-        : QObject(widget), FApply(std::move(apply)) {
+        : QObject(widget), FWidget(widget), FApply(std::move(apply)) {
         widget->installEventFilter(this);
         Run();
     }
@@ -91,14 +93,20 @@ public:
 
 private:
     void Run() {
-        if (FRunning)
-            return; // the function's own palette change
+        const QPalette inherited = Inherited(FWidget);
+        if (FRunning || (FRan && inherited == FLast))
+            return;
         FRunning = true;
+        FRan = true;
+        FLast = inherited;
         FApply();
         FRunning = false;
     }
 
+    QWidget* FWidget;
     std::function<void()> FApply;
+    QPalette FLast;
+    bool FRan = false;
     bool FRunning = false;
     bool FQueued = false;
 };
