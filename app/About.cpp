@@ -60,8 +60,17 @@ TSensorLabel* MakeLink(QWidget* owner, const char* name, const QString& caption)
     QFont f = link->font();
     f.setBold(true);
     link->setFont(f);
-    link->SetFontColor(Palette::LinkColour(link->palette(), Navy, QPalette::Link));
-    link->SetOnColor(Palette::LinkColour(link->palette(), Maroon, QPalette::LinkVisited));
+    // the links' colours follow the palette, a change of it while the window is open included
+    Palette::Follow(link, [link] {
+        const QPalette source = Palette::Inherited(link);
+        const bool hovering = link->Hovering();
+        if (hovering)
+            link->MouseLeave();
+        link->SetFontColor(Palette::LinkColour(source, Navy, QPalette::Link));
+        link->SetOnColor(Palette::LinkColour(source, Maroon, QPalette::LinkVisited));
+        if (hovering)
+            link->MouseEnter();
+    });
     link->SetOnSize(quint8(f.pointSize() > 0 ? f.pointSize() : link->OnSize()));
     link->SetOnName(f.family());
     link->SetOnStyle(TSensorLabel::fsBold | TSensorLabel::fsUnderline);

@@ -51,8 +51,7 @@ void TfmMain::CreateFind() {
     sbFind->setToolTip(QStringLiteral("Найти [Ctrl+F]"));
     sbFind->setAccessibleName(QStringLiteral("Найти"));
     sbFind->setAccessibleDescription(sbFind->toolTip());
-    sbFind->setIcon(
-        Palette::Legible(QIcon(QStringLiteral(":/pictures/find.svg")), sbFind->palette()));
+    Palette::SetLegibleIcon(sbFind, QIcon(QStringLiteral(":/pictures/find.svg")));
     sbFind->setIconSize(QSize(16, 16));
     sbFind->setFixedSize(25, 25);
     sbFind->setFocusPolicy(Qt::NoFocus);

@@ -4,6 +4,7 @@
 #include "app/Placement.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ListView.h"
+#include "controls/MnemonicStyle.h"
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
@@ -169,8 +170,8 @@ QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, co
     // a screen reader says what the button does; the key stays in the description
     button->setAccessibleName(hint.section(QStringLiteral(" ["), 0, 0));
     button->setAccessibleDescription(hint);
-    button->setIcon(Palette::Legible(
-        QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))), button->palette()));
+    Palette::SetLegibleIcon(button,
+                            QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(25, 25);
     button->setFocusPolicy(Qt::NoFocus);
@@ -200,6 +201,8 @@ QLabel* InfoLabel(QWidget* parent, const char* name, const QString& caption) {
 } // namespace
 
 void TfmMain::CreateControls() {
+    // mnemonic letters underlined only while Alt is held, in this window and its dialogs
+    TMnemonicStyle::Install();
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QString::fromUtf8(AppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/ferlax.svg")));
@@ -256,8 +259,6 @@ void TfmMain::CreateControls() {
     TreeView->setIndentation(19);
     TreeView->SetImages(&ImageListTree);
     TreeView->setAccessibleName(QStringLiteral("Дерево документов"));
-    // the header is hidden; a screen reader that still lists it hears its name, not a number
-    TreeView->setHeaderLabel(QStringLiteral("Дерево документов"));
     TreeView->setAccessibleDescription(
         QStringLiteral("Группы ярлыков; F2 — переименовать, Ctrl + M — переместить"));
     treeColumn->addWidget(TreeView, 1);
@@ -396,8 +397,14 @@ void TfmMain::CreateControls() {
     connect(sbDocDel, &QToolButton::clicked, this, [this] { sbDocDelClick(sbDocDel); });
     connect(sbDocEdit, &QToolButton::clicked, this, [this] { sbDocAddClick(sbDocEdit); });
     connect(sbDocMove, &QToolButton::clicked, this, [this] { sbDocMoveClick(sbDocMove); });
-    for (QToolButton* b : {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4})
+    for (QToolButton* b : {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4}) {
         connect(b, &QToolButton::clicked, this, [this, b] { sbCompShow1Click(b); });
+        // a screen reader's toggle of a view button checks it without a click
+        connect(b, &QToolButton::toggled, this, [this, b](bool on) {
+            if (on && ListView->Tag != TagOf(b))
+                sbCompShow1Click(b);
+        });
+    }
 
     connect(TreeView, &TGroupTreeView::OnChange, this,
             [this](QObject* sender, TTreeNode* node) { TreeViewChange(sender, node); });
@@ -442,12 +449,13 @@ void TfmMain::CreateMenus() {
     auto* menuStyle = new TPictureMenuBarStyle;
     menuStyle->setParent(RxMainMenu);
     RxMainMenu->setStyle(menuStyle);
-    {
-        // the item walked by keyboard is drawn in the highlight colour, readable under its text
-        QPalette pal = RxMainMenu->palette();
-        pal.setColor(QPalette::Highlight, Palette::Highlight(pal));
-        RxMainMenu->setPalette(pal);
-    }
+    // the item walked by keyboard is drawn in the highlight colour, readable under its text
+    Palette::Follow(RxMainMenu, [menu = RxMainMenu] {
+        QPalette pal = menu->palette();
+        pal.setColor(QPalette::Highlight, Palette::Highlight(Palette::Inherited(menu)));
+        if (pal != menu->palette() || !menu->testAttribute(Qt::WA_SetPalette))
+            menu->setPalette(pal);
+    });
     setMenuBar(RxMainMenu);
 
     struct TItem {
@@ -472,7 +480,7 @@ void TfmMain::CreateMenus() {
         int imageIndex = -1;
         RxMainMenuGetImageIndex(RxMainMenu, action, 0, imageIndex);
         if (imageIndex >= 0)
-            action->setIcon(Palette::Legible(ImageListMenu.Icon(imageIndex), palette()));
+            Palette::SetLegibleIcon(action, ImageListMenu.Icon(imageIndex), this);
         const auto click = item.Click;
         connect(action, &QAction::triggered, this,
                 [this, action, click] { (this->*click)(action); });

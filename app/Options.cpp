@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -82,9 +83,13 @@ void TfmOptions::CreateControls() {
     sbPlaySound->setIconSize(QSize(16, 16));
     sbPlaySound->setAutoRaise(true);
     sbPlaySound->setFocusPolicy(Qt::NoFocus);
-    sbPlaySound->setToolTip(QStringLiteral("Прослушать сигнал"));
+    // the button takes no focus; its key plays the chosen sound from anywhere in the dialog
+    // while the button is enabled, and the focus stays where it is
+    sbPlaySound->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    sbPlaySound->setToolTip(QStringLiteral("Прослушать сигнал [Ctrl + P]"));
     sbPlaySound->setAccessibleName(QStringLiteral("Прослушать сигнал"));
-    sbPlaySound->setAccessibleDescription(QStringLiteral("Проигрывает выбранный сигнал"));
+    sbPlaySound->setAccessibleDescription(
+        QStringLiteral("Проигрывает выбранный сигнал [Ctrl + P]"));
     sbPlaySound->setFixedSize(25, 25);
     sbPlaySound->setEnabled(false);
     Image1 = Picture(GroupBox1, "Image1", QStringLiteral(":/pictures/opt-tree.svg"));

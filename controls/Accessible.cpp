@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/Accessible.h"
 
+#include "controls/ListAccessible.h"
 #include "controls/StatusBar.h"
 
 #include <QAccessible>
@@ -95,7 +96,7 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
             return new TStatusBarInterface(bar);
     if (object && object->property(PanelIndexProperty).isValid() && BarOf(object))
         return new TPanelInterface(object);
-    return nullptr;
+    return RowsInterface(className, object);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What a screen reader learns of the status bar's painted panels: each with its text. Installed
-// once, before the first status bar is asked for.
+// What a screen reader learns of the controls that draw their parts themselves: the status
+// bar's panels, each with its text, and the rows of the shortcut list and the group tree
+// (controls/ListAccessible.h). Installed once, before the first of them is asked for.
 
 class QObject;
 

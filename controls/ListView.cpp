@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/ListView.h"
 
+#include "controls/Accessible.h"
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
+#include "controls/ListPanes.h"
 #include "controls/Palette.h"
 #include "controls/Tree.h"
 
@@ -124,7 +126,7 @@ public:
 };
 
 QListView* MakeListView(QWidget* owner, TViewStyle style) {
-    auto* view = new QListView(owner);
+    auto* view = new TListPane(owner);
     view->setUniformItemSizes(true);
     view->setResizeMode(QListView::Adjust);
     view->setLayoutMode(QListView::SinglePass);
@@ -162,7 +164,7 @@ QListView* MakeListView(QWidget* owner, TViewStyle style) {
 }
 
 QTreeView* MakeReportView(QWidget* owner) {
-    auto* view = new QTreeView(owner);
+    auto* view = new TReportPane(owner);
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
     view->setUniformRowHeights(true);
@@ -259,6 +261,7 @@ int TListItem::Index() const {
 
 TShortcutListView::TShortcutListView(QWidget* owner)
     : QWidget(owner), FImpl(std::make_unique<TImpl>()) {
+    Accessible::InstallFactory(); // one screen-reader item per shortcut in every view
     FImpl->Model = new TListModel(this);
     FImpl->Model->SetFont(font());
     FImpl->Selection = new QItemSelectionModel(FImpl->Model, this);

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/Palette.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 #include <cmath>
 
 namespace Palette {
@@ -32,6 +36,8 @@ public:
         switch (e->type()) {
         case QEvent::FocusIn:
         case QEvent::FocusOut:
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
             Apply();
             break;
         default:
@@ -59,7 +65,62 @@ private:
     QAbstractItemView* FView;
 };
 
+// Runs its function again after each change of the palette its widget inherits: looked at for
+// every palette change of the widget (it comes once the widget's palette is the new one), and
+// once more after the events of an application-wide change (for a change that leaves the
+// widget's resolved palette as it was). Changes of the widget's own colours (those the function
+// sets, a link's hover colour) leave the inherited palette as it was and run nothing.
+class TPaletteFollower : public QObject {
+public:
+    TPaletteFollower(QWidget* widget, std::function<void()> apply)
+        : QObject(widget), FWidget(widget), FApply(std::move(apply)) {
+        widget->installEventFilter(this);
+        Run();
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::PaletteChange) {
+            Run();
+        } else if (e->type() == QEvent::ApplicationPaletteChange && !FQueued) {
+            FQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                FQueued = false;
+                Run();
+            });
+        }
+        return false;
+    }
+
+private:
+    void Run() {
+        const QPalette inherited = Inherited(FWidget);
+        if (FRunning || (FRan && inherited == FLast))
+            return;
+        FRunning = true;
+        FRan = true;
+        FLast = inherited;
+        FApply();
+        FRunning = false;
+    }
+
+    QWidget* FWidget;
+    std::function<void()> FApply;
+    QPalette FLast;
+    bool FRan = false;
+    bool FRunning = false;
+    bool FQueued = false;
+};
+
 } // namespace
+
+void Follow(QWidget* widget, std::function<void()> apply) {
+    new TPaletteFollower(widget, std::move(apply));
+}
+
+QPalette Inherited(const QWidget* widget) {
+    const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
+    return parent ? parent->palette() : QApplication::palette(widget);
+}
 
 bool IsDark(const QPalette& palette) {
     return palette.color(QPalette::Window).lightnessF() < 0.5;
@@ -106,14 +167,18 @@ QColor Highlight(const QPalette& palette) {
 }
 
 void SetStripColours(QWidget* strip) {
-    QPalette pal = strip->palette();
-    const QColor back = pal.color(QPalette::Dark);
-    QColor text = pal.color(QPalette::Base);
-    if (Contrast(text, back) < MinContrast)
-        text = Readable(pal.color(QPalette::WindowText), back);
-    pal.setColor(QPalette::Window, back);
-    pal.setColor(QPalette::WindowText, text);
-    strip->setPalette(pal);
+    Follow(strip, [strip] {
+        const QPalette source = Inherited(strip);
+        const QColor back = source.color(QPalette::Dark);
+        QColor text = source.color(QPalette::Base);
+        if (Contrast(text, back) < MinContrast)
+            text = Readable(source.color(QPalette::WindowText), back);
+        QPalette pal = strip->palette();
+        pal.setColor(QPalette::Window, back);
+        pal.setColor(QPalette::WindowText, text);
+        if (pal != strip->palette() || !strip->testAttribute(Qt::WA_SetPalette))
+            strip->setPalette(pal);
+    });
 }
 
 QColor LinkColour(const QPalette& palette, const QColor& light, QPalette::ColorRole role) {
@@ -133,6 +198,17 @@ QColor InactiveSelectionText(const QPalette& palette) {
 
 void FollowFocus(QAbstractItemView* view) {
     view->installEventFilter(new TFocusFollower(view));
+}
+
+void SetLegibleIcon(QAbstractButton* button, const QIcon& icon) {
+    Follow(button, [button, icon] { button->setIcon(Legible(icon, button->palette())); });
+}
+
+void SetLegibleIcon(QAction* action, const QIcon& icon, QWidget* owner) {
+    Follow(owner, [action = QPointer<QAction>(action), icon, owner] {
+        if (action)
+            action->setIcon(Legible(icon, owner->palette()));
+    });
 }
 
 QIcon Legible(const QIcon& icon, const QPalette& palette) {

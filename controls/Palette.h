@@ -7,8 +7,11 @@
 #include <QColor>
 #include <QIcon>
 #include <QPalette>
+#include <functional>
 
+class QAbstractButton;
 class QAbstractItemView;
+class QAction;
 class QWidget;
 
 namespace Palette {
@@ -30,8 +33,18 @@ QColor ReadableBackground(const QColor& background, const QColor& text, double r
 // The palette's highlight colour, made readable under its highlighted-text colour.
 QColor Highlight(const QPalette& palette);
 
+// Runs `apply` now and again after every change of the widget's palette, the application's
+// included (a desktop switched from a light theme to a dark one while the program runs). The
+// colours `apply` sets on the widget must come from the palette the widget inherits (its
+// parent's or the application's), never from its own; setting the same colours again changes
+// nothing.
+void Follow(QWidget* widget, std::function<void()> apply);
+// The palette the widget inherits: its parent's, or the application's for a window.
+QPalette Inherited(const QWidget* widget);
+
 // A caption strip: the button-shadow colour behind bold text in the window colour, or, where
-// that text would not be readable on it, the palette's own text colour.
+// that text would not be readable on it, the palette's own text colour; kept so through
+// palette changes.
 void SetStripColours(QWidget* strip);
 // A link's colour: under a light palette the fixed colour; under a dark one the palette's
 // colour of the given role (Link, LinkVisited), readable on the window colour.
@@ -41,11 +54,16 @@ QColor LinkColour(const QPalette& palette, const QColor& light, QPalette::ColorR
 QColor InactiveSelection(const QPalette& palette);
 QColor InactiveSelectionText(const QPalette& palette);
 // The view draws its selection in the highlight colour while it has the focus and in the
-// inactive selection colour otherwise; in both the selection stays visible.
+// inactive selection colour otherwise; in both the selection stays visible, through palette
+// changes too.
 void FollowFocus(QAbstractItemView* view);
 
 // Under a dark palette, a picture whose glyph is dark against the button colour gets a light
 // outline; otherwise the picture itself.
 QIcon Legible(const QIcon& icon, const QPalette& palette);
+// The button's or the action's picture made legible on the palette of the button or of
+// `owner`, and made so again after every palette change.
+void SetLegibleIcon(QAbstractButton* button, const QIcon& icon);
+void SetLegibleIcon(QAction* action, const QIcon& icon, QWidget* owner);
 
 } // namespace Palette

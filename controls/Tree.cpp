@@ -2,7 +2,9 @@
 #include "controls/Tree.h"
 #include "controls/Palette.h"
 
+#include "controls/Accessible.h"
 #include "controls/ImageList.h"
+#include "controls/ListAccessible.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include "core/Subtree.h"
@@ -91,6 +93,7 @@ TGroupTreeView::TGroupTreeView(QWidget* owner) : QTreeWidget(owner) {
     // The selected node stays marked while another control has the focus, in the inactive
     // selection colour.
     Palette::FollowFocus(this);
+    Accessible::InstallFactory();
 
     QAbstractItemModel* m = model();
     auto invalidate = [this] { FOrderValid = false; };
@@ -113,6 +116,19 @@ TGroupTreeView::TGroupTreeView(QWidget* owner) : QTreeWidget(owner) {
     // Every expansion passes here, the user's (button, keys, double click) and Qt's own
     // (scrolling to a hidden row) included.
     connect(this, &QTreeView::expanded, this, &TGroupTreeView::RefuseDeepExpansion);
+}
+
+void TGroupTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    if (allColumnsShowFocus())
+        viewport()->update();
+    Accessible::TreeCurrentChanged(this, current);
+}
+
+void TGroupTreeView::selectionChanged(const QItemSelection& selected,
+                                      const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    Accessible::TreeSelectionChanged(this, selected, deselected);
 }
 
 TGroupTreeView::~TGroupTreeView() {

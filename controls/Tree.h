@@ -155,6 +155,11 @@ protected:
                  const QModelIndex& index) const override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
+    // As the tree view's own, but a screen reader hears of the row among the shown rows
+    // (controls/ListAccessible.h), not counted with the hidden header.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     friend class TTreeNode;

@@ -48,6 +48,8 @@ pid=$!
 wid=$(e2e_wait_window 30 "Ярлыкарь 1.0") || e2e_fail "the main window did not appear"
 sleep 1
 "$py" "$here/atspi_check.py" main || exit 1
+xdotool windowactivate --sync "$wid" 2>/dev/null
+"$py" "$here/atspi_check.py" focus || exit 1
 
 # the shortcut dialog, opened by its key
 xdotool windowactivate --sync "$wid" 2>/dev/null

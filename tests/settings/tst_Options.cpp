@@ -192,6 +192,40 @@ private Q_SLOTS:
         QCOMPARE(d.cbSound->currentIndex(), index);
     }
 
+    // Ctrl+P plays the chosen sound without a mouse and leaves the focus where it was; while
+    // the sound controls are disabled it plays nothing. Hint and description name the key.
+    void previewKey_data() {
+        QTest::addColumn<bool>("gauge");
+        QTest::addColumn<QStringList>("played");
+        QTest::newRow("sound controls enabled") << true << QStringList{"ALARM3"};
+        QTest::newRow("sound controls disabled") << false << QStringList{};
+    }
+    void previewKey() {
+        QFETCH(bool, gauge);
+        QFETCH(QStringList, played);
+        TTestPlatform platform(TPlatformFamilyKind::Win9x);
+        TfmOptions d(platform.Services());
+        auto* sound = d.findChild<QComboBox*>(QStringLiteral("cbSound"));
+        auto* play = d.findChild<QToolButton*>(QStringLiteral("sbPlaySound"));
+        QVERIFY(sound && play);
+        QVERIFY(play->toolTip().endsWith(QStringLiteral("[Ctrl + P]")));
+        QVERIFY(play->accessibleDescription().endsWith(QStringLiteral("[Ctrl + P]")));
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.findChild<QCheckBox*>(QStringLiteral("cbShowResources"))->setChecked(gauge);
+        sound->setCurrentIndex(2);
+        auto* expand = d.findChild<QCheckBox*>(QStringLiteral("cbAutoExpandTree"));
+        expand->setFocus();
+        QTest::keyClick(&d, Qt::Key_P, Qt::ControlModifier);
+        QTRY_COMPARE(platform.Sound->Played, played);
+        QTest::qWait(200);                        // a key's click comes after a short delay
+        QCOMPARE(platform.Sound->Played, played); // once
+        QCOMPARE(QApplication::focusWidget(), expand);
+        QVERIFY(platform.Messages->Log.isEmpty());
+        QVERIFY(d.isVisible());
+    }
+
     void previewThatThrowsShowsTheMessage() {
         TTestPlatform platform(TPlatformFamilyKind::Win9x);
         auto sound = std::make_shared<TThrowingSound>();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command keys of the main window on a real catalogue: what each key does in the tree and
-// in the list, reloading with F5, and the keys that only move the focus.
+// in the list, reloading with F5, the keys that only move the focus, and the mnemonic letters
+// that are underlined while Alt is held.
 #include "app/Main.h"
 #include "catalog/Session.h"
 #include "controls/ListView.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -277,6 +279,49 @@ private Q_SLOTS:
         else
             form->sbDocMoveClick(form->sbDocMove);
         QCOMPARE(seen, focused);
+    }
+
+    // A dialog's mnemonic letter is underlined while Alt is held and only then.
+    void mnemonicUnderlines() {
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        auto* tree = form->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
+        QVERIFY(tree);
+        tree->setFocus();
+        QList<QImage> shots;
+        QList<bool> underlined;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (QApplication::activeWindow() != dialog) {
+                dialog->activateWindow();
+                return;
+            }
+            poll.stop();
+            auto* label = dialog->findChild<QLabel*>(QStringLiteral("lblCaption"));
+            const auto look = [&] {
+                shots << label->grab().toImage();
+                underlined << bool(
+                    label->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, label));
+            };
+            QWidget* focus = QApplication::focusWidget();
+            look();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+            QApplication::sendEvent(focus, &press);
+            look();
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+            QApplication::sendEvent(focus, &release);
+            look();
+            dialog->reject();
+        });
+        poll.start();
+        QTest::keyClick(tree, Qt::Key_F2);
+        QCOMPARE(underlined, (QList<bool>{false, true, false}));
+        QVERIFY(shots[0] != shots[1]);
+        QCOMPARE(shots[2], shots[0]);
     }
 
     // F5 reads the tables again: rows written behind the window's back appear; the selected

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Colours of the real windows under a light and a dark palette: the selection follows the
-// keyboard focus, and every text of the main window, its dialogs and the About window has a
-// contrast of at least 4.5:1 against the background it is drawn on.
+// keyboard focus, every text of the main window, its dialogs and the About window has a
+// contrast of at least 4.5:1 against the background it is drawn on, and a palette switched
+// while the program runs changes every colour and picture that comes from it.
 #include "app/Main.h"
 #include "catalog/Session.h"
 #include "controls/ListView.h"
@@ -9,10 +10,13 @@
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include "support/TestSupport.h"
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
@@ -210,6 +214,64 @@ class TThemesTest : public QObject {
         return c.name();
     }
 
+    // Everything a window draws with that comes from the palette: the colours of each named
+    // widget and the pictures of its buttons and menu items.
+    static QStringList Looks(QWidget* window) {
+        const auto picture = [](const QIcon& icon) {
+            if (icon.isNull())
+                return QStringLiteral("none");
+            const QImage image = icon.pixmap(QSize(16, 16)).toImage();
+            return QString::number(qHashBits(image.constBits(), size_t(image.sizeInBytes())), 16);
+        };
+        QStringList out;
+        QList<QWidget*> widgets = window->findChildren<QWidget*>();
+        widgets.prepend(window);
+        for (QWidget* w : widgets) {
+            if (w->objectName().isEmpty() || !w->isVisibleTo(window))
+                continue;
+            QStringList colours;
+            for (auto role :
+                 {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                  QPalette::Button, QPalette::ButtonText, QPalette::Highlight,
+                  QPalette::HighlightedText, QPalette::Dark, QPalette::Link})
+                colours << w->palette().color(QPalette::Active, role).name();
+            out << w->objectName() + QStringLiteral(": ") + colours.join(QLatin1Char(' '));
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                out << w->objectName() + QStringLiteral(" picture ") + picture(button->icon());
+        }
+        for (QAction* action : window->findChildren<QAction*>())
+            if (!action->objectName().isEmpty())
+                out << action->objectName() + QStringLiteral(" picture ") + picture(action->icon());
+        return out;
+    }
+
+    // The looks and contrast failures of the About window and then of the main window, with
+    // `whileOpen` run while About is open.
+    QPair<QStringList, QStringList>
+    AboutAndMain(TfmMain* form, const std::function<void()>& whileOpen, QStringList& failures) {
+        QStringList about;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            poll.stop();
+            whileOpen();
+            about = Looks(modal);
+            failures << Failures(modal);
+            Keep(modal);
+            modal->close();
+        });
+        poll.start();
+        form->findChild<QAction*>(QStringLiteral("mmAbout"))->trigger();
+        auto* tree = form->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
+        tree->setFocus();
+        QTest::qWait(20);
+        failures << Failures(form);
+        return {about, Looks(form)};
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -272,6 +334,45 @@ private Q_SLOTS:
         CheckDialog([form] { form->mmOptionsClick(form->mmOptions); }, failures, seen);
         CheckDialog([form] { form->mmAboutClick(form->mmAbout); }, failures, seen);
         QCOMPARE(seen, (QStringList{"fmGroup", "fmDocs", "fmMove", "fmOptions", "fmAbout"}));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+
+    // A palette changed while the program runs (the desktop switched between a light and a
+    // dark theme, About open) leaves the main window and About exactly as they are when made
+    // under the new palette, every text readable.
+    void liveSwitch_data() {
+        QTest::addColumn<QPalette>("from");
+        QTest::addColumn<QPalette>("to");
+        const QPalette light = QApplication::style()->standardPalette();
+        QTest::newRow("light to dark") << light << DarkPalette();
+        QTest::newRow("dark to light") << DarkPalette() << light;
+    }
+    void liveSwitch() {
+        QFETCH(QPalette, from);
+        QFETCH(QPalette, to);
+        QStringList failures;
+        QCursor::setPos(0, 0); // no link of About under the pointer (it would show hovered)
+        QApplication::setPalette(to);
+        TfmMain* made = CreateShown();
+        QVERIFY(made);
+        const auto expected = AboutAndMain(
+            made, [] {}, failures);
+        QVERIFY(!expected.first.isEmpty());
+        cleanup();
+        QApplication::setPalette(from);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        QVERIFY(Looks(form) != expected.second);
+        failures.clear();
+        const auto switched = AboutAndMain(
+            form,
+            [&to] {
+                QApplication::setPalette(to);
+                QTest::qWait(20);
+            },
+            failures);
+        QCOMPARE(switched.first, expected.first);
+        QCOMPARE(switched.second, expected.second);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 
