@@ -23,9 +23,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
@@ -104,14 +104,23 @@ QString Count(int n) {
     return n % 1000 == 0 ? QString::number(n / 1000) + QLatin1Char('k') : QString::number(n);
 }
 
+TShortcutListView* ListOf(TfmMain& w);
+
 int ChildRss(const QString& workDir) {
     QDir::setCurrent(workDir);
     TSession::Default().Reset();
     {
         auto window = std::make_unique<TfmMain>(TPlatformServices::Real());
         window->FShowIcon = true;
-        // As the user starts it: the window shows and fills its list once.
+        // As the user starts it: the window shows and fills its list once, and the list's view
+        // lays its items out and paints them.
         window->show();
+        QApplication::processEvents();
+        if (TShortcutListView* list = ListOf(*window)) {
+            QAbstractItemView* view = list->ActiveView();
+            view->doItemsLayout();
+            view->viewport()->repaint();
+        }
         QApplication::processEvents();
         std::printf("vmhwm_kb: %ld\n", PeakRssKb());
     }

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QSize>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TImageList;
@@ -33,15 +34,17 @@ public:
 
 private:
     friend class TListModel;
+    // Twelve bytes a row. A row's text starts at `Text` in the arena: the byte lengths of the
+    // caption, the notes and the path (seven bits a byte, the high bit set where more follow),
+    // then the three texts one after another. No two rows share a start, so the start also
+    // names the row's item object, where one was made.
     struct TRow {
-        qint32 Id = -1;    // the state index
-        qint32 Image = -1; // the image index
-        quint32 Text = 0;  // caption, notes and path follow each other in the arena from here
-        quint32 CaptionBytes = 0;
-        quint32 NotesBytes = 0;
-        quint32 PathBytes = 0;
-        qint32 Item = -1; // the item object of the row once one was asked for
+        qint32 Id = -1;          // the state index
+        quint32 Text = 0;        // where the row's text starts in the arena
+        qint32 Image : 31 = -1;  // the image index
+        quint32 HasItem : 1 = 0; // an item object holds the row's data
     };
+    static_assert(sizeof(TRow) == 12);
     std::vector<TRow> Rows;
     QByteArray Arena;
 };
@@ -106,8 +109,8 @@ private:
     TShortcutListView* FOwner;
     std::vector<TRow> FRows;
     QByteArray FArena;
-    std::vector<std::unique_ptr<TListItem>> FItems; // made on demand; rows point at them
-    std::vector<qint32> FFreeItems;
+    // Item objects, made on demand, by the start of their row's text.
+    std::unordered_map<quint32, std::unique_ptr<TListItem>> FItems;
     int FShown = 0;           // rows the views have
     bool FOrderStale = false; // a caption changed or items came since the last sort
     bool FCommitQueued = false;
@@ -125,6 +128,7 @@ private:
     // The positions of `rows` in sort order.
     std::vector<quint32> Order(const std::vector<TRow>& rows, const QByteArray& arena) const;
     QString RowText(const TRow& row, const QByteArray& arena, int column) const;
+    TListItem* ItemOf(const TRow& row) const;
     void DropItem(TRow& row);
     void Renumber(int from);
 };
