@@ -175,6 +175,87 @@ void SendKey(QAbstractItemView* view, int key, Qt::KeyboardModifiers modifiers) 
     QApplication::sendEvent(view, &release);
 }
 
+// The list's interactions on a window that lists many shortcuts, each with the events it
+// leaves: every style switch each way, selecting one row, Shift+End, select-all, the data a drag
+// of the whole selection carries, scrolling to the middle.
+std::vector<std::pair<QString, double>> Interactions(TfmMain& w) {
+    std::vector<std::pair<QString, double>> out;
+    TShortcutListView* list = ListOf(w);
+    const auto measure = [&](const QString& name, const std::function<void()>& work) {
+        out.emplace_back(name, TimeMs([&] {
+                             work();
+                             QApplication::processEvents();
+                         }));
+    };
+    // The views of the icon styles lay a long list out in batches between events; the time
+    // until the last item has its place is a figure apart (the window answers meanwhile).
+    const auto laidOut = [&] {
+        QAbstractItemView* view = list->ActiveView();
+        QAbstractItemModel* model = view->model();
+        const QModelIndex last = model->index(model->rowCount() - 1, 0);
+        for (int i = 0; i < 10000 && last.isValid() && !view->visualRect(last).isValid(); ++i)
+            QApplication::processEvents();
+    };
+    static const char* const styles[] = {"icon", "smallicon", "list", "report"};
+    // from each style to each other one
+    int from = int(list->ViewStyle());
+    laidOut();
+    for (int to : {3, 1, 2, 0, 2, 3, 0, 1, 3, 2, 1, 0}) {
+        QElapsedTimer untilLaidOut;
+        untilLaidOut.start();
+        measure(QStringLiteral("style_%1_to_%2")
+                    .arg(QLatin1String(styles[from]), QLatin1String(styles[to])),
+                [&] { list->SetViewStyle(TViewStyle(to)); });
+        laidOut();
+        out.emplace_back(QStringLiteral("layout_background_%1_to_%2")
+                             .arg(QLatin1String(styles[from]), QLatin1String(styles[to])),
+                         double(untilLaidOut.nsecsElapsed()) / 1e6);
+        from = to;
+    }
+    for (int style : {3, 0, 1, 2}) {
+        list->SetViewStyle(TViewStyle(style));
+        Settle();
+        laidOut();
+        QAbstractItemView* view = list->ActiveView();
+        const QString suffix = QLatin1Char('_') + QLatin1String(styles[style]);
+        measure(QStringLiteral("select_one") + suffix,
+                [&] { view->setCurrentIndex(view->model()->index(1, 0)); });
+        measure(QStringLiteral("shift_end") + suffix,
+                [&] { SendKey(view, Qt::Key_End, Qt::ShiftModifier); });
+        const int afterShiftEnd = list->SelCount();
+        measure(QStringLiteral("select_all") + suffix, [&] { view->selectAll(); });
+        const int afterSelectAll = list->SelCount();
+        std::unique_ptr<QMimeData> dragged;
+        measure(QStringLiteral("drag_data") + suffix,
+                [&] { dragged.reset(list->SelectionMimeData()); });
+        measure(QStringLiteral("scroll") + suffix, [&] {
+            QScrollBar* bar = view->verticalScrollBar()->maximum() > 0
+                                  ? view->verticalScrollBar()
+                                  : view->horizontalScrollBar();
+            bar->setValue(bar->maximum() / 2);
+            view->viewport()->repaint();
+        });
+        // What each step did: Shift+End from the second row selects rows to the end, select-all
+        // every row, and the drag carries an ID for each of them.
+        const int count = list->Count();
+        const qsizetype ids =
+            dragged
+                ? dragged->data(QString::fromLatin1(TShortcutListView::ItemsMimeType)).count(',') +
+                      1
+                : 0;
+        if (afterShiftEnd < 2 || afterShiftEnd >= count || afterSelectAll != count ||
+            ids != count) {
+            std::fprintf(stderr,
+                         "interactions%s: Shift+End selected %d, select-all %d, the drag carried "
+                         "%lld of %d rows\n",
+                         qPrintable(suffix), afterShiftEnd, afterSelectAll, (long long)ids, count);
+            out.emplace_back(QStringLiteral("wrong") + suffix, -1);
+        }
+        list->ClearSelection();
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +265,17 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QStringLiteral("--rss"))
         return ChildRss(args[2]);
+    if (args.size() >= 3 && args[1] == QStringLiteral("--interactions")) {
+        // The interactions alone, on the catalogue in a folder (for profiling).
+        auto w = OpenWindow(args[2]);
+        Settle();
+        bool wrong = false;
+        for (const auto& [name, ms] : Interactions(*w)) {
+            Figure(name, ms, "ms");
+            wrong |= ms < 0;
+        }
+        return wrong ? 1 : 0;
+    }
 
     TSizes sizes;
     const bool smoke = args.contains(QStringLiteral("--smoke"));
@@ -342,42 +434,8 @@ int main(int argc, char** argv) {
                 w->LoadDocList();
                 QApplication::processEvents();
             }));
-            if (i == 0) {
-                TShortcutListView* list = ListOf(*w);
-                const auto measure = [&](const QString& name, const std::function<void()>& work) {
-                    interactions.emplace_back(name, TimeMs([&] {
-                                                  work();
-                                                  QApplication::processEvents();
-                                              }));
-                };
-                static const char* const styles[] = {"icon", "smallicon", "list", "report"};
-                for (int style : {3, 1, 2, 0})
-                    measure(QStringLiteral("style_") + QLatin1String(styles[style]),
-                            [&] { list->SetViewStyle(TViewStyle(style)); });
-                for (int style : {3, 0}) {
-                    list->SetViewStyle(TViewStyle(style));
-                    Settle();
-                    QAbstractItemView* view = list->ActiveView();
-                    const QString suffix = QLatin1Char('_') + QLatin1String(styles[style]);
-                    measure(QStringLiteral("select_one") + suffix,
-                            [&] { view->setCurrentIndex(view->model()->index(1, 0)); });
-                    measure(QStringLiteral("shift_end") + suffix,
-                            [&] { SendKey(view, Qt::Key_End, Qt::ShiftModifier); });
-                    measure(QStringLiteral("select_all") + suffix, [&] { view->selectAll(); });
-                    measure(QStringLiteral("drag_data") + suffix, [&] {
-                        std::unique_ptr<QMimeData> dragged(
-                            view->model()->mimeData(view->selectionModel()->selectedIndexes()));
-                    });
-                    measure(QStringLiteral("scroll") + suffix, [&] {
-                        QScrollBar* bar = view->verticalScrollBar()->maximum() > 0
-                                              ? view->verticalScrollBar()
-                                              : view->horizontalScrollBar();
-                        bar->setValue(bar->maximum() / 2);
-                        view->viewport()->repaint();
-                    });
-                    list->ClearSelection();
-                }
-            }
+            if (i == 0)
+                interactions = Interactions(*w);
             closes.push_back(TimeMs([&] {
                 // what the close does after its question: the window goes, the list is freed
                 w->hide();
@@ -512,7 +570,9 @@ int main(int argc, char** argv) {
     double slowest = 0;
     for (const auto& [name, ms] : interactions) {
         Figure(name + QLatin1Char('_') + Count(sizes.BigDocs), ms, "ms");
-        slowest = std::max(slowest, ms);
+        wrong |= ms < 0;
+        if (!name.startsWith(QLatin1String("layout_background")))
+            slowest = std::max(slowest, ms);
     }
     Figure(QStringLiteral("interaction_max_") + Count(sizes.BigDocs), slowest, "ms");
     Figure(QStringLiteral("rss_empty"), rssEmpty, "MiB");

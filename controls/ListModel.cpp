@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <numeric>
 
@@ -488,10 +489,9 @@ void TListModel::SetImages(TImageList* large, TImageList* small) {
 }
 
 void TListModel::SetStyle(TViewStyle style) {
+    // Only the view of the new style shows the pictures and sizes that change; the list lays
+    // that view out again (and so asks for them) instead of telling every view of every row.
     FStyle = int(style);
-    if (FShown > 0)
-        Q_EMIT dataChanged(index(0, 0), index(FShown - 1, 0),
-                           {Qt::DecorationRole, Qt::SizeHintRole});
 }
 
 void TListModel::SetIconCell(QSize size) {
@@ -509,18 +509,23 @@ QSize TListModel::UniformSize() const {
         // Measuring every caption of a long list takes long; the widest caption is among the
         // longest ones, so only those are measured.
         constexpr size_t Measured = 256;
+        // the longest captions seen so far, the shortest of them on top
         std::vector<std::pair<quint32, int>> captions; // length, row
-        captions.reserve(FRows.size());
+        captions.reserve(Measured + 1);
+        auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
         for (size_t i = 0; i < FRows.size(); ++i) {
             const TRow& r = FRows[i];
-            captions.emplace_back(r.HasItem ? quint32(ItemOf(r)->FCaption.size())
-                                            : quint32(ColumnBytes(FArena, r.Text, 0).size()),
-                                  int(i));
-        }
-        auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
-        if (captions.size() > Measured) {
-            std::nth_element(captions.begin(), captions.begin() + Measured, captions.end(), longer);
-            captions.resize(Measured);
+            const char* text = FArena.constData() + r.Text;
+            const quint32 length =
+                r.HasItem ? quint32(ItemOf(r)->FCaption.size()) : ReadLength(text);
+            if (captions.size() == Measured && length <= captions.front().first)
+                continue;
+            captions.emplace_back(length, int(i));
+            std::push_heap(captions.begin(), captions.end(), longer);
+            if (captions.size() > Measured) {
+                std::pop_heap(captions.begin(), captions.end(), longer);
+                captions.pop_back();
+            }
         }
         int widest = 0;
         for (const auto& caption : captions)
@@ -607,18 +612,33 @@ QStringList TListModel::mimeTypes() const {
 
 QMimeData* TListModel::mimeData(const QModelIndexList& indexes) const {
     // The state indexes (shortcut IDs) of the dragged rows, in display order.
-    QList<int> rows;
+    std::vector<int> rows;
     for (const QModelIndex& index : indexes)
         if (index.isValid() && index.column() == 0 && index.row() < FShown)
-            rows.append(index.row());
+            rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<int, int>> spans;
+    spans.reserve(rows.size());
+    for (int row : rows)
+        spans.emplace_back(row, row);
+    return MimeDataOfRows(spans);
+}
+
+QMimeData* TListModel::MimeDataOfRows(const std::vector<std::pair<int, int>>& spans) const {
     QByteArray ids;
-    for (int row : rows) {
-        if (!ids.isEmpty())
-            ids += ',';
-        ids += QByteArray::number(IdAt(row));
-    }
+    qsizetype rows = 0;
+    for (const auto& [first, last] : spans)
+        rows += qsizetype(last) - first + 1;
+    ids.reserve(rows * 8);
+    char number[16];
+    for (const auto& [first, last] : spans)
+        for (int row = std::max(first, 0); row <= last && row < FShown; ++row) {
+            if (!ids.isEmpty())
+                ids += ',';
+            const auto end = std::to_chars(number, number + sizeof number, IdAt(row)).ptr;
+            ids.append(number, end - number);
+        }
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(TShortcutListView::ItemsMimeType), ids);
     TGroupTreeView::MarkDragSource(mime, FOwner);

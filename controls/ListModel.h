@@ -11,6 +11,7 @@
 #include <QSize>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TImageList;
@@ -101,6 +102,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    // The drag data of the rows in `spans` (first and last row of each, in display order, none
+    // overlapping): the rows' state indexes, in display order.
+    QMimeData* MimeDataOfRows(const std::vector<std::pair<int, int>>& spans) const;
     Qt::DropActions supportedDragActions() const override;
     Qt::DropActions supportedDropActions() const override;
 
