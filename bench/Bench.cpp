@@ -106,20 +106,38 @@ QString Count(int n) {
 
 TShortcutListView* ListOf(TfmMain& w);
 
-int ChildRss(const QString& workDir) {
+// Events until the list's view has laid out its last item (long lists are laid out in
+// batches between events).
+void WaitLaidOut(TShortcutListView* list) {
+    QAbstractItemView* view = list->ActiveView();
+    QAbstractItemModel* model = view->model();
+    const QModelIndex last = model->index(model->rowCount() - 1, 0);
+    for (int i = 0; i < 10000 && last.isValid() && !view->visualRect(last).isValid(); ++i)
+        QApplication::processEvents();
+}
+
+// The peak memory of a start on the catalogue in workDir; with `everyStyle` also after the list
+// was shown in each of its view styles (every view keeps its own layout).
+int ChildRss(const QString& workDir, bool everyStyle) {
     QDir::setCurrent(workDir);
     TSession::Default().Reset();
     {
         auto window = std::make_unique<TfmMain>(TPlatformServices::Real());
         window->FShowIcon = true;
         // As the user starts it: the window shows and fills its list once, and the list's view
-        // lays its items out and paints them.
+        // lays all its items out and paints them.
         window->show();
         QApplication::processEvents();
         if (TShortcutListView* list = ListOf(*window)) {
-            QAbstractItemView* view = list->ActiveView();
-            view->doItemsLayout();
-            view->viewport()->repaint();
+            WaitLaidOut(list);
+            list->ActiveView()->viewport()->repaint();
+            if (everyStyle)
+                for (int style : {3, 1, 2, 0}) {
+                    list->SetViewStyle(TViewStyle(style));
+                    QApplication::processEvents();
+                    WaitLaidOut(list);
+                    list->ActiveView()->viewport()->repaint();
+                }
         }
         QApplication::processEvents();
         std::printf("vmhwm_kb: %ld\n", PeakRssKb());
@@ -127,9 +145,12 @@ int ChildRss(const QString& workDir) {
     return 0;
 }
 
-double RssMiB(const QString& workDir) {
+double RssMiB(const QString& workDir, bool everyStyle = false) {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rss"), workDir});
+    QStringList args{QStringLiteral("--rss"), workDir};
+    if (everyStyle)
+        args << QStringLiteral("every-style");
+    child.start(QCoreApplication::applicationFilePath(), args);
     child.waitForFinished(-1);
     const QByteArray out = child.readAllStandardOutput();
     const qsizetype at = out.indexOf("vmhwm_kb: ");
@@ -189,13 +210,7 @@ std::vector<std::pair<QString, double>> Interactions(TfmMain& w) {
     };
     // The views of the icon styles lay a long list out in batches between events; the time
     // until the last item has its place is a figure apart (the window answers meanwhile).
-    const auto laidOut = [&] {
-        QAbstractItemView* view = list->ActiveView();
-        QAbstractItemModel* model = view->model();
-        const QModelIndex last = model->index(model->rowCount() - 1, 0);
-        for (int i = 0; i < 10000 && last.isValid() && !view->visualRect(last).isValid(); ++i)
-            QApplication::processEvents();
-    };
+    const auto laidOut = [&] { WaitLaidOut(list); };
     static const char* const styles[] = {"icon", "smallicon", "list", "report"};
     // from each style to each other one
     int from = int(list->ViewStyle());
@@ -264,7 +279,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QStringLiteral("--rss"))
-        return ChildRss(args[2]);
+        return ChildRss(args[2], args.value(3) == QStringLiteral("every-style"));
     if (args.size() >= 3 && args[1] == QStringLiteral("--interactions")) {
         // The interactions alone, on the catalogue in a folder (for profiling).
         auto w = OpenWindow(args[2]);
@@ -515,8 +530,10 @@ int main(int argc, char** argv) {
     }
 
     const double rssBig = RssMiB(bigDir);
+    const double rssBigStyles = RssMiB(bigDir, true);
     QDir::setCurrent(home);
     const double bytesPerDoc = (rssBig - rssEmpty) * 1024 * 1024 / sizes.BigDocs;
+    const double bytesPerDocStyles = (rssBigStyles - rssEmpty) * 1024 * 1024 / sizes.BigDocs;
 
     // Finding in the big catalogue: the slowest keystroke of typed queries, each keystroke the
     // search and the list of its matches with the events they leave.
@@ -577,6 +594,11 @@ int main(int argc, char** argv) {
     Figure(QStringLiteral("interaction_max_") + Count(sizes.BigDocs), slowest, "ms");
     Figure(QStringLiteral("rss_empty"), rssEmpty, "MiB");
     Figure(QStringLiteral("rss_") + Count(sizes.BigDocs), rssBig, "MiB");
+    // a second, labelled figure: after the list was shown in every view style
+    Figure(QStringLiteral("rss_") + Count(sizes.BigDocs) + QStringLiteral("_every_style"),
+           rssBigStyles, "MiB");
+    Figure(QStringLiteral("bytes_per_doc_") + Count(sizes.BigDocs) + QStringLiteral("_every_style"),
+           bytesPerDocStyles, "B");
     std::printf("ratios: doclist_vs_floor=%.2f doclist_1m_vs_floor=%.2f "
                 "start_1m_vs_doclist_1m=%.2f leave_root_1m_vs_switch=%.2f "
                 "switch_1m_vs_10k=%.2f tree_20k_vs_10k=%.2f bytes_per_doc_1m=%.0f "
