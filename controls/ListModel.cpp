@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int ColumnCount = 3;
+
 const QStringList& ColumnTitles() {
     static const QStringList titles{QStringLiteral("Документ"), QStringLiteral("Примечания"),
                                     QStringLiteral("Путь")};
@@ -177,6 +179,9 @@ void TListModel::Clear() {
 void TListModel::SetRows(TListRows&& rows) {
     beginResetModel();
     FItems.clear();
+    // The widest caption is found while the rows still follow their text in the arena: read in
+    // that order, a long list's text comes in from memory many times faster.
+    FWidestCaption = WidestCaption(rows.Rows, rows.Arena);
     const std::vector<quint32> order = Order(rows.Rows, rows.Arena);
     // The rows take their places in their own block, one cycle of the order at a time.
     std::vector<TRow>& all = rows.Rows;
@@ -199,7 +204,6 @@ void TListModel::SetRows(TListRows&& rows) {
     FArena = std::move(rows.Arena);
     FShown = int(FRows.size());
     FOrderStale = false;
-    FWidestCaption = -1;
     endResetModel();
 }
 
@@ -503,35 +507,41 @@ void TListModel::SetFont(const QFont& font) {
     FWidestCaption = -1;
 }
 
+int TListModel::WidestCaption(const std::vector<TRow>& rows, const QByteArray& arena) const {
+    // Measuring every caption of a long list takes long; the widest caption is among the
+    // longest ones, so only those are measured.
+    constexpr size_t Measured = 256;
+    // the longest captions seen so far, the shortest of them on top
+    std::vector<std::pair<quint32, size_t>> captions; // length, row
+    captions.reserve(Measured + 1);
+    auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TRow& r = rows[i];
+        const char* text = arena.constData() + r.Text;
+        const quint32 length = r.HasItem ? quint32(ItemOf(r)->FCaption.size()) : ReadLength(text);
+        if (captions.size() == Measured && length <= captions.front().first)
+            continue;
+        captions.emplace_back(length, i);
+        std::push_heap(captions.begin(), captions.end(), longer);
+        if (captions.size() > Measured) {
+            std::pop_heap(captions.begin(), captions.end(), longer);
+            captions.pop_back();
+        }
+    }
+    const QFontMetrics fm(FFont);
+    int widest = 0;
+    for (const auto& caption : captions) {
+        const TRow& r = rows[caption.second];
+        widest = qMax(widest,
+                      fm.horizontalAdvance(r.HasItem ? ItemOf(r)->FCaption : RowText(r, arena, 0)));
+    }
+    return widest;
+}
+
 QSize TListModel::UniformSize() const {
     const QFontMetrics fm(FFont);
-    if (FWidestCaption < 0) {
-        // Measuring every caption of a long list takes long; the widest caption is among the
-        // longest ones, so only those are measured.
-        constexpr size_t Measured = 256;
-        // the longest captions seen so far, the shortest of them on top
-        std::vector<std::pair<quint32, int>> captions; // length, row
-        captions.reserve(Measured + 1);
-        auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
-        for (size_t i = 0; i < FRows.size(); ++i) {
-            const TRow& r = FRows[i];
-            const char* text = FArena.constData() + r.Text;
-            const quint32 length =
-                r.HasItem ? quint32(ItemOf(r)->FCaption.size()) : ReadLength(text);
-            if (captions.size() == Measured && length <= captions.front().first)
-                continue;
-            captions.emplace_back(length, int(i));
-            std::push_heap(captions.begin(), captions.end(), longer);
-            if (captions.size() > Measured) {
-                std::pop_heap(captions.begin(), captions.end(), longer);
-                captions.pop_back();
-            }
-        }
-        int widest = 0;
-        for (const auto& caption : captions)
-            widest = qMax(widest, fm.horizontalAdvance(Text(caption.second, 0)));
-        FWidestCaption = widest;
-    }
+    if (FWidestCaption < 0)
+        FWidestCaption = WidestCaption(FRows, FArena);
     const int iconSide = FSmall ? FSmall->Size().width() : 16;
     const int text = qBound(fm.averageCharWidth() * 8, FWidestCaption, fm.averageCharWidth() * 32);
     return QSize(iconSide + 4 + text + 12, qMax(iconSide, fm.height()) + 4);
@@ -542,7 +552,15 @@ int TListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(ColumnTitles().size());
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QModelIndex TListModel::index(int row, int column, const QModelIndex& parent) const {
+    // The views ask for an index of every row they lay out or select: no calls through the
+    // model's virtual counts for each.
+    if (parent.isValid() || row < 0 || row >= FShown || column < 0 || column >= ColumnCount)
+        return {};
+    return createIndex(row, column);
 }
 
 QVariant TListModel::data(const QModelIndex& index, int role) const {

@@ -97,6 +97,8 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -133,6 +135,8 @@ private:
     std::vector<quint32> Order(const std::vector<TRow>& rows, const QByteArray& arena) const;
     QString RowText(const TRow& row, const QByteArray& arena, int column) const;
     TListItem* ItemOf(const TRow& row) const;
+    // The width in pixels of the widest caption of `rows`.
+    int WidestCaption(const std::vector<TRow>& rows, const QByteArray& arena) const;
     void DropItem(TRow& row);
     void Renumber(int from);
 };
