@@ -23,9 +23,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
@@ -104,23 +104,53 @@ QString Count(int n) {
     return n % 1000 == 0 ? QString::number(n / 1000) + QLatin1Char('k') : QString::number(n);
 }
 
-int ChildRss(const QString& workDir) {
+TShortcutListView* ListOf(TfmMain& w);
+
+// Events until the list's view has laid out its last item (long lists are laid out in
+// batches between events).
+void WaitLaidOut(TShortcutListView* list) {
+    QAbstractItemView* view = list->ActiveView();
+    QAbstractItemModel* model = view->model();
+    const QModelIndex last = model->index(model->rowCount() - 1, 0);
+    for (int i = 0; i < 10000 && last.isValid() && !view->visualRect(last).isValid(); ++i)
+        QApplication::processEvents();
+}
+
+// The peak memory of a start on the catalogue in workDir; with `everyStyle` also after the list
+// was shown in each of its view styles (every view keeps its own layout).
+int ChildRss(const QString& workDir, bool everyStyle) {
     QDir::setCurrent(workDir);
     TSession::Default().Reset();
     {
         auto window = std::make_unique<TfmMain>(TPlatformServices::Real());
         window->FShowIcon = true;
-        // As the user starts it: the window shows and fills its list once.
+        // As the user starts it: the window shows and fills its list once, and the list's view
+        // lays all its items out and paints them.
         window->show();
+        QApplication::processEvents();
+        if (TShortcutListView* list = ListOf(*window)) {
+            WaitLaidOut(list);
+            list->ActiveView()->viewport()->repaint();
+            if (everyStyle)
+                for (int style : {3, 1, 2, 0}) {
+                    list->SetViewStyle(TViewStyle(style));
+                    QApplication::processEvents();
+                    WaitLaidOut(list);
+                    list->ActiveView()->viewport()->repaint();
+                }
+        }
         QApplication::processEvents();
         std::printf("vmhwm_kb: %ld\n", PeakRssKb());
     }
     return 0;
 }
 
-double RssMiB(const QString& workDir) {
+double RssMiB(const QString& workDir, bool everyStyle = false) {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rss"), workDir});
+    QStringList args{QStringLiteral("--rss"), workDir};
+    if (everyStyle)
+        args << QStringLiteral("every-style");
+    child.start(QCoreApplication::applicationFilePath(), args);
     child.waitForFinished(-1);
     const QByteArray out = child.readAllStandardOutput();
     const qsizetype at = out.indexOf("vmhwm_kb: ");
@@ -166,6 +196,81 @@ void SendKey(QAbstractItemView* view, int key, Qt::KeyboardModifiers modifiers) 
     QApplication::sendEvent(view, &release);
 }
 
+// The list's interactions on a window that lists many shortcuts, each with the events it
+// leaves: every style switch each way, selecting one row, Shift+End, select-all, the data a drag
+// of the whole selection carries, scrolling to the middle.
+std::vector<std::pair<QString, double>> Interactions(TfmMain& w) {
+    std::vector<std::pair<QString, double>> out;
+    TShortcutListView* list = ListOf(w);
+    const auto measure = [&](const QString& name, const std::function<void()>& work) {
+        out.emplace_back(name, TimeMs([&] {
+                             work();
+                             QApplication::processEvents();
+                         }));
+    };
+    // The views of the icon styles lay a long list out in batches between events; the time
+    // until the last item has its place is a figure apart (the window answers meanwhile).
+    const auto laidOut = [&] { WaitLaidOut(list); };
+    static const char* const styles[] = {"icon", "smallicon", "list", "report"};
+    // from each style to each other one
+    int from = int(list->ViewStyle());
+    laidOut();
+    for (int to : {3, 1, 2, 0, 2, 3, 0, 1, 3, 2, 1, 0}) {
+        QElapsedTimer untilLaidOut;
+        untilLaidOut.start();
+        measure(QStringLiteral("style_%1_to_%2")
+                    .arg(QLatin1String(styles[from]), QLatin1String(styles[to])),
+                [&] { list->SetViewStyle(TViewStyle(to)); });
+        laidOut();
+        out.emplace_back(QStringLiteral("layout_background_%1_to_%2")
+                             .arg(QLatin1String(styles[from]), QLatin1String(styles[to])),
+                         double(untilLaidOut.nsecsElapsed()) / 1e6);
+        from = to;
+    }
+    for (int style : {3, 0, 1, 2}) {
+        list->SetViewStyle(TViewStyle(style));
+        Settle();
+        laidOut();
+        QAbstractItemView* view = list->ActiveView();
+        const QString suffix = QLatin1Char('_') + QLatin1String(styles[style]);
+        measure(QStringLiteral("select_one") + suffix,
+                [&] { view->setCurrentIndex(view->model()->index(1, 0)); });
+        measure(QStringLiteral("shift_end") + suffix,
+                [&] { SendKey(view, Qt::Key_End, Qt::ShiftModifier); });
+        const int afterShiftEnd = list->SelCount();
+        measure(QStringLiteral("select_all") + suffix, [&] { view->selectAll(); });
+        const int afterSelectAll = list->SelCount();
+        std::unique_ptr<QMimeData> dragged;
+        measure(QStringLiteral("drag_data") + suffix,
+                [&] { dragged.reset(list->SelectionMimeData()); });
+        measure(QStringLiteral("scroll") + suffix, [&] {
+            QScrollBar* bar = view->verticalScrollBar()->maximum() > 0
+                                  ? view->verticalScrollBar()
+                                  : view->horizontalScrollBar();
+            bar->setValue(bar->maximum() / 2);
+            view->viewport()->repaint();
+        });
+        // What each step did: Shift+End from the second row selects rows to the end, select-all
+        // every row, and the drag carries an ID for each of them.
+        const int count = list->Count();
+        const qsizetype ids =
+            dragged
+                ? dragged->data(QString::fromLatin1(TShortcutListView::ItemsMimeType)).count(',') +
+                      1
+                : 0;
+        if (afterShiftEnd < 2 || afterShiftEnd >= count || afterSelectAll != count ||
+            ids != count) {
+            std::fprintf(stderr,
+                         "interactions%s: Shift+End selected %d, select-all %d, the drag carried "
+                         "%lld of %d rows\n",
+                         qPrintable(suffix), afterShiftEnd, afterSelectAll, (long long)ids, count);
+            out.emplace_back(QStringLiteral("wrong") + suffix, -1);
+        }
+        list->ClearSelection();
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -174,7 +279,18 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QStringLiteral("--rss"))
-        return ChildRss(args[2]);
+        return ChildRss(args[2], args.value(3) == QStringLiteral("every-style"));
+    if (args.size() >= 3 && args[1] == QStringLiteral("--interactions")) {
+        // The interactions alone, on the catalogue in a folder (for profiling).
+        auto w = OpenWindow(args[2]);
+        Settle();
+        bool wrong = false;
+        for (const auto& [name, ms] : Interactions(*w)) {
+            Figure(name, ms, "ms");
+            wrong |= ms < 0;
+        }
+        return wrong ? 1 : 0;
+    }
 
     TSizes sizes;
     const bool smoke = args.contains(QStringLiteral("--smoke"));
@@ -333,42 +449,8 @@ int main(int argc, char** argv) {
                 w->LoadDocList();
                 QApplication::processEvents();
             }));
-            if (i == 0) {
-                TShortcutListView* list = ListOf(*w);
-                const auto measure = [&](const QString& name, const std::function<void()>& work) {
-                    interactions.emplace_back(name, TimeMs([&] {
-                                                  work();
-                                                  QApplication::processEvents();
-                                              }));
-                };
-                static const char* const styles[] = {"icon", "smallicon", "list", "report"};
-                for (int style : {3, 1, 2, 0})
-                    measure(QStringLiteral("style_") + QLatin1String(styles[style]),
-                            [&] { list->SetViewStyle(TViewStyle(style)); });
-                for (int style : {3, 0}) {
-                    list->SetViewStyle(TViewStyle(style));
-                    Settle();
-                    QAbstractItemView* view = list->ActiveView();
-                    const QString suffix = QLatin1Char('_') + QLatin1String(styles[style]);
-                    measure(QStringLiteral("select_one") + suffix,
-                            [&] { view->setCurrentIndex(view->model()->index(1, 0)); });
-                    measure(QStringLiteral("shift_end") + suffix,
-                            [&] { SendKey(view, Qt::Key_End, Qt::ShiftModifier); });
-                    measure(QStringLiteral("select_all") + suffix, [&] { view->selectAll(); });
-                    measure(QStringLiteral("drag_data") + suffix, [&] {
-                        std::unique_ptr<QMimeData> dragged(
-                            view->model()->mimeData(view->selectionModel()->selectedIndexes()));
-                    });
-                    measure(QStringLiteral("scroll") + suffix, [&] {
-                        QScrollBar* bar = view->verticalScrollBar()->maximum() > 0
-                                              ? view->verticalScrollBar()
-                                              : view->horizontalScrollBar();
-                        bar->setValue(bar->maximum() / 2);
-                        view->viewport()->repaint();
-                    });
-                    list->ClearSelection();
-                }
-            }
+            if (i == 0)
+                interactions = Interactions(*w);
             closes.push_back(TimeMs([&] {
                 // what the close does after its question: the window goes, the list is freed
                 w->hide();
@@ -448,8 +530,10 @@ int main(int argc, char** argv) {
     }
 
     const double rssBig = RssMiB(bigDir);
+    const double rssBigStyles = RssMiB(bigDir, true);
     QDir::setCurrent(home);
     const double bytesPerDoc = (rssBig - rssEmpty) * 1024 * 1024 / sizes.BigDocs;
+    const double bytesPerDocStyles = (rssBigStyles - rssEmpty) * 1024 * 1024 / sizes.BigDocs;
 
     // Finding in the big catalogue: the slowest keystroke of typed queries, each keystroke the
     // search and the list of its matches with the events they leave.
@@ -503,11 +587,18 @@ int main(int argc, char** argv) {
     double slowest = 0;
     for (const auto& [name, ms] : interactions) {
         Figure(name + QLatin1Char('_') + Count(sizes.BigDocs), ms, "ms");
-        slowest = std::max(slowest, ms);
+        wrong |= ms < 0;
+        if (!name.startsWith(QLatin1String("layout_background")))
+            slowest = std::max(slowest, ms);
     }
     Figure(QStringLiteral("interaction_max_") + Count(sizes.BigDocs), slowest, "ms");
     Figure(QStringLiteral("rss_empty"), rssEmpty, "MiB");
     Figure(QStringLiteral("rss_") + Count(sizes.BigDocs), rssBig, "MiB");
+    // a second, labelled figure: after the list was shown in every view style
+    Figure(QStringLiteral("rss_") + Count(sizes.BigDocs) + QStringLiteral("_every_style"),
+           rssBigStyles, "MiB");
+    Figure(QStringLiteral("bytes_per_doc_") + Count(sizes.BigDocs) + QStringLiteral("_every_style"),
+           bytesPerDocStyles, "B");
     std::printf("ratios: doclist_vs_floor=%.2f doclist_1m_vs_floor=%.2f "
                 "start_1m_vs_doclist_1m=%.2f leave_root_1m_vs_switch=%.2f "
                 "switch_1m_vs_10k=%.2f tree_20k_vs_10k=%.2f bytes_per_doc_1m=%.0f "

@@ -10,10 +10,13 @@
 #include <QIcon>
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <numeric>
 
 namespace {
+
+constexpr int ColumnCount = 3;
 
 const QStringList& ColumnTitles() {
     static const QStringList titles{QStringLiteral("Документ"), QStringLiteral("Примечания"),
@@ -26,6 +29,104 @@ QString PlainTooltip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
            QStringLiteral("</p>");
 }
+
+// A byte length in seven-bit groups, low group first, the high bit set where another follows.
+char* PutLength(char* at, quint32 bytes) {
+    while (bytes >= 0x80) {
+        *at++ = char(0x80 | (bytes & 0x7f));
+        bytes >>= 7;
+    }
+    *at++ = char(bytes);
+    return at;
+}
+
+quint32 ReadLength(const char*& at) {
+    quint32 bytes = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto c = static_cast<unsigned char>(*at++);
+        bytes |= quint32(c & 0x7f) << shift;
+        if (!(c & 0x80))
+            return bytes;
+    }
+}
+
+// The text of one column (0 caption, 1 notes, 2 path) of the row whose text starts at `at`.
+QByteArrayView ColumnBytes(const QByteArray& arena, quint32 at, int column) {
+    const char* p = arena.constData() + at;
+    quint32 lengths[3];
+    for (quint32& length : lengths)
+        length = ReadLength(p);
+    for (int c = 0; c < column; ++c)
+        p += lengths[c];
+    return QByteArrayView(p, qsizetype(lengths[column]));
+}
+
+// Room for `more` bytes at the end of the arena. The arena grows in place (a long one is moved
+// by the system without a copy); an append that has to grow it would first copy it whole.
+void MakeRoom(QByteArray& arena, qsizetype more) {
+    if (arena.capacity() - arena.size() < more)
+        arena.reserve(std::max(arena.size() + more, arena.capacity() * 2));
+}
+
+void AppendText(QByteArray& arena, QByteArrayView caption, QByteArrayView notes,
+                QByteArrayView path) {
+    MakeRoom(arena, 15 + caption.size() + notes.size() + path.size());
+    char lengths[15];
+    char* end = PutLength(lengths, quint32(caption.size()));
+    end = PutLength(end, quint32(notes.size()));
+    end = PutLength(end, quint32(path.size()));
+    arena.append(QByteArrayView(lengths, end - lengths));
+    arena.append(caption);
+    arena.append(notes);
+    arena.append(path);
+}
+
+// Sort keys side by side in blocks of about a mebibyte, each key led by its length: a block
+// that is full is never moved, so the keys of a long list never exist twice while they grow.
+class TKeyBlocks {
+public:
+    static constexpr unsigned Shift = 20;
+    // Where the key appended by `append` starts.
+    template <typename F> quint32 Append(F append) {
+        if (FBlocks.empty() || FBlocks.back().size() >= (1u << Shift) - 64) {
+            FBlocks.emplace_back();
+            FBlocks.back().reserve((1u << Shift) + 4096);
+        }
+        std::vector<unsigned char>& block = FBlocks.back();
+        const size_t at = block.size();
+        FKey.clear();
+        append(FKey);
+        quint32 bytes = quint32(FKey.size());
+        do {
+            block.push_back(
+                static_cast<unsigned char>((bytes & 0x7f) | (bytes >= 0x80 ? 0x80 : 0)));
+            bytes >>= 7;
+        } while (bytes);
+        block.insert(block.end(), FKey.begin(), FKey.end());
+        return quint32((FBlocks.size() - 1) << Shift) | quint32(at);
+    }
+    int Compare(quint32 a, quint32 b) const {
+        size_t la = 0, lb = 0;
+        const unsigned char* pa = Key(a, la);
+        const unsigned char* pb = Key(b, lb);
+        const int c = std::memcmp(pa, pb, std::min(la, lb));
+        return c != 0 ? c : (la < lb ? -1 : la > lb ? 1 : 0);
+    }
+
+private:
+    const unsigned char* Key(quint32 at, size_t& bytes) const {
+        const unsigned char* p = FBlocks[at >> Shift].data() + (at & ((1u << Shift) - 1));
+        bytes = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char c = *p++;
+            bytes |= size_t(c & 0x7f) << shift;
+            if (!(c & 0x80))
+                return p;
+        }
+    }
+    std::vector<std::vector<unsigned char>> FBlocks;
+    std::vector<unsigned char> FKey;
+};
 
 } // namespace
 
@@ -42,12 +143,7 @@ void TListRows::Append(qint32 id, qint32 image, QByteArrayView caption, QByteArr
     row.Id = id;
     row.Image = image;
     row.Text = quint32(Arena.size());
-    row.CaptionBytes = quint32(caption.size());
-    row.NotesBytes = quint32(notes.size());
-    row.PathBytes = quint32(path.size());
-    Arena.append(caption);
-    Arena.append(notes);
-    Arena.append(path);
+    AppendText(Arena, caption, notes, path);
     Rows.push_back(row);
 }
 
@@ -60,6 +156,7 @@ TListModel::~TListModel() = default;
 TListItem* TListModel::Add() {
     TRow row;
     row.Text = quint32(FArena.size());
+    AppendText(FArena, {}, {}, {});
     FRows.push_back(row);
     TListItem* item = At(int(FRows.size()) - 1);
     FOrderStale = true;
@@ -72,8 +169,7 @@ void TListModel::Clear() {
     // Freeing a long list in one go: the records and the text are two blocks.
     std::vector<TRow>().swap(FRows);
     FArena = QByteArray();
-    std::vector<std::unique_ptr<TListItem>>().swap(FItems);
-    FFreeItems.clear();
+    FItems.clear();
     FShown = 0;
     FOrderStale = false;
     FWidestCaption = -1;
@@ -82,8 +178,10 @@ void TListModel::Clear() {
 
 void TListModel::SetRows(TListRows&& rows) {
     beginResetModel();
-    std::vector<std::unique_ptr<TListItem>>().swap(FItems);
-    FFreeItems.clear();
+    FItems.clear();
+    // The widest caption is found while the rows still follow their text in the arena: read in
+    // that order, a long list's text comes in from memory many times faster.
+    FWidestCaption = WidestCaption(rows.Rows, rows.Arena);
     const std::vector<quint32> order = Order(rows.Rows, rows.Arena);
     // The rows take their places in their own block, one cycle of the order at a time.
     std::vector<TRow>& all = rows.Rows;
@@ -106,7 +204,6 @@ void TListModel::SetRows(TListRows&& rows) {
     FArena = std::move(rows.Arena);
     FShown = int(FRows.size());
     FOrderStale = false;
-    FWidestCaption = -1;
     endResetModel();
 }
 
@@ -115,6 +212,7 @@ void TListModel::InsertRows(TListRows&& rows) {
         return;
     Commit();
     const quint32 base = quint32(FArena.size());
+    MakeRoom(FArena, rows.Arena.size());
     FArena.append(rows.Arena);
     if (FWidestCaption >= 0)
         FWidestCaption = -1;
@@ -162,20 +260,20 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
     if (at < 0)
         return false;
     TRow& row = FRows[size_t(at)];
-    if (row.Item >= 0) {
-        TListItem* item = FItems[size_t(row.Item)].get();
+    // The new text goes to the end of the arena; the old bytes stay until the next refill.
+    const quint32 text = quint32(FArena.size());
+    AppendText(FArena, caption.toUtf8(), notes.toUtf8(), path.toUtf8());
+    if (row.HasItem) {
+        auto node = FItems.extract(row.Text);
+        TListItem* item = node.mapped().get();
         item->FCaption = caption;
         item->SubItems = QStringList{notes, path};
         item->ImageIndex = image;
+        node.key() = text;
+        FItems.insert(std::move(node));
     }
-    // The new text goes to the end of the arena; the old bytes stay until the next refill.
-    const QByteArray c = caption.toUtf8(), n = notes.toUtf8(), p = path.toUtf8();
     row.Image = image;
-    row.Text = quint32(FArena.size());
-    row.CaptionBytes = quint32(c.size());
-    row.NotesBytes = quint32(n.size());
-    row.PathBytes = quint32(p.size());
-    FArena.append(c).append(n).append(p);
+    row.Text = text;
     FWidestCaption = -1;
     Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
     FOrderStale = true;
@@ -221,7 +319,11 @@ int TListModel::RemoveRows(const QList<qint32>& ids) {
 
 qint32 TListModel::IdAt(int row) const {
     const TRow& r = FRows[size_t(row)];
-    return r.Item >= 0 ? FItems[size_t(r.Item)]->StateIndex : r.Id;
+    return r.HasItem ? ItemOf(r)->StateIndex : r.Id;
+}
+
+TListItem* TListModel::ItemOf(const TRow& row) const {
+    return row.HasItem ? FItems.at(row.Text).get() : nullptr;
 }
 
 int TListModel::RowOfId(qint32 id) const {
@@ -232,59 +334,46 @@ int TListModel::RowOfId(qint32 id) const {
 }
 
 void TListModel::DropItem(TRow& row) {
-    if (row.Item < 0)
+    if (!row.HasItem)
         return;
-    FItems[size_t(row.Item)].reset();
-    FFreeItems.push_back(row.Item);
-    row.Item = -1;
+    FItems.erase(row.Text);
+    row.HasItem = 0;
 }
 
 void TListModel::Renumber(int from) {
+    if (FItems.empty())
+        return;
     for (size_t i = size_t(from); i < FRows.size(); ++i)
-        if (FRows[i].Item >= 0)
-            FItems[size_t(FRows[i].Item)]->FIndex = int(i);
+        if (FRows[i].HasItem)
+            ItemOf(FRows[i])->FIndex = int(i);
 }
 
 TListItem* TListModel::At(int row) {
     TRow& r = FRows[size_t(row)];
-    if (r.Item >= 0)
-        return FItems[size_t(r.Item)].get();
+    if (r.HasItem)
+        return ItemOf(r);
     auto item = std::make_unique<TListItem>();
     item->FOwner = FOwner;
     item->FIndex = row;
     item->FCaption = RowText(r, FArena, 0);
-    if (r.NotesBytes || r.PathBytes || r.Id != -1 || r.Image != -1)
-        item->SubItems = QStringList{RowText(r, FArena, 1), RowText(r, FArena, 2)};
+    const QByteArrayView notes = ColumnBytes(FArena, r.Text, 1),
+                         path = ColumnBytes(FArena, r.Text, 2);
+    if (!notes.isEmpty() || !path.isEmpty() || r.Id != -1 || r.Image != -1)
+        item->SubItems = QStringList{QString::fromUtf8(notes), QString::fromUtf8(path)};
     item->ImageIndex = r.Image;
     item->StateIndex = r.Id;
-    if (FFreeItems.empty()) {
-        r.Item = qint32(FItems.size());
-        FItems.push_back(std::move(item));
-    } else {
-        r.Item = FFreeItems.back();
-        FFreeItems.pop_back();
-        FItems[size_t(r.Item)] = std::move(item);
-    }
-    return FItems[size_t(r.Item)].get();
+    r.HasItem = 1;
+    return FItems.emplace(r.Text, std::move(item)).first->second.get();
 }
 
 QString TListModel::RowText(const TRow& row, const QByteArray& arena, int column) const {
-    quint32 at = row.Text, bytes = row.CaptionBytes;
-    if (column >= 1) {
-        at += row.CaptionBytes;
-        bytes = row.NotesBytes;
-    }
-    if (column >= 2) {
-        at += row.NotesBytes;
-        bytes = row.PathBytes;
-    }
-    return QString::fromUtf8(arena.constData() + at, qsizetype(bytes));
+    return QString::fromUtf8(ColumnBytes(arena, row.Text, column));
 }
 
 QString TListModel::Text(int row, int column) const {
     const TRow& r = FRows[size_t(row)];
-    if (r.Item >= 0) {
-        const TListItem* item = FItems[size_t(r.Item)].get();
+    if (r.HasItem) {
+        const TListItem* item = ItemOf(r);
         return column == 0 ? item->FCaption : item->SubItems.value(column - 1);
     }
     return RowText(r, FArena, column);
@@ -315,29 +404,22 @@ void TListModel::Commit() {
 
 std::vector<quint32> TListModel::Order(const std::vector<TRow>& rows,
                                        const QByteArray& arena) const {
-    // Sort keys of the sort column, side by side in one block that lives while the list sorts.
+    // Sort keys of the sort column, kept only while the list sorts.
     const TKeyCollator collator(CollationLocale());
-    std::vector<unsigned char> keys;
-    std::vector<quint32> keyAt(rows.size() + 1);
-    keys.reserve(rows.size() * 24);
+    TKeyBlocks keys;
+    std::vector<quint32> keyAt(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        keyAt[i] = quint32(keys.size());
         const TRow& r = rows[i];
-        const QString text = r.Item >= 0 && &rows == &FRows ? Text(int(i), FSortColumn)
-                                                            : RowText(r, arena, FSortColumn);
-        collator.AppendKey(text, keys);
+        const QString text = r.HasItem && &rows == &FRows ? Text(int(i), FSortColumn)
+                                                          : RowText(r, arena, FSortColumn);
+        keyAt[i] =
+            keys.Append([&](std::vector<unsigned char>& key) { collator.AppendKey(text, key); });
     }
-    keyAt[rows.size()] = quint32(keys.size());
     std::vector<quint32> order(rows.size());
     std::iota(order.begin(), order.end(), 0u);
     const bool descending = FSortOrder == Qt::DescendingOrder;
-    auto compare = [&](quint32 a, quint32 b) {
-        const size_t la = keyAt[a + 1] - keyAt[a], lb = keyAt[b + 1] - keyAt[b];
-        const int c = std::memcmp(keys.data() + keyAt[a], keys.data() + keyAt[b], std::min(la, lb));
-        return c != 0 ? c : (la < lb ? -1 : la > lb ? 1 : 0);
-    };
     auto before = [&](quint32 a, quint32 b) {
-        const int c = compare(a, b);
+        const int c = keys.Compare(keyAt[a], keyAt[b]);
         return descending ? c > 0 : c < 0;
     };
     if (!std::is_sorted(order.begin(), order.end(), before))
@@ -387,7 +469,7 @@ QModelIndex TListModel::IndexOf(const TListItem* item, int column) const {
     if (!item || item->FIndex < 0 || item->FIndex >= FShown)
         return {};
     const TRow& row = FRows[size_t(item->FIndex)];
-    if (row.Item < 0 || FItems[size_t(row.Item)].get() != item)
+    if (ItemOf(row) != item)
         return {};
     return index(item->FIndex, column);
 }
@@ -411,10 +493,9 @@ void TListModel::SetImages(TImageList* large, TImageList* small) {
 }
 
 void TListModel::SetStyle(TViewStyle style) {
+    // Only the view of the new style shows the pictures and sizes that change; the list lays
+    // that view out again (and so asks for them) instead of telling every view of every row.
     FStyle = int(style);
-    if (FShown > 0)
-        Q_EMIT dataChanged(index(0, 0), index(FShown - 1, 0),
-                           {Qt::DecorationRole, Qt::SizeHintRole});
 }
 
 void TListModel::SetIconCell(QSize size) {
@@ -426,30 +507,41 @@ void TListModel::SetFont(const QFont& font) {
     FWidestCaption = -1;
 }
 
+int TListModel::WidestCaption(const std::vector<TRow>& rows, const QByteArray& arena) const {
+    // Measuring every caption of a long list takes long; the widest caption is among the
+    // longest ones, so only those are measured.
+    constexpr size_t Measured = 256;
+    // the longest captions seen so far, the shortest of them on top
+    std::vector<std::pair<quint32, size_t>> captions; // length, row
+    captions.reserve(Measured + 1);
+    auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TRow& r = rows[i];
+        const char* text = arena.constData() + r.Text;
+        const quint32 length = r.HasItem ? quint32(ItemOf(r)->FCaption.size()) : ReadLength(text);
+        if (captions.size() == Measured && length <= captions.front().first)
+            continue;
+        captions.emplace_back(length, i);
+        std::push_heap(captions.begin(), captions.end(), longer);
+        if (captions.size() > Measured) {
+            std::pop_heap(captions.begin(), captions.end(), longer);
+            captions.pop_back();
+        }
+    }
+    const QFontMetrics fm(FFont);
+    int widest = 0;
+    for (const auto& caption : captions) {
+        const TRow& r = rows[caption.second];
+        widest = qMax(widest,
+                      fm.horizontalAdvance(r.HasItem ? ItemOf(r)->FCaption : RowText(r, arena, 0)));
+    }
+    return widest;
+}
+
 QSize TListModel::UniformSize() const {
     const QFontMetrics fm(FFont);
-    if (FWidestCaption < 0) {
-        // Measuring every caption of a long list takes long; the widest caption is among the
-        // longest ones, so only those are measured.
-        constexpr size_t Measured = 256;
-        std::vector<std::pair<quint32, int>> captions; // length, row
-        captions.reserve(FRows.size());
-        for (size_t i = 0; i < FRows.size(); ++i) {
-            const TRow& r = FRows[i];
-            captions.emplace_back(r.Item >= 0 ? quint32(FItems[size_t(r.Item)]->FCaption.size())
-                                              : r.CaptionBytes,
-                                  int(i));
-        }
-        auto longer = [](const auto& a, const auto& b) { return a.first > b.first; };
-        if (captions.size() > Measured) {
-            std::nth_element(captions.begin(), captions.begin() + Measured, captions.end(), longer);
-            captions.resize(Measured);
-        }
-        int widest = 0;
-        for (const auto& caption : captions)
-            widest = qMax(widest, fm.horizontalAdvance(Text(caption.second, 0)));
-        FWidestCaption = widest;
-    }
+    if (FWidestCaption < 0)
+        FWidestCaption = WidestCaption(FRows, FArena);
     const int iconSide = FSmall ? FSmall->Size().width() : 16;
     const int text = qBound(fm.averageCharWidth() * 8, FWidestCaption, fm.averageCharWidth() * 32);
     return QSize(iconSide + 4 + text + 12, qMax(iconSide, fm.height()) + 4);
@@ -460,7 +552,15 @@ int TListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(ColumnTitles().size());
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QModelIndex TListModel::index(int row, int column, const QModelIndex& parent) const {
+    // The views ask for an index of every row they lay out or select: no calls through the
+    // model's virtual counts for each.
+    if (parent.isValid() || row < 0 || row >= FShown || column < 0 || column >= ColumnCount)
+        return {};
+    return createIndex(row, column);
 }
 
 QVariant TListModel::data(const QModelIndex& index, int role) const {
@@ -494,7 +594,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
         if (!images)
             return {};
         const TRow& r = FRows[size_t(row)];
-        const int image = r.Item >= 0 ? FItems[size_t(r.Item)]->ImageIndex : r.Image;
+        const int image = r.HasItem ? ItemOf(r)->ImageIndex : r.Image;
         const QIcon icon = images->Icon(image);
         return icon.isNull() ? QVariant() : QVariant(icon);
     }
@@ -530,18 +630,33 @@ QStringList TListModel::mimeTypes() const {
 
 QMimeData* TListModel::mimeData(const QModelIndexList& indexes) const {
     // The state indexes (shortcut IDs) of the dragged rows, in display order.
-    QList<int> rows;
+    std::vector<int> rows;
     for (const QModelIndex& index : indexes)
         if (index.isValid() && index.column() == 0 && index.row() < FShown)
-            rows.append(index.row());
+            rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<int, int>> spans;
+    spans.reserve(rows.size());
+    for (int row : rows)
+        spans.emplace_back(row, row);
+    return MimeDataOfRows(spans);
+}
+
+QMimeData* TListModel::MimeDataOfRows(const std::vector<std::pair<int, int>>& spans) const {
     QByteArray ids;
-    for (int row : rows) {
-        if (!ids.isEmpty())
-            ids += ',';
-        ids += QByteArray::number(IdAt(row));
-    }
+    qsizetype rows = 0;
+    for (const auto& [first, last] : spans)
+        rows += qsizetype(last) - first + 1;
+    ids.reserve(rows * 8);
+    char number[16];
+    for (const auto& [first, last] : spans)
+        for (int row = std::max(first, 0); row <= last && row < FShown; ++row) {
+            if (!ids.isEmpty())
+                ids += ',';
+            const auto end = std::to_chars(number, number + sizeof number, IdAt(row)).ptr;
+            ids.append(number, end - number);
+        }
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(TShortcutListView::ItemsMimeType), ids);
     TGroupTreeView::MarkDragSource(mime, FOwner);

@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QSize>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TImageList;
@@ -33,15 +35,17 @@ public:
 
 private:
     friend class TListModel;
+    // Twelve bytes a row. A row's text starts at `Text` in the arena: the byte lengths of the
+    // caption, the notes and the path (seven bits a byte, the high bit set where more follow),
+    // then the three texts one after another. No two rows share a start, so the start also
+    // names the row's item object, where one was made.
     struct TRow {
-        qint32 Id = -1;    // the state index
-        qint32 Image = -1; // the image index
-        quint32 Text = 0;  // caption, notes and path follow each other in the arena from here
-        quint32 CaptionBytes = 0;
-        quint32 NotesBytes = 0;
-        quint32 PathBytes = 0;
-        qint32 Item = -1; // the item object of the row once one was asked for
+        qint32 Id = -1;          // the state index
+        quint32 Text = 0;        // where the row's text starts in the arena
+        qint32 Image : 31 = -1;  // the image index
+        quint32 HasItem : 1 = 0; // an item object holds the row's data
     };
+    static_assert(sizeof(TRow) == 12);
     std::vector<TRow> Rows;
     QByteArray Arena;
 };
@@ -93,11 +97,16 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    // The drag data of the rows in `spans` (first and last row of each, in display order, none
+    // overlapping): the rows' state indexes, in display order.
+    QMimeData* MimeDataOfRows(const std::vector<std::pair<int, int>>& spans) const;
     Qt::DropActions supportedDragActions() const override;
     Qt::DropActions supportedDropActions() const override;
 
@@ -106,8 +115,8 @@ private:
     TShortcutListView* FOwner;
     std::vector<TRow> FRows;
     QByteArray FArena;
-    std::vector<std::unique_ptr<TListItem>> FItems; // made on demand; rows point at them
-    std::vector<qint32> FFreeItems;
+    // Item objects, made on demand, by the start of their row's text.
+    std::unordered_map<quint32, std::unique_ptr<TListItem>> FItems;
     int FShown = 0;           // rows the views have
     bool FOrderStale = false; // a caption changed or items came since the last sort
     bool FCommitQueued = false;
@@ -125,6 +134,9 @@ private:
     // The positions of `rows` in sort order.
     std::vector<quint32> Order(const std::vector<TRow>& rows, const QByteArray& arena) const;
     QString RowText(const TRow& row, const QByteArray& arena, int column) const;
+    TListItem* ItemOf(const TRow& row) const;
+    // The width in pixels of the widest caption of `rows`.
+    int WidestCaption(const std::vector<TRow>& rows, const QByteArray& arena) const;
     void DropItem(TRow& row);
     void Renumber(int from);
 };

@@ -9,6 +9,7 @@
 #include "controls/Tree.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -16,11 +17,13 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -41,6 +44,7 @@ struct TShortcutListView::TImpl {
 namespace {
 
 constexpr int ColumnWidth = 150;
+constexpr int LayoutBatch = 65536;
 
 void SetCommonSettings(QAbstractItemView* view) {
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -125,11 +129,236 @@ public:
     }
 };
 
-QListView* MakeListView(QWidget* owner, TViewStyle style) {
-    auto* view = new TListPane(owner);
+// Qt's drag start asks for every selected index and looks at each one's place: a drag of a
+// whole long list would take seconds. The list's views start it from the selection's ranges
+// and picture only the selected items in sight.
+template <typename View> class TDragView : public View {
+public:
+    explicit TDragView(TShortcutListView* owner) : View(owner), FList(owner) {}
+
+    // A new layout when the view next shows or paints.
+    void LayOutAgain() { this->scheduleDelayedItemsLayout(); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        FPressed =
+            event->position().toPoint() + QPoint(this->horizontalOffset(), this->verticalOffset());
+        View::mousePressEvent(event);
+    }
+
+    void startDrag(Qt::DropActions supportedActions) override {
+        if (!this->selectionModel() || !this->selectionModel()->hasSelection())
+            return;
+        QMimeData* mime = FList->SelectionMimeData();
+        if (!mime)
+            return;
+        QRect rect;
+        const QPixmap pixmap = Picture(&rect);
+        rect.adjust(this->horizontalOffset(), this->verticalOffset(), 0, 0);
+        auto* drag = new QDrag(this);
+        drag->setPixmap(pixmap);
+        drag->setMimeData(mime);
+        drag->setHotSpot(FPressed - rect.topLeft());
+        Qt::DropAction defaultAction = Qt::IgnoreAction;
+        if (this->defaultDropAction() != Qt::IgnoreAction &&
+            (supportedActions & this->defaultDropAction()))
+            defaultAction = this->defaultDropAction();
+        else if (supportedActions & Qt::CopyAction)
+            defaultAction = Qt::CopyAction;
+        // The model removes no rows: a move is the drop target's work.
+        drag->exec(supportedActions, defaultAction);
+    }
+
+protected:
+    // The first and last row with a place in the viewport: items are placed in row order, so
+    // those in sight are one run of rows, found by halving.
+    std::pair<int, int> RowsInSight() const {
+        QAbstractItemModel* model = this->model();
+        const int rows = model ? model->rowCount() : 0;
+        const QRect port = this->viewport()->rect();
+        const auto* list = qobject_cast<const QListView*>(this);
+        const bool sideways = list && list->isWrapping() && list->flow() == QListView::TopToBottom;
+        // (an item not laid out yet has no place and counts as after the viewport)
+        auto before = [&](int row) {
+            const QRect r = this->visualRect(model->index(row, 0));
+            return r.isValid() && (sideways ? r.right() < 0 : r.bottom() < 0);
+        };
+        auto after = [&](int row) {
+            const QRect r = this->visualRect(model->index(row, 0));
+            return !r.isValid() || (sideways ? r.left() > port.right() : r.top() > port.bottom());
+        };
+        int lo = 0, hi = rows;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (before(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const int first = lo;
+        hi = rows;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (after(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return {first, lo - 1};
+    }
+
+private:
+    // The selected items in sight, painted as selected, and the rectangle they take.
+    QPixmap Picture(QRect* rect) const {
+        QAbstractItemModel* model = this->model();
+        const QRect port = this->viewport()->rect();
+        const auto [first, last] = RowsInSight();
+        std::vector<std::pair<QRect, QModelIndex>> pairs;
+        for (const QItemSelectionRange& range : this->selectionModel()->selection()) {
+            const int top = std::max(range.top(), first), bottom = std::min(range.bottom(), last);
+            for (int row = top; row <= bottom; ++row)
+                for (int column = range.left(); column <= range.right(); ++column) {
+                    const QModelIndex index = model->index(row, column);
+                    const QRect r = this->visualRect(index);
+                    if (r.intersects(port)) {
+                        pairs.emplace_back(r, index);
+                        *rect |= r;
+                    }
+                }
+        }
+        if (pairs.empty())
+            return {};
+        const QRect clipped = *rect & port;
+        rect->setLeft(clipped.left());
+        rect->setRight(clipped.right());
+        const QWindow* window = this->window()->windowHandle();
+        const qreal scale = window ? window->devicePixelRatio() : qreal(1);
+        QPixmap pixmap(rect->size() * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        QStyleOptionViewItem option;
+        this->initViewItemOption(&option);
+        option.state |= QStyle::State_Selected;
+        for (const auto& [r, index] : pairs) {
+            option.rect = r.translated(-rect->topLeft());
+            this->itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+        return pixmap;
+    }
+
+    TShortcutListView* FList;
+    QPoint FPressed;
+};
+
+// The icon, small-icon and list views lay a long list out in batches (see MakeListView). What
+// needs the place of an item not laid out yet (a key, a click, a rectangle) first finishes the
+// layout. The region a selection change repaints is found among the items in sight only.
+class TListStyleView : public TDragView<TListPane> {
+public:
+    using TDragView::TDragView;
+
+    // The layout finished at least as far as `row` (every row when -1).
+    void FinishLayout(int row = -1) {
+        const int rows = model() ? model()->rowCount() : 0;
+        if (rows == 0)
+            return;
+        if (row < 0 || row >= rows)
+            row = rows - 1;
+        if (rectForIndex(model()->index(row, 0)).isValid())
+            return;
+        setLayoutMode(SinglePass);
+        doItemsLayout();
+        setLayoutMode(Batched);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        FinishLayout();
+        TDragView::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        FinishLayout();
+        TDragView::mousePressEvent(event);
+    }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
+        FinishLayout();
+        TDragView::setSelection(rect, command);
+    }
+
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override {
+        const auto [first, last] = RowsInSight();
+        QRegion region;
+        const QRect port = viewport()->rect();
+        for (const QItemSelectionRange& range : selection) {
+            if (!range.isValid() || range.left() > modelColumn() || range.right() < modelColumn())
+                continue;
+            const int top = std::max(range.top(), first), bottom = std::min(range.bottom(), last);
+            for (int row = top; row <= bottom; ++row) {
+                const QRect r = visualRect(model()->index(row, modelColumn()));
+                if (port.intersects(r))
+                    region += r;
+            }
+        }
+        return region;
+    }
+};
+
+// The table view selects whole rows of a flat list: select-all and a rectangle (Shift+End, a
+// drag of the rubber band) become one range of rows instead of a range a row.
+class TReportView : public TDragView<TReportPane> {
+public:
+    using TDragView::TDragView;
+
+    void selectAll() override {
+        const int rows = model() ? model()->rowCount() : 0;
+        if (!selectionModel() || rows == 0 || selectionMode() == SingleSelection ||
+            selectionMode() == NoSelection)
+            return;
+        selectionModel()->select(
+            QItemSelection(model()->index(0, 0),
+                           model()->index(rows - 1, model()->columnCount() - 1)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+protected:
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
+        if (!selectionModel() || rect.isNull())
+            return;
+        executeDelayedItemsLayout();
+        const int rows = model()->rowCount();
+        const QPoint tl(isRightToLeft() ? qMax(rect.left(), rect.right())
+                                        : qMin(rect.left(), rect.right()),
+                        qMin(rect.top(), rect.bottom()));
+        const QPoint br(isRightToLeft() ? qMin(rect.left(), rect.right())
+                                        : qMax(rect.left(), rect.right()),
+                        qMax(rect.top(), rect.bottom()));
+        QModelIndex topLeft = indexAt(tl);
+        QModelIndex bottomRight = indexAt(br);
+        if (!topLeft.isValid() && !bottomRight.isValid()) {
+            if (command & QItemSelectionModel::Clear)
+                selectionModel()->clear();
+            return;
+        }
+        if (rows == 0)
+            return;
+        const int top = topLeft.isValid() ? topLeft.row() : 0;
+        const int bottom = bottomRight.isValid() ? bottomRight.row() : rows - 1;
+        selectionModel()->select(
+            QItemSelection(model()->index(std::min(top, bottom), 0),
+                           model()->index(std::max(top, bottom), model()->columnCount() - 1)),
+            command | QItemSelectionModel::Rows);
+    }
+};
+
+QListView* MakeListView(TShortcutListView* owner, TViewStyle style) {
+    auto* view = new TListStyleView(owner);
     view->setUniformItemSizes(true);
     view->setResizeMode(QListView::Adjust);
-    view->setLayoutMode(QListView::SinglePass);
+    // A long list is laid out in batches, the first one at once and the rest between events:
+    // the window stays answering while the last items find their places.
+    view->setLayoutMode(QListView::Batched);
+    view->setBatchSize(LayoutBatch);
     view->setSelectionRectVisible(true);
     switch (style) {
     case TViewStyle::vsIcon:
@@ -163,8 +392,8 @@ QListView* MakeListView(QWidget* owner, TViewStyle style) {
     return view;
 }
 
-QTreeView* MakeReportView(QWidget* owner) {
-    auto* view = new TReportPane(owner);
+QTreeView* MakeReportView(TShortcutListView* owner) {
+    auto* view = new TReportView(owner);
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
     view->setUniformRowHeights(true);
@@ -332,9 +561,18 @@ void TShortcutListView::SetViewStyle(TViewStyle style) {
     FImpl->Model->SetStyle(style);
     QAbstractItemView* view = ActiveView();
     setFocusProxy(view);
+    // The view is laid out once, as it shows: its pictures and item sizes are those of its style.
+    if (auto* list = dynamic_cast<TListStyleView*>(view))
+        list->LayOutAgain();
+    else
+        static_cast<TReportView*>(view)->LayOutAgain();
     view->setVisible(true);
     old->setVisible(false);
-    view->doItemsLayout();
+    if (!view->isVisible())
+        view->doItemsLayout();
+    const QModelIndex current = FImpl->Selection->currentIndex();
+    if (auto* list = dynamic_cast<TListStyleView*>(view); list && current.isValid())
+        list->FinishLayout(current.row());
     if (hadFocus)
         view->setFocus();
     if (FImpl->Selection->currentIndex().isValid())
@@ -441,23 +679,40 @@ QList<int> TShortcutListView::StateIndexes() const {
     return out;
 }
 
+std::vector<std::pair<int, int>> TShortcutListView::SelectedSpans() const {
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& range : FImpl->Selection->selection())
+        if (range.isValid() && range.left() == 0)
+            spans.emplace_back(range.top(), range.bottom());
+    std::sort(spans.begin(), spans.end());
+    // overlapping and touching runs become one
+    size_t kept = 0;
+    for (const auto& span : spans) {
+        if (kept > 0 && span.first <= spans[kept - 1].second + 1)
+            spans[kept - 1].second = std::max(spans[kept - 1].second, span.second);
+        else
+            spans[kept++] = span;
+    }
+    spans.resize(kept);
+    return spans;
+}
+
 QList<int> TShortcutListView::SelectedStateIndexes() const {
     RunPendingFill();
     QList<int> out;
     if (!FImpl->Selection->hasSelection())
         return out;
     FImpl->Model->Commit();
-    std::vector<int> rows;
-    for (const QItemSelectionRange& range : FImpl->Selection->selection())
-        if (range.isValid() && range.left() == 0)
-            for (int r = range.top(); r <= range.bottom(); ++r)
-                rows.push_back(r);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    out.reserve(qsizetype(rows.size()));
-    for (int r : rows)
-        out.append(FImpl->Model->IdAt(r));
+    for (const auto& [first, last] : SelectedSpans())
+        for (int r = first; r <= last; ++r)
+            out.append(FImpl->Model->IdAt(r));
     return out;
+}
+
+QMimeData* TShortcutListView::SelectionMimeData() const {
+    RunPendingFill();
+    FImpl->Model->Commit();
+    return FImpl->Model->MimeDataOfRows(SelectedSpans());
 }
 
 void TShortcutListView::SortBy(int column, Qt::SortOrder order) {
@@ -507,17 +762,9 @@ int TShortcutListView::SelCount() const {
     if (!FImpl->Selection->hasSelection())
         return 0;
     FImpl->Model->Commit();
-    std::vector<bool> rows(size_t(FImpl->Model->rowCount()), false);
     int count = 0;
-    for (const QItemSelectionRange& range : FImpl->Selection->selection()) {
-        if (!range.isValid() || range.left() != 0)
-            continue;
-        for (int r = range.top(); r <= range.bottom(); ++r)
-            if (!rows[size_t(r)]) {
-                rows[size_t(r)] = true;
-                ++count;
-            }
-    }
+    for (const auto& [first, last] : SelectedSpans())
+        count += last - first + 1;
     return count;
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TImageList;
@@ -70,6 +71,9 @@ public:
     // The state indexes of every item and of the selected ones, in display order.
     QList<int> StateIndexes() const;
     QList<int> SelectedStateIndexes() const;
+    // The data a drag of the selected items carries (the caller owns it), made from the
+    // selection's ranges however many items they hold.
+    QMimeData* SelectionMimeData() const;
     // The table view's sort column (0 caption, 1 notes, 2 path) and direction; the caption
     // ascending until the user clicks a column header.
     void SortBy(int column, Qt::SortOrder order);
@@ -110,6 +114,8 @@ private:
     void EmitChange();
     void UpdateItemSizes();
     void RunPendingFill() const;
+    // The selected rows as first and last row of each run, in display order, none overlapping.
+    std::vector<std::pair<int, int>> SelectedSpans() const;
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

@@ -7,6 +7,7 @@
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTextDocument>
@@ -56,18 +57,27 @@ void TfmMain::LoadDocList() {
     // program holds it) the list keeps showing what it showed.
     taDocs->First();
     TListRows rows;
+    // One image a file type: the rows of a type share its index.
     std::vector<QIcon> icons;
+    QHash<qint64, int> iconIndex;
     IShell& shell = *FPlatform.Shell;
     const bool showIcon = FShowIcon;
     taDocs->ScanRows({QStringLiteral("Name"), QStringLiteral("Notes"), QStringLiteral("Path")},
                      [&](std::optional<qint32> id, const QByteArrayView* values) {
-                         const int k = int(rows.Size());
-                         if (showIcon)
-                             icons.push_back(shell.AssociatedIcon(QString::fromUtf8(values[2])));
+                         int image = 0;
+                         if (showIcon) {
+                             const QIcon icon = shell.AssociatedIcon(QString::fromUtf8(values[2]));
+                             auto at = iconIndex.constFind(icon.cacheKey());
+                             if (at == iconIndex.constEnd()) {
+                                 at = iconIndex.insert(icon.cacheKey(), int(icons.size()));
+                                 icons.push_back(icon);
+                             }
+                             image = *at;
+                         }
                          // A row whose ID is no 32-bit integer is listed and can be opened;
                          // the commands refuse it (CheckShortcutsAddressable).
-                         rows.Append(id.value_or(UnaddressableId), showIcon ? k : 0, values[0],
-                                     values[1], values[2]);
+                         rows.Append(id.value_or(UnaddressableId), image, values[0], values[1],
+                                     values[2]);
                      });
     const bool hadFocus = ListView->isAncestorOf(QApplication::focusWidget());
     {
@@ -78,8 +88,8 @@ void TfmMain::LoadDocList() {
         ImageListSmall.Clear();
         if (showIcon) {
             for (const QIcon& icon : icons) {
-                ImageListLarge.Add(icon);
-                ImageListSmall.Add(icon);
+                ImageListLarge.AddShared(icon);
+                ImageListSmall.AddShared(icon);
             }
         } else if (rows.Size() > 0) {
             ImageListLarge.Add(ProgramIcon());
@@ -96,7 +106,8 @@ void TfmMain::LoadDocList() {
 void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
     IShell& shell = *FPlatform.Shell;
     const bool showIcon = FShowIcon;
-    // The image of a row: its own slot while file-type icons are on, the program's icon else.
+    // The image of a row: its file type's slot while file-type icons are on, the program's icon
+    // else.
     auto imageFor = [&](const QString& path) {
         if (!showIcon) {
             if (ImageListLarge.Count() == 0) {
@@ -106,8 +117,8 @@ void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
             return 0;
         }
         const QIcon icon = shell.AssociatedIcon(path);
-        ImageListSmall.Add(icon);
-        return ImageListLarge.Add(icon);
+        ImageListSmall.AddShared(icon);
+        return ImageListLarge.AddShared(icon);
     };
     if (!goneIds.isEmpty())
         ListView->RemoveRows(goneIds);

@@ -51,21 +51,31 @@ private Q_SLOTS:
 void TDocListTest::imageLists_data() {
     QTest::addColumn<bool>("icons");
     QTest::addColumn<int>("rows");
-    QTest::newRow("icons on") << true << 3;
-    QTest::newRow("icons off") << false << 3;
-    QTest::newRow("icons on, empty") << true << 0;
-    QTest::newRow("icons off, empty") << false << 0;
+    QTest::addColumn<QStringList>("paths");
+    const QStringList three{"/p/1.txt", "/p/2.pdf", "/p/3.odt"};
+    QTest::newRow("icons on") << true << 3 << three;
+    QTest::newRow("icons off") << false << 3 << three;
+    QTest::newRow("icons on, empty") << true << 0 << three;
+    QTest::newRow("icons off, empty") << false << 0 << three;
+    // Rows whose file type has one icon share one image.
+    QTest::newRow("icons on, shared")
+        << true << 3 << QStringList{"/p/1.txt", "/p/2.pdf", "/p/1.txt"};
 }
 
 void TDocListTest::imageLists() {
     QFETCH(bool, icons);
     QFETCH(int, rows);
+    QFETCH(QStringList, paths);
     TBrowseWindow t;
     auto shell = std::make_shared<TIconShell>();
     t.Platform.Shell = shell;
     // Row order (ID order) differs from the sorted display order.
     const QStringList names{"b", "c", "a"};
-    const QStringList paths{"/p/1.txt", "/p/2.pdf", "/p/3.odt"};
+    // the image index of each path, in the order the refill first meets it
+    QStringList firstSeen;
+    for (int i = 0; i < rows; ++i)
+        if (!firstSeen.contains(paths[i]))
+            firstSeen << paths[i];
     for (int i = 0; i < rows; ++i)
         t.Catalogue.AddDoc(-1, names[i], paths[i], "n" + names[i]);
     TfmMain& w = t.Open();
@@ -73,7 +83,7 @@ void TDocListTest::imageLists() {
     w.LoadDocList();
 
     QCOMPARE(w.ListView->Count(), rows);
-    const int images = rows == 0 ? 0 : (icons ? rows : 1);
+    const int images = rows == 0 ? 0 : (icons ? int(firstSeen.size()) : 1);
     QCOMPARE(w.ImageListLarge.Count(), images);
     QCOMPARE(w.ImageListSmall.Count(), images);
     if (rows == 0)
@@ -85,10 +95,11 @@ void TDocListTest::imageLists() {
         QCOMPARE(item->Caption(), names[k]);
         QCOMPARE(item->SubItems, (QStringList{"n" + names[k], paths[k]}));
         if (icons) {
-            QCOMPARE(item->ImageIndex, k);
+            const int image = int(firstSeen.indexOf(paths[k]));
+            QCOMPARE(item->ImageIndex, image);
             const qint64 key = shell->Icons.value(paths[k]).cacheKey();
-            QCOMPARE(w.ImageListLarge.Icon(k).cacheKey(), key);
-            QCOMPARE(w.ImageListSmall.Icon(k).cacheKey(), key);
+            QCOMPARE(w.ImageListLarge.Icon(image).cacheKey(), key);
+            QCOMPARE(w.ImageListSmall.Icon(image).cacheKey(), key);
         } else {
             QCOMPARE(item->ImageIndex, 0);
         }

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void drops();
     void dragData();
     void hundredThousand();
+    void longListSelection_data();
+    void longListSelection();
     void naturalOrder_data();
     void naturalOrder();
     void headerSorts();
@@ -437,6 +439,54 @@ void ListViewTest::dragData() {
              QByteArray("1,0"));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onC);
     QCOMPARE(list.SelCount(), 2);
+}
+
+void ListViewTest::longListSelection_data() {
+    QTest::addColumn<int>("style");
+    QTest::newRow("icons") << int(TViewStyle::vsIcon);
+    QTest::newRow("small icons") << int(TViewStyle::vsSmallIcon);
+    QTest::newRow("list") << int(TViewStyle::vsList);
+    QTest::newRow("table") << int(TViewStyle::vsReport);
+}
+
+// A list longer than one layout batch, right after a switch of style: Shift+End reaches the last
+// row, select-all takes every row, and the drag data names every selected row in display order.
+void ListViewTest::longListSelection() {
+    QFETCH(int, style);
+    constexpr int Rows_ = 70000;
+    QStringList captions;
+    for (int i = 0; i < Rows_; ++i)
+        captions << QStringLiteral("Ярлык %1").arg((i * 7919) % Rows_);
+    TShortcutListView list;
+    list.resize(400, 300);
+    list.SetRows(Rows(captions));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.SetViewStyle(style == int(TViewStyle::vsIcon) ? TViewStyle::vsReport : TViewStyle::vsIcon);
+    QApplication::processEvents();
+    list.SetViewStyle(TViewStyle(style));
+    QAbstractItemView* view = list.ActiveView();
+    view->setCurrentIndex(view->model()->index(1, 0));
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    QVERIFY(list.Item(1)->Selected());
+    QVERIFY(list.Item(Rows_ - 1)->Selected());
+    if (style == int(TViewStyle::vsReport)) {
+        QCOMPARE(list.SelCount(), Rows_ - 1);
+        QVERIFY(!list.Item(0)->Selected());
+        QCOMPARE(view->selectionModel()->selection().size(), 1);
+    } else {
+        QVERIFY(list.SelCount() >= 2);
+    }
+    view->selectAll();
+    QCOMPARE(list.SelCount(), Rows_);
+    QCOMPARE(view->selectionModel()->selection().size(), 1);
+    std::unique_ptr<QMimeData> data(list.SelectionMimeData());
+    QByteArrayList ids;
+    for (int id : list.StateIndexes())
+        ids << QByteArray::number(id);
+    QCOMPARE(data->data(QString::fromLatin1(TShortcutListView::ItemsMimeType)), ids.join(','));
+    QDropEvent drop(QPoint(1, 1), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(TGroupTreeView::DragSourceOf(&drop), &list);
 }
 
 void ListViewTest::hundredThousand() {
