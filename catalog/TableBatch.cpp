@@ -90,3 +90,227 @@ void TTable::RestoreFilter(const QString& filterText, bool filtered) {
     FImpl->FilterField = index;
     FImpl->FilterValue = value;
 }
+
+namespace {
+// The value a field's setter would store (SetAsInteger for a number, SetAsString for text).
+TValue StoredValue(bool integerField, int width, const QString& fieldName, const QVariant& value) {
+    TValue v;
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
+        const qint32 n = qint32(value.toLongLong());
+        if (integerField) {
+            v.K = TValue::Integer;
+            v.Int = n;
+        } else {
+            v.K = TValue::Text;
+            v.Str = CutToWidth(QString::number(n), width);
+        }
+        return v;
+    }
+    const QString text = value.toString();
+    if (!integerField) {
+        v.K = TValue::Text;
+        v.Str = CutToWidth(text, width);
+        return v;
+    }
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return v;
+    bool ok = false;
+    const qint32 n = t.toInt(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                                 .arg(text, fieldName));
+    v.K = TValue::Integer;
+    v.Int = n;
+    return v;
+}
+
+void BindValue(SQLite::Statement& st, int pos, const TValue& v) {
+    if (v.K == TValue::Integer)
+        st.bind(pos, static_cast<int64_t>(v.Int));
+    else if (v.K == TValue::Text)
+        st.bind(pos, v.Str.toStdString());
+    else
+        st.bind(pos);
+}
+
+// The row a RETURNING clause gave, every column.
+TRowImage ImageOf(const SQLite::Statement& st, int columns) {
+    TRowImage image;
+    image.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        image << ImageValue(st.getColumn(i));
+    return image;
+}
+} // namespace
+
+bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {
+    CheckActive();
+    bool found = false;
+    Guard(FImpl->File, [&] {
+        CheckBrowseMode();
+        TImpl& d = *FImpl;
+        TField& field = FieldByName(fieldName);
+        if (field.FIndex == d.IdIndex)
+            throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(fieldName));
+        TSession::Default().BeforeWrite();
+        d.StopStream();
+        const bool filtered = FFiltered;
+        const TValue stored =
+            StoredValue(field.FInteger, field.FSize, field.FieldName(), QVariant(value));
+        if (d.Pg) {
+            if (!d.PgLocate(*FindField(QStringLiteral("ID")), true, QVariant(id), filtered))
+                return;
+            d.Row[size_t(field.FIndex)] = stored;
+            found = d.PgUpdate({field.FIndex}, id) == 1;
+            return;
+        }
+        TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
+        std::optional<TRowImage> before;
+        if (FJournal) {
+            SQLite::Statement& read =
+                d.Prepare(d.Select(" WHERE ID = ?1" + d.FilterClause(filtered), ""));
+            TResetOnExit reset{read};
+            read.bind(1, static_cast<int64_t>(id));
+            d.BindFilter(read, filtered);
+            if (!read.executeStep())
+                return;
+            before = ImageOf(read, int(d.Owned.size()));
+            read.tryReset();
+        }
+        // With a journal the row was found above: the update names it by ID alone and
+        // returns the stored row.
+        SQLite::Statement& st = d.Prepare(
+            "UPDATE " + d.Table + " SET " + Quote(field.FieldName()) + " = ?2 WHERE ID = ?1" +
+            (FJournal ? " RETURNING " + d.SelectList : d.FilterClause(filtered)));
+        TResetOnExit reset{st};
+        st.bind(1, static_cast<int64_t>(id));
+        BindValue(st, 2, stored);
+        std::optional<TJournalEntry> entry;
+        if (FJournal) {
+            if (!st.executeStep())
+                throw EDatabaseError(
+                    QStringLiteral("%1: the row being edited no longer exists").arg(d.File));
+            entry = EntryOf(d, id, std::move(before), ImageOf(st, int(d.Owned.size())));
+        } else {
+            d.BindFilter(st, filtered);
+            if (st.exec() != 1)
+                return;
+        }
+        st.tryReset();
+        own.Commit();
+        Hand(d, FJournal, std::move(entry));
+        found = true;
+    });
+    return found;
+}
+
+qint64 TTable::AppendValues(const QStringList& fieldNames, const QVariantList& values) {
+    CheckActive();
+    if (fieldNames.size() != values.size())
+        throw EDatabaseError(QStringLiteral("%1: %2 fields and %3 values")
+                                 .arg(TableName)
+                                 .arg(fieldNames.size())
+                                 .arg(values.size()));
+    qint64 id = 0;
+    Guard(FImpl->File, [&] {
+        CheckBrowseMode();
+        TImpl& d = *FImpl;
+        std::vector<int> written;
+        std::vector<TValue> stored;
+        for (qsizetype i = 0; i < fieldNames.size(); ++i) {
+            TField& field = FieldByName(fieldNames[i]);
+            if (field.FIndex == d.IdIndex)
+                throw EDatabaseError(
+                    QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()));
+            written.push_back(field.FIndex);
+            stored.push_back(
+                StoredValue(field.FInteger, field.FSize, field.FieldName(), values[i]));
+        }
+        TSession::Default().BeforeWrite();
+        d.StopStream();
+        if (d.Pg) {
+            // The server's insert takes the values from the row buffer; the row read last is
+            // put back after it.
+            const std::vector<TValue> keep = d.Row;
+            for (size_t i = 0; i < written.size(); ++i)
+                d.Row[size_t(written[i])] = stored[i];
+            try {
+                id = d.PgInsert(written);
+            } catch (...) {
+                d.Row = keep;
+                throw;
+            }
+            d.Row = keep;
+            return;
+        }
+        std::string names, marks;
+        for (int i : written) {
+            names += (names.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName());
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
+        SQLite::Statement& st =
+            d.Prepare((written.empty()
+                           ? "INSERT INTO " + d.Table + " DEFAULT VALUES"
+                           : "INSERT INTO " + d.Table + " (" + names + ") VALUES (" + marks + ")") +
+                      (FJournal ? " RETURNING " + d.SelectList : std::string()));
+        TResetOnExit reset{st};
+        for (size_t i = 0; i < stored.size(); ++i)
+            BindValue(st, int(i) + 1, stored[i]);
+        std::optional<TJournalEntry> entry;
+        if (FJournal) {
+            if (!st.executeStep())
+                throw EDatabaseError(QStringLiteral("%1: the new row was not stored").arg(d.File));
+            id = d.Db->getLastInsertRowid();
+            entry = EntryOf(d, id, std::nullopt, ImageOf(st, int(d.Owned.size())));
+        } else {
+            st.exec();
+            id = d.Db->getLastInsertRowid();
+        }
+        st.tryReset();
+        own.Commit();
+        Hand(d, FJournal, std::move(entry));
+    });
+    return id;
+}
+
+bool TTable::DeleteById(qint64 id) {
+    CheckActive();
+    bool found = false;
+    Guard(FImpl->File, [&] {
+        CheckBrowseMode();
+        TImpl& d = *FImpl;
+        TSession::Default().BeforeWrite();
+        d.StopStream();
+        const bool filtered = FFiltered;
+        if (d.Pg) {
+            if (!d.PgLocate(*FindField(QStringLiteral("ID")), true, QVariant(id), filtered))
+                return;
+            d.PgDelete(id);
+            found = true;
+            return;
+        }
+        TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
+        // The deleted row comes back from the statement itself: the image the journal keeps.
+        SQLite::Statement& st =
+            d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1" + d.FilterClause(filtered) +
+                      (FJournal ? " RETURNING " + d.SelectList : std::string()));
+        TResetOnExit reset{st};
+        st.bind(1, static_cast<int64_t>(id));
+        d.BindFilter(st, filtered);
+        std::optional<TJournalEntry> entry;
+        if (FJournal) {
+            if (!st.executeStep())
+                return;
+            entry = EntryOf(d, id, ImageOf(st, int(d.Owned.size())), std::nullopt);
+        } else if (st.exec() != 1) {
+            return;
+        }
+        st.tryReset();
+        own.Commit();
+        Hand(d, FJournal, std::move(entry));
+        found = true;
+    });
+    return found;
+}

@@ -161,6 +161,16 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
     const int at = RowOfId(id);
     if (at < 0)
         return false;
+    if (FWidestCaption >= 0) {
+        // The widest caption stays known unless the row held it and narrows.
+        const QFontMetrics fm(FFont);
+        const int before = fm.horizontalAdvance(Text(at, 0));
+        const int after = fm.horizontalAdvance(caption);
+        if (after >= FWidestCaption)
+            FWidestCaption = after;
+        else if (before >= FWidestCaption)
+            FWidestCaption = -1;
+    }
     TRow& row = FRows[size_t(at)];
     if (row.Item >= 0) {
         TListItem* item = FItems[size_t(row.Item)].get();
@@ -176,11 +186,43 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
     row.NotesBytes = quint32(n.size());
     row.PathBytes = quint32(p.size());
     FArena.append(c).append(n).append(p);
-    FWidestCaption = -1;
     Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
-    FOrderStale = true;
-    Sort();
+    MoveToSortPlace(at);
     return true;
+}
+
+void TListModel::MoveToSortPlace(int at) {
+    // Where a stable sort of the whole list puts the row: after every other row that sorts
+    // before it, and among equal ones where it stood. The others are in order already.
+    const QCollator& collator = UserCollator();
+    const QString text = Text(at, FSortColumn);
+    const auto before = [&](int other) {
+        int c = collator.compare(Text(other, FSortColumn), text);
+        if (FSortOrder == Qt::DescendingOrder)
+            c = -c;
+        return c < 0 || (c == 0 && other < at);
+    };
+    // Positions among the other rows: i stands for row i below `at` and row i + 1 from it on.
+    int lo = 0, hi = int(FRows.size()) - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (before(mid < at ? mid : mid + 1))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int to = lo;
+    if (to == at)
+        return;
+    beginMoveRows(QModelIndex(), at, at, QModelIndex(), to > at ? to + 1 : to);
+    const TRow moved = FRows[size_t(at)];
+    if (to > at)
+        std::move(FRows.begin() + at + 1, FRows.begin() + to + 1, FRows.begin() + at);
+    else
+        std::move_backward(FRows.begin() + to, FRows.begin() + at, FRows.begin() + at + 1);
+    FRows[size_t(to)] = moved;
+    Renumber(std::min(at, to));
+    endMoveRows();
 }
 
 int TListModel::RemoveRows(const QList<qint32>& ids) {

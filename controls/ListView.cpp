@@ -438,6 +438,12 @@ QList<int> TShortcutListView::StateIndexes() const {
     return out;
 }
 
+int TShortcutListView::IndexOfStateIndex(int stateIndex) const {
+    RunPendingFill();
+    FImpl->Model->Commit();
+    return FImpl->Model->RowOfId(stateIndex);
+}
+
 QList<int> TShortcutListView::SelectedStateIndexes() const {
     RunPendingFill();
     QList<int> out;
