@@ -134,7 +134,7 @@ void BindValue(SQLite::Statement& st, int pos, const TValue& v) {
         st.bind(pos);
 }
 
-// The row a RETURNING clause gave, every column.
+// The row a statement stands on, every column.
 TRowImage ImageOf(const SQLite::Statement& st, int columns) {
     TRowImage image;
     image.reserve(columns);
@@ -178,26 +178,29 @@ bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {
             before = ImageOf(read, int(d.Owned.size()));
             read.tryReset();
         }
-        // With a journal the row was found above: the update names it by ID alone and
-        // returns the stored row.
-        SQLite::Statement& st = d.Prepare(
-            "UPDATE " + d.Table + " SET " + Quote(field.FieldName()) + " = ?2 WHERE ID = ?1" +
-            (FJournal ? " RETURNING " + d.SelectList : d.FilterClause(filtered)));
+        SQLite::Statement& st = d.Prepare("UPDATE " + d.Table + " SET " + Quote(field.FieldName()) +
+                                          " = ?2 WHERE ID = ?1" + d.FilterClause(filtered));
         TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         BindValue(st, 2, stored);
+        d.BindFilter(st, filtered);
+        if (st.exec() != 1)
+            return;
+        st.tryReset();
         std::optional<TJournalEntry> entry;
         if (FJournal) {
-            if (!st.executeStep())
-                throw EDatabaseError(
-                    QStringLiteral("%1: the row being edited no longer exists").arg(d.File));
-            entry = EntryOf(d, id, std::move(before), ImageOf(st, int(d.Owned.size())));
-        } else {
-            d.BindFilter(st, filtered);
-            if (st.exec() != 1)
-                return;
+            // A number in an integer column is stored as that number; any other value is read
+            // back as the column's affinity stored it.
+            std::optional<TRowImage> after;
+            if (field.FInteger && stored.K != TValue::Text) {
+                after = before;
+                (*after)[field.FIndex] =
+                    stored.K == TValue::Integer ? QVariant(qint64(stored.Int)) : QVariant();
+            } else {
+                after = d.ReadImage(id);
+            }
+            entry = EntryOf(d, id, std::move(before), std::move(after));
         }
-        st.tryReset();
         own.Commit();
         Hand(d, FJournal, std::move(entry));
         found = true;
@@ -250,25 +253,18 @@ qint64 TTable::AppendValues(const QStringList& fieldNames, const QVariantList& v
             marks += marks.empty() ? "?" : ", ?";
         }
         TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
-        SQLite::Statement& st =
-            d.Prepare((written.empty()
-                           ? "INSERT INTO " + d.Table + " DEFAULT VALUES"
-                           : "INSERT INTO " + d.Table + " (" + names + ") VALUES (" + marks + ")") +
-                      (FJournal ? " RETURNING " + d.SelectList : std::string()));
+        SQLite::Statement& st = d.Prepare(
+            written.empty() ? "INSERT INTO " + d.Table + " DEFAULT VALUES"
+                            : "INSERT INTO " + d.Table + " (" + names + ") VALUES (" + marks + ")");
         TResetOnExit reset{st};
         for (size_t i = 0; i < stored.size(); ++i)
             BindValue(st, int(i) + 1, stored[i]);
-        std::optional<TJournalEntry> entry;
-        if (FJournal) {
-            if (!st.executeStep())
-                throw EDatabaseError(QStringLiteral("%1: the new row was not stored").arg(d.File));
-            id = d.Db->getLastInsertRowid();
-            entry = EntryOf(d, id, std::nullopt, ImageOf(st, int(d.Owned.size())));
-        } else {
-            st.exec();
-            id = d.Db->getLastInsertRowid();
-        }
+        st.exec();
         st.tryReset();
+        id = d.Db->getLastInsertRowid();
+        std::optional<TJournalEntry> entry;
+        if (FJournal)
+            entry = EntryOf(d, id, std::nullopt, d.ReadImage(id));
         own.Commit();
         Hand(d, FJournal, std::move(entry));
     });
@@ -292,22 +288,28 @@ bool TTable::DeleteById(qint64 id) {
             return;
         }
         TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
-        // The deleted row comes back from the statement itself: the image the journal keeps.
+        std::optional<TRowImage> before;
+        if (FJournal) {
+            SQLite::Statement& read =
+                d.Prepare(d.Select(" WHERE ID = ?1" + d.FilterClause(filtered), ""));
+            TResetOnExit reset{read};
+            read.bind(1, static_cast<int64_t>(id));
+            d.BindFilter(read, filtered);
+            if (!read.executeStep())
+                return;
+            before = ImageOf(read, int(d.Owned.size()));
+        }
         SQLite::Statement& st =
-            d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1" + d.FilterClause(filtered) +
-                      (FJournal ? " RETURNING " + d.SelectList : std::string()));
+            d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1" + d.FilterClause(filtered));
         TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         d.BindFilter(st, filtered);
-        std::optional<TJournalEntry> entry;
-        if (FJournal) {
-            if (!st.executeStep())
-                return;
-            entry = EntryOf(d, id, ImageOf(st, int(d.Owned.size())), std::nullopt);
-        } else if (st.exec() != 1) {
+        if (st.exec() != 1)
             return;
-        }
         st.tryReset();
+        std::optional<TJournalEntry> entry;
+        if (FJournal)
+            entry = EntryOf(d, id, std::move(before), std::nullopt);
         own.Commit();
         Hand(d, FJournal, std::move(entry));
         found = true;
