@@ -2,6 +2,8 @@
 // Batches of rows in one transaction, and putting back a filter without reading.
 #include "catalog/Session.h"
 #include "catalog/TableImpl.h"
+#include <algorithm>
+#include <bit>
 
 bool TTable::InTransaction() const {
     return Active() && FImpl->InTransaction;
@@ -169,7 +171,9 @@ bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {
         std::optional<TRowImage> before;
         if (FJournal) {
             SQLite::Statement& read =
-                d.Prepare(d.Select(" WHERE ID = ?1" + d.FilterClause(filtered), ""));
+                d.Prepare(d.BatchSql(TImpl::TBatchSql::ReadVisible, 0, filtered, [&] {
+                    return d.Select(" WHERE ID = ?1" + d.FilterClause(filtered), "");
+                }));
             TResetOnExit reset{read};
             read.bind(1, static_cast<int64_t>(id));
             d.BindFilter(read, filtered);
@@ -178,8 +182,11 @@ bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {
             before = ImageOf(read, int(d.Owned.size()));
             read.tryReset();
         }
-        SQLite::Statement& st = d.Prepare("UPDATE " + d.Table + " SET " + Quote(field.FieldName()) +
-                                          " = ?2 WHERE ID = ?1" + d.FilterClause(filtered));
+        SQLite::Statement& st = d.Prepare(
+            d.BatchSql(TImpl::TBatchSql::Update, quint64(1) << field.FIndex, filtered, [&] {
+                return "UPDATE " + d.Table + " SET " + Quote(field.FieldName()) +
+                       " = ?2 WHERE ID = ?1" + d.FilterClause(filtered);
+            }));
         TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         BindValue(st, 2, stored);
@@ -247,15 +254,27 @@ qint64 TTable::AppendValues(const QStringList& fieldNames, const QVariantList& v
             d.Row = keep;
             return;
         }
-        std::string names, marks;
-        for (int i : written) {
-            names += (names.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName());
-            marks += marks.empty() ? "?" : ", ?";
-        }
+        quint64 mask = 0;
+        for (int i : written)
+            mask |= quint64(1) << i;
         TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
-        SQLite::Statement& st = d.Prepare(
-            written.empty() ? "INSERT INTO " + d.Table + " DEFAULT VALUES"
-                            : "INSERT INTO " + d.Table + " (" + names + ") VALUES (" + marks + ")");
+        // The fields in their order of the call: the same set named in another order is
+        // another statement.
+        const bool ordered = std::is_sorted(written.begin(), written.end());
+        const auto make = [&] {
+            std::string names, marks;
+            for (int i : written) {
+                names += (names.empty() ? "" : ", ") + Quote(d.Owned[size_t(i)]->FieldName());
+                marks += marks.empty() ? "?" : ", ?";
+            }
+            return written.empty()
+                       ? "INSERT INTO " + d.Table + " DEFAULT VALUES"
+                       : "INSERT INTO " + d.Table + " (" + names + ") VALUES (" + marks + ")";
+        };
+        SQLite::Statement& st =
+            d.Prepare(ordered && written.size() == size_t(std::popcount(mask))
+                          ? d.BatchSql(TImpl::TBatchSql::Insert, mask, false, make)
+                          : make());
         TResetOnExit reset{st};
         for (size_t i = 0; i < stored.size(); ++i)
             BindValue(st, int(i) + 1, stored[i]);
@@ -291,7 +310,9 @@ bool TTable::DeleteById(qint64 id) {
         std::optional<TRowImage> before;
         if (FJournal) {
             SQLite::Statement& read =
-                d.Prepare(d.Select(" WHERE ID = ?1" + d.FilterClause(filtered), ""));
+                d.Prepare(d.BatchSql(TImpl::TBatchSql::ReadVisible, 0, filtered, [&] {
+                    return d.Select(" WHERE ID = ?1" + d.FilterClause(filtered), "");
+                }));
             TResetOnExit reset{read};
             read.bind(1, static_cast<int64_t>(id));
             d.BindFilter(read, filtered);
@@ -299,8 +320,9 @@ bool TTable::DeleteById(qint64 id) {
                 return;
             before = ImageOf(read, int(d.Owned.size()));
         }
-        SQLite::Statement& st =
-            d.Prepare("DELETE FROM " + d.Table + " WHERE ID = ?1" + d.FilterClause(filtered));
+        SQLite::Statement& st = d.Prepare(d.BatchSql(TImpl::TBatchSql::Delete, 0, filtered, [&] {
+            return "DELETE FROM " + d.Table + " WHERE ID = ?1" + d.FilterClause(filtered);
+        }));
         TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         d.BindFilter(st, filtered);
