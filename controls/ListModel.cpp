@@ -9,8 +9,10 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLocale>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -70,7 +72,8 @@ TListItem* TListModel::Add() {
 void TListModel::Clear() {
     beginResetModel();
     // Freeing a long list in one go: the records and the text are two blocks.
-    std::vector<TRow>().swap(FRows);
+    FreeLater(std::move(FRows), std::move(FArena));
+    FRows = {};
     FArena = QByteArray();
     std::vector<std::unique_ptr<TListItem>>().swap(FItems);
     FFreeItems.clear();
@@ -78,6 +81,19 @@ void TListModel::Clear() {
     FOrderStale = false;
     FWidestCaption = -1;
     endResetModel();
+}
+
+void TListModel::FreeLater(std::vector<TRow>&& rows, QByteArray&& arena) {
+    // A long list's two blocks are given back to the system by a worker: returning a few
+    // hundred megabytes of pages takes a while that the window need not wait for.
+    if (rows.size() < 100000) {
+        std::vector<TRow>().swap(rows);
+        arena = QByteArray();
+        return;
+    }
+    auto blocks = std::make_shared<std::pair<std::vector<TRow>, QByteArray>>(std::move(rows),
+                                                                             std::move(arena));
+    QThreadPool::globalInstance()->start([blocks]() mutable { blocks.reset(); });
 }
 
 void TListModel::SetRows(TListRows&& rows) {
@@ -101,7 +117,7 @@ void TListModel::SetRows(TListRows&& rows) {
         all[at] = first;
         placed[at] = true;
     }
-    std::vector<TRow>().swap(FRows);
+    FreeLater(std::move(FRows), std::move(FArena));
     FRows.swap(all);
     FArena = std::move(rows.Arena);
     FShown = int(FRows.size());
