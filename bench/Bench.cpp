@@ -282,9 +282,7 @@ int main(int argc, char** argv) {
                 }
             });
             w->sbDocAddClick(w->sbDocEdit);
-            const double h_ = sinceOk.nsecsElapsed() / 1e6;
             QApplication::processEvents();
-            std::fprintf(stderr, "EDITB handler %.2f events %.2f\n", h_, sinceOk.nsecsElapsed() / 1e6 - h_);
             edits.push_back(sinceOk.isValid() ? double(sinceOk.nsecsElapsed()) / 1e6 : 0);
         }
         wrong |= !CheckCount("edit", *w, sizes.Docs);
