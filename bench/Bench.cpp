@@ -283,7 +283,12 @@ int main(int argc, char** argv) {
             });
             w->sbDocAddClick(w->sbDocEdit);
             QApplication::processEvents();
-            edits.push_back(sinceOk.isValid() ? double(sinceOk.nsecsElapsed()) / 1e6 : 0);
+            if (!sinceOk.isValid()) {
+                std::fprintf(stderr, "edit: the shortcut dialog did not open\n");
+                wrong = true;
+                continue;
+            }
+            edits.push_back(double(sinceOk.nsecsElapsed()) / 1e6);
         }
         wrong |= !CheckCount("edit", *w, sizes.Docs);
         if (groups[0] && groups[1]) {
