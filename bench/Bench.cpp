@@ -21,6 +21,9 @@
 #include <QCollator>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +69,8 @@ struct TSizes {
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
+    if (n == 0)
+        return 0;
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
@@ -271,6 +276,27 @@ std::vector<std::pair<QString, double>> Interactions(TfmMain& w) {
     return out;
 }
 
+// A point on the node's text in the tree's viewport, where a drop lands on the node.
+QPoint PointOnNode(TGroupTreeView& tree, TTreeNode* node) {
+    const QRect row = tree.visualItemRect(node);
+    const int y = row.center().y();
+    for (int x = 0; x < tree.viewport()->width(); ++x)
+        if (tree.GetHitTestInfoAt(x, y) & htOnItem)
+            return {x, y};
+    return row.center();
+}
+
+// Enter, move and drop at one point, as a drag from the list arrives.
+void SendDrop(QWidget* target, const QMimeData* data, QPoint pos) {
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(pos), actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -364,14 +390,23 @@ int main(int argc, char** argv) {
         for (int i = 0; i < sizes.Runs; ++i) {
             list->ClearSelection();
             list->Item(i % list->Count())->SetSelected(true);
-            QTimer::singleShot(0, [] {
-                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            // From OK in the dialog until the list shows the stored row and its events are
+            // done; opening the dialog is the user's time, not the edit's.
+            QElapsedTimer sinceOk;
+            QTimer::singleShot(0, [&sinceOk] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    sinceOk.start();
                     dialog->accept();
+                }
             });
-            edits.push_back(TimeMs([&] {
-                w->sbDocAddClick(w->sbDocEdit);
-                QApplication::processEvents();
-            }));
+            w->sbDocAddClick(w->sbDocEdit);
+            QApplication::processEvents();
+            if (!sinceOk.isValid()) {
+                std::fprintf(stderr, "edit: the shortcut dialog did not open\n");
+                wrong = true;
+                continue;
+            }
+            edits.push_back(double(sinceOk.nsecsElapsed()) / 1e6);
         }
         wrong |= !CheckCount("edit", *w, sizes.Docs);
         if (groups[0] && groups[1]) {
@@ -513,13 +548,19 @@ int main(int argc, char** argv) {
             }));
             wrong |= !CheckCount("drop", *w, sizes.Drop);
             moveBares.push_back(BareUpdateMs(dir.path(), dropGroup, moveGroup));
-            ListOf(*w)->ActiveView()->selectAll();
+            // The move as the user makes it: every shortcut dragged from the list onto the
+            // other group in the tree, which then shows that group with them.
+            QAbstractItemView* view = ListOf(*w)->ActiveView();
+            view->selectAll();
+            std::unique_ptr<QMimeData> dragged(
+                view->model()->mimeData(view->selectionModel()->selectedRows(0)));
+            const QPoint onNode = PointOnNode(*TreeOf(*w), NodeOfGroup(*w, moveGroup));
             moves.push_back(TimeMs([&] {
-                w->MoveSelectedShortcuts(moveGroup);
-                w->LoadDocList();
+                SendDrop(TreeOf(*w)->viewport(), dragged.get(), onNode);
                 QApplication::processEvents();
             }));
-            wrong |= !CheckCount("move", *w, 0);
+            wrong |= !CheckCount("move", *w, sizes.Drop);
+            wrong |= TreeOf(*w)->Selected() != NodeOfGroup(*w, moveGroup);
             w.reset();
             QDir::setCurrent(home);
         }

@@ -1,59 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/TableImpl.h"
 
-namespace {
-// With a journal, a write outside a batch is a transaction of its own, so that the images read
-// around it are the rows it replaced and stored; a failure drops it.
-struct TOwnTransaction {
-    SQLite::Database& Db;
-    bool Open;
-    TOwnTransaction(SQLite::Database& db, bool open) : Db(db), Open(open) {
-        if (Open)
-            Db.exec("BEGIN IMMEDIATE");
-    }
-    void Commit() {
-        if (Open)
-            Db.exec("COMMIT");
-        Open = false;
-    }
-    ~TOwnTransaction() {
-        if (Open)
-            try {
-                Db.exec("ROLLBACK");
-            } catch (...) {
-                // a failed statement may have ended the transaction already
-            }
-    }
-};
-
-// The entry of a write; nothing when it left the row as it was.
-template <typename TImplT>
-std::optional<TJournalEntry> EntryOf(const TImplT& d, qint64 id, std::optional<TRowImage> before,
-                                     std::optional<TRowImage> after) {
-    if (SameImage(before, after))
-        return std::nullopt;
-    TJournalEntry entry;
-    entry.File = d.File;
-    entry.Table = d.SqlName;
-    entry.Columns = d.Columns();
-    entry.Id = id;
-    entry.Before = std::move(before);
-    entry.After = std::move(after);
-    return entry;
-}
-
-// Hands a committed write to the journal, or keeps it with the open batch.
-template <typename TImplT>
-void Hand(TImplT& d, TJournal* journal, std::optional<TJournalEntry> entry) {
-    if (!journal || !entry)
-        return;
-    if (d.InTransaction)
-        d.Batch << *entry;
-    else
-        journal->Record({*entry});
-}
-} // namespace
-
 // ---- TTable ------------------------------------------------------------------------------
 
 TTable::TTable(QObject* owner) : QObject(owner), FImpl(std::make_unique<TImpl>()) {}

@@ -119,6 +119,19 @@ public:
     void Rollback() noexcept;
     bool InTransaction() const;
 
+    // Writes of a long batch, one statement each: the row is found by ID among the visible rows
+    // (as Locate finds it), written, and handed to the journal as Post and Delete hand theirs,
+    // without being read into the current row. Values are stored as the fields' setters store
+    // them (text cut to the field's width). The current row is left as it was last read: a
+    // caller moves (First, Locate) before reading it again. A row in editing is stored or
+    // dropped first, as any move does.
+    // The visible row of `id` gets `value` in the field; false when there is no such row.
+    bool SetIntegerById(qint64 id, const QString& fieldName, qint32 value);
+    // A new row with these fields' values, the other columns at their defaults; returns its ID.
+    qint64 AppendValues(const QStringList& fieldNames, const QVariantList& values);
+    // The visible row of `id` deleted; false when there is no such row.
+    bool DeleteById(qint64 id);
+
     // Sets the filter and its switch without reading a row (a refill that failed puts back
     // what it came from): the rows it names show from the next move on.
     void RestoreFilter(const QString& filterText, bool filtered);

@@ -345,7 +345,8 @@ struct TTable::TImpl {
     }
     // The stored row with the given ID, every column; none when there is no such row.
     std::optional<TRowImage> ReadImage(qint64 id) {
-        SQLite::Statement& st = Prepare(Select(" WHERE ID = ?1", ""));
+        SQLite::Statement& st = Prepare(
+            BatchSql(TBatchSql::Image, 0, false, [&] { return Select(" WHERE ID = ?1", ""); }));
         TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         if (!st.executeStep())
@@ -355,6 +356,25 @@ struct TTable::TImpl {
             image << ImageValue(st.getColumn(i));
         st.tryReset();
         return image;
+    }
+    // The SQL of the statements a batch runs once a row, made once: by kind, the fields the
+    // statement names (a bit a field) and the filter it adds.
+    enum class TBatchSql : quint8 { Image, Insert, Update, Delete, ReadVisible };
+    std::unordered_map<quint64, std::string> BatchSqlCache;
+    template <typename Make>
+    const std::string& BatchSql(TBatchSql kind, quint64 fields, bool filtered, Make make) {
+        const bool filter = filtered && FilterField >= 0;
+        if (Owned.size() > 48) {
+            static thread_local std::string built;
+            built = make();
+            return built;
+        }
+        const quint64 key =
+            fields | quint64(kind) << 56 | (filter ? quint64(FilterField + 1) << 48 : quint64(0));
+        auto it = BatchSqlCache.find(key);
+        if (it == BatchSqlCache.end())
+            it = BatchSqlCache.emplace(key, make()).first;
+        return it->second;
     }
     // The journal's entries of an open batch, handed over by its commit.
     QVector<TJournalEntry> Batch;
@@ -376,3 +396,56 @@ struct TTable::TImpl {
         return found;
     }
 };
+
+namespace TableDetail {
+// With a journal, a write outside a batch is a transaction of its own, so that the images read
+// around it are the rows it replaced and stored; a failure drops it.
+struct TOwnTransaction {
+    SQLite::Database& Db;
+    bool Open;
+    TOwnTransaction(SQLite::Database& db, bool open) : Db(db), Open(open) {
+        if (Open)
+            Db.exec("BEGIN IMMEDIATE");
+    }
+    void Commit() {
+        if (Open)
+            Db.exec("COMMIT");
+        Open = false;
+    }
+    ~TOwnTransaction() {
+        if (Open)
+            try {
+                Db.exec("ROLLBACK");
+            } catch (...) {
+                // a failed statement may have ended the transaction already
+            }
+    }
+};
+
+// The entry of a write; nothing when it left the row as it was.
+template <typename TImplT>
+std::optional<TJournalEntry> EntryOf(const TImplT& d, qint64 id, std::optional<TRowImage> before,
+                                     std::optional<TRowImage> after) {
+    if (SameImage(before, after))
+        return std::nullopt;
+    TJournalEntry entry;
+    entry.File = d.File;
+    entry.Table = d.SqlName;
+    entry.Columns = d.Columns();
+    entry.Id = id;
+    entry.Before = std::move(before);
+    entry.After = std::move(after);
+    return entry;
+}
+
+// Hands a committed write to the journal, or keeps it with the open batch.
+template <typename TImplT>
+void Hand(TImplT& d, TJournal* journal, std::optional<TJournalEntry> entry) {
+    if (!journal || !entry)
+        return;
+    if (d.InTransaction)
+        d.Batch << *entry;
+    else
+        journal->Record({*entry});
+}
+} // namespace TableDetail

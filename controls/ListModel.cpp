@@ -9,9 +9,11 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLocale>
+#include <QThreadPool>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -167,13 +169,27 @@ TListItem* TListModel::Add() {
 void TListModel::Clear() {
     beginResetModel();
     // Freeing a long list in one go: the records and the text are two blocks.
-    std::vector<TRow>().swap(FRows);
+    FreeLater(std::move(FRows), std::move(FArena));
+    FRows = {};
     FArena = QByteArray();
     FItems.clear();
     FShown = 0;
     FOrderStale = false;
     FWidestCaption = -1;
     endResetModel();
+}
+
+void TListModel::FreeLater(std::vector<TRow>&& rows, QByteArray&& arena) {
+    // A long list's two blocks are given back to the system by a worker: returning a few
+    // hundred megabytes of pages takes a while that the window need not wait for.
+    if (rows.size() < 100000) {
+        std::vector<TRow>().swap(rows);
+        arena = QByteArray();
+        return;
+    }
+    auto blocks = std::make_shared<std::pair<std::vector<TRow>, QByteArray>>(std::move(rows),
+                                                                             std::move(arena));
+    QThreadPool::globalInstance()->start([blocks]() mutable { blocks.reset(); });
 }
 
 void TListModel::SetRows(TListRows&& rows) {
@@ -199,7 +215,7 @@ void TListModel::SetRows(TListRows&& rows) {
         all[at] = first;
         placed[at] = true;
     }
-    std::vector<TRow>().swap(FRows);
+    FreeLater(std::move(FRows), std::move(FArena));
     FRows.swap(all);
     FArena = std::move(rows.Arena);
     FShown = int(FRows.size());
@@ -259,6 +275,16 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
     const int at = RowOfId(id);
     if (at < 0)
         return false;
+    if (FWidestCaption >= 0) {
+        // The widest caption stays known unless the row held it and narrows.
+        const QFontMetrics fm(FFont);
+        const int before = fm.horizontalAdvance(Text(at, 0));
+        const int after = fm.horizontalAdvance(caption);
+        if (after >= FWidestCaption)
+            FWidestCaption = after;
+        else if (before >= FWidestCaption)
+            FWidestCaption = -1;
+    }
     TRow& row = FRows[size_t(at)];
     // The new text goes to the end of the arena; the old bytes stay until the next refill.
     const quint32 text = quint32(FArena.size());
@@ -274,11 +300,43 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
     }
     row.Image = image;
     row.Text = text;
-    FWidestCaption = -1;
     Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
-    FOrderStale = true;
-    Sort();
+    MoveToSortPlace(at);
     return true;
+}
+
+void TListModel::MoveToSortPlace(int at) {
+    // Where a stable sort of the whole list puts the row: after every other row that sorts
+    // before it, and among equal ones where it stood. The others are in order already.
+    const QCollator& collator = UserCollator();
+    const QString text = Text(at, FSortColumn);
+    const auto before = [&](int other) {
+        int c = collator.compare(Text(other, FSortColumn), text);
+        if (FSortOrder == Qt::DescendingOrder)
+            c = -c;
+        return c < 0 || (c == 0 && other < at);
+    };
+    // Positions among the other rows: i stands for row i below `at` and row i + 1 from it on.
+    int lo = 0, hi = int(FRows.size()) - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (before(mid < at ? mid : mid + 1))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int to = lo;
+    if (to == at)
+        return;
+    beginMoveRows(QModelIndex(), at, at, QModelIndex(), to > at ? to + 1 : to);
+    const TRow moved = FRows[size_t(at)];
+    if (to > at)
+        std::move(FRows.begin() + at + 1, FRows.begin() + to + 1, FRows.begin() + at);
+    else
+        std::move_backward(FRows.begin() + to, FRows.begin() + at, FRows.begin() + at + 1);
+    FRows[size_t(to)] = moved;
+    Renumber(std::min(at, to));
+    endMoveRows();
 }
 
 int TListModel::RemoveRows(const QList<qint32>& ids) {

@@ -130,6 +130,10 @@ private:
     QSize FIconCell;
     mutable int FWidestCaption = -1; // pixels; -1 when it must be measured again
     void QueueCommit();
+    // The blocks of a list being replaced, freed off the window's thread when they are large.
+    static void FreeLater(std::vector<TRow>&& rows, QByteArray&& arena);
+    // The row at `at`, whose sort text changed, moved to where it sorts among the others.
+    void MoveToSortPlace(int at);
     void Sort();
     // The positions of `rows` in sort order.
     std::vector<quint32> Order(const std::vector<TRow>& rows, const QByteArray& arena) const;

@@ -697,6 +697,12 @@ std::vector<std::pair<int, int>> TShortcutListView::SelectedSpans() const {
     return spans;
 }
 
+int TShortcutListView::IndexOfStateIndex(int stateIndex) const {
+    RunPendingFill();
+    FImpl->Model->Commit();
+    return FImpl->Model->RowOfId(stateIndex);
+}
+
 QList<int> TShortcutListView::SelectedStateIndexes() const {
     RunPendingFill();
     QList<int> out;

@@ -74,6 +74,9 @@ public:
     // The data a drag of the selected items carries (the caller owns it), made from the
     // selection's ranges however many items they hold.
     QMimeData* SelectionMimeData() const;
+    // The display position of the first item with this state index, -1 when none has it; no
+    // item object is made for the look-up.
+    int IndexOfStateIndex(int stateIndex) const;
     // The table view's sort column (0 caption, 1 notes, 2 path) and direction; the caption
     // ascending until the user clicks a column header.
     void SortBy(int column, Qt::SortOrder order);

@@ -63,9 +63,7 @@ TBatchResult DeleteShortcuts(TTable& docs, const QVector<qint32>& ids, const TBa
     }
     InTransaction(docs, [&] {
         for (int i = 0; i < ids.size(); ++i) {
-            if (docs.Locate(QStringLiteral("ID"), ids[i]))
-                docs.Delete();
-            else
+            if (!docs.DeleteById(ids[i]))
                 result.Gone << i;
             if (step)
                 step();
@@ -81,15 +79,13 @@ TBatchResult MoveShortcuts(TTable& docs, const QVector<qint32>& ids, qint32 grou
         result.Result = TRowResult::Unaddressable;
         return result;
     }
+    const QString groupField = QStringLiteral("GroupID");
     InTransaction(docs, [&] {
         for (int i = 0; i < ids.size(); ++i) {
-            if (!docs.Locate(QStringLiteral("ID"), ids[i])) {
+            if (!docs.SetIntegerById(ids[i], groupField, groupId)) {
                 result.Gone << i;
                 continue;
             }
-            docs.Edit();
-            docs.FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
-            docs.Post();
             if (step)
                 step();
         }
@@ -100,17 +96,15 @@ TBatchResult MoveShortcuts(TTable& docs, const QVector<qint32>& ids, qint32 grou
 QStringList AddDroppedShortcuts(TTable& docs, const QVector<TDroppedPath>& paths, qint32 groupId,
                                 const TBatchStep& step) {
     QStringList refused;
+    const QStringList fields{QStringLiteral("GroupID"), QStringLiteral("Name"),
+                             QStringLiteral("Path")};
     InTransaction(docs, [&] {
         for (const TDroppedPath& path : paths) {
             if (!path.Storable) {
                 refused << path.Path;
                 continue;
             }
-            docs.Append();
-            docs.FieldByName(QStringLiteral("GroupID")).SetAsInteger(groupId);
-            docs.FieldByName(QStringLiteral("Name")).SetAsString(FileNamePart(path.Path));
-            docs.FieldByName(QStringLiteral("Path")).SetAsString(path.Path);
-            docs.Post();
+            docs.AppendValues(fields, {groupId, FileNamePart(path.Path), path.Path});
             if (step)
                 step();
         }

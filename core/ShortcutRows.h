@@ -2,7 +2,8 @@
 #pragma once
 // The commands over the shortcut table: each finds its rows by ID. A batch is one transaction:
 // every row is stored, or (on a failure, which throws EDatabaseError) none, and no row stays
-// in editing.
+// in editing. A batch writes its rows by ID without reading them into the current row: the
+// caller moves the table (First, Locate, a refill) before reading it again.
 
 #include "core/DroppedPaths.h"
 #include "core/GroupRows.h"

@@ -16,6 +16,12 @@
 namespace {
 // Lines of names a message lists before it only counts the rest.
 constexpr int ListedNames = 10;
+
+// The caption of the listed shortcut with this ID (asked for the few a batch found gone).
+QString CaptionOfId(const TShortcutListView& list, int id) {
+    const int at = list.IndexOfStateIndex(id);
+    return at >= 0 ? list.Item(at)->Caption() : QString();
+}
 } // namespace
 
 void TfmMain::ReportShortcutsGone(const QStringList& captions) {
@@ -106,20 +112,14 @@ void TfmMain::sbDocDelClick(QObject*) {
             QStringLiteral("Вы действительно хотите удалить выделенные ярлыки?")))
         return;
 
-    QVector<int> ids;
-    QStringList captions;
-    for (int i = 0; i < ListView->Count(); ++i)
-        if (ListView->Item(i)->Selected()) {
-            ids << ListView->Item(i)->StateIndex;
-            captions << ListView->Item(i)->Caption();
-        }
+    const QVector<int> ids = ListView->SelectedStateIndexes();
     // One transaction: every selected row goes, or (on a failure) none.
     QStringList gone;
     try {
         TBatchProgress progress(this, QStringLiteral("Удалено ярлыков: %1 из %2"), int(ids.size()));
         const TBatchResult deleted = DeleteShortcuts(*taDocs, ids, [&] { progress.Step(); });
         for (int i : deleted.Gone)
-            gone << captions[i];
+            gone << CaptionOfId(*ListView, ids[i]);
     } catch (const EDatabaseError& e) {
         try {
             LoadDocList();

@@ -15,6 +15,15 @@
 #include <QVector>
 #include <exception>
 
+namespace {
+
+// The caption of the listed shortcut with this ID (asked for the few a batch found gone).
+QString CaptionOfId(const TShortcutListView& list, int id) {
+    const int at = list.IndexOfStateIndex(id);
+    return at >= 0 ? list.Item(at)->Caption() : QString();
+}
+} // namespace
+
 void TfmMain::sbDocMoveClick(QObject*) {
     const TUndoStep undoStep(FUndo, TUndoKind::DocMove);
     if (ListView->SelCount() == 0)
@@ -97,22 +106,12 @@ bool TfmMain::WMDropFiles(const QMimeData* mime) {
 
 QVector<int> TfmMain::SelectedShortcutIds() const {
     CheckShortcutsAddressable();
-    QVector<int> ids;
-    for (int i = 0; i < ListView->Count(); ++i)
-        if (ListView->Item(i)->Selected())
-            ids << ListView->Item(i)->StateIndex;
-    return ids;
+    return ListView->SelectedStateIndexes();
 }
 
 QStringList TfmMain::MoveSelectedShortcuts(int groupId) {
     CheckShortcutsAddressable();
-    QVector<int> ids;
-    QStringList captions;
-    for (int i = 0; i < ListView->Count(); ++i)
-        if (ListView->Item(i)->Selected()) {
-            ids << ListView->Item(i)->StateIndex;
-            captions << ListView->Item(i)->Caption();
-        }
+    const QVector<int> ids = ListView->SelectedStateIndexes();
     TBatchResult moved;
     try {
         TBatchProgress progress(this, QStringLiteral("Перемещено ярлыков: %1 из %2"),
@@ -126,6 +125,6 @@ QStringList TfmMain::MoveSelectedShortcuts(int groupId) {
                                             "таблице не является 32-разрядным целым числом."));
     QStringList gone;
     for (int i : moved.Gone)
-        gone << captions[i];
+        gone << CaptionOfId(*ListView, ids[i]);
     return gone;
 }

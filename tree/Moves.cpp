@@ -134,8 +134,12 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
             LoadDocList();
             throw;
         }
-        TreeView->Select(target);
-        LoadDocList();
+        // The tree shows the group the shortcuts went to: a change of group fills the list with
+        // it; a drop onto the group shown leaves its rows where they are.
+        if (TreeView->Selected() == target)
+            ListStoredShortcuts(0);
+        else
+            TreeView->Select(target);
         ReportShortcutsGone(gone);
         return;
     }

@@ -112,16 +112,8 @@ void TfmMain::sbFolderZoomInClick(QObject*) {
 void TfmMain::sbFolderZoomOutClick(QObject*) {
     if (TreeView->NodeCount() == 0)
         return;
-    const bool hadFocus = TreeView->hasFocus();
-    TTreeNode* before = TreeView->Selected();
-    TreeView->hide();
+    // The tree stays shown (hiding it would lay out and paint the window again and move the
+    // focus): the collapse is one step of the view, and the tree's change event refills the list
+    // only when the collapse moved the selection to another group.
     TreeView->FullCollapse();
-    TreeView->show();
-    if (hadFocus)
-        TreeView->setFocus();
-    // The hidden tree ignored its change event; the list is refilled only when the collapse
-    // moved the selection to another group.
-    TTreeNode* node = TreeView->Selected();
-    if (node && node != before)
-        TreeViewChange(TreeView, node);
 }

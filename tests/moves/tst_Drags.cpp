@@ -89,6 +89,12 @@ private Q_SLOTS:
         const int draggedId = Id(f, dragged);
         f.Select(draggedId);
         const QStringList listBefore = f.Captions();
+        // The list of the dragged group is not filled again: its items and selection stay.
+        auto* list = f.W().findChild<TShortcutListView*>(QStringLiteral("ListView"));
+        QVERIFY(list);
+        TListItem* kept = list->Count() > 0 ? list->Item(list->Count() - 1) : nullptr;
+        if (kept)
+            kept->SetSelected(true);
         auto parents = f.Parents();
         if (parent != "-")
             parents[draggedId] = parent.isEmpty() ? 0 : Id(f, parent);
@@ -102,6 +108,11 @@ private Q_SLOTS:
         QCOMPARE(Shape(f.Tree()), shape);
         QCOMPARE(f.Tree()->Selected(), f.Node(draggedId));
         QCOMPARE(f.Captions(), listBefore);
+        if (kept) {
+            QCOMPARE(list->Item(list->Count() - 1), kept);
+            QVERIFY(kept->Selected());
+            QCOMPARE(list->SelCount(), 1);
+        }
         QVERIFY(f.Platform.Messages->Log.isEmpty());
         QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
         // After a restart, every group stands under the parent it was left under.

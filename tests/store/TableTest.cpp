@@ -4,6 +4,7 @@
 // rule, widths and errors.
 
 #include "StoreFixture.h"
+#include "catalog/Journal.h"
 #include <QFileInfo>
 #include <QTest>
 #include <csignal>
@@ -185,6 +186,67 @@ private Q_SLOTS:
         t->Next();
         QCOMPARE(CurrentId(*t), 5);
         QCOMPARE(VisitIds(*t), (IdList{1, 5}));
+    }
+
+    // The by-ID writes of a long batch: only visible rows are written, the values are stored as
+    // the setters store them, the journal gets the rows' images as a post and a delete hand
+    // them, and a rollback drops them all.
+    void batchWritesById_data() {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("rolled back") << false;
+    }
+    void batchWritesById() {
+        QFETCH(bool, commit);
+        struct TRecorder : TJournal {
+            QVector<TJournalEntry> Entries;
+            void Record(const QVector<TJournalEntry>& entries) override { Entries += entries; }
+        } journal;
+        TStoreFixture f;
+        FillDocs(f);
+        const QStringList before = f.StoredDocs();
+        auto t = f.Open("Docs.db");
+        t->SetJournal(&journal);
+        t->SetFilter("GroupID = 1");
+        t->SetFiltered(true);
+        t->StartTransaction();
+        QVERIFY(t->SetIntegerById(1, "GroupID", 7));
+        QVERIFY(!t->SetIntegerById(2, "GroupID", 7)); // in group 2: not visible
+        QVERIFY(!t->SetIntegerById(99, "GroupID", 7));
+        QVERIFY(t->DeleteById(3));
+        QVERIFY(!t->DeleteById(4));
+        const qint64 added = t->AppendValues({"GroupID", "Name"}, {1, QString(31, 'x')});
+        QVERIFY(added > 6);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->AppendValues({"GroupID"}, {"один"}));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetIntegerById(5, "ID", 8));
+        if (!commit) {
+            t->Rollback();
+            QCOMPARE(f.StoredDocs(), before);
+            QVERIFY(journal.Entries.isEmpty());
+            return;
+        }
+        t->Commit();
+        QCOMPARE(f.StoredDocs(),
+                 (QStringList{"1:7:a", "2:2:b", "4:-1:d", "5:1:e", "6:3:f",
+                              QString("%1:1:%2").arg(added).arg(QString(30, 'x'))}));
+        QCOMPARE(VisitIds(*t), (IdList{5, int(added)}));
+        if (TStoreFixture::Server())
+            return; // a table on a server keeps no journal of undo
+        QCOMPARE(journal.Entries.size(), 3);
+        const TJournalEntry& moved = journal.Entries[0];
+        QCOMPARE(moved.Id, 1);
+        QCOMPARE(moved.Value(moved.Before, "GroupID"), QVariant(qint64(1)));
+        QCOMPARE(moved.Value(moved.After, "GroupID"), QVariant(qint64(7)));
+        QCOMPARE(moved.Value(moved.After, "Name"), QVariant(QString("a")));
+        const TJournalEntry& deleted = journal.Entries[1];
+        QCOMPARE(deleted.Id, 3);
+        QCOMPARE(deleted.Value(deleted.Before, "Name"), QVariant(QString("c")));
+        QVERIFY(!deleted.After);
+        const TJournalEntry& appended = journal.Entries[2];
+        QCOMPARE(appended.Id, added);
+        QVERIFY(!appended.Before);
+        QCOMPARE(appended.Value(appended.After, "Name"), QVariant(QString(30, 'x')));
+        QCOMPARE(appended.Value(appended.After, "GroupID"), QVariant(qint64(1)));
     }
 
     void deleteMakesNeighbourCurrent_data() {
