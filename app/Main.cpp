@@ -94,6 +94,7 @@ void TfmMain::FormCreate(QObject*) {
     } else {
         StatusBar->SetPanelText(1, FPlatform.Family ? FPlatform.Family->Name() : QString());
     }
+    CreateTargetChecks();
     // The tree is read last: selecting its root fills the list.
     LoadGroupTree();
     CreateContextMenus();

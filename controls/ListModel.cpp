@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -25,6 +27,45 @@ const QStringList& ColumnTitles() {
 QString PlainTooltip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
            QStringLiteral("</p>");
+}
+
+const QString& GroupColumnTitle() {
+    static const QString title = QStringLiteral("Узел");
+    return title;
+}
+
+// The mark of a shortcut whose file is missing, in the icon's lower right corner: a red disc
+// with a white cross, ringed in white and then in dark grey, so it stands out on light and on
+// dark backgrounds alike.
+QPixmap MarkedPixmap(const QIcon& icon, QSize size, qreal ratio) {
+    QPixmap pixmap = icon.pixmap(size, ratio);
+    if (pixmap.isNull() || pixmap.size() != size * ratio) {
+        QPixmap canvas(size * ratio);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::transparent);
+        if (!pixmap.isNull()) {
+            QPainter p(&canvas);
+            p.drawPixmap(QRect(QPoint(0, 0), size), pixmap);
+        }
+        pixmap = canvas;
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = qMax<qreal>(8, size.width() * 0.56);
+    const QRectF disc(size.width() - side, size.height() - side, side, side);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(Qt::white);
+    p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xd3, 0x2f, 0x2f));
+    p.drawEllipse(disc.adjusted(1.5, 1.5, -1.5, -1.5));
+    const qreal inset = side * 0.32;
+    p.setPen(QPen(Qt::white, qMax<qreal>(1.4, side / 7), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(disc.topLeft() + QPointF(inset, inset), disc.bottomRight() - QPointF(inset, inset));
+    p.drawLine(QPointF(disc.right() - inset, disc.top() + inset),
+               QPointF(disc.left() + inset, disc.bottom() - inset));
+    return pixmap;
 }
 
 } // namespace
@@ -77,6 +118,8 @@ void TListModel::Clear() {
     FShown = 0;
     FOrderStale = false;
     FWidestCaption = -1;
+    FMissing.clear();
+    FMarkedIcons.clear();
     endResetModel();
 }
 
@@ -107,6 +150,8 @@ void TListModel::SetRows(TListRows&& rows) {
     FShown = int(FRows.size());
     FOrderStale = false;
     FWidestCaption = -1;
+    FMissing.clear();
+    FMarkedIcons.clear();
     endResetModel();
 }
 
@@ -162,6 +207,7 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
     if (at < 0)
         return false;
     TRow& row = FRows[size_t(at)];
+    FMissing.remove(id); // a new path is checked anew
     if (row.Item >= 0) {
         TListItem* item = FItems[size_t(row.Item)].get();
         item->FCaption = caption;
@@ -192,6 +238,8 @@ int TListModel::RemoveRows(const QList<qint32>& ids) {
     auto wanted = [&](qint32 id) {
         return std::binary_search(sortedIds.begin(), sortedIds.end(), id);
     };
+    for (qint32 id : ids)
+        FMissing.remove(id);
     int removed = 0;
     // Runs of neighbouring rows leave in one step each, from the end.
     int row = int(FRows.size()) - 1;
@@ -269,6 +317,8 @@ TListItem* TListModel::At(int row) {
 }
 
 QString TListModel::RowText(const TRow& row, const QByteArray& arena, int column) const {
+    if (column >= 3)
+        return {}; // the group column: only items made while finding have one
     quint32 at = row.Text, bytes = row.CaptionBytes;
     if (column >= 1) {
         at += row.CaptionBytes;
@@ -403,7 +453,77 @@ void TListModel::CaptionChanged(TListItem* item) {
     QueueCommit();
 }
 
+QList<qint32> TListModel::SetTargetMarks(const QVector<TTargetMark>& marks) {
+    QHash<qint32, const TTargetMark*> byId;
+    byId.reserve(marks.size());
+    for (const TTargetMark& mark : marks)
+        byId.insert(mark.Id, &mark);
+    QList<qint32> changed;
+    int first = -1, last = -1;
+    for (int row = 0; row < FShown && !byId.isEmpty(); ++row) {
+        const qint32 id = IdAt(row);
+        const auto at = byId.constFind(id);
+        if (at == byId.constEnd())
+            continue;
+        const TTargetMark* mark = at.value();
+        byId.erase(at);
+        // a check of a path the row no longer shows says nothing about the row
+        if (mark->Missing == FMissing.contains(id) || Text(row, 2) != mark->Path)
+            continue;
+        if (mark->Missing)
+            FMissing.insert(id);
+        else
+            FMissing.remove(id);
+        changed << id;
+        first = first < 0 ? row : qMin(first, row);
+        last = qMax(last, row);
+    }
+    if (first >= 0)
+        Q_EMIT dataChanged(
+            index(first, 0), index(last, columnCount() - 1),
+            {Qt::DecorationRole, Qt::ForegroundRole, Qt::ToolTipRole, TargetMissingRole});
+    return changed;
+}
+
+QIcon TListModel::MarkedIcon(int image, const QIcon& icon) const {
+    const qint64 key = qint64(image) * 8 + FStyle;
+    const auto at = FMarkedIcons.constFind(key);
+    if (at != FMarkedIcons.constEnd())
+        return at.value();
+    const TImageList* images =
+        FStyle == int(TViewStyle::vsIcon) ? (FLarge ? FLarge : FSmall) : (FSmall ? FSmall : FLarge);
+    const QSize size = images ? images->Size() : QSize(16, 16);
+    QIcon marked;
+    for (const qreal ratio : {1.0, 2.0})
+        marked.addPixmap(MarkedPixmap(icon, size, ratio));
+    FMarkedIcons.insert(key, marked);
+    return marked;
+}
+
+void TListModel::SetGroupColumn(bool shown) {
+    if (shown == FGroupColumn)
+        return;
+    const int column = int(ColumnTitles().size());
+    if (shown) {
+        beginInsertColumns(QModelIndex(), column, column);
+        FGroupColumn = true;
+        endInsertColumns();
+        return;
+    }
+    if (FSortColumn == column) {
+        FSortColumn = 0;
+        FSortOrder = Qt::AscendingOrder;
+        FOrderStale = true;
+    }
+    beginRemoveColumns(QModelIndex(), column, column);
+    FGroupColumn = false;
+    endRemoveColumns();
+    if (FOrderStale)
+        Sort();
+}
+
 void TListModel::SetImages(TImageList* large, TImageList* small) {
+    FMarkedIcons.clear();
     FLarge = large;
     FSmall = small;
     if (FShown > 0)
@@ -412,6 +532,7 @@ void TListModel::SetImages(TImageList* large, TImageList* small) {
 
 void TListModel::SetStyle(TViewStyle style) {
     FStyle = int(style);
+    FMarkedIcons.clear();
     if (FShown > 0)
         Q_EMIT dataChanged(index(0, 0), index(FShown - 1, 0),
                            {Qt::DecorationRole, Qt::SizeHintRole});
@@ -460,7 +581,7 @@ int TListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(ColumnTitles().size());
+    return parent.isValid() ? 0 : int(ColumnTitles().size()) + (FGroupColumn ? 1 : 0);
 }
 
 QVariant TListModel::data(const QModelIndex& index, int role) const {
@@ -483,9 +604,19 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
                                 : notes + QStringLiteral("; ") + path;
     }
     case Qt::ToolTipRole: {
-        const QString t = Text(row, column);
+        QString t = Text(row, column);
+        if (column == 0 && FGroupColumn && !Text(row, 3).isEmpty())
+            t += QStringLiteral("\nУзел: ") + Text(row, 3);
+        if (column == 0 && !FMissing.isEmpty() && FMissing.contains(IdAt(row)))
+            t += QStringLiteral("\nФайл не найден");
         return t.isEmpty() ? QVariant() : QVariant(PlainTooltip(t));
     }
+    case Qt::ForegroundRole:
+        if (FMissing.isEmpty() || !FMissing.contains(IdAt(row)))
+            return {};
+        return FOwner->palette().brush(QPalette::Disabled, QPalette::Text);
+    case TargetMissingRole:
+        return !FMissing.isEmpty() && FMissing.contains(IdAt(row));
     case Qt::DecorationRole: {
         if (column != 0)
             return {};
@@ -496,6 +627,8 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
         const TRow& r = FRows[size_t(row)];
         const int image = r.Item >= 0 ? FItems[size_t(r.Item)]->ImageIndex : r.Image;
         const QIcon icon = images->Icon(image);
+        if (!FMissing.isEmpty() && FMissing.contains(IdAt(row)))
+            return MarkedIcon(image, icon);
         return icon.isNull() ? QVariant() : QVariant(icon);
     }
     case Qt::SizeHintRole:
@@ -514,6 +647,9 @@ QVariant TListModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < ColumnTitles().size())
         return ColumnTitles().at(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && FGroupColumn &&
+        section == ColumnTitles().size())
+        return GroupColumnTitle();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

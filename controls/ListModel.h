@@ -7,7 +7,10 @@
 #include <QByteArray>
 #include <QCollator>
 #include <QFont>
+#include <QHash>
+#include <QIcon>
 #include <QMimeData>
+#include <QSet>
 #include <QSize>
 #include <memory>
 #include <vector>
@@ -44,6 +47,13 @@ private:
     };
     std::vector<TRow> Rows;
     QByteArray Arena;
+};
+
+// What the check of a shortcut's file found: whether nothing is at the path it was checked for.
+struct TTargetMark {
+    qint32 Id = -1; // the state index
+    QString Path;
+    bool Missing = false;
 };
 
 // Rows are the list in display order. Each row is a compact record; an item object (TListItem)
@@ -83,6 +93,16 @@ public:
     int SortColumn() const { return FSortColumn; }
     Qt::SortOrder SortOrder() const { return FSortOrder; }
 
+    // True for the rows whose file is missing (the caption greyed, the icon marked).
+    static constexpr int TargetMissingRole = Qt::UserRole + 1;
+    // Marks the rows the checks are about, each only while the row still shows the checked
+    // path; returns the state indexes whose mark changed.
+    QList<qint32> SetTargetMarks(const QVector<TTargetMark>& marks);
+    bool TargetMissing(qint32 id) const { return FMissing.contains(id); }
+    // A fourth column, "Узел", shows each row's group (the third sub-item) while finding.
+    void SetGroupColumn(bool shown);
+    bool GroupColumn() const { return FGroupColumn; }
+
     void SetImages(TImageList* large, TImageList* small);
     void SetStyle(TViewStyle style);
     void SetFont(const QFont& font);
@@ -120,6 +140,11 @@ private:
     QFont FFont;
     QSize FIconCell;
     mutable int FWidestCaption = -1; // pixels; -1 when it must be measured again
+    // The rows whose file the checks found missing, by state index; kept apart from the rows.
+    QSet<qint32> FMissing;
+    mutable QHash<qint64, QIcon> FMarkedIcons; // by image index and view style
+    bool FGroupColumn = false;
+    QIcon MarkedIcon(int image, const QIcon& icon) const;
     void QueueCommit();
     void Sort();
     // The positions of `rows` in sort order.

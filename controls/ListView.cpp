@@ -101,8 +101,11 @@ public:
             if (selected)
                 painter->fillRect(textRect, opt.palette.brush(group, QPalette::Highlight));
             painter->setFont(opt.font);
+            // the caption of a shortcut whose file is missing is greyed
+            const bool missing = index.data(TListModel::TargetMissingRole).toBool();
             painter->setPen(
-                opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+                opt.palette.color(missing && !selected ? QPalette::Disabled : group,
+                                  selected ? QPalette::HighlightedText : QPalette::Text));
             int y = textTop + 1;
             for (const QString& line : lines) {
                 painter->drawText(QRect(cell.left() + margin, y, textWidth, fm.lineSpacing()),
@@ -472,6 +475,47 @@ int TShortcutListView::SortColumn() const {
 
 Qt::SortOrder TShortcutListView::SortOrder() const {
     return FImpl->Model->SortOrder();
+}
+
+QList<int> TShortcutListView::SetTargetMarks(const QVector<TTargetMark>& marks) {
+    FImpl->Model->Commit();
+    const QList<qint32> changed = FImpl->Model->SetTargetMarks(marks);
+    return QList<int>(changed.begin(), changed.end());
+}
+
+bool TShortcutListView::TargetMissing(int stateIndex) const {
+    return FImpl->Model->TargetMissing(stateIndex);
+}
+
+QVector<QPair<int, QString>> TShortcutListView::RowTargets() const {
+    RunPendingFill();
+    TListModel* model = FImpl->Model;
+    model->Commit();
+    const int count = model->Count();
+    QVector<QPair<int, QString>> out;
+    out.reserve(count);
+    // the rows on screen first, from the first one the view shows
+    int first = 0;
+    QAbstractItemView* view = FImpl->Views[size_t(FImpl->Style)];
+    if (view->isVisible()) {
+        const QModelIndex top = view->indexAt(QPoint(4, 4));
+        if (top.isValid())
+            first = top.row();
+    }
+    for (int r = first; r < count; ++r)
+        out.append({model->IdAt(r), model->Text(r, 2)});
+    for (int r = 0; r < first; ++r)
+        out.append({model->IdAt(r), model->Text(r, 2)});
+    return out;
+}
+
+void TShortcutListView::SetGroupColumn(bool shown) {
+    const bool wasSorted = FImpl->Model->SortColumn() == 3;
+    FImpl->Model->SetGroupColumn(shown);
+    if (!shown && wasSorted) {
+        QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
+        header->setSortIndicator(0, Qt::AscendingOrder);
+    }
 }
 
 int TShortcutListView::Count() const {

@@ -13,6 +13,7 @@
 
 class TImageList;
 class TListRows;
+struct TTargetMark;
 class TShortcutListView;
 class QAbstractItemView;
 class QMimeData;
@@ -75,6 +76,15 @@ public:
     void SortBy(int column, Qt::SortOrder order);
     int SortColumn() const;
     Qt::SortOrder SortOrder() const;
+    // The marks of the rows whose file is missing (see TListModel::SetTargetMarks); returns the
+    // state indexes whose mark changed.
+    QList<int> SetTargetMarks(const QVector<TTargetMark>& marks);
+    bool TargetMissing(int stateIndex) const;
+    // Every row's state index and path, the rows the active view shows first.
+    QVector<QPair<int, QString>> RowTargets() const;
+    // The table view's column "Узел" with each row's group (the third sub-item), while finding.
+    void SetGroupColumn(bool shown);
+
     int Count() const;
     TListItem* Item(int index) const;
     TListItem* Selected() const; // first selected item in display order, or nil

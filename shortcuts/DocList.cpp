@@ -6,6 +6,7 @@
 #include "catalog/Table.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
+#include "shortcuts/BrokenShortcuts.h"
 #include <QApplication>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -43,6 +44,22 @@ void ShowInfo(QLabel* label, const QString& text) {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setToolTip(PlainToolTip(text));
+}
+
+// The message of a document that could not be opened; none when it opened.
+void SayOpenFailure(IMessageDialog& messages, TOpenResult result, const QString& path) {
+    switch (result) {
+    case TOpenResult::NoAssociation:
+        messages.Error(QStringLiteral("Не найдено программы для открытия файлов такого типа: \"") +
+                       Extension(path) + QStringLiteral("\""));
+        break;
+    case TOpenResult::FileNotFound:
+        messages.Error(QStringLiteral("Файл не найден."));
+        break;
+    case TOpenResult::Opened:
+    case TOpenResult::Failed:
+        break;
+    }
 }
 
 } // namespace
@@ -91,6 +108,7 @@ void TfmMain::LoadDocList() {
         ListView->setFocus();
     ShowInfo(lblPath, QString());
     ShowInfo(lblNotes, QString());
+    CheckListedTargets();
 }
 
 void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
@@ -138,6 +156,7 @@ void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
     }
     ShowInfo(lblPath, QString());
     ShowInfo(lblNotes, QString());
+    CheckListedTargets();
 }
 
 void TfmMain::CheckShortcutsAddressable() const {
@@ -155,6 +174,7 @@ void TfmMain::CheckShortcutsAddressable() const {
 }
 
 void TfmMain::ListViewChange(QObject*, TListItem*) {
+    ShowTargetInfo();
     TListItem* item = ListView->Selected();
     if (!item)
         return;
@@ -184,21 +204,19 @@ void TfmMain::ListViewDblClick(QObject*) {
 }
 
 void TfmMain::OpenShortcut(TListItem* item) {
-    OpenDocument(item->SubItems.value(1));
+    const QString path = item->SubItems.value(1);
+    // a shortcut the checks found broken: which file is missing, and what can be done
+    if (ShortcutMissing(item->StateIndex) && item->StateIndex != UnaddressableId) {
+        const TOpenResult result = FPlatform.Shell->Open(path, FolderPart(path));
+        if (result == TOpenResult::FileNotFound)
+            OpenBrokenShortcut({item->StateIndex, item->Caption(), QString(), path});
+        else
+            SayOpenFailure(*FPlatform.Messages, result, path);
+        return;
+    }
+    OpenDocument(path);
 }
 
 void TfmMain::OpenDocument(const QString& path) {
-    switch (FPlatform.Shell->Open(path, FolderPart(path))) {
-    case TOpenResult::NoAssociation:
-        FPlatform.Messages->Error(
-            QStringLiteral("Не найдено программы для открытия файлов такого типа: \"") +
-            Extension(path) + QStringLiteral("\""));
-        break;
-    case TOpenResult::FileNotFound:
-        FPlatform.Messages->Error(QStringLiteral("Файл не найден."));
-        break;
-    case TOpenResult::Opened:
-    case TOpenResult::Failed:
-        break;
-    }
+    SayOpenFailure(*FPlatform.Messages, FPlatform.Shell->Open(path, FolderPart(path)), path);
 }
