@@ -222,6 +222,8 @@ public:
     void CheckShortcutsClick();
     // A shortcut whose file is missing was opened: says which file and offers the same choices.
     void OpenBrokenShortcut(const TBrokenShortcut& shortcut);
+    // A shortcut of the tray menu: opened as the list opens one, broken ones included.
+    void OpenTrayShortcut(int id, const QString& caption, const QString& path);
     // Each asks the user first and stores in one transaction; the IDs whose rows were mended
     // or deleted (those that are no longer broken).
     QVector<int> RepointByBrowse(const QVector<TBrokenShortcut>& shortcuts, QWidget* parent);
@@ -350,6 +352,8 @@ private:
     struct TTargetChecks;
     std::shared_ptr<TTargetChecks> FTargetChecks;
     void CreateTargetChecks();
+    // The message of a document that could not be opened; none when it opened.
+    void SayOpenFailure(TOpenResult result, const QString& path);
     // Counts the list's refills and changes.
     quint64 ListChanges() const;
     // Stores the new paths in one transaction as one undo step; the list follows.

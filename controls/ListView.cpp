@@ -487,26 +487,24 @@ bool TShortcutListView::TargetMissing(int stateIndex) const {
     return FImpl->Model->TargetMissing(stateIndex);
 }
 
-QVector<QPair<int, QString>> TShortcutListView::RowTargets() const {
+QVector<QPair<int, QString>> TShortcutListView::RowTargets(int from, int count) const {
     RunPendingFill();
     TListModel* model = FImpl->Model;
     model->Commit();
-    const int count = model->Count();
     QVector<QPair<int, QString>> out;
-    out.reserve(count);
-    // the rows on screen first, from the first one the view shows
-    int first = 0;
-    QAbstractItemView* view = FImpl->Views[size_t(FImpl->Style)];
-    if (view->isVisible()) {
-        const QModelIndex top = view->indexAt(QPoint(4, 4));
-        if (top.isValid())
-            first = top.row();
-    }
-    for (int r = first; r < count; ++r)
-        out.append({model->IdAt(r), model->Text(r, 2)});
-    for (int r = 0; r < first; ++r)
+    const int end = qMin(model->Count(), from + count);
+    out.reserve(qMax(0, end - from));
+    for (int r = qMax(0, from); r < end; ++r)
         out.append({model->IdAt(r), model->Text(r, 2)});
     return out;
+}
+
+int TShortcutListView::FirstShownRow() const {
+    QAbstractItemView* view = FImpl->Views[size_t(FImpl->Style)];
+    if (!view->isVisible())
+        return 0;
+    const QModelIndex top = view->indexAt(QPoint(4, 4));
+    return top.isValid() ? top.row() : 0;
 }
 
 void TShortcutListView::SetGroupColumn(bool shown) {

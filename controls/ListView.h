@@ -80,8 +80,10 @@ public:
     // state indexes whose mark changed.
     QList<int> SetTargetMarks(const QVector<TTargetMark>& marks);
     bool TargetMissing(int stateIndex) const;
-    // Every row's state index and path, the rows the active view shows first.
-    QVector<QPair<int, QString>> RowTargets() const;
+    // The state index and path of `count` rows from `from` on, in display order.
+    QVector<QPair<int, QString>> RowTargets(int from, int count) const;
+    // The first row the active view shows (0 when it is hidden or the list empty).
+    int FirstShownRow() const;
     // The table view's column "Узел" with each row's group (the third sub-item), while finding.
     void SetGroupColumn(bool shown);
 

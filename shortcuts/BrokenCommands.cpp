@@ -14,6 +14,7 @@
 #include "shortcuts/BrokenShortcuts.h"
 #include "shortcuts/FilenameEdit.h"
 #include <QDirIterator>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -302,4 +304,24 @@ void TfmMain::OpenBrokenShortcut(const TBrokenShortcut& shortcut) {
         RepointBySearch({shortcut}, this);
     else if (chosen == remove)
         DeleteBroken({shortcut});
+}
+
+void TfmMain::OpenTrayShortcut(int id, const QString& caption, const QString& path) {
+    const TOpenResult result =
+        FPlatform.Shell->Open(path, path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    if (result != TOpenResult::FileNotFound || id == UnaddressableId) {
+        SayOpenFailure(result, path);
+        return;
+    }
+    // the tray has no marks: the file is asked about away from the window, a second at most
+    const std::optional<QStringList> answer = RunAside(
+        [path] {
+            return QStringList{QString::number(TPathChecker::Stat(QFile::encodeName(path)))};
+        },
+        1000);
+    const int error = answer && !answer->isEmpty() ? answer->first().toInt() : -1;
+    if (error == ENOENT || error == ENOTDIR)
+        OpenBrokenShortcut({id, caption, QString(), path});
+    else
+        SayOpenFailure(result, path);
 }

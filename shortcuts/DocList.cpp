@@ -46,22 +46,6 @@ void ShowInfo(QLabel* label, const QString& text) {
     label->setToolTip(PlainToolTip(text));
 }
 
-// The message of a document that could not be opened; none when it opened.
-void SayOpenFailure(IMessageDialog& messages, TOpenResult result, const QString& path) {
-    switch (result) {
-    case TOpenResult::NoAssociation:
-        messages.Error(QStringLiteral("Не найдено программы для открытия файлов такого типа: \"") +
-                       Extension(path) + QStringLiteral("\""));
-        break;
-    case TOpenResult::FileNotFound:
-        messages.Error(QStringLiteral("Файл не найден."));
-        break;
-    case TOpenResult::Opened:
-    case TOpenResult::Failed:
-        break;
-    }
-}
-
 } // namespace
 
 void TfmMain::LoadDocList() {
@@ -211,12 +195,29 @@ void TfmMain::OpenShortcut(TListItem* item) {
         if (result == TOpenResult::FileNotFound)
             OpenBrokenShortcut({item->StateIndex, item->Caption(), QString(), path});
         else
-            SayOpenFailure(*FPlatform.Messages, result, path);
+            SayOpenFailure(result, path);
         return;
     }
     OpenDocument(path);
 }
 
 void TfmMain::OpenDocument(const QString& path) {
-    SayOpenFailure(*FPlatform.Messages, FPlatform.Shell->Open(path, FolderPart(path)), path);
+    SayOpenFailure(FPlatform.Shell->Open(path, FolderPart(path)), path);
+}
+
+// The message of a document that could not be opened; none when it opened.
+void TfmMain::SayOpenFailure(TOpenResult result, const QString& path) {
+    switch (result) {
+    case TOpenResult::NoAssociation:
+        FPlatform.Messages->Error(
+            QStringLiteral("Не найдено программы для открытия файлов такого типа: \"") +
+            Extension(path) + QStringLiteral("\""));
+        break;
+    case TOpenResult::FileNotFound:
+        FPlatform.Messages->Error(QStringLiteral("Файл не найден."));
+        break;
+    case TOpenResult::Opened:
+    case TOpenResult::Failed:
+        break;
+    }
 }

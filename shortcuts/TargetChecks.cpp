@@ -6,6 +6,7 @@
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include "platform/PathCheck.h"
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -15,6 +16,11 @@ struct TfmMain::TTargetChecks {
     quint64 Generation = 0;
     QVector<TTargetMark> Waiting; // answers not yet shown
     QTimer Apply;                 // shows the waiting answers a few at a time
+    // The rows go to the checker a batch at a time, from the first one on screen to the end and
+    // then from the top; a change of the rows' order starts again.
+    QTimer Feed;
+    int FirstRow = 0;
+    int Fed = 0;
     QLabel* lblMissing = nullptr;
 };
 
@@ -39,6 +45,27 @@ void TfmMain::CreateTargetChecks() {
         if (selected && changed.contains(selected->StateIndex))
             ShowTargetInfo();
     });
+    checks.Feed.setInterval(0);
+    connect(&checks.Feed, &QTimer::timeout, this, [this] {
+        TTargetChecks& c = *FTargetChecks;
+        constexpr int Batch = 1000;
+        if (c.Checker.Pending() >= 2 * Batch)
+            return; // the next batch once these are nearly done
+        const int count = ListView->Count();
+        if (c.Fed >= count) {
+            c.Feed.stop();
+            return;
+        }
+        const int from = (c.FirstRow + c.Fed) % count;
+        const int take = qMin(Batch, from >= c.FirstRow ? count - from : c.FirstRow - from);
+        c.Checker.Check(c.Generation, ListView->RowTargets(from, take));
+        c.Fed += take;
+    });
+    if (QAbstractItemModel* model = ListView->ActiveView()->model())
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+            if (FTargetChecks->Feed.isActive())
+                CheckListedTargets();
+        });
     // "Файл не найден" at the right of the information panel's caption strip, for a selected
     // shortcut whose file is missing
     auto* strip = new QHBoxLayout(Panel6);
@@ -57,7 +84,9 @@ void TfmMain::CheckListedTargets() {
     ++checks.Generation;
     checks.Checker.CancelQueued();
     checks.Waiting.clear();
-    checks.Checker.Check(checks.Generation, ListView->RowTargets());
+    checks.FirstRow = qMin(ListView->FirstShownRow(), qMax(0, ListView->Count() - 1));
+    checks.Fed = 0;
+    checks.Feed.start();
     ShowTargetInfo();
 }
 

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -195,8 +196,10 @@ class TBrokenShortcutsTest : public QObject {
     }
     void SaveShot(const QString& name, QWidget* window) {
         const QString folder = qEnvironmentVariable("FERLAX_SHOTS");
-        if (!folder.isEmpty())
-            window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(200); // laid out and painted
+        window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
     // Opens "Проверить ярлыки…" from the root's context menu, the script answering the windows.
     void RunCheckFromRoot(TModalScript& script) {
@@ -274,11 +277,11 @@ private Q_SLOTS:
         List()->ActiveView()->setCurrentIndex(gone);
         QVERIFY(missing->isVisible());
         QCOMPARE(missing->text(), QStringLiteral("Файл не найден"));
-        List()->ActiveView()->setCurrentIndex(present);
-        QVERIFY(!missing->isVisible());
         SaveShot(QStringLiteral("list-icons"), FForm.get());
         FForm->findChild<QToolButton*>(QStringLiteral("sbCompShow4"))->click();
         SaveShot(QStringLiteral("list-table"), FForm.get());
+        List()->ActiveView()->setCurrentIndex(IndexOf(QStringLiteral("Есть")));
+        QVERIFY(!missing->isVisible());
 
         // a file that appears is unmarked at the next refill
         Touch(QStringLiteral("docs/gone.txt"));
@@ -432,19 +435,26 @@ private Q_SLOTS:
     void opening_data() {
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("stored"); // "-": deleted
+        QTest::addColumn<bool>("tray");      // opened from the tray menu, not the list
         QTest::newRow("cancel") << "btnCancel"
-                                << "docs/gone.txt";
+                                << "docs/gone.txt" << false;
         QTest::newRow("delete") << "btnDelete"
-                                << "-";
+                                << "-" << false;
         QTest::newRow("another file") << "btnRepoint"
-                                      << "other/new.txt";
+                                      << "other/new.txt" << false;
         QTest::newRow("search") << "btnSearch"
-                                << "elsewhere/deep/gone.txt";
+                                << "elsewhere/deep/gone.txt" << false;
+        QTest::newRow("tray, cancel") << "btnCancel"
+                                      << "docs/gone.txt" << true;
+        QTest::newRow("tray, another file") << "btnRepoint"
+                                            << "other/new.txt" << true;
     }
-    // Enter on a broken shortcut says which file is missing and offers the same commands.
+    // Enter or the tray menu on a broken shortcut says which file is missing and offers the same
+    // commands.
     void opening() {
         QFETCH(QString, choice);
         QFETCH(QString, stored);
+        QFETCH(bool, tray);
         QVERIFY(CreateShown());
         FPlatform->Shell->Result = TOpenResult::FileNotFound;
         QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("Пропавший")); }, 5000));
@@ -468,10 +478,31 @@ private Q_SLOTS:
                                                                    : QStringLiteral("elsewhere")));
                 return true;
             };
-        QAbstractItemView* view = List()->ActiveView();
-        view->setFocus();
-        view->setCurrentIndex(IndexOf(QStringLiteral("Пропавший")));
-        QTest::keyClick(view, Qt::Key_Return);
+        if (tray) {
+            // "Ярлыки" > "Письма" > "Пропавший", each submenu filled as opening it does
+            auto* icon = FForm->findChild<QSystemTrayIcon*>(QStringLiteral("RxTrayIcon"));
+            QVERIFY(icon && icon->contextMenu());
+            auto* shortcuts =
+                icon->contextMenu()->findChild<QMenu*>(QStringLiteral("pmTrayShortcuts"));
+            QVERIFY(shortcuts);
+            auto find = [](QMenu* menu, const QString& caption) -> QAction* {
+                Q_EMIT menu->aboutToShow();
+                for (QAction* a : menu->actions())
+                    if (a->text() == caption)
+                        return a;
+                return nullptr;
+            };
+            QAction* letters = find(shortcuts, QStringLiteral("Письма"));
+            QVERIFY(letters && letters->menu());
+            QAction* item = find(letters->menu(), QStringLiteral("Пропавший"));
+            QVERIFY(item);
+            item->trigger();
+        } else {
+            QAbstractItemView* view = List()->ActiveView();
+            view->setFocus();
+            view->setCurrentIndex(IndexOf(QStringLiteral("Пропавший")));
+            QTest::keyClick(view, Qt::Key_Return);
+        }
         QTRY_VERIFY(script.Steps.isEmpty());
         QVERIFY2(text.contains(F(QStringLiteral("docs/gone.txt"))), qPrintable(text));
         QCOMPARE(StoredPath(QStringLiteral("Пропавший")),
@@ -500,6 +531,8 @@ private Q_SLOTS:
                     .data(Qt::ToolTipRole)
                     .toString()
                     .contains(QStringLiteral("Узел: Письма / Старые")));
+        QTRY_VERIFY(Marked(QStringLiteral("Старый")));
+        table->scrollTo(old);
         SaveShot(QStringLiteral("find-table"), FForm.get());
         // a click on its header sorts by group, a second one reverses
         QHeaderView* header = table->header();
