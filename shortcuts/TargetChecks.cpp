@@ -11,6 +11,10 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace {
+constexpr int FirstBatchDelayMs = 150;
+} // namespace
+
 struct TfmMain::TTargetChecks {
     TPathChecker Checker;
     quint64 Generation = 0;
@@ -45,13 +49,15 @@ void TfmMain::CreateTargetChecks() {
         if (selected && changed.contains(selected->StateIndex))
             ShowTargetInfo();
     });
-    checks.Feed.setInterval(0);
     connect(&checks.Feed, &QTimer::timeout, this, [this] {
         TTargetChecks& c = *FTargetChecks;
+        c.Feed.setInterval(0);
         constexpr int Batch = 1000;
         if (c.Checker.Pending() >= 2 * Batch)
             return; // the next batch once these are nearly done
         const int count = ListView->Count();
+        if (c.Fed == 0)
+            c.FirstRow = qMin(ListView->FirstShownRow(), qMax(0, count - 1));
         if (c.Fed >= count) {
             c.Feed.stop();
             return;
@@ -84,9 +90,10 @@ void TfmMain::CheckListedTargets() {
     ++checks.Generation;
     checks.Checker.CancelQueued();
     checks.Waiting.clear();
-    checks.FirstRow = qMin(ListView->FirstShownRow(), qMax(0, ListView->Count() - 1));
     checks.Fed = 0;
-    checks.Feed.start();
+    // the first batch once the list has settled: refills that follow each other closely (the
+    // keys typed into the find field) check only the last list
+    checks.Feed.start(FirstBatchDelayMs);
     ShowTargetInfo();
 }
 
