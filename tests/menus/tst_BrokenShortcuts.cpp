@@ -280,6 +280,22 @@ private Q_SLOTS:
         SaveShot(QStringLiteral("list-icons"), FForm.get());
         FForm->findChild<QToolButton*>(QStringLiteral("sbCompShow4"))->click();
         SaveShot(QStringLiteral("list-table"), FForm.get());
+        if (!qEnvironmentVariable("FERLAX_SHOTS").isEmpty()) {
+            // the marks on a dark palette, for the eye
+            QPalette dark = FForm->palette();
+            dark.setColor(QPalette::Base, QColor(0x23, 0x26, 0x29));
+            dark.setColor(QPalette::Window, QColor(0x2f, 0x33, 0x37));
+            dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+            dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+            dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+            const QPalette light = List()->palette();
+            List()->setPalette(dark);
+            SaveShot(QStringLiteral("list-table-dark"), FForm.get());
+            FForm->findChild<QToolButton*>(QStringLiteral("sbCompShow1"))->click();
+            SaveShot(QStringLiteral("list-icons-dark"), FForm.get());
+            List()->setPalette(light);
+            FForm->findChild<QToolButton*>(QStringLiteral("sbCompShow4"))->click();
+        }
         List()->ActiveView()->setCurrentIndex(IndexOf(QStringLiteral("Есть")));
         QVERIFY(!missing->isVisible());
 
