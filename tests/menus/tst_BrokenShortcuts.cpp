@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -58,13 +59,25 @@ int BlockingStat(const QByteArray& path) {
 class TModalScript : public QObject {
 public:
     QList<std::function<bool(QWidget*)>> Steps;
-    QStringList Seen; // object names of the windows answered
+    QStringList Seen;    // object names of the windows answered
+    bool GaveUp = false; // a window no step took stayed: every modal window was closed
     TModalScript() {
+        FSince.start();
         FPoll.setInterval(20);
         connect(&FPoll, &QTimer::timeout, this, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || Steps.isEmpty())
+            if (!modal || !modal->isVisible())
                 return;
+            if (Steps.isEmpty() || FSince.elapsed() > 60000) {
+                // a window the script does not expect: closed, so that the test fails, not hangs
+                GaveUp = GaveUp || !Steps.isEmpty() || FSince.elapsed() > 60000;
+                Seen << QStringLiteral("unexpected ") + modal->objectName();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+                else
+                    modal->close();
+                return;
+            }
             if (Steps.first()(modal)) {
                 Seen << modal->objectName();
                 Steps.removeFirst();
@@ -75,6 +88,7 @@ public:
 
 private:
     QTimer FPoll;
+    QElapsedTimer FSince;
 };
 
 void Press(QWidget* window, const char* name) {
@@ -96,7 +110,9 @@ void Choose(QWidget* window, const QString& path, QString* openedIn = nullptr) {
     }
     dialog->setDirectory(QFileInfo(path).absolutePath());
     dialog->selectFile(path);
-    QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        dialog, [dialog] { static_cast<QDialog*>(dialog)->done(QDialog::Accepted); },
+        Qt::QueuedConnection);
 }
 
 // "caption | group | path" of every row of the check window's list, in list order.
@@ -212,7 +228,8 @@ class TBrokenShortcutsTest : public QObject {
         auto* check = menu->findChild<QAction*>(QStringLiteral("pmCheckShortcuts"));
         QVERIFY(check && check->isEnabled());
         check->trigger();
-        QVERIFY2(script.Steps.isEmpty(), qPrintable(script.Seen.join(QLatin1Char(','))));
+        QVERIFY2(script.Steps.isEmpty() && !script.GaveUp,
+                 qPrintable(script.Seen.join(QLatin1Char(','))));
     }
 
 private Q_SLOTS:
@@ -520,6 +537,7 @@ private Q_SLOTS:
             QTest::keyClick(view, Qt::Key_Return);
         }
         QTRY_VERIFY(script.Steps.isEmpty());
+        QVERIFY2(!script.GaveUp, qPrintable(script.Seen.join(QLatin1Char(','))));
         QVERIFY2(text.contains(F(QStringLiteral("docs/gone.txt"))), qPrintable(text));
         QCOMPARE(StoredPath(QStringLiteral("Пропавший")),
                  stored == QStringLiteral("-") ? QStringLiteral("(deleted)") : F(stored));
