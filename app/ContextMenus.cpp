@@ -235,6 +235,10 @@ QMenu* TfmMain::GroupMenu(TTreeNode* node) {
     menu->addAction(sbFolderZoomOut->icon(), QStringLiteral("Свернуть"), this,
                     [node] { node->setExpanded(false); })
         ->setEnabled(node->HasChildren() && node->isExpanded());
+    menu->addSeparator();
+    // every shortcut of the catalogue, whichever group the menu is on
+    menu->addAction(QStringLiteral("Проверить ярлыки…"), this, [this] { CheckShortcutsClick(); })
+        ->setObjectName(QStringLiteral("pmCheckShortcuts"));
     // the node may go away (a reload) while the menu is open: the menu goes with it
     connect(TreeView, &TGroupTreeView::OnChange, menu, [menu] { menu->close(); });
     return menu;

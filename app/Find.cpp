@@ -117,6 +117,7 @@ void TfmMain::StartFind() {
         const TTreeNode* selected = TreeView->Selected();
         FFind->GroupBefore = selected ? selected->StateIndex : -1;
         edFind->show();
+        ListView->SetGroupColumn(true);
         TreeView->clearSelection();
         FFind->Words.clear();
         LoadDocList(); // reads the catalogue and shows the matches of the field's text
@@ -128,6 +129,7 @@ void TfmMain::StartFind() {
 void TfmMain::EndFind(bool backToGroup) {
     FFind->Timer.stop();
     edFind->hide();
+    ListView->SetGroupColumn(false);
     StatusBar->SetPanelText(0, QString());
     Panel6->setText(QStringLiteral("Информация"));
     FFind->Index.Clear();
@@ -226,4 +228,5 @@ void TfmMain::ShowFindMatches() {
     Panel6->setText(QStringLiteral("Информация"));
     lblPath->clear();
     lblNotes->clear();
+    CheckListedTargets();
 }

@@ -105,8 +105,13 @@ void TfmMain::OpenSelectedShortcuts() {
     for (int i = 0; i < ListView->Count(); ++i)
         if (ListView->Item(i)->Selected())
             selected.append(ListView->Item(i));
-    for (TListItem* item : selected)
+    // a broken shortcut's mending changes the list: the items taken are then gone
+    const quint64 listed = ListChanges();
+    for (TListItem* item : selected) {
+        if (ListChanges() != listed)
+            break;
         OpenShortcut(item);
+    }
 }
 
 void TfmMain::SwitchPaneFocus() {

@@ -62,6 +62,12 @@ TfmMain::~TfmMain() {
             // nothing can be reported while the window goes away
         }
     }
+    // The image lists go before the widgets: a view that lays itself out while the window
+    // closes must not ask for their pictures.
+    if (ListView) {
+        ListView->SetLargeImages(nullptr);
+        ListView->SetSmallImages(nullptr);
+    }
 }
 
 void TfmMain::FormCreate(QObject*) {
@@ -94,6 +100,7 @@ void TfmMain::FormCreate(QObject*) {
     } else {
         StatusBar->SetPanelText(1, FPlatform.Family ? FPlatform.Family->Name() : QString());
     }
+    CreateTargetChecks();
     // The tree is read last: selecting its root fills the list.
     LoadGroupTree();
     CreateContextMenus();

@@ -41,6 +41,7 @@ class TTreeNode;
 class TUndoStack;
 class TfmMove;
 struct TJournalEntry;
+struct TBrokenShortcut;
 enum class TDragState;
 
 // The close action of FormClose: caFree closes and ends the application, caNone keeps the
@@ -206,6 +207,29 @@ public:
     void RunFind();
     void ShowFindMatches();
 
+    // ---- shortcuts/TargetChecks.cpp: the listed shortcuts whose file is missing ----
+    // Every listed shortcut's file is checked again in the background; the list marks the
+    // missing ones as the answers come.
+    void CheckListedTargets();
+    // The information panel says whether the selected shortcut's file is missing.
+    void ShowTargetInfo();
+    // True when the checks found the listed shortcut's file missing.
+    bool ShortcutMissing(int id) const;
+
+    // ---- shortcuts/BrokenShortcuts.cpp: finding and mending broken shortcuts ----
+    // "Проверить ярлыки…": every shortcut of the catalogue whose file is missing, and the
+    // commands that mend them.
+    void CheckShortcutsClick();
+    // A shortcut whose file is missing was opened: says which file and offers the same choices.
+    void OpenBrokenShortcut(const TBrokenShortcut& shortcut);
+    // A shortcut of the tray menu: opened as the list opens one, broken ones included.
+    void OpenTrayShortcut(int id, const QString& caption, const QString& path);
+    // Each asks the user first and stores in one transaction; the IDs whose rows were mended
+    // or deleted (those that are no longer broken).
+    QVector<int> RepointByBrowse(const QVector<TBrokenShortcut>& shortcuts, QWidget* parent);
+    QVector<int> RepointBySearch(const QVector<TBrokenShortcut>& shortcuts, QWidget* parent);
+    QVector<int> DeleteBroken(const QVector<TBrokenShortcut>& shortcuts);
+
     // ---- catalog/ via app/: opening ----
     void OpenCatalogue();
 
@@ -325,6 +349,16 @@ private:
     void ShowGroupFromTray(int groupId);
     struct TFind;
     std::shared_ptr<TFind> FFind;
+    struct TTargetChecks;
+    std::shared_ptr<TTargetChecks> FTargetChecks;
+    void CreateTargetChecks();
+    // The message of a document that could not be opened; none when it opened.
+    void SayOpenFailure(TOpenResult result, const QString& path);
+    // Counts the list's refills and changes.
+    quint64 ListChanges() const;
+    // Stores the new paths in one transaction as one undo step; the list follows.
+    QVector<int> StoreRepoints(const QVector<int>& ids, const QStringList& paths,
+                               const QStringList& captions);
 
     // Asks for the keyboard focus after the first show and when a dialog over the window closes.
     void TakeFocusBack();

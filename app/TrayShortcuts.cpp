@@ -76,6 +76,7 @@ void TfmMain::FillTrayGroup(QMenu* menu, TTreeNode* node) {
     const int groupId = node->StateIndex;
     int total = 0;
     QVector<std::pair<QString, QString>> shortcuts; // name, path
+    QVector<int> ids;                               // their IDs, UnaddressableId where none
     try {
         if (!FTrayDocs) {
             FTrayDocs = new TTable(this);
@@ -90,9 +91,12 @@ void TfmMain::FillTrayGroup(QMenu* menu, TTreeNode* node) {
         total = FTrayDocs->RecordCount();
         TField& name = FTrayDocs->FieldByName(QStringLiteral("Name"));
         TField& path = FTrayDocs->FieldByName(QStringLiteral("Path"));
+        TField& rowId = FTrayDocs->FieldByName(QStringLiteral("ID"));
         for (FTrayDocs->First(); !FTrayDocs->Eof() && shortcuts.size() < TrayShortcutLimit;
-             FTrayDocs->Next())
+             FTrayDocs->Next()) {
             shortcuts.append({name.AsString(), path.AsString()});
+            ids.append(rowId.TryAsInteger().value_or(UnaddressableId));
+        }
         // a read stopped before the end would keep the table from other programs' writes
         FTrayDocs->RestoreFilter(FTrayDocs->Filter(), FTrayDocs->Filtered());
         total = qMax(total, int(shortcuts.size()));
@@ -104,15 +108,17 @@ void TfmMain::FillTrayGroup(QMenu* menu, TTreeNode* node) {
     if (!groups.isEmpty() && !shortcuts.isEmpty())
         menu->addSeparator();
     const QIcon program(QStringLiteral(":/pictures/ferlax.svg"));
-    for (const auto& [name, path] : shortcuts) {
+    for (qsizetype k = 0; k < shortcuts.size(); ++k) {
+        const auto& [name, path] = shortcuts.at(k);
         // "&" in a name is shown, not taken as a mnemonic
         QString text = name;
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* item =
             menu->addAction(FShowIcon ? FPlatform.Shell->AssociatedIcon(path) : program, text);
         item->setToolTip(path);
-        const QString opened = path;
-        connect(item, &QAction::triggered, this, [this, opened] { OpenDocument(opened); });
+        connect(item, &QAction::triggered, this, [this, id = ids.at(k), name, opened = path] {
+            OpenTrayShortcut(id, name, opened);
+        });
     }
     if (total > int(shortcuts.size())) {
         QAction* more =

@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 #include <QThreadPool>
 #include <algorithm>
 #include <charconv>
@@ -130,6 +132,45 @@ private:
     std::vector<unsigned char> FKey;
 };
 
+const QString& GroupColumnTitle() {
+    static const QString title = QStringLiteral("Узел");
+    return title;
+}
+
+// The mark of a shortcut whose file is missing, in the icon's lower right corner: a red disc
+// with a white cross, ringed in white and then in dark grey, so it stands out on light and on
+// dark backgrounds alike.
+QPixmap MarkedPixmap(const QIcon& icon, QSize size, qreal ratio) {
+    QPixmap pixmap = icon.pixmap(size, ratio);
+    if (pixmap.isNull() || pixmap.size() != size * ratio) {
+        QPixmap canvas(size * ratio);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::transparent);
+        if (!pixmap.isNull()) {
+            QPainter p(&canvas);
+            p.drawPixmap(QRect(QPoint(0, 0), size), pixmap);
+        }
+        pixmap = canvas;
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = qMax<qreal>(8, size.width() * 0.56);
+    const QRectF disc(size.width() - side, size.height() - side, side, side);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(Qt::white);
+    p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xd3, 0x2f, 0x2f));
+    p.drawEllipse(disc.adjusted(1.5, 1.5, -1.5, -1.5));
+    const qreal inset = side * 0.32;
+    p.setPen(QPen(Qt::white, qMax<qreal>(1.4, side / 7), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(disc.topLeft() + QPointF(inset, inset), disc.bottomRight() - QPointF(inset, inset));
+    p.drawLine(QPointF(disc.right() - inset, disc.top() + inset),
+               QPointF(disc.left() + inset, disc.bottom() - inset));
+    return pixmap;
+}
+
 } // namespace
 
 // --- TListRows ---------------------------------------------------------------------------------
@@ -176,6 +217,8 @@ void TListModel::Clear() {
     FShown = 0;
     FOrderStale = false;
     FWidestCaption = -1;
+    FMissing.clear();
+    FMarkedIcons.clear();
     endResetModel();
 }
 
@@ -220,6 +263,8 @@ void TListModel::SetRows(TListRows&& rows) {
     FArena = std::move(rows.Arena);
     FShown = int(FRows.size());
     FOrderStale = false;
+    FMissing.clear();
+    FMarkedIcons.clear();
     endResetModel();
 }
 
@@ -286,6 +331,7 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
             FWidestCaption = -1;
     }
     TRow& row = FRows[size_t(at)];
+    FMissing.remove(id); // a new path is checked anew
     // The new text goes to the end of the arena; the old bytes stay until the next refill.
     const quint32 text = quint32(FArena.size());
     AppendText(FArena, caption.toUtf8(), notes.toUtf8(), path.toUtf8());
@@ -348,6 +394,8 @@ int TListModel::RemoveRows(const QList<qint32>& ids) {
     auto wanted = [&](qint32 id) {
         return std::binary_search(sortedIds.begin(), sortedIds.end(), id);
     };
+    for (qint32 id : ids)
+        FMissing.remove(id);
     int removed = 0;
     // Runs of neighbouring rows leave in one step each, from the end.
     int row = int(FRows.size()) - 1;
@@ -425,6 +473,8 @@ TListItem* TListModel::At(int row) {
 }
 
 QString TListModel::RowText(const TRow& row, const QByteArray& arena, int column) const {
+    if (column >= 3)
+        return {}; // the group column: only items made while finding have one
     return QString::fromUtf8(ColumnBytes(arena, row.Text, column));
 }
 
@@ -543,7 +593,77 @@ void TListModel::CaptionChanged(TListItem* item) {
     QueueCommit();
 }
 
+QList<qint32> TListModel::SetTargetMarks(const QVector<TTargetMark>& marks) {
+    QHash<qint32, const TTargetMark*> byId;
+    byId.reserve(marks.size());
+    for (const TTargetMark& mark : marks)
+        byId.insert(mark.Id, &mark);
+    QList<qint32> changed;
+    int first = -1, last = -1;
+    for (int row = 0; row < FShown && !byId.isEmpty(); ++row) {
+        const qint32 id = IdAt(row);
+        const auto at = byId.constFind(id);
+        if (at == byId.constEnd())
+            continue;
+        const TTargetMark* mark = at.value();
+        byId.erase(at);
+        // a check of a path the row no longer shows says nothing about the row
+        if (mark->Missing == FMissing.contains(id) || Text(row, 2) != mark->Path)
+            continue;
+        if (mark->Missing)
+            FMissing.insert(id);
+        else
+            FMissing.remove(id);
+        changed << id;
+        first = first < 0 ? row : qMin(first, row);
+        last = qMax(last, row);
+    }
+    if (first >= 0)
+        Q_EMIT dataChanged(
+            index(first, 0), index(last, columnCount() - 1),
+            {Qt::DecorationRole, Qt::ForegroundRole, Qt::ToolTipRole, TargetMissingRole});
+    return changed;
+}
+
+QIcon TListModel::MarkedIcon(int image, const QIcon& icon) const {
+    const qint64 key = qint64(image) * 8 + FStyle;
+    const auto at = FMarkedIcons.constFind(key);
+    if (at != FMarkedIcons.constEnd())
+        return at.value();
+    const TImageList* images =
+        FStyle == int(TViewStyle::vsIcon) ? (FLarge ? FLarge : FSmall) : (FSmall ? FSmall : FLarge);
+    const QSize size = images ? images->Size() : QSize(16, 16);
+    QIcon marked;
+    for (const qreal ratio : {1.0, 2.0})
+        marked.addPixmap(MarkedPixmap(icon, size, ratio));
+    FMarkedIcons.insert(key, marked);
+    return marked;
+}
+
+void TListModel::SetGroupColumn(bool shown) {
+    if (shown == FGroupColumn)
+        return;
+    const int column = int(ColumnTitles().size());
+    if (shown) {
+        beginInsertColumns(QModelIndex(), column, column);
+        FGroupColumn = true;
+        endInsertColumns();
+        return;
+    }
+    if (FSortColumn == column) {
+        FSortColumn = 0;
+        FSortOrder = Qt::AscendingOrder;
+        FOrderStale = true;
+    }
+    beginRemoveColumns(QModelIndex(), column, column);
+    FGroupColumn = false;
+    endRemoveColumns();
+    if (FOrderStale)
+        Sort();
+}
+
 void TListModel::SetImages(TImageList* large, TImageList* small) {
+    FMarkedIcons.clear();
     FLarge = large;
     FSmall = small;
     if (FShown > 0)
@@ -554,6 +674,7 @@ void TListModel::SetStyle(TViewStyle style) {
     // Only the view of the new style shows the pictures and sizes that change; the list lays
     // that view out again (and so asks for them) instead of telling every view of every row.
     FStyle = int(style);
+    FMarkedIcons.clear();
 }
 
 void TListModel::SetIconCell(QSize size) {
@@ -610,13 +731,14 @@ int TListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + (FGroupColumn ? 1 : 0);
 }
 
 QModelIndex TListModel::index(int row, int column, const QModelIndex& parent) const {
     // The views ask for an index of every row they lay out or select: no calls through the
     // model's virtual counts for each.
-    if (parent.isValid() || row < 0 || row >= FShown || column < 0 || column >= ColumnCount)
+    if (parent.isValid() || row < 0 || row >= FShown || column < 0 ||
+        column >= ColumnCount + (FGroupColumn ? 1 : 0))
         return {};
     return createIndex(row, column);
 }
@@ -641,9 +763,19 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
                                 : notes + QStringLiteral("; ") + path;
     }
     case Qt::ToolTipRole: {
-        const QString t = Text(row, column);
+        QString t = Text(row, column);
+        if (column == 0 && FGroupColumn && !Text(row, 3).isEmpty())
+            t += QStringLiteral("\nУзел: ") + Text(row, 3);
+        if (column == 0 && !FMissing.isEmpty() && FMissing.contains(IdAt(row)))
+            t += QStringLiteral("\nФайл не найден");
         return t.isEmpty() ? QVariant() : QVariant(PlainTooltip(t));
     }
+    case Qt::ForegroundRole:
+        if (FMissing.isEmpty() || !FMissing.contains(IdAt(row)))
+            return {};
+        return FOwner->palette().brush(QPalette::Disabled, QPalette::Text);
+    case TargetMissingRole:
+        return !FMissing.isEmpty() && FMissing.contains(IdAt(row));
     case Qt::DecorationRole: {
         if (column != 0)
             return {};
@@ -654,6 +786,8 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
         const TRow& r = FRows[size_t(row)];
         const int image = r.HasItem ? ItemOf(r)->ImageIndex : r.Image;
         const QIcon icon = images->Icon(image);
+        if (!FMissing.isEmpty() && FMissing.contains(IdAt(row)))
+            return MarkedIcon(image, icon);
         return icon.isNull() ? QVariant() : QVariant(icon);
     }
     case Qt::SizeHintRole:
@@ -672,6 +806,9 @@ QVariant TListModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < ColumnTitles().size())
         return ColumnTitles().at(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && FGroupColumn &&
+        section == ColumnTitles().size())
+        return GroupColumnTitle();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -7,7 +7,10 @@
 #include <QByteArray>
 #include <QCollator>
 #include <QFont>
+#include <QHash>
+#include <QIcon>
 #include <QMimeData>
+#include <QSet>
 #include <QSize>
 #include <memory>
 #include <unordered_map>
@@ -50,6 +53,13 @@ private:
     QByteArray Arena;
 };
 
+// What the check of a shortcut's file found: whether nothing is at the path it was checked for.
+struct TTargetMark {
+    qint32 Id = -1; // the state index
+    QString Path;
+    bool Missing = false;
+};
+
 // Rows are the list in display order. Each row is a compact record; an item object (TListItem)
 // is made for a row only when one is asked for, and from then on holds the row's data. Items
 // added one by one since the last commit wait at the end without view rows of their own, and a
@@ -86,6 +96,16 @@ public:
     void SortBy(int column, Qt::SortOrder order);
     int SortColumn() const { return FSortColumn; }
     Qt::SortOrder SortOrder() const { return FSortOrder; }
+
+    // True for the rows whose file is missing (the caption greyed, the icon marked).
+    static constexpr int TargetMissingRole = Qt::UserRole + 1;
+    // Marks the rows the checks are about, each only while the row still shows the checked
+    // path; returns the state indexes whose mark changed.
+    QList<qint32> SetTargetMarks(const QVector<TTargetMark>& marks);
+    bool TargetMissing(qint32 id) const { return FMissing.contains(id); }
+    // A fourth column, "Узел", shows each row's group (the third sub-item) while finding.
+    void SetGroupColumn(bool shown);
+    bool GroupColumn() const { return FGroupColumn; }
 
     void SetImages(TImageList* large, TImageList* small);
     void SetStyle(TViewStyle style);
@@ -129,6 +149,11 @@ private:
     QFont FFont;
     QSize FIconCell;
     mutable int FWidestCaption = -1; // pixels; -1 when it must be measured again
+    // The rows whose file the checks found missing, by state index; kept apart from the rows.
+    QSet<qint32> FMissing;
+    mutable QHash<qint64, QIcon> FMarkedIcons; // by image index and view style
+    bool FGroupColumn = false;
+    QIcon MarkedIcon(int image, const QIcon& icon) const;
     void QueueCommit();
     // The blocks of a list being replaced, freed off the window's thread when they are large.
     static void FreeLater(std::vector<TRow>&& rows, QByteArray&& arena);

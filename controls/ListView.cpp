@@ -107,8 +107,11 @@ public:
             if (selected)
                 painter->fillRect(textRect, opt.palette.brush(group, QPalette::Highlight));
             painter->setFont(opt.font);
+            // the caption of a shortcut whose file is missing is greyed
+            const bool missing = index.data(TListModel::TargetMissingRole).toBool();
             painter->setPen(
-                opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+                opt.palette.color(missing && !selected ? QPalette::Disabled : group,
+                                  selected ? QPalette::HighlightedText : QPalette::Text));
             int y = textTop + 1;
             for (const QString& line : lines) {
                 painter->drawText(QRect(cell.left() + margin, y, textWidth, fm.lineSpacing()),
@@ -736,6 +739,45 @@ int TShortcutListView::SortColumn() const {
 
 Qt::SortOrder TShortcutListView::SortOrder() const {
     return FImpl->Model->SortOrder();
+}
+
+QList<int> TShortcutListView::SetTargetMarks(const QVector<TTargetMark>& marks) {
+    FImpl->Model->Commit();
+    const QList<qint32> changed = FImpl->Model->SetTargetMarks(marks);
+    return QList<int>(changed.begin(), changed.end());
+}
+
+bool TShortcutListView::TargetMissing(int stateIndex) const {
+    return FImpl->Model->TargetMissing(stateIndex);
+}
+
+QVector<QPair<int, QString>> TShortcutListView::RowTargets(int from, int count) const {
+    RunPendingFill();
+    TListModel* model = FImpl->Model;
+    model->Commit();
+    QVector<QPair<int, QString>> out;
+    const int end = qMin(model->Count(), from + count);
+    out.reserve(qMax(0, end - from));
+    for (int r = qMax(0, from); r < end; ++r)
+        out.append({model->IdAt(r), model->Text(r, 2)});
+    return out;
+}
+
+int TShortcutListView::FirstShownRow() const {
+    QAbstractItemView* view = FImpl->Views[size_t(FImpl->Style)];
+    if (!view->isVisible())
+        return 0;
+    const QModelIndex top = view->indexAt(QPoint(4, 4));
+    return top.isValid() ? top.row() : 0;
+}
+
+void TShortcutListView::SetGroupColumn(bool shown) {
+    const bool wasSorted = FImpl->Model->SortColumn() == 3;
+    FImpl->Model->SetGroupColumn(shown);
+    if (!shown && wasSorted) {
+        QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
+        header->setSortIndicator(0, Qt::AscendingOrder);
+    }
 }
 
 int TShortcutListView::Count() const {

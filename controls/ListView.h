@@ -14,6 +14,7 @@
 
 class TImageList;
 class TListRows;
+struct TTargetMark;
 class TShortcutListView;
 class QAbstractItemView;
 class QMimeData;
@@ -82,6 +83,17 @@ public:
     void SortBy(int column, Qt::SortOrder order);
     int SortColumn() const;
     Qt::SortOrder SortOrder() const;
+    // The marks of the rows whose file is missing (see TListModel::SetTargetMarks); returns the
+    // state indexes whose mark changed.
+    QList<int> SetTargetMarks(const QVector<TTargetMark>& marks);
+    bool TargetMissing(int stateIndex) const;
+    // The state index and path of `count` rows from `from` on, in display order.
+    QVector<QPair<int, QString>> RowTargets(int from, int count) const;
+    // The first row the active view shows (0 when it is hidden or the list empty).
+    int FirstShownRow() const;
+    // The table view's column "Узел" with each row's group (the third sub-item), while finding.
+    void SetGroupColumn(bool shown);
+
     int Count() const;
     TListItem* Item(int index) const;
     TListItem* Selected() const; // first selected item in display order, or nil

@@ -93,6 +93,29 @@ TBatchResult MoveShortcuts(TTable& docs, const QVector<qint32>& ids, qint32 grou
     return result;
 }
 
+TBatchResult RepointShortcuts(TTable& docs, const QVector<qint32>& ids, const QStringList& paths,
+                              const TBatchStep& step) {
+    TBatchResult result;
+    if (AnyUnaddressable(ids) || ids.size() != paths.size()) {
+        result.Result = TRowResult::Unaddressable;
+        return result;
+    }
+    InTransaction(docs, [&] {
+        for (int i = 0; i < ids.size(); ++i) {
+            if (!docs.Locate(QStringLiteral("ID"), ids[i])) {
+                result.Gone << i;
+                continue;
+            }
+            docs.Edit();
+            docs.FieldByName(QStringLiteral("Path")).SetAsString(paths[i]);
+            docs.Post();
+            if (step)
+                step();
+        }
+    });
+    return result;
+}
+
 QStringList AddDroppedShortcuts(TTable& docs, const QVector<TDroppedPath>& paths, qint32 groupId,
                                 const TBatchStep& step) {
     QStringList refused;

@@ -36,6 +36,9 @@ TBatchResult DeleteShortcuts(TTable& docs, const QVector<qint32>& ids, const TBa
 // Stores groupId as the group of the rows of ids. Unaddressable also when groupId is.
 TBatchResult MoveShortcuts(TTable& docs, const QVector<qint32>& ids, qint32 groupId,
                            const TBatchStep& step);
+// Stores paths[i] as the path of the row of ids[i].
+TBatchResult RepointShortcuts(TTable& docs, const QVector<qint32>& ids, const QStringList& paths,
+                              const TBatchStep& step);
 // Adds a shortcut in groupId for every storable path, named after its file-name part; returns
 // the paths that cannot be stored as text, in drop order.
 QStringList AddDroppedShortcuts(TTable& docs, const QVector<TDroppedPath>& paths, qint32 groupId,

@@ -6,6 +6,7 @@
 #include "catalog/Table.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
+#include "shortcuts/BrokenShortcuts.h"
 #include <QApplication>
 #include <QHash>
 #include <QLabel>
@@ -101,6 +102,7 @@ void TfmMain::LoadDocList() {
         ListView->setFocus();
     ShowInfo(lblPath, QString());
     ShowInfo(lblNotes, QString());
+    CheckListedTargets();
 }
 
 void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
@@ -149,6 +151,7 @@ void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
     }
     ShowInfo(lblPath, QString());
     ShowInfo(lblNotes, QString());
+    CheckListedTargets();
 }
 
 void TfmMain::CheckShortcutsAddressable() const {
@@ -166,6 +169,7 @@ void TfmMain::CheckShortcutsAddressable() const {
 }
 
 void TfmMain::ListViewChange(QObject*, TListItem*) {
+    ShowTargetInfo();
     TListItem* item = ListView->Selected();
     if (!item)
         return;
@@ -195,11 +199,26 @@ void TfmMain::ListViewDblClick(QObject*) {
 }
 
 void TfmMain::OpenShortcut(TListItem* item) {
-    OpenDocument(item->SubItems.value(1));
+    const QString path = item->SubItems.value(1);
+    // a shortcut the checks found broken: which file is missing, and what can be done
+    if (ShortcutMissing(item->StateIndex) && item->StateIndex != UnaddressableId) {
+        const TOpenResult result = FPlatform.Shell->Open(path, FolderPart(path));
+        if (result == TOpenResult::FileNotFound)
+            OpenBrokenShortcut({item->StateIndex, item->Caption(), QString(), path});
+        else
+            SayOpenFailure(result, path);
+        return;
+    }
+    OpenDocument(path);
 }
 
 void TfmMain::OpenDocument(const QString& path) {
-    switch (FPlatform.Shell->Open(path, FolderPart(path))) {
+    SayOpenFailure(FPlatform.Shell->Open(path, FolderPart(path)), path);
+}
+
+// The message of a document that could not be opened; none when it opened.
+void TfmMain::SayOpenFailure(TOpenResult result, const QString& path) {
+    switch (result) {
     case TOpenResult::NoAssociation:
         FPlatform.Messages->Error(
             QStringLiteral("Не найдено программы для открытия файлов такого типа: \"") +

@@ -1,0 +1,327 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TfmMain: the shortcuts whose file is missing. "Проверить ярлыки…" lists every one of the
+// catalogue; opening one says which file is missing. Both offer the same commands: point the
+// shortcut at another file, look for a file of the same name below a folder, or delete it.
+// Nothing is stored before the user says so; each command is one transaction and one undo step.
+#include "app/Main.h"
+#include "catalog/Table.h"
+#include "catalog/UndoStack.h"
+#include "controls/ListView.h"
+#include "controls/Tree.h"
+#include "core/ShortcutRows.h"
+#include "platform/PathCheck.h"
+#include "shortcuts/BatchProgress.h"
+#include "shortcuts/BrokenShortcuts.h"
+#include "shortcuts/FilenameEdit.h"
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+constexpr int ListedNames = 10;
+
+QString NameList(const QStringList& names) {
+    QStringList lines = names.mid(0, ListedNames);
+    if (names.size() > ListedNames)
+        lines << QStringLiteral("и ещё %1").arg(names.size() - ListedNames);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString StartFolder(const QString& path) {
+    return NearestExistingFolder(path).value_or(QDir::homePath());
+}
+
+// The folder picker, non-native where the desktop has no dialog of its own.
+std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+    QFileDialog dialog(parent, title, start);
+    dialog.setObjectName(QStringLiteral("FolderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+// Every file below folder whose name is one of names, found on a thread of its own with a
+// progress window that can stop it; nothing when stopped.
+std::optional<QStringList> FindFilesNamed(QWidget* parent, const QString& folder,
+                                          const QSet<QString>& names) {
+    QProgressDialog progress(QStringLiteral("Поиск файлов в папке «%1»…").arg(folder),
+                             QStringLiteral("Остановить"), 0, 0, parent);
+    progress.setObjectName(QStringLiteral("fmSearchProgress"));
+    progress.setWindowTitle(QStringLiteral("Поиск"));
+    progress.setMinimumDuration(300);
+    progress.setWindowModality(Qt::WindowModal);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress,
+                     [cancel] { cancel->store(true); });
+    progress.setValue(0);
+    return RunAside(
+        [folder, names, cancel] {
+            QStringList found;
+            QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext() && !cancel->load()) {
+                const QString file = it.next();
+                if (names.contains(it.fileName()))
+                    found << file;
+            }
+            return found;
+        },
+        -1, cancel.get());
+}
+
+} // namespace
+
+QVector<int> TfmMain::StoreRepoints(const QVector<int>& ids, const QStringList& paths,
+                                    const QStringList& captions) {
+    if (ids.isEmpty())
+        return {};
+    const TUndoStep undoStep(FUndo, TUndoKind::DocRepoint);
+    // the rows may lie in any group: the table is read unfiltered meanwhile
+    const QString filter = taDocs->Filter();
+    const bool filtered = taDocs->Filtered();
+    TBatchResult stored;
+    try {
+        taDocs->SetFiltered(false);
+        TBatchProgress progress(this, QStringLiteral("Изменено ярлыков: %1 из %2"),
+                                int(ids.size()));
+        stored = RepointShortcuts(*taDocs, ids, paths, [&] { progress.Step(); });
+        taDocs->RestoreFilter(filter, filtered);
+    } catch (const EDatabaseError& e) {
+        taDocs->RestoreFilter(filter, filtered);
+        throw EDatabaseError(QStringLiteral("Пути ярлыков не изменены: ") + e.Message());
+    }
+    if (stored.Result == TRowResult::Unaddressable)
+        return {};
+    QVector<int> done;
+    QStringList gone;
+    for (int i = 0; i < ids.size(); ++i) {
+        if (stored.Gone.contains(i))
+            gone << captions.value(i);
+        else
+            done << ids[i];
+    }
+    if (!gone.isEmpty()) {
+        ReportShortcutsGone(gone);
+        return done;
+    }
+    if (FindActive() || done.size() > 20) {
+        LoadDocList();
+    } else {
+        for (int id : done)
+            ListStoredShortcuts(id);
+    }
+    return done;
+}
+
+QVector<int> TfmMain::RepointByBrowse(const QVector<TBrokenShortcut>& shortcuts, QWidget* parent) {
+    QVector<int> ids;
+    QStringList paths, captions;
+    for (const TBrokenShortcut& s : shortcuts) {
+        TBrowseRequest request;
+        request.Title = QStringLiteral("Файл для ярлыка «%1»").arg(s.Caption);
+        request.FilterName = QStringLiteral("Все файлы");
+        request.Folder = StartFolder(s.Path);
+        request.FileName = QFileInfo(s.Path).fileName();
+        std::unique_ptr<QFileDialog> dialog(TFilenameEdit::CreateDialog(parent, request));
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            break; // the rest are left as they are; the ones chosen so far are stored
+        ids << s.Id;
+        paths << dialog->selectedFiles().first();
+        captions << s.Caption;
+    }
+    return StoreRepoints(ids, paths, captions);
+}
+
+QVector<int> TfmMain::RepointBySearch(const QVector<TBrokenShortcut>& shortcuts, QWidget* parent) {
+    if (shortcuts.isEmpty())
+        return {};
+    const std::optional<QString> folder =
+        ChooseFolder(parent, QStringLiteral("Где искать файлы с теми же именами"),
+                     StartFolder(shortcuts.first().Path));
+    if (!folder)
+        return {};
+    QSet<QString> names;
+    for (const TBrokenShortcut& s : shortcuts)
+        if (!QFileInfo(s.Path).fileName().isEmpty())
+            names.insert(QFileInfo(s.Path).fileName());
+    const std::optional<QStringList> found = FindFilesNamed(parent, *folder, names);
+    if (!found)
+        return {};
+    QHash<QString, QStringList> byName;
+    for (const QString& file : *found)
+        byName[QFileInfo(file).fileName()] << file;
+    QVector<int> ids;
+    QStringList paths, captions, lines, none, several;
+    for (const TBrokenShortcut& s : shortcuts) {
+        const QStringList matches = byName.value(QFileInfo(s.Path).fileName());
+        if (matches.size() == 1) {
+            ids << s.Id;
+            paths << matches.first();
+            captions << s.Caption;
+            lines << QStringLiteral("«%1» → %2").arg(s.Caption, matches.first());
+        } else if (matches.isEmpty()) {
+            none << s.Caption;
+        } else {
+            several << QStringLiteral("«%1»: найдено файлов %2").arg(s.Caption).arg(matches.size());
+        }
+    }
+    QString report;
+    if (!none.isEmpty())
+        report += QStringLiteral("\n\nНе найден файл с тем же именем:\n") + NameList(none);
+    if (!several.isEmpty())
+        report += QStringLiteral("\n\nНайдено несколько файлов с тем же именем (укажите файл "
+                                 "сами):\n") +
+                  NameList(several);
+    if (ids.isEmpty()) {
+        FPlatform.Messages->Error(QStringLiteral("В папке «%1» ни для одного ярлыка не найден "
+                                                 "единственный файл с тем же именем.")
+                                      .arg(*folder) +
+                                  report);
+        return {};
+    }
+    if (!FPlatform.Messages->Question(QStringLiteral("Указать ярлыкам найденные файлы?\n") +
+                                      NameList(lines) + report))
+        return {};
+    return StoreRepoints(ids, paths, captions);
+}
+
+QVector<int> TfmMain::DeleteBroken(const QVector<TBrokenShortcut>& shortcuts) {
+    if (shortcuts.isEmpty())
+        return {};
+    QVector<int> ids;
+    QStringList captions;
+    for (const TBrokenShortcut& s : shortcuts) {
+        ids << s.Id;
+        captions << s.Caption;
+    }
+    if (!FPlatform.Messages->Question((
+            shortcuts.size() == 1 ? QStringLiteral("Удалить ярлык «%1»?").arg(captions.first())
+                                  : QStringLiteral("Удалить ярлыки (%1)?\n").arg(shortcuts.size()) +
+                                        NameList(captions))))
+        return {};
+    const TUndoStep undoStep(FUndo, TUndoKind::DocDelete);
+    const QString filter = taDocs->Filter();
+    const bool filtered = taDocs->Filtered();
+    TBatchResult deleted;
+    try {
+        taDocs->SetFiltered(false);
+        TBatchProgress progress(this, QStringLiteral("Удалено ярлыков: %1 из %2"), int(ids.size()));
+        deleted = DeleteShortcuts(*taDocs, ids, [&] { progress.Step(); });
+        taDocs->RestoreFilter(filter, filtered);
+    } catch (const EDatabaseError& e) {
+        taDocs->RestoreFilter(filter, filtered);
+        try {
+            LoadDocList();
+        } catch (...) {
+        }
+        throw EDatabaseError(QStringLiteral("Ярлыки не удалены: ") + e.Message());
+    }
+    if (deleted.Result == TRowResult::Unaddressable)
+        return {};
+    // a row another program deleted is not broken any more either
+    ListStoredShortcuts(0, QList<int>(ids.begin(), ids.end()));
+    return ids;
+}
+
+void TfmMain::CheckShortcutsClick() {
+    taDocs->CheckBrowseMode();
+    // the place of every group in the tree
+    QHash<int, QString> groups;
+    for (int i = 1; i < TreeView->NodeCount(); ++i) {
+        const TTreeNode* node = TreeView->NodeAt(i);
+        QStringList names;
+        for (const TTreeNode* n = node; n; n = n->Parent())
+            names.prepend(n->Text());
+        groups.insert(node->StateIndex, names.join(QStringLiteral(" / ")));
+    }
+    const QString root =
+        TreeView->NodeCount() > 0 ? TreeView->NodeAt(0)->Text() : QStringLiteral("Все документы");
+    // every shortcut of the catalogue, read apart from the list's table
+    QVector<TBrokenShortcut> all;
+    TTable table;
+    table.DatabaseName = taDocs->DatabaseName;
+    table.TableName = taDocs->TableName;
+    table.Open();
+    table.ScanRows({QStringLiteral("GroupID"), QStringLiteral("Name"), QStringLiteral("Path")},
+                   [&](std::optional<qint32> id, const QByteArrayView* values) {
+                       if (!id || *id == UnaddressableId)
+                           return; // no command could mend it
+                       const int group = QString::fromUtf8(values[0]).toInt();
+                       all.append({*id, QString::fromUtf8(values[1]), groups.value(group, root),
+                                   QString::fromUtf8(values[2])});
+                   });
+    table.Close();
+    TfmBrokenShortcuts dialog(
+        std::move(all),
+        [this](const QVector<TBrokenShortcut>& s, QWidget* parent) {
+            return RepointByBrowse(s, parent);
+        },
+        [this](const QVector<TBrokenShortcut>& s, QWidget* parent) {
+            return RepointBySearch(s, parent);
+        },
+        [this](const QVector<TBrokenShortcut>& s, QWidget*) { return DeleteBroken(s); }, this);
+    dialog.exec();
+}
+
+void TfmMain::OpenBrokenShortcut(const TBrokenShortcut& shortcut) {
+    QMessageBox box(
+        QMessageBox::Warning, QString::fromUtf8(AppTitle),
+        QStringLiteral("Файл ярлыка «%1» не найден:\n%2").arg(shortcut.Caption, shortcut.Path),
+        QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("fmBrokenOpen"));
+    box.setInformativeText(QStringLiteral("Можно указать ярлыку другой файл, найти файл с тем же "
+                                          "именем в папке или удалить ярлык."));
+    QPushButton* repoint = box.addButton(QStringLiteral("Указать файл…"), QMessageBox::ActionRole);
+    repoint->setObjectName(QStringLiteral("btnRepoint"));
+    QPushButton* search = box.addButton(QStringLiteral("Найти в папке…"), QMessageBox::ActionRole);
+    search->setObjectName(QStringLiteral("btnSearch"));
+    QPushButton* remove = box.addButton(QStringLiteral("Удалить…"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("btnDelete"));
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    const QAbstractButton* chosen = box.clickedButton();
+    if (chosen == repoint)
+        RepointByBrowse({shortcut}, this);
+    else if (chosen == search)
+        RepointBySearch({shortcut}, this);
+    else if (chosen == remove)
+        DeleteBroken({shortcut});
+}
+
+void TfmMain::OpenTrayShortcut(int id, const QString& caption, const QString& path) {
+    const TOpenResult result =
+        FPlatform.Shell->Open(path, path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    if (result != TOpenResult::FileNotFound || id == UnaddressableId) {
+        SayOpenFailure(result, path);
+        return;
+    }
+    // the tray has no marks: the file is asked about away from the window, a second at most
+    const std::optional<QStringList> answer = RunAside(
+        [path] {
+            return QStringList{QString::number(TPathChecker::Stat(QFile::encodeName(path)))};
+        },
+        1000);
+    const int error = answer && !answer->isEmpty() ? answer->first().toInt() : -1;
+    if (error == ENOENT || error == ENOTDIR)
+        OpenBrokenShortcut({id, caption, QString(), path});
+    else
+        SayOpenFailure(result, path);
+}

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TfmMain: the files of the listed shortcuts are checked in the background after every refill;
+// the list marks the shortcuts whose file is missing, and the information panel says so for the
+// selected one.
+#include "app/Main.h"
+#include "controls/ListModel.h"
+#include "controls/ListView.h"
+#include "platform/PathCheck.h"
+#include <QAbstractItemView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+constexpr int FirstBatchDelayMs = 150;
+} // namespace
+
+struct TfmMain::TTargetChecks {
+    TPathChecker Checker;
+    quint64 Generation = 0;
+    QVector<TTargetMark> Waiting; // answers not yet shown
+    QTimer Apply;                 // shows the waiting answers a few at a time
+    // The rows go to the checker a batch at a time, from the first one on screen to the end and
+    // then from the top; a change of the rows' order starts again.
+    QTimer Feed;
+    int FirstRow = 0;
+    int Fed = 0;
+    QLabel* lblMissing = nullptr;
+};
+
+void TfmMain::CreateTargetChecks() {
+    FTargetChecks = std::make_shared<TTargetChecks>();
+    TTargetChecks& checks = *FTargetChecks;
+    checks.Apply.setSingleShot(true);
+    checks.Apply.setInterval(40);
+    connect(&checks.Checker, &TPathChecker::Checked, this,
+            [this](const QVector<TTargetResult>& results) {
+                TTargetChecks& c = *FTargetChecks;
+                for (const TTargetResult& r : results)
+                    if (r.Generation == c.Generation)
+                        c.Waiting.append({r.Key, r.Path, r.State == TTargetState::Missing});
+                if (!c.Waiting.isEmpty() && !c.Apply.isActive())
+                    c.Apply.start();
+            });
+    connect(&checks.Apply, &QTimer::timeout, this, [this] {
+        const QVector<TTargetMark> marks = std::exchange(FTargetChecks->Waiting, {});
+        const QList<int> changed = ListView->SetTargetMarks(marks);
+        const TListItem* selected = ListView->Selected();
+        if (selected && changed.contains(selected->StateIndex))
+            ShowTargetInfo();
+    });
+    connect(&checks.Feed, &QTimer::timeout, this, [this] {
+        TTargetChecks& c = *FTargetChecks;
+        c.Feed.setInterval(0);
+        constexpr int Batch = 1000;
+        if (c.Checker.Pending() >= 2 * Batch)
+            return; // the next batch once these are nearly done
+        const int count = ListView->Count();
+        if (c.Fed == 0)
+            c.FirstRow = qMin(ListView->FirstShownRow(), qMax(0, count - 1));
+        if (c.Fed >= count) {
+            c.Feed.stop();
+            return;
+        }
+        const int from = (c.FirstRow + c.Fed) % count;
+        const int take = qMin(Batch, from >= c.FirstRow ? count - from : c.FirstRow - from);
+        c.Checker.Check(c.Generation, ListView->RowTargets(from, take));
+        c.Fed += take;
+    });
+    if (QAbstractItemModel* model = ListView->ActiveView()->model())
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+            if (FTargetChecks->Feed.isActive())
+                CheckListedTargets();
+        });
+    // "Файл не найден" at the right of the information panel's caption strip, for a selected
+    // shortcut whose file is missing
+    auto* strip = new QHBoxLayout(Panel6);
+    strip->setContentsMargins(0, 0, 4, 0);
+    strip->addStretch(1);
+    checks.lblMissing = new QLabel(QStringLiteral("Файл не найден"), Panel6);
+    checks.lblMissing->setObjectName(QStringLiteral("lblMissing"));
+    checks.lblMissing->hide();
+    strip->addWidget(checks.lblMissing);
+}
+
+void TfmMain::CheckListedTargets() {
+    if (!FTargetChecks)
+        return;
+    TTargetChecks& checks = *FTargetChecks;
+    ++checks.Generation;
+    checks.Checker.CancelQueued();
+    checks.Waiting.clear();
+    checks.Fed = 0;
+    // the first batch once the list has settled: refills that follow each other closely (the
+    // keys typed into the find field) check only the last list
+    checks.Feed.start(FirstBatchDelayMs);
+    ShowTargetInfo();
+}
+
+void TfmMain::ShowTargetInfo() {
+    if (!FTargetChecks)
+        return;
+    const TListItem* item = ListView->Selected();
+    FTargetChecks->lblMissing->setVisible(item && ListView->TargetMissing(item->StateIndex));
+}
+
+bool TfmMain::ShortcutMissing(int id) const {
+    return ListView->TargetMissing(id);
+}
+
+quint64 TfmMain::ListChanges() const {
+    return FTargetChecks ? FTargetChecks->Generation : 0;
+}
