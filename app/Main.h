@@ -62,6 +62,8 @@ public:
     ~TfmMain() override;
     bool CatalogueFailed() const { return FCatalogueFailed; }
     const TPlatformServices& Platform() const { return FPlatform; }
+    // True once the first activation after the first show has filled the list.
+    bool FirstActivated() const { return !FirstActivate; }
 
     // ---- controls (objectName = the member's name) ----
     QWidget* pTree = nullptr;

@@ -2,14 +2,21 @@
 // The shortcut list: refills and their image lists, the information panel, the view styles and
 // opening documents, on a real catalogue.
 
-#include "BrowseFixture.h"
+#include "catalog/Table.h"
+#include "support/TestWindow.h"
 #include <QHash>
 #include <QLabel>
+#include <QSet>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
+
+// The ID of the table's current row.
+int CurrentId(TTable* table) {
+    return table->FieldByName("ID").AsInteger();
+}
 
 // A shell that gives every path an icon of its own, so that images can be told apart.
 class TIconShell : public TRecordingShell {
@@ -60,7 +67,7 @@ void TDocListTest::imageLists_data() {
 void TDocListTest::imageLists() {
     QFETCH(bool, icons);
     QFETCH(int, rows);
-    TBrowseWindow t;
+    TTestWindow t;
     auto shell = std::make_shared<TIconShell>();
     t.Platform.Shell = shell;
     // Row order (ID order) differs from the sorted display order.
@@ -101,7 +108,7 @@ void TDocListTest::imageLists() {
 }
 
 void TDocListTest::refillSelectsNothingAndEndsOnLastRow() {
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddGroup(0, "G");
     t.Catalogue.AddGroup(0, "H");
     t.Catalogue.AddDoc(1, "x", "/x");
@@ -125,12 +132,12 @@ void TDocListTest::refillSelectsNothingAndEndsOnLastRow() {
     QCOMPARE(w.lblNotes->text(), QString());
     QCOMPARE(w.lblPath->toolTip(), QString());
     QVERIFY(w.taDocs->Eof());
-    QCOMPARE(t.CurrentId(w.taDocs), lastOfG);
+    QCOMPARE(CurrentId(w.taDocs), lastOfG);
     QVERIFY(!w.ListView->isHidden());
 }
 
 void TDocListTest::changeShowsFirstSelectedAsPlainText() {
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddDoc(-1, "b", "/b.txt", "notes of b");
     t.Catalogue.AddDoc(-1, "c", "/c.txt", "notes of c");
     const QString path = QStringLiteral("/home/u/<img src=x> & co.txt");
@@ -148,7 +155,7 @@ void TDocListTest::changeShowsFirstSelectedAsPlainText() {
     QCOMPARE(w.lblNotes->textFormat(), Qt::PlainText);
     QCOMPARE(ShownToolTip(w.lblPath->toolTip()), path);
     QCOMPARE(ShownToolTip(w.lblNotes->toolTip()), notes);
-    QCOMPARE(t.CurrentId(w.taDocs), id);
+    QCOMPARE(CurrentId(w.taDocs), id);
 }
 
 void TDocListTest::viewStyles_data() {
@@ -169,7 +176,7 @@ void TDocListTest::viewStyles() {
     QFETCH(int, sender);
     QFETCH(int, tag);
     QFETCH(int, style);
-    TBrowseWindow t;
+    TTestWindow t;
     TfmMain& w = t.Open();
     QToolButton* const buttons[] = {w.sbCompShow1, w.sbCompShow2, w.sbCompShow3, w.sbCompShow4};
     // Start from the small-icon view.
@@ -214,7 +221,7 @@ void TDocListTest::doubleClick() {
     QFETCH(int, result);
     QFETCH(QString, workDir);
     QFETCH(QString, message);
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddDoc(-1, "b", "/other/b.doc");
     t.Catalogue.AddDoc(-1, "a", path);
     TfmMain& w = t.Open();

@@ -1,14 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The group tree built from real group tables, and the selection that filters the shortcut list.
 
-#include "BrowseFixture.h"
+#include "catalog/Table.h"
 #include "controls/StatusBar.h"
+#include "support/TestWindow.h"
 #include "tree/Move.h"
+#include <QSet>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
+
+// The ID of the table's current row.
+int CurrentId(TTable* table) {
+    return table->FieldByName("ID").AsInteger();
+}
+
+QSet<QString> CaptionSet(const TTestWindow& t) {
+    const QStringList list = t.Captions();
+    return QSet<QString>(list.begin(), list.end());
+}
 
 // "id:name" for each node, children in parentheses, siblings separated by commas.
 QString Shape(TTreeNode* node) {
@@ -78,7 +90,7 @@ void TTreeLoadTest::loadsShape_data() {
 void TTreeLoadTest::loadsShape() {
     QFETCH(QString, rows);
     QFETCH(QString, shape);
-    TBrowseWindow t;
+    TTestWindow t;
     QVector<int> parents;
     for (const QString& row : rows.split(QLatin1Char(','))) {
         const int colon = int(row.indexOf(QLatin1Char(':')));
@@ -113,14 +125,14 @@ void TTreeLoadTest::loadsShape() {
 }
 
 void TTreeLoadTest::rootAloneListsAll() {
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddDoc(-1, "one");
     t.Catalogue.AddDoc(7, "two");
     TfmMain& w = t.Open();
     QCOMPARE(w.TreeView->NodeCount(), 1);
     QCOMPARE(w.TreeView->Selected(), w.TreeView->FirstNode());
     QVERIFY(!w.taDocs->Filtered());
-    QCOMPARE(t.CaptionSet(), (QSet<QString>{"one", "two"}));
+    QCOMPARE(CaptionSet(t), (QSet<QString>{"one", "two"}));
 }
 
 // Groups: 1 A, 2 B (under A), 3 C. Shortcuts in A, in B, in C, filed under the root alone (-1)
@@ -152,15 +164,15 @@ void TTreeLoadTest::selectionFilters() {
     QFETCH(QList<int>, path);
     QFETCH(QStringList, listed);
     QFETCH(int, groupRow);
-    TBrowseWindow t;
+    TTestWindow t;
     FillFilterCatalogue(t.Catalogue);
     TfmMain& w = t.Open();
     w.sbFolderZoomInClick(nullptr);
     for (int id : path)
         t.SelectGroup(id);
 
-    QCOMPARE(t.CaptionSet(), QSet<QString>(listed.begin(), listed.end()));
-    QCOMPARE(t.CurrentId(w.taGroup), groupRow);
+    QCOMPARE(CaptionSet(t), QSet<QString>(listed.begin(), listed.end()));
+    QCOMPARE(CurrentId(w.taGroup), groupRow);
     const int last = path.last();
     QCOMPARE(w.taDocs->Filtered(), last != -1);
     if (last != -1)
@@ -168,7 +180,7 @@ void TTreeLoadTest::selectionFilters() {
 }
 
 void TTreeLoadTest::hiddenTreeIgnoresSelection() {
-    TBrowseWindow t;
+    TTestWindow t;
     FillFilterCatalogue(t.Catalogue);
     TfmMain& w = t.Open();
     t.SelectGroup(3);
@@ -178,11 +190,11 @@ void TTreeLoadTest::hiddenTreeIgnoresSelection() {
     t.SelectGroup(1);
     QCOMPARE(t.Captions(), QStringList{"inC"});
     QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = 3"));
-    QCOMPARE(t.CurrentId(w.taGroup), 3);
+    QCOMPARE(CurrentId(w.taGroup), 3);
 }
 
 void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddGroup(0, "A");
     t.Catalogue.AddGroup(1, "B");
     t.Catalogue.AddGroup(2, "E");
@@ -199,7 +211,7 @@ void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
     QVERIFY(!w.TreeView->isHidden());
     QCOMPARE(t.Captions(), QStringList{"inA"});
     QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = 1"));
-    QCOMPARE(t.CurrentId(w.taGroup), 1);
+    QCOMPARE(CurrentId(w.taGroup), 1);
 }
 
 void TTreeLoadTest::expandKeepsSelectionAndList_data() {
@@ -213,7 +225,7 @@ void TTreeLoadTest::expandKeepsSelectionAndList_data() {
 void TTreeLoadTest::expandKeepsSelectionAndList() {
     QFETCH(bool, collapse);
     QFETCH(int, group);
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddGroup(0, "A");
     t.Catalogue.AddGroup(1, "B");
     t.Catalogue.AddGroup(0, "C");
@@ -245,7 +257,7 @@ void TTreeLoadTest::expandKeepsSelectionAndList() {
 // running out of stack.
 void TTreeLoadTest::deepChain() {
     constexpr int Depth = 100000;
-    TBrowseWindow t;
+    TTestWindow t;
     {
         SQLite::Database db(t.Catalogue.File("Group.db"), SQLite::OPEN_READWRITE);
         SQLite::Transaction tx(db);
@@ -317,7 +329,7 @@ void TTreeLoadTest::narrowPaneClipsButtons_data() {
 
 void TTreeLoadTest::narrowPaneClipsButtons() {
     QFETCH(int, treeWidth);
-    TBrowseWindow t;
+    TTestWindow t;
     TfmMain& w = t.Open();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

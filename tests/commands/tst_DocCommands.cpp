@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut commands through the real shortcut dialog on a real catalogue.
-#include "CommandsFixture.h"
 #include "app/Application.h"
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
+#include "support/TestWindow.h"
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -59,7 +59,7 @@ class TestDocCommands : public QObject {
     Q_OBJECT
 
     // Group "Работа" (with shortcuts A, B, C) and "Дом" (with D); one shortcut under the root.
-    struct TFixture : TCommandWindow {
+    struct TFixture : TTestWindow {
         int Work = 0, Home = 0, Empty = 0;
         int A = 0, B = 0, C = 0, D = 0, R = 0;
         QString FileA, FileB;
@@ -113,8 +113,8 @@ private Q_SLOTS:
         const QString notes = QStringLiteral("строка 1\nстрока 2");
         auto answer = AnswerDocs(a, &name, &f.FileB, &notes);
         f.W().sbDocAddClick(f.W().sbDocAdd);
-        QVERIFY(answer->Seen);
-        QCOMPARE(answer->ObjectName, QStringLiteral("fmDocs"));
+        QVERIFY(answer->Answered());
+        QCOMPARE(answer->ObjectName(), QStringLiteral("fmDocs"));
         QVERIFY(!answer->Left);
         QCOMPARE(a.ShownName, QString());
         QCOMPARE(a.ShownPath, QString());
@@ -152,7 +152,7 @@ private Q_SLOTS:
         const QString notes = QStringLiteral("не сохранять");
         auto answer = AnswerDocs(a, &name, &f.FileA, &notes);
         f.W().sbDocAddClick(mode == 0 ? f.W().sbDocAdd : f.W().sbDocEdit);
-        QVERIFY(answer->Seen);
+        QVERIFY(answer->Answered());
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
         QCOMPARE(f.Captions(), captions);
         QCOMPARE(f.W().ListView->SelCount(), 1); // the list was not rebuilt
@@ -171,7 +171,7 @@ private Q_SLOTS:
         const QString notes = QStringLiteral("новая");
         auto answer = AnswerDocs(a, &name, &f.FileA, &notes);
         f.W().sbDocAddClick(f.W().sbDocEdit);
-        QVERIFY(answer->Seen);
+        QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("B"));
         QCOMPARE(a.ShownPath, QLatin1Char('"') + f.FileB + QLatin1Char('"'));
         QVERIFY(a.OkEnabledAtOpen); // the rule holds from the dialog's activation
@@ -199,7 +199,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("C2");
         auto answer = AnswerDocs(a, &name);
         f.W().sbDocAddClick(f.W().sbDocEdit);
-        QVERIFY(answer->Seen);
+        QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("C"));
         const auto rows = f.Catalogue.Docs();
         QCOMPARE(Row(rows, f.C)->Name, name);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         auto answer = AnswerDocs(a);
         f.W().sbDocAddClick(f.W().sbDocEdit);
         QCoreApplication::processEvents();
-        QVERIFY(!answer->Seen);
+        QVERIFY(answer->NoneCame());
         answer.reset();
         QCOMPARE(f.Platform.Messages->Texts(), messages);
         for (const auto& m : f.Platform.Messages->Log)
@@ -297,7 +297,7 @@ private Q_SLOTS:
         // The command runs from an event, so the error leaves through the application's report.
         QTimer::singleShot(0, &f.W(), [&f] { f.W().sbDocAddClick(f.W().sbDocEdit); });
         QCoreApplication::processEvents();
-        QVERIFY(!answer->Seen);
+        QVERIFY(answer->NoneCame());
         answer.reset();
         static_cast<TApplication*>(QCoreApplication::instance())->SetMessages(nullptr);
         QCOMPARE(f.Platform.Messages->Log.size(), 1);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         } catch (const EDatabaseError&) {
             failed = true;
         }
-        QVERIFY(answer->Seen);
+        QVERIFY(answer->Answered());
         QVERIFY(failed);
         QVERIFY(lock);
         lock->exec("ROLLBACK");
@@ -356,7 +356,7 @@ private Q_SLOTS:
         TDocAnswer again;
         auto answer2 = AnswerDocs(again, &name, &f.FileA);
         f.W().sbDocAddClick(f.W().sbDocAdd);
-        QVERIFY(answer2->Seen);
+        QVERIFY(answer2->Answered());
         // stored for good, not only seen by the program's own connection
         QCOMPARE(f.Catalogue.Docs().size(), before.size() + 1);
     }

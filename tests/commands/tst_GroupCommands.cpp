@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The group commands through the real group dialog on a real catalogue.
-#include "CommandsFixture.h"
 #include "controls/DBControls.h"
+#include "support/TestWindow.h"
 #include "tree/Group.h"
 #include <QLabel>
 #include <QPushButton>
@@ -51,7 +51,7 @@ class TestGroupCommands : public QObject {
 
     // Работа (with the subgroup Проекты, which holds one shortcut), Дом (one shortcut),
     // Пусто (nothing); one shortcut under the root alone.
-    struct TFixture : TCommandWindow {
+    struct TFixture : TTestWindow {
         int Work = 0, Projects = 0, Home = 0, Empty = 0;
         TFixture() {
             Work = Catalogue.AddGroup(0, QStringLiteral("Работа"));
@@ -84,8 +84,8 @@ private Q_SLOTS:
         const QString typed = QStringLiteral("  Новая группа ");
         auto answer = AnswerGroup(a, typed);
         f.W().sbFolderAddClick(f.W().sbFolderAdd);
-        QVERIFY(answer->Seen);
-        QCOMPARE(answer->ObjectName, QStringLiteral("fmGroup"));
+        QVERIFY(answer->Answered());
+        QCOMPARE(answer->ObjectName(), QStringLiteral("fmGroup"));
         QCOMPARE(a.ShownName, QString());
         QVERIFY(!a.OkEnabledAtOpen);
 
@@ -127,7 +127,7 @@ private Q_SLOTS:
         TGroupAnswer a;
         auto answer = AnswerGroup(a, QStringLiteral(" Дача"));
         f.W().sbFolderAddClick(f.W().sbFolderEdit);
-        QVERIFY(answer->Seen);
+        QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("Дом"));
         QVERIFY(a.OkEnabledAtOpen);
         const auto rows = f.Catalogue.Groups();
@@ -162,7 +162,7 @@ private Q_SLOTS:
         a.Ok = false;
         auto answer = AnswerGroup(a, QStringLiteral("Забыть"));
         f.W().sbFolderAddClick(mode == 0 ? f.W().sbFolderAdd : f.W().sbFolderEdit);
-        QVERIFY(answer->Seen);
+        QVERIFY(answer->Answered());
         QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
         f.W().taGroup->First(); // a later move stores nothing either
         QVERIFY(SameGroups(f.Catalogue.Groups(), before));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         auto answer = AnswerGroup(a, QStringLiteral("x"));
         f.W().sbFolderAddClick(f.W().sbFolderEdit);
         QCoreApplication::processEvents();
-        QVERIFY(!answer->Seen);
+        QVERIFY(answer->NoneCame());
         answer.reset();
         QCOMPARE(f.Platform.Messages->Texts(),
                  QStringList{QStringLiteral("Нельзя редактировать узел \"Все документы\".")});
@@ -319,7 +319,7 @@ private Q_SLOTS:
         } catch (const EDatabaseError&) {
             failed = true;
         }
-        QVERIFY(answer->Seen);
+        QVERIFY(answer->Answered());
         QVERIFY(failed);
         QVERIFY(lock);
         QVERIFY(!f.W().findChild<TfmGroup*>()); // the dialog was released
@@ -334,7 +334,7 @@ private Q_SLOTS:
         TGroupAnswer again;
         auto answer2 = AnswerGroup(again, QStringLiteral("После"));
         f.W().sbFolderAddClick(f.W().sbFolderAdd);
-        QVERIFY(answer2->Seen);
+        QVERIFY(answer2->Answered());
         QCOMPARE(f.Catalogue.Groups().size(), before.size() + 1);
     }
 };

@@ -6,7 +6,7 @@
 #include "ExchangeFixture.h"
 #include "catalog/Backup.h"
 #include "catalog/DatabaseError.h"
-#include "commands/CommandsFixture.h"
+#include "support/TestWindow.h"
 #include <QRandomGenerator>
 #include <QToolButton>
 #include <sys/stat.h>
@@ -104,7 +104,7 @@ void TBackupTest::hookBeforeFirstWrite() {
 }
 
 void TBackupTest::firstWriteOfRun() {
-    TCommandWindow f;
+    TTestWindow f;
     const int group = f.Catalogue.AddGroup(0, QStringLiteral("Папка"));
     f.Catalogue.AddDoc(group, QStringLiteral("А"), QStringLiteral("/tmp/a"));
     f.Catalogue.AddDoc(group, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
@@ -135,7 +135,7 @@ void TBackupTest::firstWriteOfRun() {
 }
 
 void TBackupTest::unwritableBackupFolder() {
-    TCommandWindow f;
+    TTestWindow f;
     f.Catalogue.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
     f.Catalogue.AddDoc(-1, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
     const QString db = f.Catalogue.DbDir();
@@ -259,7 +259,7 @@ void TBackupTest::restoreOverDamagedTables() {
 }
 
 void TBackupTest::restoreRefusedWhileOpen() {
-    TCommandWindow f;
+    TTestWindow f;
     f.Catalogue.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
     const QString db = f.Catalogue.DbDir();
     const QString stamp = Backup::Make(db);

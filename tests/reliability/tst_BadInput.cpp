@@ -6,10 +6,10 @@
 // or refused with nothing stored; nothing crashes and no file is changed behind the user's back.
 
 #include "app/Application.h"
-#include "commands/CommandsFixture.h"
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
+#include "support/TestWindow.h"
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
@@ -120,7 +120,7 @@ std::unique_ptr<TModalAnswer> Answer(TEntry& e) {
     });
 }
 
-struct TBadWindow : TCommandWindow {
+struct TBadWindow : TTestWindow {
     int Group = 0;
     QString File;
     TBadWindow() {
@@ -134,7 +134,7 @@ struct TBadWindow : TCommandWindow {
     void Add(TEntry& e) {
         auto answer = Answer(e);
         W().sbDocAddClick(W().sbDocAdd);
-        QVERIFY(answer->Seen);
+        QVERIFY(answer->Answered());
         QVERIFY(!answer->Left);
     }
     TListItem* ItemById(int id) const {
@@ -271,7 +271,7 @@ void TBadInputTest::textIsKeptAsTyped() {
             d->reject();
         });
         f.W().sbDocAddClick(f.W().sbDocEdit);
-        QVERIFY(answer.Seen);
+        QVERIFY(answer.Answered());
     }
     QCOMPARE(shownName, stored);
     QCOMPARE(shownNotes, notes);

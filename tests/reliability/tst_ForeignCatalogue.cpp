@@ -5,7 +5,7 @@
 
 #include "app/Application.h"
 #include "catalog/NativeFiles.h"
-#include "commands/CommandsFixture.h"
+#include "support/TestWindow.h"
 #include <QMimeData>
 #include <QTest>
 #include <QToolButton>
@@ -41,7 +41,7 @@ private Q_SLOTS:
     // The program starts on values it cannot read and writes nothing: such a Parent or
     // GroupID names no group, and a shortcut whose ID is out of range is listed and opens.
     void unreadableValuesNameNoGroup() {
-        TCommandWindow t;
+        TTestWindow t;
         const int top = t.Catalogue.AddGroup(0, "Верх");
         t.Catalogue.AddGroup(top, "Вложенная");
         const std::string groups = t.Catalogue.File("Group.db");
@@ -108,7 +108,7 @@ private Q_SLOTS:
     void foreignCatalogues() {
         QFETCH(QString, kind);
         QFETCH(bool, opens);
-        TCommandWindow t;
+        TTestWindow t;
         const int group = t.Catalogue.AddGroup(0, "Группа");
         t.Catalogue.AddDoc(group, "Первый", "/a");
         const std::string docs = t.Catalogue.File("Docs.db");

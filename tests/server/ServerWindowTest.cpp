@@ -5,8 +5,8 @@
 
 #include "app/LiveCatalogue.h"
 #include "catalog/Catalog.h"
-#include "commands/CommandsFixture.h"
 #include "support/PgServer.h"
+#include "support/TestWindow.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -97,7 +97,7 @@ private Q_SLOTS:
             auto g = Other("Group.db");
             AddGroup(*g, 0, "Общая папка");
         }
-        TCommandWindow t;
+        TTestWindow t;
         TfmMain& w = t.Open();
         if (fault.isEmpty()) {
             QVERIFY(!w.CatalogueFailed());
@@ -118,7 +118,7 @@ private Q_SLOTS:
     // group and shortcuts stay selected while they are there.
     void changesOfAnotherProgramShow() {
         NewCatalogue();
-        TCommandWindow t;
+        TTestWindow t;
         TfmMain& w = t.Open();
         QVERIFY(!w.CatalogueFailed());
         auto* live = w.findChild<TLiveCatalogue*>();
@@ -167,7 +167,7 @@ private Q_SLOTS:
     // again and shows the changes made since.
     void serverComesBack() {
         NewCatalogue();
-        TCommandWindow t;
+        TTestWindow t;
         TfmMain& w = t.Open();
         auto* live = w.findChild<TLiveCatalogue*>();
         QVERIFY(live);

@@ -37,25 +37,6 @@ public:
     }
 };
 
-// Runs step on the options dialog once it is shown modally; the dialog is then closed with
-// Cancel if the step left it open, so that a failing check never hangs the test.
-void WhenDialogShown(std::function<void(TfmOptions*)> step, bool* ran) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, step, ran] {
-        auto* dialog = qobject_cast<TfmOptions*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        step(dialog);
-        *ran = true;
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    poll->start();
-}
-
 QList<int> ImageIndexes(TfmMain* form) {
     QList<int> out;
     for (int i = 0; i < form->ListView->Count(); ++i)
@@ -72,10 +53,10 @@ class TOptionsTest : public QObject {
 
     // Opens the dialog through the main menu's handler and runs step on it.
     bool RunDialog(TfmMain* form, std::function<void(TfmOptions*)> step) {
-        bool ran = false;
-        WhenDialogShown(std::move(step), &ran);
+        // a dialog the step leaves open is cancelled, so that a failing check never hangs the test
+        TModalAnswer answer([&step](TfmOptions* dialog) { step(dialog); });
         form->mmOptionsClick(form->mmOptions);
-        return ran;
+        return answer.Answered();
     }
 
 private Q_SLOTS:
@@ -274,7 +255,7 @@ private Q_SLOTS:
         F.Configure = [](TTestPlatform& p) { p.Shell = std::make_shared<TCountingShell>(); };
         TfmMain* form = F.CreateShown(TPlatformFamilyKind::Win9x);
         QVERIFY(form);
-        auto* shell = static_cast<TCountingShell*>(F.Platform->Shell.get());
+        auto* shell = static_cast<TCountingShell*>(F.Test->Platform.Shell.get());
         form->FShowResources = true;
         form->FSoundUse = true;
         form->FSound = 2;
@@ -359,7 +340,7 @@ private Q_SLOTS:
         QVERIFY(form);
         QCOMPARE(form->FShowIcon, before);
         QCOMPARE(form->ListView->Count(), 2);
-        auto* shell = static_cast<TCountingShell*>(F.Platform->Shell.get());
+        auto* shell = static_cast<TCountingShell*>(F.Test->Platform.Shell.get());
         shell->IconQueries = 0;
         QVERIFY(RunDialog(form, [&](TfmOptions* d) {
             QCOMPARE(d->cbShowIcon->isChecked(), before);

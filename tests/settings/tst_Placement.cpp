@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's placement in section "TfmMain": the keys written for a known geometry, the
 // restore at the first activation and its rules.
-#include "catalog/IniFile.h"
 #include "app/Placement.h"
+#include "catalog/IniFile.h"
 #include "settings/SettingsFixture.h"
 #include <QGuiApplication>
 #include <QScreen>
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(!form->FormPlacement->Active);
         form->FormPlacement->SaveFormPlacement();
         QVERIFY(!QFile::exists(F.IniName()));
-        F.Form.reset(); // destruction before the first activation saves nothing either
+        F.Test->Window.reset(); // destruction before the first activation saves nothing either
         QVERIFY(!QFile::exists(F.IniName()));
     }
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
         TfmMain* form = F.CreateShown();
         QVERIFY(form);
         PlaceFrame(form, Known);
-        F.Form.reset();
+        F.Test->Window.reset();
         const TIniFile ini(F.IniName());
         QCOMPARE(ini.ReadInteger("TfmMain", "Visible", -1), 1);
         QCOMPARE(ini.ReadString("TfmMain", "NormPos", {}), Edges(Known));

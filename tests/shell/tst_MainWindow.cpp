@@ -8,7 +8,7 @@
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
-#include "support/TestSupport.h"
+#include "support/TestWindow.h"
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -24,88 +24,35 @@
 #include <QToolButton>
 #include <memory>
 
-namespace {
-
-// Closes every modal window that opens (a dialog of a command) and records its name.
-class TModalCloser : public QObject {
-public:
-    QStringList Seen;
-    TModalCloser() {
-        FPoll.setInterval(10);
-        connect(&FPoll, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            Seen << modal->objectName();
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        });
-        FPoll.start();
-    }
-
-private:
-    QTimer FPoll;
-};
-
-QString ReadFile(const QString& name) {
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
-}
-
-void WriteFile(const QString& name, const QByteArray& text) {
-    QFile f(name);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-
-} // namespace
-
 class TMainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TTestCatalogue> FCatalogue;
-    std::unique_ptr<TTestPlatform> FPlatform;
-    std::unique_ptr<TfmMain> FForm;
+    std::unique_ptr<TTestWindow> F;
 
     // A catalogue with one group and one shortcut; the window created on it.
     TfmMain* Create(TPlatformFamilyKind family = TPlatformFamilyKind::Other,
-                    const QByteArray& ini = QByteArray()) {
-        TSession::Default().Reset();
-        FCatalogue = std::make_unique<TTestCatalogue>();
-        const int group = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
-        FCatalogue->AddDoc(group, QStringLiteral("Отчёт"), FCatalogue->Path());
+                    const QByteArray& ini = QByteArray(), bool shown = false) {
+        F = std::make_unique<TTestWindow>(family);
+        const int group = F->Catalogue.AddGroup(0, QStringLiteral("Письма"));
+        F->Catalogue.AddDoc(group, QStringLiteral("Отчёт"), F->Catalogue.Path());
         if (!ini.isEmpty())
-            WriteFile(FCatalogue->Path() + QStringLiteral("/Ferlax.ini"), ini);
-        FPlatform = std::make_unique<TTestPlatform>(family);
-        FForm = std::make_unique<TfmMain>(FPlatform->Services());
-        return FForm.get();
+            F->WriteIni(ini);
+        return shown ? F->OpenShown() : &F->Open();
     }
     // Shows the window and waits for its first activation.
     TfmMain* CreateShown(const QByteArray& ini = QByteArray()) {
-        TfmMain* form = Create(TPlatformFamilyKind::Other, ini);
-        form->show();
-        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
-            return nullptr;
-        return form;
+        return Create(TPlatformFamilyKind::Other, ini, true);
     }
-    QString Ini() const { return ReadFile(FCatalogue->Path() + QStringLiteral("/Ferlax.ini")); }
+    QString Ini() const { return F->ReadIni(); }
 
 private Q_SLOTS:
-    void cleanup() {
-        FForm.reset();
-        FPlatform.reset();
-        FCatalogue.reset();
-    }
+    void cleanup() { F.reset(); }
 
     void creationBeforeShow() {
         TfmMain* form = Create(TPlatformFamilyKind::Other,
                                "[Options]\nConfirmExit=1\nAutoExpandTree=1\nListState=3\n");
         // FormCreate: the working folder, the open tables, the tree with the group
-        QCOMPARE(form->FAppDir, FCatalogue->Path());
+        QCOMPARE(form->FAppDir, F->Catalogue.Path());
         QVERIFY(!form->CatalogueFailed());
         QVERIFY(form->taGroup && form->taGroup->Active());
         QVERIFY(form->taDocs && form->taDocs->Active());
@@ -114,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(form->TreeView->Selected(), form->TreeView->FirstNode());
         QVERIFY(form->FirstActivate);
         QVERIFY(form->FormPlacement);
-        QCOMPARE(form->FormPlacement->IniFileName, FCatalogue->Path() + "/Ferlax.ini");
+        QCOMPARE(form->FormPlacement->IniFileName, F->Catalogue.Path() + "/Ferlax.ini");
         QVERIFY(form->Timer->isActive());
         QCOMPARE(form->Timer->interval(), 1000);
         QVERIFY(form->acceptDrops());
@@ -123,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(!form->FAutoExpandTree);
         QCOMPARE(form->ListView->Tag, 0);
         QVERIFY(!form->isVisible());
-        QVERIFY(FPlatform->Messages->Log.isEmpty());
+        QVERIFY(F->Platform.Messages->Log.isEmpty());
     }
 
     void firstActivationOnce() {
@@ -137,9 +84,9 @@ private Q_SLOTS:
         QCOMPARE(form->ListView->ViewStyle(), TViewStyle::vsReport);
         QVERIFY(form->TreeView->FirstNode()->Text() == QStringLiteral("Все документы"));
         QCOMPARE(form->ListView->Count(), 1);
-        QCOMPARE(FPlatform->Taskbar->Calls, 1);
+        QCOMPARE(F->Platform.Taskbar->Calls, 1);
         // later activations change nothing
-        WriteFile(FCatalogue->Path() + "/Ferlax.ini", "[Options]\nConfirmExit=0\nListState=1\n");
+        F->WriteIni("[Options]\nConfirmExit=0\nListState=1\n");
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(form, &activate);
         form->FormActivate(form);
@@ -359,7 +306,7 @@ private Q_SLOTS:
         TfmMain* form = CreateShown();
         QVERIFY(form);
         form->ListView->Item(0)->SetSelected(true);
-        FPlatform->Messages->DefaultAnswer = false;
+        F->Platform.Messages->DefaultAnswer = false;
         // the key reaches the focused control after the preview
         int reached = 0;
         struct TCounter : QObject {
@@ -373,11 +320,11 @@ private Q_SLOTS:
             }
         } counter(&reached, key);
         form->TreeView->installEventFilter(&counter);
-        TModalCloser closer;
+        TModalAnswer closer(TModal::AnyNumber);
         QTest::keyClick(form->TreeView, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTest::qWait(30);
         QStringList effects = closer.Seen;
-        effects << FPlatform->Messages->Texts();
+        effects << F->Platform.Messages->Texts();
         if (effect.isEmpty())
             QCOMPARE(effects, QStringList());
         else
@@ -392,18 +339,18 @@ private Q_SLOTS:
         QDialog other(form);
         other.show();
         QTest::keyClick(&other, Qt::Key_Delete, Qt::ControlModifier);
-        QVERIFY(FPlatform->Messages->Log.isEmpty());
+        QVERIFY(F->Platform.Messages->Log.isEmpty());
     }
 
     void closeDeclinedKeepsRunning() {
         TfmMain* form = CreateShown("[Options]\nConfirmExit=1\n");
         QVERIFY(form);
         QVERIFY(form->FConfirmExit);
-        FPlatform->Messages->Answers = {false};
+        F->Platform.Messages->Answers = {false};
         QVERIFY(!form->close());
-        QCOMPARE(FPlatform->Messages->Log.size(), 1);
-        QCOMPARE(FPlatform->Messages->Log[0].Kind, QStringLiteral("question"));
-        QCOMPARE(FPlatform->Messages->Log[0].Text, QStringLiteral("Завершить работу программы?"));
+        QCOMPARE(F->Platform.Messages->Log.size(), 1);
+        QCOMPARE(F->Platform.Messages->Log[0].Kind, QStringLiteral("question"));
+        QCOMPARE(F->Platform.Messages->Log[0].Text, QStringLiteral("Завершить работу программы?"));
         QVERIFY(form->isVisible());
         QVERIFY(form->Timer->isActive());
         // the placement is saved, the options are not written
@@ -423,9 +370,9 @@ private Q_SLOTS:
         QFETCH(int, questions);
         TfmMain* form = CreateShown(ini);
         QVERIFY(form);
-        FPlatform->Messages->Answers = {true};
+        F->Platform.Messages->Answers = {true};
         form->mmExit->trigger();
-        QCOMPARE(FPlatform->Messages->Log.size(), questions);
+        QCOMPARE(F->Platform.Messages->Log.size(), questions);
         QVERIFY(!form->isVisible());
         QVERIFY(!form->Timer->isActive());
         const QString text = Ini();
@@ -438,12 +385,12 @@ private Q_SLOTS:
         QVERIFY(form);
         form->ListView->Tag = 2;
         form->SessionEnding();
-        QVERIFY(FPlatform->Messages->Log.isEmpty());
+        QVERIFY(F->Platform.Messages->Log.isEmpty());
         const QString ini = Ini();
         QVERIFY2(ini.contains(QStringLiteral("[TfmMain]")), qPrintable(ini));
         QVERIFY2(ini.contains(QStringLiteral("ListState=2")), qPrintable(ini));
         QVERIFY(form->close());
-        QVERIFY(FPlatform->Messages->Log.isEmpty());
+        QVERIFY(F->Platform.Messages->Log.isEmpty());
     }
 
     void mainMenu() {
@@ -524,7 +471,7 @@ private Q_SLOTS:
         QFETCH(QString, dialog);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        TModalCloser closer;
+        TModalAnswer closer(TModal::AnyNumber);
         auto* action = form->PopupMenuTray->findChild<QAction*>(item);
         if (!action)
             action = form->findChild<QAction*>(item);
@@ -537,18 +484,18 @@ private Q_SLOTS:
         TfmMain* form = CreateShown("[Options]\nConfirmExit=1\n");
         QVERIFY(form);
         // "Закрыть" asks like every close request
-        FPlatform->Messages->Answers = {false};
+        F->Platform.Messages->Answers = {false};
         form->pmTrayClose->trigger();
-        QCOMPARE(FPlatform->Messages->Texts(), QStringList{"Завершить работу программы?"});
+        QCOMPARE(F->Platform.Messages->Texts(), QStringList{"Завершить работу программы?"});
         QVERIFY(form->isVisible());
         // "Восстановить" shows a hidden window again and keeps the taskbar button hidden
         form->hide();
-        const int hints = FPlatform->Taskbar->Calls;
+        const int hints = F->Platform.Taskbar->Calls;
         form->pmTrayOpen->trigger();
         QVERIFY(form->isVisible());
         QVERIFY(!form->isMinimized());
         QVERIFY(!form->MinimizedToTray());
-        QCOMPARE(FPlatform->Taskbar->Calls, hints + 1);
+        QCOMPARE(F->Platform.Taskbar->Calls, hints + 1);
     }
 
     // Under an open dialog the tray menu only restores: its other items are off, and triggered

@@ -8,7 +8,7 @@
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
-#include "support/TestSupport.h"
+#include "support/TestWindow.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -150,21 +150,11 @@ class TThemesTest : public QObject {
     // Runs the command and checks the contrast of the dialog it opens before closing it.
     void CheckDialog(const std::function<void()>& command, QStringList& failures,
                      QStringList& seen) {
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
+        TModalAnswer answer([&](QWidget* modal) {
             seen << modal->objectName();
             failures << Failures(modal);
             Keep(modal);
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
         });
-        poll.start();
         command();
         QTest::qWait(20);
     }
