@@ -67,7 +67,8 @@ TfmMain::~TfmMain() {
 void TfmMain::FormCreate(QObject*) {
     // The application's minimize and restore reach AppMinimize and AppRestore through
     // changeEvent; the taskbar button is kept hidden before every show (showEvent).
-    // The working folder at start is the base of the catalogue and the settings file; a folder whose name is not valid UTF-8 is reached through a path that names it exactly.
+    // The working folder at start is the base of the catalogue and the settings file; a folder
+    // whose name is not valid UTF-8 is reached through a path that names it exactly.
     FAppDir = NativeFiles::CurrentDir();
     // The tables are opened before anything shows them; a failure has told the user and ends
     // the program.
@@ -193,7 +194,7 @@ void TfmMain::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
 }
 
 void TfmMain::ShowClock() {
-    const QDateTime now = ClockSource ? ClockSource() : QDateTime::currentDateTime();
+    const QDateTime now = FClockSource ? FClockSource() : QDateTime::currentDateTime();
     const int before = StatusBar->NeededWidth(2);
     StatusBar->SetPanelText(2, now.toString(QStringLiteral("dd.MM.yyyy   HH:mm:ss")));
     if (StatusBar->NeededWidth(2) != before)

@@ -23,9 +23,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
                     dialog->accept();
             });
             edits.push_back(TimeMs([&] {
-                w->sbDocAddClick(w->sbDocEdit);
+                w->sbDocAddClick(w->findChild<QToolButton*>(QStringLiteral("sbDocEdit")));
                 QApplication::processEvents();
             }));
         }

@@ -79,7 +79,7 @@ void TDocListTest::imageLists() {
     w.FShowIcon = icons;
     w.LoadDocList();
 
-    QCOMPARE(w.ListView->Count(), rows);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Count(), rows);
     const int images = rows == 0 ? 0 : (icons ? rows : 1);
     QCOMPARE(w.ImageListLarge.Count(), images);
     QCOMPARE(w.ImageListSmall.Count(), images);
@@ -87,7 +87,7 @@ void TDocListTest::imageLists() {
         return;
     QCOMPARE(t.Captions(), (QStringList{"a", "b", "c"}));
     for (int i = 0; i < rows; ++i) {
-        TListItem* item = w.ListView->Item(i);
+        TListItem* item = ChildOf<TShortcutListView>(w, "ListView")->Item(i);
         const int k = item->StateIndex - 1; // the row's position in ID order
         QCOMPARE(item->Caption(), names[k]);
         QCOMPARE(item->SubItems, (QStringList{"n" + names[k], paths[k]}));
@@ -118,22 +118,22 @@ void TDocListTest::refillSelectsNothingAndEndsOnLastRow() {
     t.Catalogue.AddDoc(2, "v", "/v");
     TfmMain& w = t.Open();
     t.SelectGroup(1);
-    QCOMPARE(w.ListView->Count(), 3);
-    w.ListView->Item(0)->SetSelected(true);
-    w.ListView->Item(2)->SetSelected(true);
-    w.ListViewChange(w.ListView, nullptr);
-    QVERIFY(!w.lblPath->text().isEmpty());
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Count(), 3);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(2)->SetSelected(true);
+    w.ListViewChange(ChildOf<TShortcutListView>(w, "ListView"), nullptr);
+    QVERIFY(!ChildOf<QLabel>(w, "lblPath")->text().isEmpty());
 
     w.LoadDocList();
-    QCOMPARE(w.ListView->Count(), 3);
-    QCOMPARE(w.ListView->SelCount(), 0);
-    QVERIFY(!w.ListView->Selected());
-    QCOMPARE(w.lblPath->text(), QString());
-    QCOMPARE(w.lblNotes->text(), QString());
-    QCOMPARE(w.lblPath->toolTip(), QString());
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Count(), 3);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->SelCount(), 0);
+    QVERIFY(!ChildOf<TShortcutListView>(w, "ListView")->Selected());
+    QCOMPARE(ChildOf<QLabel>(w, "lblPath")->text(), QString());
+    QCOMPARE(ChildOf<QLabel>(w, "lblNotes")->text(), QString());
+    QCOMPARE(ChildOf<QLabel>(w, "lblPath")->toolTip(), QString());
     QVERIFY(w.taDocs->Eof());
     QCOMPARE(CurrentId(w.taDocs), lastOfG);
-    QVERIFY(!w.ListView->isHidden());
+    QVERIFY(!ChildOf<TShortcutListView>(w, "ListView")->isHidden());
 }
 
 void TDocListTest::changeShowsFirstSelectedAsPlainText() {
@@ -145,16 +145,16 @@ void TDocListTest::changeShowsFirstSelectedAsPlainText() {
     const int id = t.Catalogue.AddDoc(-1, "a", path, notes);
     TfmMain& w = t.Open();
     QCOMPARE(t.Captions(), (QStringList{"a", "b", "c"}));
-    w.ListView->Item(2)->SetSelected(true);
-    w.ListView->Item(0)->SetSelected(true);
-    w.ListViewChange(w.ListView, nullptr);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(2)->SetSelected(true);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
+    w.ListViewChange(ChildOf<TShortcutListView>(w, "ListView"), nullptr);
 
-    QCOMPARE(w.lblPath->text(), path);
-    QCOMPARE(w.lblNotes->text(), notes);
-    QCOMPARE(w.lblPath->textFormat(), Qt::PlainText);
-    QCOMPARE(w.lblNotes->textFormat(), Qt::PlainText);
-    QCOMPARE(ShownToolTip(w.lblPath->toolTip()), path);
-    QCOMPARE(ShownToolTip(w.lblNotes->toolTip()), notes);
+    QCOMPARE(ChildOf<QLabel>(w, "lblPath")->text(), path);
+    QCOMPARE(ChildOf<QLabel>(w, "lblNotes")->text(), notes);
+    QCOMPARE(ChildOf<QLabel>(w, "lblPath")->textFormat(), Qt::PlainText);
+    QCOMPARE(ChildOf<QLabel>(w, "lblNotes")->textFormat(), Qt::PlainText);
+    QCOMPARE(ShownToolTip(ChildOf<QLabel>(w, "lblPath")->toolTip()), path);
+    QCOMPARE(ShownToolTip(ChildOf<QLabel>(w, "lblNotes")->toolTip()), notes);
     QCOMPARE(CurrentId(w.taDocs), id);
 }
 
@@ -178,16 +178,18 @@ void TDocListTest::viewStyles() {
     QFETCH(int, style);
     TTestWindow t;
     TfmMain& w = t.Open();
-    QToolButton* const buttons[] = {w.sbCompShow1, w.sbCompShow2, w.sbCompShow3, w.sbCompShow4};
+    QToolButton* const buttons[] = {
+        ChildOf<QToolButton>(w, "sbCompShow1"), ChildOf<QToolButton>(w, "sbCompShow2"),
+        ChildOf<QToolButton>(w, "sbCompShow3"), ChildOf<QToolButton>(w, "sbCompShow4")};
     // Start from the small-icon view.
-    w.ListView->Tag = 1;
+    ChildOf<TShortcutListView>(w, "ListView")->Tag = 1;
     w.sbCompShow1Click(nullptr);
-    QCOMPARE(w.ListView->ViewStyle(), TViewStyle::vsSmallIcon);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->ViewStyle(), TViewStyle::vsSmallIcon);
 
-    w.ListView->Tag = tag;
+    ChildOf<TShortcutListView>(w, "ListView")->Tag = tag;
     w.sbCompShow1Click(sender < 0 ? nullptr : buttons[sender]);
-    QCOMPARE(int(w.ListView->ViewStyle()), style);
-    QCOMPARE(w.ListView->Tag, sender < 0 ? tag : sender);
+    QCOMPARE(int(ChildOf<TShortcutListView>(w, "ListView")->ViewStyle()), style);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Tag, sender < 0 ? tag : sender);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(buttons[i]->isChecked(), i == style);
 }
@@ -227,9 +229,9 @@ void TDocListTest::doubleClick() {
     TfmMain& w = t.Open();
     t.Platform.Shell->Result = TOpenResult(result);
     // Both selected, the later one in display order first: only "a" is opened.
-    w.ListView->Item(1)->SetSelected(true);
-    w.ListView->Item(0)->SetSelected(true);
-    w.ListViewDblClick(w.ListView);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(1)->SetSelected(true);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
+    w.ListViewDblClick(ChildOf<TShortcutListView>(w, "ListView"));
 
     QCOMPARE(t.Platform.Shell->Opened, QStringList{path});
     QCOMPARE(t.Platform.Shell->WorkDirs, QStringList{workDir});
@@ -243,8 +245,8 @@ void TDocListTest::doubleClick() {
     }
 
     // With nothing selected a double click does nothing.
-    w.ListView->ClearSelection();
-    w.ListViewDblClick(w.ListView);
+    ChildOf<TShortcutListView>(w, "ListView")->ClearSelection();
+    w.ListViewDblClick(ChildOf<TShortcutListView>(w, "ListView"));
     QCOMPARE(t.Platform.Shell->Opened.size(), 1);
 }
 

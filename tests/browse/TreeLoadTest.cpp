@@ -98,7 +98,7 @@ void TTreeLoadTest::loadsShape() {
         t.Catalogue.AddGroup(parents.last(), row.mid(colon + 1));
     }
     TfmMain& w = t.Open();
-    TGroupTreeView* tree = w.TreeView;
+    TGroupTreeView* tree = ChildOf<TGroupTreeView>(w, "TreeView");
 
     QCOMPARE(GroupShape(tree), shape);
     TTreeNode* root = tree->FirstNode();
@@ -129,8 +129,9 @@ void TTreeLoadTest::rootAloneListsAll() {
     t.Catalogue.AddDoc(-1, "one");
     t.Catalogue.AddDoc(7, "two");
     TfmMain& w = t.Open();
-    QCOMPARE(w.TreeView->NodeCount(), 1);
-    QCOMPARE(w.TreeView->Selected(), w.TreeView->FirstNode());
+    QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->NodeCount(), 1);
+    QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected(),
+             ChildOf<TGroupTreeView>(w, "TreeView")->FirstNode());
     QVERIFY(!w.taDocs->Filtered());
     QCOMPARE(CaptionSet(t), (QSet<QString>{"one", "two"}));
 }
@@ -186,7 +187,7 @@ void TTreeLoadTest::hiddenTreeIgnoresSelection() {
     t.SelectGroup(3);
     QCOMPARE(t.Captions(), QStringList{"inC"});
 
-    w.TreeView->hide();
+    ChildOf<TGroupTreeView>(w, "TreeView")->hide();
     t.SelectGroup(1);
     QCOMPARE(t.Captions(), QStringList{"inC"});
     QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = 3"));
@@ -206,9 +207,9 @@ void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
     QCOMPARE(t.Captions(), QStringList{"inE"});
 
     w.sbFolderZoomOutClick(nullptr);
-    QCOMPARE(w.TreeView->Selected(), t.NodeById(1));
+    QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected(), t.NodeById(1));
     QVERIFY(!t.NodeById(1)->isExpanded());
-    QVERIFY(!w.TreeView->isHidden());
+    QVERIFY(!ChildOf<TGroupTreeView>(w, "TreeView")->isHidden());
     QCOMPARE(t.Captions(), QStringList{"inA"});
     QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = 1"));
     QCOMPARE(CurrentId(w.taGroup), 1);
@@ -233,9 +234,9 @@ void TTreeLoadTest::expandKeepsSelectionAndList() {
     TfmMain& w = t.Open();
     if (group != 0)
         t.SelectGroup(group);
-    w.ListView->Item(0)->SetSelected(true);
-    TListItem* item = w.ListView->Item(0);
-    TTreeNode* selected = w.TreeView->Selected();
+    ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
+    TListItem* item = ChildOf<TShortcutListView>(w, "ListView")->Item(0);
+    TTreeNode* selected = ChildOf<TGroupTreeView>(w, "TreeView")->Selected();
 
     if (collapse) {
         w.sbFolderZoomInClick(nullptr);
@@ -245,10 +246,10 @@ void TTreeLoadTest::expandKeepsSelectionAndList() {
         w.sbFolderZoomInClick(nullptr);
         QVERIFY(t.NodeById(1)->isExpanded());
     }
-    QVERIFY(!w.TreeView->isHidden());
-    QCOMPARE(w.TreeView->Selected(), selected);
+    QVERIFY(!ChildOf<TGroupTreeView>(w, "TreeView")->isHidden());
+    QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected(), selected);
     // Not refilled: the same item, still selected.
-    QCOMPARE(w.ListView->Item(0), item);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Item(0), item);
     QVERIFY(item->Selected());
 }
 
@@ -275,7 +276,7 @@ void TTreeLoadTest::deepChain() {
     TfmMain& w = t.Open();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    TGroupTreeView* tree = w.TreeView;
+    TGroupTreeView* tree = ChildOf<TGroupTreeView>(w, "TreeView");
     QCOMPARE(tree->NodeCount(), Depth + 1);
 
     w.sbFolderZoomInClick(nullptr);
@@ -285,7 +286,7 @@ void TTreeLoadTest::deepChain() {
     // Group N lies N - 1 levels below the top level.
     QVERIFY(t.NodeById(Limit)->isExpanded());
     QVERIFY(!t.NodeById(Limit + 1)->isExpanded());
-    QCOMPARE(w.StatusBar->Panel(0).Text,
+    QCOMPARE(ChildOf<TStatusBar>(w, "StatusBar")->Panel(0).Text,
              QStringLiteral("Группы глубже %1 уровней не раскрываются").arg(Limit));
     // The user's own expansion of the node at the limit is refused the same way.
     t.NodeById(Limit + 1)->setExpanded(true);
@@ -334,17 +335,23 @@ void TTreeLoadTest::narrowPaneClipsButtons() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     if (treeWidth > 0) {
-        w.Splitter1->setSizes({treeWidth, w.Splitter1->width() - treeWidth});
+        ChildOf<QSplitter>(w, "Splitter1")
+            ->setSizes({treeWidth, ChildOf<QSplitter>(w, "Splitter1")->width() - treeWidth});
     } else {
         w.setMinimumWidth(0);
         w.resize(200, w.height());
     }
     QCoreApplication::processEvents();
     for (const QList<QToolButton*>& row :
-         {QList<QToolButton*>{w.sbFolderZoomIn, w.sbFolderZoomOut, w.sbFolderAdd, w.sbFolderDel,
-                              w.sbFolderEdit, w.sbFolderMove},
-          QList<QToolButton*>{w.sbDocAdd, w.sbDocDel, w.sbDocEdit, w.sbDocMove, w.sbCompShow1,
-                              w.sbCompShow2, w.sbCompShow3, w.sbCompShow4}}) {
+         {QList<QToolButton*>{
+              ChildOf<QToolButton>(w, "sbFolderZoomIn"), ChildOf<QToolButton>(w, "sbFolderZoomOut"),
+              ChildOf<QToolButton>(w, "sbFolderAdd"), ChildOf<QToolButton>(w, "sbFolderDel"),
+              ChildOf<QToolButton>(w, "sbFolderEdit"), ChildOf<QToolButton>(w, "sbFolderMove")},
+          QList<QToolButton*>{
+              ChildOf<QToolButton>(w, "sbDocAdd"), ChildOf<QToolButton>(w, "sbDocDel"),
+              ChildOf<QToolButton>(w, "sbDocEdit"), ChildOf<QToolButton>(w, "sbDocMove"),
+              ChildOf<QToolButton>(w, "sbCompShow1"), ChildOf<QToolButton>(w, "sbCompShow2"),
+              ChildOf<QToolButton>(w, "sbCompShow3"), ChildOf<QToolButton>(w, "sbCompShow4")}}) {
         int right = INT_MIN;
         for (QToolButton* b : row) {
             QCOMPARE(b->size(), QSize(25, 25));
@@ -354,8 +361,9 @@ void TTreeLoadTest::narrowPaneClipsButtons() {
         }
     }
     // The tree row is wider than the pane: its end is cut off by the pane, not drawn beside it.
-    const QRect pane(w.pTree->mapTo(&w, QPoint(0, 0)), w.pTree->size());
-    const QWidget* area = w.sbFolderMove->parentWidget()->parentWidget();
+    const QRect pane(ChildOf<QWidget>(w, "pTree")->mapTo(&w, QPoint(0, 0)),
+                     ChildOf<QWidget>(w, "pTree")->size());
+    const QWidget* area = ChildOf<QToolButton>(w, "sbFolderMove")->parentWidget()->parentWidget();
     const QRect shown(area->mapTo(&w, QPoint(0, 0)), area->size());
     QVERIFY(pane.contains(shown));
 }

@@ -112,7 +112,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Новый");
         const QString notes = QStringLiteral("строка 1\nстрока 2");
         auto answer = AnswerDocs(a, &name, &f.FileB, &notes);
-        f.W().sbDocAddClick(f.W().sbDocAdd);
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocAdd"));
         QVERIFY(answer->Answered());
         QCOMPARE(answer->ObjectName(), QStringLiteral("fmDocs"));
         QVERIFY(!answer->Left);
@@ -130,8 +130,8 @@ private Q_SLOTS:
         QCOMPARE(added.Notes, notes);
         QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
         QVERIFY(f.Captions().contains(name));
-        QCOMPARE(f.W().ListView->Count(), underRoot ? 6 : 4);
-        QCOMPARE(f.W().ListView->SelCount(), 0); // refilled
+        QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->Count(), underRoot ? 6 : 4);
+        QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->SelCount(), 0); // refilled
     }
 
     void cancelledCommandsStoreNothing_data() {
@@ -151,11 +151,13 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Забыть");
         const QString notes = QStringLiteral("не сохранять");
         auto answer = AnswerDocs(a, &name, &f.FileA, &notes);
-        f.W().sbDocAddClick(mode == 0 ? f.W().sbDocAdd : f.W().sbDocEdit);
+        f.W().sbDocAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbDocAdd")
+                                      : ChildOf<QToolButton>(f.W(), "sbDocEdit"));
         QVERIFY(answer->Answered());
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
         QCOMPARE(f.Captions(), captions);
-        QCOMPARE(f.W().ListView->SelCount(), 1); // the list was not rebuilt
+        QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->SelCount(),
+                 1); // the list was not rebuilt
         QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
         // The table is sound afterwards: a move does not store the dropped change either.
         f.W().taDocs->First();
@@ -170,7 +172,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("B2");
         const QString notes = QStringLiteral("новая");
         auto answer = AnswerDocs(a, &name, &f.FileA, &notes);
-        f.W().sbDocAddClick(f.W().sbDocEdit);
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
         QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("B"));
         QCOMPARE(a.ShownPath, QLatin1Char('"') + f.FileB + QLatin1Char('"'));
@@ -194,11 +196,11 @@ private Q_SLOTS:
     void editWithNothingSelected() {
         TFixture f;
         f.SelectGroup(f.Work);
-        QCOMPARE(f.W().ListView->SelCount(), 0);
+        QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->SelCount(), 0);
         TDocAnswer a;
         const QString name = QStringLiteral("C2");
         auto answer = AnswerDocs(a, &name);
-        f.W().sbDocAddClick(f.W().sbDocEdit);
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
         QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("C"));
         const auto rows = f.Catalogue.Docs();
@@ -222,7 +224,7 @@ private Q_SLOTS:
         TFixture f;
         if (emptyList) {
             f.SelectGroup(f.Empty);
-            QCOMPARE(f.W().ListView->Count(), 0);
+            QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->Count(), 0);
         } else {
             f.SelectGroup(f.Work);
             f.SelectItems({QStringLiteral("A"), QStringLiteral("C")});
@@ -230,7 +232,7 @@ private Q_SLOTS:
         const auto before = f.Catalogue.Docs();
         TDocAnswer a;
         auto answer = AnswerDocs(a);
-        f.W().sbDocAddClick(f.W().sbDocEdit);
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
         QCoreApplication::processEvents();
         QVERIFY(answer->NoneCame());
         answer.reset();
@@ -252,7 +254,7 @@ private Q_SLOTS:
         f.SelectRoot();
         f.SelectItems({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("R")});
         f.Platform.Messages->Answers = {yes};
-        f.W().sbDocDelClick(f.W().sbDocDel);
+        f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
         QCOMPARE(f.Platform.Messages->Texts(),
                  QStringList{QStringLiteral("Вы действительно хотите удалить выделенные ярлыки?")});
         QCOMPARE(f.Platform.Messages->Log.first().Kind, QStringLiteral("question"));
@@ -264,13 +266,13 @@ private Q_SLOTS:
         } else {
             QCOMPARE(rows.size(), size_t(5));
             QCOMPARE(f.Captions().size(), 5);
-            QCOMPARE(f.W().ListView->SelCount(), 3);
+            QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->SelCount(), 3);
         }
     }
 
     void deleteWithNothingSelectedAsksNothing() {
         TFixture f;
-        f.W().sbDocDelClick(f.W().sbDocDel);
+        f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
         QVERIFY(f.Platform.Messages->Log.isEmpty());
         QCOMPARE(f.Catalogue.Docs().size(), size_t(5));
     }
@@ -295,7 +297,8 @@ private Q_SLOTS:
         TDocAnswer a;
         auto answer = AnswerDocs(a);
         // The command runs from an event, so the error leaves through the application's report.
-        QTimer::singleShot(0, &f.W(), [&f] { f.W().sbDocAddClick(f.W().sbDocEdit); });
+        QTimer::singleShot(0, &f.W(),
+                           [&f] { f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit")); });
         QCoreApplication::processEvents();
         QVERIFY(answer->NoneCame());
         answer.reset();
@@ -336,7 +339,8 @@ private Q_SLOTS:
         auto answer = AnswerDocs(a, &name, &f.FileA);
         bool failed = false;
         try {
-            f.W().sbDocAddClick(mode == 0 ? f.W().sbDocAdd : f.W().sbDocEdit);
+            f.W().sbDocAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbDocAdd")
+                                          : ChildOf<QToolButton>(f.W(), "sbDocEdit"));
         } catch (const EDatabaseError&) {
             failed = true;
         }
@@ -355,7 +359,7 @@ private Q_SLOTS:
         // And the next command stores its row.
         TDocAnswer again;
         auto answer2 = AnswerDocs(again, &name, &f.FileA);
-        f.W().sbDocAddClick(f.W().sbDocAdd);
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocAdd"));
         QVERIFY(answer2->Answered());
         // stored for good, not only seen by the program's own connection
         QCOMPARE(f.Catalogue.Docs().size(), before.size() + 1);

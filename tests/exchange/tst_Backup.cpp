@@ -116,7 +116,7 @@ void TBackupTest::firstWriteOfRun() {
     QVERIFY(BackupFolders(db).isEmpty()); // starting and browsing write nothing
 
     f.SelectItems({QStringLiteral("А")});
-    f.W().sbDocDelClick(f.W().sbDocDel);
+    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
     const QStringList folders = BackupFolders(db);
     QCOMPARE(folders.size(), 1);
     QVERIFY(Backup::IsStamp(folders[0]));
@@ -127,7 +127,7 @@ void TBackupTest::firstWriteOfRun() {
 
     // One backup a run: later writes make none.
     f.SelectItems({QStringLiteral("Б")});
-    f.W().sbDocDelClick(f.W().sbDocDel);
+    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
     QCOMPARE(BackupFolders(db), folders);
     QCoreApplication::processEvents();
     for (const TRecordedMessage& m : f.Platform.Messages->Log)
@@ -155,7 +155,7 @@ void TBackupTest::unwritableBackupFolder() {
         return out;
     };
     f.SelectItems({QStringLiteral("А")});
-    f.W().sbDocDelClick(f.W().sbDocDel);
+    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
     // The write is done, and the failed copy is reported once the command is over.
     QCOMPARE(f.Catalogue.Docs().size(), size_t(1));
     QTRY_COMPARE(errors().size(), 1);
@@ -166,7 +166,7 @@ void TBackupTest::unwritableBackupFolder() {
     QCOMPARE(BackupFolders(db), QStringList());
 
     f.SelectItems({QStringLiteral("Б")});
-    f.W().sbDocDelClick(f.W().sbDocDel);
+    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
     QCOMPARE(f.Catalogue.Docs().size(), size_t(0));
     QTest::qWait(50);
     QCOMPARE(errors().size(), 1); // reported once

@@ -187,7 +187,7 @@ private Q_SLOTS:
         f.SelectItems({QStringLiteral("План")});
         const auto groups = f.DocGroups();
         std::unique_ptr<QMimeData> items(f.ListDragData());
-        QWidget* list = f.W().ListView->ActiveView()->viewport();
+        QWidget* list = ChildOf<TShortcutListView>(f.W(), "ListView")->ActiveView()->viewport();
         QVERIFY(!SendDrop(list, items.get(), QPoint(5, 5)));
         std::unique_ptr<QMimeData> node(f.TreeDragData());
         QVERIFY(!SendDrop(list, node.get(), QPoint(5, 5)));

@@ -16,11 +16,11 @@ class TestFileDrops : public QObject {
         case Tree:
             return f.Tree()->viewport();
         case List:
-            return f.W().ListView->ActiveView()->viewport();
+            return ChildOf<TShortcutListView>(f.W(), "ListView")->ActiveView()->viewport();
         case Window:
             return f.Window.get();
         default:
-            return f.W().lblPath; // a control that takes no drops of its own
+            return ChildOf<QLabel>(f.W(), "lblPath"); // a control that takes no drops of its own
         }
     }
 

@@ -153,7 +153,7 @@ private Q_SLOTS:
         parents[movedId] = expectedParent.isEmpty() ? 0 : ids.at(expectedParent);
 
         TModalAnswer answer([&](TfmMove* d) { Pick(d, ids.at(target), ok); });
-        f.W().sbFolderMoveClick(f.W().sbFolderMove);
+        f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
         QVERIFY(answer.Answered());
 
         QVERIFY(f.Parents() == parents);
@@ -171,7 +171,7 @@ private Q_SLOTS:
         TMovesWindow f;
         f.SelectGroup(-1);
         TModalAnswer answer([](TfmMove* d) { d->reject(); });
-        f.W().sbFolderMoveClick(f.W().sbFolderMove);
+        f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
         QCoreApplication::processEvents();
         QVERIFY(answer.NoneCame());
         QCOMPARE(f.Platform.Messages->Texts(),
@@ -188,7 +188,8 @@ private Q_SLOTS:
         f.SelectGroup(f.Home);
         const auto parents = f.Parents();
         TModalAnswer answer([&](TfmMove* d) { Pick(d, f.Work, true); });
-        QVERIFY_THROWS_EXCEPTION(std::exception, f.W().sbFolderMoveClick(f.W().sbFolderMove));
+        QVERIFY_THROWS_EXCEPTION(
+            std::exception, f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove")));
         QVERIFY(answer.Answered());
         QVERIFY(f.Parents() == parents);
         QCOMPARE(Shape(f.Tree()), QString::fromUtf8(TMovesWindow::InitialShape));
@@ -237,7 +238,7 @@ private Q_SLOTS:
             else
                 Pick(d, targetId, ok);
         });
-        f.W().sbDocMoveClick(f.W().sbDocMove);
+        f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
         QVERIFY(answer.Answered());
 
         QVERIFY(f.DocGroups() == groups);
@@ -250,9 +251,9 @@ private Q_SLOTS:
     void moveShortcutsWithoutSelection() {
         TMovesWindow f;
         f.SelectGroup(f.Work);
-        f.W().ListView->ClearSelection();
+        ChildOf<TShortcutListView>(f.W(), "ListView")->ClearSelection();
         TModalAnswer answer([](TfmMove* d) { d->reject(); });
-        f.W().sbDocMoveClick(f.W().sbDocMove);
+        f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
         QCoreApplication::processEvents();
         QVERIFY(answer.NoneCame());
         QVERIFY(!f.W().fmMove);

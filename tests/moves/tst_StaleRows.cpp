@@ -109,7 +109,7 @@ private Q_SLOTS:
         switch (TCommand(command)) {
         case EditShortcut:
             answer = std::make_unique<TModalAnswer>([](QDialog*) {});
-            f.W().sbDocAddClick(f.W().sbDocEdit);
+            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
             break;
         case EditShortcutDialogOpen:
             dialogExpected = true;
@@ -126,16 +126,16 @@ private Q_SLOTS:
                 QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
             });
             docs.erase(f.Plan);
-            f.W().sbDocAddClick(f.W().sbDocEdit);
+            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
             break;
         case DeleteShortcuts:
-            f.W().sbDocDelClick(f.W().sbDocDel);
+            f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
             docs.erase(f.Report);
             break;
         case MoveShortcutsDialog:
             dialogExpected = true;
             move = std::make_unique<TModalAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
-            f.W().sbDocMoveClick(f.W().sbDocMove);
+            f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
             docs[f.Report] = f.Home;
             break;
         case DragShortcuts:
@@ -150,11 +150,11 @@ private Q_SLOTS:
         }
         case AddShortcutIntoGone:
             answer = std::make_unique<TModalAnswer>([](QDialog*) {});
-            f.W().sbDocAddClick(f.W().sbDocAdd);
+            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocAdd"));
             break;
         case RenameGroup:
             answer = std::make_unique<TModalAnswer>([](QDialog*) {});
-            f.W().sbFolderAddClick(f.W().sbFolderEdit);
+            f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
             break;
         case RenameGroupDialogOpen:
             dialogExpected = true;
@@ -167,15 +167,15 @@ private Q_SLOTS:
                 QTest::mouseClick(group->BtnOK, Qt::LeftButton);
             });
             parents.erase(f.Letters);
-            f.W().sbFolderAddClick(f.W().sbFolderEdit);
+            f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
             break;
         case DeleteGroup:
-            f.W().sbFolderDelClick(f.W().sbFolderDel);
+            f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
             break;
         case MoveGroupDialog:
             dialogExpected = true;
             move = std::make_unique<TModalAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
-            f.W().sbFolderMoveClick(f.W().sbFolderMove);
+            f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
             break;
         case DragGroupOntoGone: {
             const QPoint at = f.PointOn(f.Home, htOnLabel);
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(f.Tree()->Selected(), f.NodeById(f.Work));
         QCOMPARE(f.Captions(), before);
         QCOMPARE(f.W().taDocs->Filter(), filter);
-        QVERIFY(f.W().ListView->isVisible());
+        QVERIFY(ChildOf<TShortcutListView>(f.W(), "ListView")->isVisible());
         holder.exec("ROLLBACK");
         f.SelectGroup(f.Home);
         QCOMPARE(f.Captions(), QStringList{"Счета"});
@@ -341,7 +341,7 @@ private Q_SLOTS:
             QVERIFY(SendDrop(f.Tree()->viewport(), data.get(), f.PointOn(id(target), htOnLabel)));
         } else {
             TModalAnswer answer([&](TfmMove* d) { Pick(d, id(target), true); });
-            f.W().sbFolderMoveClick(f.W().sbFolderMove);
+            f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
             QVERIFY(answer.Answered());
         }
         const auto shown = TMovesWindow::TreeParents(f.Tree());
@@ -365,7 +365,7 @@ private Q_SLOTS:
             QVERIFY(group);
             QTest::mouseClick(group->BtnOK, Qt::LeftButton);
         });
-        f.W().sbFolderAddClick(f.W().sbFolderEdit);
+        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
         QVERIFY(answer.Answered());
         QString stored;
         for (const TGroupRow& row : f.Catalogue.Groups())

@@ -85,7 +85,7 @@ void TStorageFaultsTest::commandFailsCleanly() {
     auto window = std::make_unique<TfmMain>(platform.Services());
     QVERIFY(!window->CatalogueFailed());
     TfmMain& w = *window;
-    QCOMPARE(w.ListView->Count(), 1);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Count(), 1);
 
     auto addShortcut = [&](const QString& name) {
         TModalAnswer answer([&](QDialog* d) {
@@ -95,7 +95,7 @@ void TStorageFaultsTest::commandFailsCleanly() {
             docs->FilenameEdit->SetText(target);
             docs->accept();
         });
-        w.sbDocAddClick(w.sbDocAdd);
+        w.sbDocAddClick(ChildOf<QToolButton>(w, "sbDocAdd"));
         QVERIFY(answer.Answered());
     };
 

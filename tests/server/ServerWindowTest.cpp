@@ -57,9 +57,9 @@ class TServerWindowTest : public QObject {
     }
     static QStringList Selected(TfmMain& w) {
         QStringList out;
-        for (int i = 0; i < w.ListView->Count(); ++i)
-            if (w.ListView->Item(i)->Selected())
-                out << w.ListView->Item(i)->Caption();
+        for (int i = 0; i < ChildOf<TShortcutListView>(w, "ListView")->Count(); ++i)
+            if (ChildOf<TShortcutListView>(w, "ListView")->Item(i)->Selected())
+                out << ChildOf<TShortcutListView>(w, "ListView")->Item(i)->Caption();
         return out;
     }
 
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QSignalSpy refreshed(live, &TLiveCatalogue::Refreshed);
         const int plan = AddDoc(*d, contracts, "План");
         QTRY_VERIFY(t.Captions().contains("План"));
-        QCOMPARE(w.TreeView->Selected()->StateIndex, contracts);
+        QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected()->StateIndex, contracts);
         QCOMPARE(Selected(w), QStringList{"Смета"});
 
         // an edit and a delete by the other program
@@ -151,7 +151,7 @@ private Q_SLOTS:
         g->Delete();
         // the group is gone: its parent is selected instead
         QTRY_COMPARE(t.NodeTexts(), (QStringList{"Все документы", "Отдел"}));
-        QCOMPARE(w.TreeView->Selected()->StateIndex, office);
+        QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected()->StateIndex, office);
         QVERIFY(refreshed.count() >= 3);
 
         // the window's own writes do not make it reload

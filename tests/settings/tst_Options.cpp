@@ -39,8 +39,8 @@ public:
 
 QList<int> ImageIndexes(TfmMain* form) {
     QList<int> out;
-    for (int i = 0; i < form->ListView->Count(); ++i)
-        out << form->ListView->Item(i)->ImageIndex;
+    for (int i = 0; i < ChildOf<TShortcutListView>(form, "ListView")->Count(); ++i)
+        out << ChildOf<TShortcutListView>(form, "ListView")->Item(i)->ImageIndex;
     return out;
 }
 
@@ -55,7 +55,7 @@ class TOptionsTest : public QObject {
     bool RunDialog(TfmMain* form, std::function<void(TfmOptions*)> step) {
         // a dialog the step leaves open is cancelled, so that a failing check never hangs the test
         TModalAnswer answer([&step](TfmOptions* dialog) { step(dialog); });
-        form->mmOptionsClick(form->mmOptions);
+        form->mmOptionsClick(ChildOf<QAction>(form, "mmOptions"));
         return answer.Answered();
     }
 
@@ -339,7 +339,7 @@ private Q_SLOTS:
         TfmMain* form = F.CreateShown(TPlatformFamilyKind::Other, ini);
         QVERIFY(form);
         QCOMPARE(form->FShowIcon, before);
-        QCOMPARE(form->ListView->Count(), 2);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Count(), 2);
         auto* shell = static_cast<TCountingShell*>(F.Test->Platform.Shell.get());
         shell->IconQueries = 0;
         QVERIFY(RunDialog(form, [&](TfmOptions* d) {

@@ -22,7 +22,7 @@ private Q_SLOTS:
         QCOMPARE(form->FAutoExpandTree, false);
         QCOMPARE(form->FShowIcon, true);
         QCOMPARE(form->FConfirmExit, true);
-        QCOMPARE(form->ListView->Tag, 0);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0);
         // reading creates nothing
         QVERIFY(!QFile::exists(F.IniName()));
     }
@@ -45,7 +45,7 @@ private Q_SLOTS:
         QCOMPARE(form->FAutoExpandTree, true);
         QCOMPARE(form->FShowIcon, true); // letters: the default
         QCOMPARE(form->FConfirmExit, false);
-        QCOMPARE(form->ListView->Tag, 0); // out of range: the default
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0); // out of range: the default
     }
 
     void writesTheSevenKeysInOrder() {
@@ -56,7 +56,7 @@ private Q_SLOTS:
         form->FAutoExpandTree = false;
         form->FShowIcon = true;
         form->FConfirmExit = true;
-        form->ListView->Tag = 0;
+        ChildOf<TShortcutListView>(form, "ListView")->Tag = 0;
         form->WriteSettings();
         QCOMPARE(F.Ini(), QByteArray("[Options]\n"
                                      "ShowResources=1\n"
@@ -88,7 +88,7 @@ private Q_SLOTS:
         form->FAutoExpandTree = true;
         form->FShowIcon = false;
         form->FConfirmExit = false;
-        form->ListView->Tag = 3;
+        ChildOf<TShortcutListView>(form, "ListView")->Tag = 3;
         form->WriteSettings();
         QCOMPARE(F.Ini(), QByteArray("; настройки Ярлыкаря\r\n"
                                      "[TfmMain]\r\n"

@@ -132,7 +132,7 @@ int CloseInChild(const QString& dir) {
         if (form.CatalogueFailed())
             return 3;
         form.show();
-        if (!QTest::qWaitFor([&form] { return !form.FirstActivate; }, 10000))
+        if (!QTest::qWaitFor([&form] { return form.FirstActivated(); }, 10000))
             return 4;
         form.FConfirmExit = false;
         if (!form.close())

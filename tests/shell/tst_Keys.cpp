@@ -54,34 +54,35 @@ class TKeysTest : public QObject {
         TfmMain* form = F->OpenShown();
         if (!form)
             return nullptr;
-        form->TreeView->Select(Node(QStringLiteral("Письма")));
-        form->TreeView->collapseAll();
-        for (int i = 0; i < form->ListView->Count(); ++i)
-            form->ListView->Item(i)->SetSelected(true);
+        ChildOf<TGroupTreeView>(form, "TreeView")->Select(Node(QStringLiteral("Письма")));
+        ChildOf<TGroupTreeView>(form, "TreeView")->collapseAll();
+        for (int i = 0; i < ChildOf<TShortcutListView>(form, "ListView")->Count(); ++i)
+            ChildOf<TShortcutListView>(form, "ListView")->Item(i)->SetSelected(true);
         return form;
     }
     TTreeNode* Node(const QString& text) const {
-        for (int i = 0; i < F->Window->TreeView->NodeCount(); ++i)
-            if (F->Window->TreeView->NodeAt(i)->text(0) == text)
-                return F->Window->TreeView->NodeAt(i);
+        for (int i = 0; i < ChildOf<TGroupTreeView>(F->Window, "TreeView")->NodeCount(); ++i)
+            if (ChildOf<TGroupTreeView>(F->Window, "TreeView")->NodeAt(i)->text(0) == text)
+                return ChildOf<TGroupTreeView>(F->Window, "TreeView")->NodeAt(i);
         return nullptr;
     }
     QWidget* Pane(const QString& name) const {
-        return name == QLatin1String("tree") ? static_cast<QWidget*>(F->Window->TreeView)
-                                             : F->Window->ListView->ActiveView();
+        return name == QLatin1String("tree")
+                   ? static_cast<QWidget*>(ChildOf<TGroupTreeView>(F->Window, "TreeView"))
+                   : ChildOf<TShortcutListView>(F->Window, "ListView")->ActiveView();
     }
     QString FocusedPane() const {
         QWidget* focus = QApplication::focusWidget();
-        if (focus == F->Window->TreeView)
+        if (focus == ChildOf<TGroupTreeView>(F->Window, "TreeView"))
             return QStringLiteral("tree");
-        if (focus && F->Window->ListView->isAncestorOf(focus))
+        if (focus && ChildOf<TShortcutListView>(F->Window, "ListView")->isAncestorOf(focus))
             return QStringLiteral("list");
         return QStringLiteral("other");
     }
     QStringList Captions() const {
         QStringList out;
-        for (int i = 0; i < F->Window->ListView->Count(); ++i)
-            out << F->Window->ListView->Item(i)->Caption();
+        for (int i = 0; i < ChildOf<TShortcutListView>(F->Window, "ListView")->Count(); ++i)
+            out << ChildOf<TShortcutListView>(F->Window, "ListView")->Item(i)->Caption();
         return out;
     }
 
@@ -141,7 +142,7 @@ private Q_SLOTS:
         target->setFocus();
         QCOMPARE(FocusedPane(), pane);
         const QString focusBefore = FocusedPane();
-        const int viewBefore = form->ListView->Tag;
+        const int viewBefore = ChildOf<TShortcutListView>(form, "ListView")->Tag;
         TMenuRequests menu;
         target->installEventFilter(&menu);
         if (auto* view = qobject_cast<QAbstractItemView*>(target))
@@ -164,8 +165,9 @@ private Q_SLOTS:
             seen << QStringLiteral("focus:") + FocusedPane();
         if (Node(QStringLiteral("Письма"))->isExpanded())
             seen << QStringLiteral("expanded");
-        if (form->ListView->Tag != viewBefore)
-            seen << QStringLiteral("view:") + QString::number(form->ListView->Tag);
+        if (ChildOf<TShortcutListView>(form, "ListView")->Tag != viewBefore)
+            seen << QStringLiteral("view:") +
+                        QString::number(ChildOf<TShortcutListView>(form, "ListView")->Tag);
         if (menu.Count > 0)
             seen << QStringLiteral("menu request");
         QCOMPARE(seen, effects);
@@ -202,8 +204,8 @@ private Q_SLOTS:
         QFETCH(QString, focused);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        form->ListView->ClearSelection();
-        form->ListView->Item(0)->SetSelected(true);
+        ChildOf<TShortcutListView>(form, "ListView")->ClearSelection();
+        ChildOf<TShortcutListView>(form, "ListView")->Item(0)->SetSelected(true);
         QString seen;
         TModalAnswer answer([&](QDialog* dialog) {
             // keys reach the focus of the active window only: wait until the dialog is it
@@ -230,11 +232,11 @@ private Q_SLOTS:
             dialog->reject();
         });
         if (command == QLatin1String("shortcut"))
-            form->sbDocAddClick(form->sbDocEdit);
+            form->sbDocAddClick(ChildOf<QToolButton>(form, "sbDocEdit"));
         else if (command == QLatin1String("group"))
-            form->sbFolderAddClick(form->sbFolderEdit);
+            form->sbFolderAddClick(ChildOf<QToolButton>(form, "sbFolderEdit"));
         else
-            form->sbDocMoveClick(form->sbDocMove);
+            form->sbDocMoveClick(ChildOf<QToolButton>(form, "sbDocMove"));
         QCOMPARE(seen, focused);
     }
 
@@ -243,40 +245,44 @@ private Q_SLOTS:
     void reloadKeepsTheSelection() {
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        form->TreeView->Select(Node(QStringLiteral("Письма")));
+        ChildOf<TGroupTreeView>(form, "TreeView")->Select(Node(QStringLiteral("Письма")));
         Node(QStringLiteral("Письма"))->setExpanded(true);
-        form->ListView->ClearSelection();
-        form->ListView->Item(1)->SetSelected(true); // "Отчёт"
-        form->ListView->ActiveView()->setFocus();
+        ChildOf<TShortcutListView>(form, "ListView")->ClearSelection();
+        ChildOf<TShortcutListView>(form, "ListView")->Item(1)->SetSelected(true); // "Отчёт"
+        ChildOf<TShortcutListView>(form, "ListView")->ActiveView()->setFocus();
         F->Catalogue.AddDoc(FLetters, QStringLiteral("Бланк"), QStringLiteral("/docs/form.txt"));
         F->Catalogue.AddGroup(FOld, QStringLiteral("Архив"));
 
-        QTest::keyClick(form->ListView->ActiveView(), Qt::Key_F5);
+        QTest::keyClick(ChildOf<TShortcutListView>(form, "ListView")->ActiveView(), Qt::Key_F5);
 
         QVERIFY(Node(QStringLiteral("Архив")));
-        QCOMPARE(form->TreeView->Selected(), Node(QStringLiteral("Письма")));
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->Selected(),
+                 Node(QStringLiteral("Письма")));
         QVERIFY(Node(QStringLiteral("Письма"))->isExpanded());
         QVERIFY(!Node(QStringLiteral("Старые"))->isExpanded());
         QCOMPARE(Captions(), (QStringList{"Акт", "Бланк", "Отчёт"}));
         QCOMPARE(form->SelectedShortcutIds().size(), 1);
-        QCOMPARE(form->ListView->Selected()->Caption(), QStringLiteral("Отчёт"));
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Selected()->Caption(),
+                 QStringLiteral("Отчёт"));
         QCOMPARE(FocusedPane(), QStringLiteral("list"));
-        QCOMPARE(form->lblPath->text(), QStringLiteral("/docs/report.txt"));
+        QCOMPARE(ChildOf<QLabel>(form, "lblPath")->text(), QStringLiteral("/docs/report.txt"));
     }
 
     // A selected group that is gone from the table leaves the root selected with every shortcut.
     void reloadAfterTheGroupWentAway() {
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        form->TreeView->Select(Node(QStringLiteral("Счета")));
-        form->TreeView->setFocus();
+        ChildOf<TGroupTreeView>(form, "TreeView")->Select(Node(QStringLiteral("Счета")));
+        ChildOf<TGroupTreeView>(form, "TreeView")->setFocus();
         {
             SQLite::Database db(F->Catalogue.File("Group.db"), SQLite::OPEN_READWRITE);
             db.exec("DELETE FROM \"Group\" WHERE Name = 'Счета'");
         }
-        QTest::keyClick(form->TreeView, Qt::Key_F5);
+        QTest::keyClick(ChildOf<TGroupTreeView>(form, "TreeView"), Qt::Key_F5);
         QVERIFY(!Node(QStringLiteral("Счета")));
-        QCOMPARE(form->TreeView->AbsoluteIndexOf(form->TreeView->Selected()), 0);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")
+                     ->AbsoluteIndexOf(ChildOf<TGroupTreeView>(form, "TreeView")->Selected()),
+                 0);
         QCOMPARE(Captions(), (QStringList{"Акт", "Отчёт"}));
         QCOMPARE(FocusedPane(), QStringLiteral("tree"));
         QVERIFY(F->Platform.Messages->Log.isEmpty());

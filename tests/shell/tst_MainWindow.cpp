@@ -56,19 +56,21 @@ private Q_SLOTS:
         QVERIFY(!form->CatalogueFailed());
         QVERIFY(form->taGroup && form->taGroup->Active());
         QVERIFY(form->taDocs && form->taDocs->Active());
-        QCOMPARE(form->TreeView->NodeCount(), 2);
-        QCOMPARE(form->TreeView->FirstNode()->Text(), QStringLiteral("Все документы"));
-        QCOMPARE(form->TreeView->Selected(), form->TreeView->FirstNode());
-        QVERIFY(form->FirstActivate);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->NodeCount(), 2);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->FirstNode()->Text(),
+                 QStringLiteral("Все документы"));
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->Selected(),
+                 ChildOf<TGroupTreeView>(form, "TreeView")->FirstNode());
+        QVERIFY(!form->FirstActivated());
         QVERIFY(form->FormPlacement);
         QCOMPARE(form->FormPlacement->IniFileName, F->Catalogue.Path() + "/Ferlax.ini");
-        QVERIFY(form->Timer->isActive());
-        QCOMPARE(form->Timer->interval(), 1000);
+        QVERIFY(ChildOf<QTimer>(form, "Timer")->isActive());
+        QCOMPARE(ChildOf<QTimer>(form, "Timer")->interval(), 1000);
         QVERIFY(form->acceptDrops());
         // the settings are read only at the first activation
         QVERIFY(!form->FConfirmExit);
         QVERIFY(!form->FAutoExpandTree);
-        QCOMPARE(form->ListView->Tag, 0);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0);
         QVERIFY(!form->isVisible());
         QVERIFY(F->Platform.Messages->Log.isEmpty());
     }
@@ -77,13 +79,14 @@ private Q_SLOTS:
         TfmMain* form = Create(TPlatformFamilyKind::Other,
                                "[Options]\nConfirmExit=1\nAutoExpandTree=1\nListState=3\n");
         form->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!form->FirstActivate, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->FirstActivated(), 5000);
         QVERIFY(form->FConfirmExit);
         QVERIFY(form->FAutoExpandTree);
-        QCOMPARE(form->ListView->Tag, 3);
-        QCOMPARE(form->ListView->ViewStyle(), TViewStyle::vsReport);
-        QVERIFY(form->TreeView->FirstNode()->Text() == QStringLiteral("Все документы"));
-        QCOMPARE(form->ListView->Count(), 1);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 3);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->ViewStyle(), TViewStyle::vsReport);
+        QVERIFY(ChildOf<TGroupTreeView>(form, "TreeView")->FirstNode()->Text() ==
+                QStringLiteral("Все документы"));
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Count(), 1);
         QCOMPARE(F->Platform.Taskbar->Calls, 1);
         // later activations change nothing
         F->WriteIni("[Options]\nConfirmExit=0\nListState=1\n");
@@ -92,7 +95,7 @@ private Q_SLOTS:
         form->FormActivate(form);
         QTest::qWait(20);
         QVERIFY(form->FConfirmExit);
-        QCOMPARE(form->ListView->Tag, 3);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 3);
     }
 
     void statusPanelOne_data() {
@@ -108,8 +111,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, gauge);
         TfmMain* form = Create(TPlatformFamilyKind(family));
-        QCOMPARE(form->StatusBar->PanelCount(), 3);
-        QCOMPARE(form->StatusBar->Panel(1).Text, text);
+        QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->PanelCount(), 3);
+        QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(1).Text, text);
         QCOMPARE(form->FResGauge != nullptr, gauge);
     }
 
@@ -124,10 +127,10 @@ private Q_SLOTS:
             QVERIFY(form.CatalogueFailed());
             QCOMPARE(platform.Messages->Log.size(), 1);
             QCOMPARE(platform.Messages->Log[0].Kind, QStringLiteral("error"));
-            QVERIFY(!form.Timer->isActive());
+            QVERIFY(!ChildOf<QTimer>(form, "Timer")->isActive());
             QVERIFY(!form.FormPlacement);
-            QVERIFY(!form.FirstActivate);
-            QVERIFY(!form.RxTrayIcon->isVisible());
+            QVERIFY(form.FirstActivated());
+            QVERIFY(!ChildOf<QSystemTrayIcon>(form, "RxTrayIcon")->isVisible());
         }
         // nothing is written
         QVERIFY(!QFile::exists(empty.path() + "/Ferlax.ini"));
@@ -148,15 +151,15 @@ private Q_SLOTS:
         QFETCH(QDateTime, now);
         QFETCH(QString, text);
         TfmMain* form = Create();
-        form->ClockSource = [now] { return now; };
-        form->TimerTimer(form->Timer);
-        QCOMPARE(form->StatusBar->Panel(2).Text, text);
+        form->SetClockSource([now] { return now; });
+        form->TimerTimer(ChildOf<QTimer>(form, "Timer"));
+        QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(2).Text, text);
     }
 
     void clockRunsFromTheTimer() {
         TfmMain* form = Create();
-        form->ClockSource = [] { return QDateTime(QDate(2001, 3, 5), QTime(9, 7, 5)); };
-        QTRY_COMPARE_WITH_TIMEOUT(form->StatusBar->Panel(2).Text,
+        form->SetClockSource([] { return QDateTime(QDate(2001, 3, 5), QTime(9, 7, 5)); });
+        QTRY_COMPARE_WITH_TIMEOUT(ChildOf<TStatusBar>(form, "StatusBar")->Panel(2).Text,
                                   QStringLiteral("05.03.2001   09:07:05"), 3000);
     }
 
@@ -173,14 +176,16 @@ private Q_SLOTS:
         form->resize(size);
         QTRY_COMPARE(form->width(), size.width());
         QCoreApplication::processEvents();
-        QCOMPARE(form->StatusBar->Panel(0).Width, form->width() - 250);
-        QCOMPARE(form->StatusBar->Panel(1).Width, 100);
+        QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(0).Width, form->width() - 250);
+        QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(1).Width, 100);
         // the clock panel reaches the right end of the bar
-        const QRect clock = form->StatusBar->PanelRect(2);
+        const QRect clock = ChildOf<TStatusBar>(form, "StatusBar")->PanelRect(2);
         QCOMPARE(clock.left(), form->width() - 250 + 100);
-        QCOMPARE(clock.right(), form->StatusBar->width() - 1);
-        QCOMPARE(form->lblPath->width(), form->Panel5->width() - 120);
-        QCOMPARE(form->lblNotes->width(), form->Panel5->width() - 120);
+        QCOMPARE(clock.right(), ChildOf<TStatusBar>(form, "StatusBar")->width() - 1);
+        QCOMPARE(ChildOf<QLabel>(form, "lblPath")->width(),
+                 ChildOf<QFrame>(form, "Panel5")->width() - 120);
+        QCOMPARE(ChildOf<QLabel>(form, "lblNotes")->width(),
+                 ChildOf<QFrame>(form, "Panel5")->width() - 120);
     }
 
     // A desktop font larger than the classic one: every status panel still shows its whole text,
@@ -206,9 +211,9 @@ private Q_SLOTS:
         QVERIFY(form);
         form->resize(width, 480);
         QTRY_COMPARE(form->width(), width);
-        form->ClockSource = [] { return QDateTime(QDate(2026, 12, 28), QTime(17, 26, 58)); };
-        form->TimerTimer(form->Timer);
-        TStatusBar* bar = form->StatusBar;
+        form->SetClockSource([] { return QDateTime(QDate(2026, 12, 28), QTime(17, 26, 58)); });
+        form->TimerTimer(ChildOf<QTimer>(form, "Timer"));
+        TStatusBar* bar = ChildOf<TStatusBar>(form, "StatusBar");
         QCOMPARE(bar->font().pointSize(), pointSize);
         for (int i = 1; i < bar->PanelCount(); ++i) {
             const QString text = bar->Panel(i).Text;
@@ -227,44 +232,45 @@ private Q_SLOTS:
         QCOMPARE(form->windowTitle(), QStringLiteral("Ярлыкарь 1.0"));
         QCOMPARE(form->size(), QSize(696, 480));
         QCOMPARE(form->pos(), QPoint(200, 108));
-        QCOMPARE(form->Splitter1->handleWidth(), 3);
-        QCOMPARE(form->Splitter1->sizes().first(), 261);
-        QCOMPARE(form->Panel2->text(), QStringLiteral("Дерево документов"));
-        QCOMPARE(form->Panel4->text(), QStringLiteral("Ярлыки"));
-        QCOMPARE(form->Panel6->text(), QStringLiteral("Информация"));
-        QVERIFY(form->Panel2->font().bold());
-        QCOMPARE(form->lblPath->textFormat(), Qt::PlainText);
-        QCOMPARE(form->lblNotes->textFormat(), Qt::PlainText);
-        QCOMPARE(form->TreeView->indentation(), 19);
-        QCOMPARE(form->TreeView->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QVERIFY(form->TreeView->dragEnabled());
+        QCOMPARE(ChildOf<QSplitter>(form, "Splitter1")->handleWidth(), 3);
+        QCOMPARE(ChildOf<QSplitter>(form, "Splitter1")->sizes().first(), 261);
+        QCOMPARE(ChildOf<QLabel>(form, "Panel2")->text(), QStringLiteral("Дерево документов"));
+        QCOMPARE(ChildOf<QLabel>(form, "Panel4")->text(), QStringLiteral("Ярлыки"));
+        QCOMPARE(ChildOf<QLabel>(form, "Panel6")->text(), QStringLiteral("Информация"));
+        QVERIFY(ChildOf<QLabel>(form, "Panel2")->font().bold());
+        QCOMPARE(ChildOf<QLabel>(form, "lblPath")->textFormat(), Qt::PlainText);
+        QCOMPARE(ChildOf<QLabel>(form, "lblNotes")->textFormat(), Qt::PlainText);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->indentation(), 19);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->editTriggers(),
+                 QAbstractItemView::NoEditTriggers);
+        QVERIFY(ChildOf<TGroupTreeView>(form, "TreeView")->dragEnabled());
         QCOMPARE(form->ImageListTree.Count(), 3);
-        QVERIFY(form->sbCompShow1->isChecked());
+        QVERIFY(ChildOf<QToolButton>(form, "sbCompShow1")->isChecked());
         // the view buttons are exclusive
-        form->sbCompShow3->click();
-        QVERIFY(form->sbCompShow3->isChecked());
-        QVERIFY(!form->sbCompShow1->isChecked());
-        QCOMPARE(form->ListView->Tag, 2);
+        ChildOf<QToolButton>(form, "sbCompShow3")->click();
+        QVERIFY(ChildOf<QToolButton>(form, "sbCompShow3")->isChecked());
+        QVERIFY(!ChildOf<QToolButton>(form, "sbCompShow1")->isChecked());
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 2);
         struct TButton {
             QToolButton* Button;
             const char* Hint;
             int Tag;
         };
         const TButton buttons[] = {
-            {form->sbFolderZoomIn, "Раскрыть дерево [Ctrl + +]", 0},
-            {form->sbFolderZoomOut, "Свернуть дерево [Ctrl + -]", 0},
-            {form->sbFolderAdd, "Добавить узел [Ctrl + Ins]", 0},
-            {form->sbFolderDel, "Удалить узел [Ctrl + Del]", 0},
-            {form->sbFolderEdit, "Редактировать узел [F2]", 1},
-            {form->sbFolderMove, "Переместить узел [Ctrl + M]", 0},
-            {form->sbDocAdd, "Добавить ярлык [Ins]", 0},
-            {form->sbDocDel, "Удалить ярлык [Del]", 0},
-            {form->sbDocEdit, "Редактировать ярлык [F2]", 1},
-            {form->sbDocMove, "Переместить ярлык [Ctrl + M]", 0},
-            {form->sbCompShow1, "Крупные значки [Ctrl + 1]", 0},
-            {form->sbCompShow2, "Мелкие значки [Ctrl + 2]", 1},
-            {form->sbCompShow3, "Список [Ctrl + 3]", 2},
-            {form->sbCompShow4, "Таблица [Ctrl + 4]", 3},
+            {ChildOf<QToolButton>(form, "sbFolderZoomIn"), "Раскрыть дерево [Ctrl + +]", 0},
+            {ChildOf<QToolButton>(form, "sbFolderZoomOut"), "Свернуть дерево [Ctrl + -]", 0},
+            {ChildOf<QToolButton>(form, "sbFolderAdd"), "Добавить узел [Ctrl + Ins]", 0},
+            {ChildOf<QToolButton>(form, "sbFolderDel"), "Удалить узел [Ctrl + Del]", 0},
+            {ChildOf<QToolButton>(form, "sbFolderEdit"), "Редактировать узел [F2]", 1},
+            {ChildOf<QToolButton>(form, "sbFolderMove"), "Переместить узел [Ctrl + M]", 0},
+            {ChildOf<QToolButton>(form, "sbDocAdd"), "Добавить ярлык [Ins]", 0},
+            {ChildOf<QToolButton>(form, "sbDocDel"), "Удалить ярлык [Del]", 0},
+            {ChildOf<QToolButton>(form, "sbDocEdit"), "Редактировать ярлык [F2]", 1},
+            {ChildOf<QToolButton>(form, "sbDocMove"), "Переместить ярлык [Ctrl + M]", 0},
+            {ChildOf<QToolButton>(form, "sbCompShow1"), "Крупные значки [Ctrl + 1]", 0},
+            {ChildOf<QToolButton>(form, "sbCompShow2"), "Мелкие значки [Ctrl + 2]", 1},
+            {ChildOf<QToolButton>(form, "sbCompShow3"), "Список [Ctrl + 3]", 2},
+            {ChildOf<QToolButton>(form, "sbCompShow4"), "Таблица [Ctrl + 4]", 3},
         };
         for (const TButton& b : buttons) {
             QVERIFY2(b.Button, b.Hint);
@@ -305,7 +311,7 @@ private Q_SLOTS:
         QFETCH(QString, effect);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        form->ListView->Item(0)->SetSelected(true);
+        ChildOf<TShortcutListView>(form, "ListView")->Item(0)->SetSelected(true);
         F->Platform.Messages->DefaultAnswer = false;
         // the key reaches the focused control after the preview
         int reached = 0;
@@ -319,9 +325,10 @@ private Q_SLOTS:
                 return false;
             }
         } counter(&reached, key);
-        form->TreeView->installEventFilter(&counter);
+        ChildOf<TGroupTreeView>(form, "TreeView")->installEventFilter(&counter);
         TModalAnswer closer(TModal::AnyNumber);
-        QTest::keyClick(form->TreeView, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::keyClick(ChildOf<TGroupTreeView>(form, "TreeView"), Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
         QTest::qWait(30);
         QStringList effects = closer.Seen;
         effects << F->Platform.Messages->Texts();
@@ -330,7 +337,7 @@ private Q_SLOTS:
         else
             QCOMPARE(effects, QStringList{effect}); // once, though the key travels upwards
         QCOMPARE(reached, 1);
-        form->TreeView->removeEventFilter(&counter);
+        ChildOf<TGroupTreeView>(form, "TreeView")->removeEventFilter(&counter);
     }
 
     void keysOfDialogsAreNotPreviewed() {
@@ -352,7 +359,7 @@ private Q_SLOTS:
         QCOMPARE(F->Platform.Messages->Log[0].Kind, QStringLiteral("question"));
         QCOMPARE(F->Platform.Messages->Log[0].Text, QStringLiteral("Завершить работу программы?"));
         QVERIFY(form->isVisible());
-        QVERIFY(form->Timer->isActive());
+        QVERIFY(ChildOf<QTimer>(form, "Timer")->isActive());
         // the placement is saved, the options are not written
         const QString ini = Ini();
         QVERIFY2(ini.contains(QStringLiteral("[TfmMain]")), qPrintable(ini));
@@ -371,10 +378,10 @@ private Q_SLOTS:
         TfmMain* form = CreateShown(ini);
         QVERIFY(form);
         F->Platform.Messages->Answers = {true};
-        form->mmExit->trigger();
+        ChildOf<QAction>(form, "mmExit")->trigger();
         QCOMPARE(F->Platform.Messages->Log.size(), questions);
         QVERIFY(!form->isVisible());
-        QVERIFY(!form->Timer->isActive());
+        QVERIFY(!ChildOf<QTimer>(form, "Timer")->isActive());
         const QString text = Ini();
         QVERIFY2(text.contains(QStringLiteral("[TfmMain]")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("ListState")), qPrintable(text));
@@ -383,7 +390,7 @@ private Q_SLOTS:
     void sessionEndAsksNothing() {
         TfmMain* form = CreateShown("[Options]\nConfirmExit=1\n");
         QVERIFY(form);
-        form->ListView->Tag = 2;
+        ChildOf<TShortcutListView>(form, "ListView")->Tag = 2;
         form->SessionEnding();
         QVERIFY(F->Platform.Messages->Log.isEmpty());
         const QString ini = Ini();
@@ -395,7 +402,7 @@ private Q_SLOTS:
 
     void mainMenu() {
         TfmMain* form = Create();
-        const QList<QAction*> actions = form->RxMainMenu->actions();
+        const QList<QAction*> actions = ChildOf<QMenuBar>(form, "RxMainMenu")->actions();
         const QStringList names{"mmOptions", "mmInternet", "mmEmail", "mmAbout", "mmExit"};
         const QStringList captions{"Параметры", "Internet", "E-mail", "О программе", "Выход"};
         QCOMPARE(actions.size(), 5);
@@ -410,8 +417,8 @@ private Q_SLOTS:
             QCOMPARE(actions[i]->icon().pixmap(16).toImage(),
                      form->ImageListMenu.Pixmap(i).toImage());
         }
-        QVERIFY(form->mmOptions->font().bold());
-        QVERIFY(!form->mmExit->font().bold());
+        QVERIFY(ChildOf<QAction>(form, "mmOptions")->font().bold());
+        QVERIFY(!ChildOf<QAction>(form, "mmExit")->font().bold());
     }
 
     void menuImageIndexRule_data() {
@@ -431,16 +438,18 @@ private Q_SLOTS:
         QAction item(QStringLiteral("x"));
         SetTag(&item, tag);
         int index = given;
-        form->RxMainMenuGetImageIndex(form->RxMainMenu, &item, 0, index);
+        form->RxMainMenuGetImageIndex(ChildOf<QMenuBar>(form, "RxMainMenu"), &item, 0, index);
         QCOMPARE(index, result);
     }
 
     void trayMenu() {
         TfmMain* form = Create();
-        QCOMPARE(form->RxTrayIcon->toolTip(), QStringLiteral("Ярлыкарь 1.0"));
-        QCOMPARE(form->RxTrayIcon->contextMenu(), form->PopupMenuTray);
+        QCOMPARE(ChildOf<QSystemTrayIcon>(form, "RxTrayIcon")->toolTip(),
+                 QStringLiteral("Ярлыкарь 1.0"));
+        QCOMPARE(ChildOf<QSystemTrayIcon>(form, "RxTrayIcon")->contextMenu(),
+                 ChildOf<QMenu>(form, "PopupMenuTray"));
         // the shortcuts' submenu and a separator come first
-        QList<QAction*> items = form->PopupMenuTray->actions();
+        QList<QAction*> items = ChildOf<QMenu>(form, "PopupMenuTray")->actions();
         QCOMPARE(items.size(), 7);
         QCOMPARE(items[0]->text(), QStringLiteral("Ярлыки"));
         QVERIFY(items[0]->menu());
@@ -455,7 +464,8 @@ private Q_SLOTS:
             QCOMPARE(items[i]->text(), captions[i]);
         }
         QVERIFY(items[3]->isSeparator());
-        QCOMPARE(form->PopupMenuTray->defaultAction(), form->pmTrayOpen);
+        QCOMPARE(ChildOf<QMenu>(form, "PopupMenuTray")->defaultAction(),
+                 ChildOf<QAction>(form, "pmTrayOpen"));
     }
 
     void trayItemsRunTheirHandlers_data() {
@@ -472,7 +482,7 @@ private Q_SLOTS:
         TfmMain* form = CreateShown();
         QVERIFY(form);
         TModalAnswer closer(TModal::AnyNumber);
-        auto* action = form->PopupMenuTray->findChild<QAction*>(item);
+        auto* action = ChildOf<QMenu>(form, "PopupMenuTray")->findChild<QAction*>(item);
         if (!action)
             action = form->findChild<QAction*>(item);
         QVERIFY(action);
@@ -485,13 +495,13 @@ private Q_SLOTS:
         QVERIFY(form);
         // "Закрыть" asks like every close request
         F->Platform.Messages->Answers = {false};
-        form->pmTrayClose->trigger();
+        ChildOf<QAction>(form, "pmTrayClose")->trigger();
         QCOMPARE(F->Platform.Messages->Texts(), QStringList{"Завершить работу программы?"});
         QVERIFY(form->isVisible());
         // "Восстановить" shows a hidden window again and keeps the taskbar button hidden
         form->hide();
         const int hints = F->Platform.Taskbar->Calls;
-        form->pmTrayOpen->trigger();
+        ChildOf<QAction>(form, "pmTrayOpen")->trigger();
         QVERIFY(form->isVisible());
         QVERIFY(!form->isMinimized());
         QVERIFY(!form->MinimizedToTray());
@@ -510,7 +520,7 @@ private Q_SLOTS:
         QFETCH(QString, item);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        auto* action = form->PopupMenuTray->findChild<QAction*>(item);
+        auto* action = ChildOf<QMenu>(form, "PopupMenuTray")->findChild<QAction*>(item);
         QVERIFY(action);
         QStringList opened;
         Qt::WindowModality modality = Qt::NonModal;
@@ -520,7 +530,7 @@ private Q_SLOTS:
             QWidget* dialog = QApplication::activeModalWidget();
             QVERIFY(dialog);
             modality = dialog->windowModality();
-            Q_EMIT form->PopupMenuTray->aboutToShow();
+            Q_EMIT ChildOf<QMenu>(form, "PopupMenuTray")->aboutToShow();
             enabled = action->isEnabled();
             QTimer poll;
             poll.start(10);
@@ -534,14 +544,15 @@ private Q_SLOTS:
             closed = !form->isVisible();
             static_cast<QDialog*>(dialog)->reject();
         });
-        form->sbFolderAddClick(form->sbFolderAdd); // the group dialog, until rejected above
+        form->sbFolderAddClick(
+            ChildOf<QToolButton>(form, "sbFolderAdd")); // the group dialog, until rejected above
         QCOMPARE(modality, Qt::WindowModal);
         QVERIFY(!enabled);
         QVERIFY2(opened.isEmpty(), qPrintable(opened.join(", ")));
         QVERIFY(!closed);
         QVERIFY(form->isVisible());
         // with the dialog gone the items are on again
-        Q_EMIT form->PopupMenuTray->aboutToShow();
+        Q_EMIT ChildOf<QMenu>(form, "PopupMenuTray")->aboutToShow();
         QVERIFY(action->isEnabled());
     }
 
@@ -553,7 +564,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         QVERIFY(!form->MinimizedToTray());
         QVERIFY(form->isVisible());
-        QVERIFY(form->Timer->isActive());
+        QVERIFY(ChildOf<QTimer>(form, "Timer")->isActive());
     }
 };
 

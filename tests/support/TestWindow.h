@@ -8,14 +8,46 @@
 #include "catalog/Session.h"
 #include "catalog/Table.h"
 #include "controls/ListView.h"
+#include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include "support/ModalAnswer.h"
 #include "support/TestSupport.h"
+#include <QAction>
 #include <QApplication>
 #include <QByteArray>
 #include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
 #include <QStringList>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
 #include <memory>
+
+// The window's child of this objectName and class, the tray menu and its items included;
+// nullptr when there is none.
+template <class T> T* ChildOf(const QObject* window, const char* name) {
+    const QString wanted = QString::fromLatin1(name);
+    if (T* found = window->findChild<T*>(wanted))
+        return found;
+    // the tray menu has no parent widget: it belongs to the tray icon
+    const auto* tray = window->findChild<QSystemTrayIcon*>(QStringLiteral("RxTrayIcon"));
+    QMenu* menu = tray ? tray->contextMenu() : nullptr;
+    if (!menu)
+        return nullptr;
+    if (menu->objectName() == wanted)
+        return qobject_cast<T*>(static_cast<QObject*>(menu));
+    return menu->findChild<T*>(wanted);
+}
+template <class T> T* ChildOf(const QObject& window, const char* name) {
+    return ChildOf<T>(&window, name);
+}
+template <class T, class W> T* ChildOf(const std::unique_ptr<W>& window, const char* name) {
+    return ChildOf<T>(window.get(), name);
+}
 
 class TTestWindow {
 public:
