@@ -78,6 +78,7 @@ void TfmMain::FormCreate(QObject*) {
     // The settings are read at the first activation; the placement is kept in the settings file.
     FirstActivate = true;
     FormPlacement = new TFormPlacement(this);
+    FormPlacement->setObjectName(QStringLiteral("FormPlacement"));
     FormPlacement->IniFileName = SettingsFileName();
     // The status panels fit their texts; the clock shows at once and then every second (the
     // clock's formats are those of ShowClock).

@@ -65,8 +65,6 @@ public:
     // True once the first activation after the first show has filled the list.
     bool FirstActivated() const { return !FirstActivate; }
 
-    TFormPlacement* FormPlacement = nullptr;
-
     TImageList ImageListMenu{QSize(16, 16)};
     TImageList ImageListTree{QSize(16, 16)};
     TImageList ImageListLarge{QSize(32, 32)};
@@ -77,18 +75,15 @@ public:
     TDataSource* dsGroup = nullptr;
     TDataSource* dsDocs = nullptr;
 
-    TResGauge* FResGauge = nullptr; // 95/98/ME family only
-    TfmMove* fmMove = nullptr;      // between OpenMoveDialog and the caller's release
+    TfmMove* fmMove = nullptr; // between OpenMoveDialog and the caller's release
 
     // ---- fields ----
-    QString FAppDir;
     bool FShowResources = false;
     bool FSoundUse = false;
     qint32 FSound = 0;
     bool FAutoExpandTree = false;
     bool FShowIcon = false;
     bool FConfirmExit = false;
-    bool FirstActivate = false;
 
     // ---- app/: creation, activation, closing, keys, menus, tray ----
     void FormCreate(QObject* Sender);
@@ -309,6 +304,10 @@ private:
     QLineEdit* edFind = nullptr;
     QToolButton* sbFind = nullptr;
     std::function<QDateTime()> FClockSource;
+    TFormPlacement* FormPlacement = nullptr; // objectName "FormPlacement"
+    TResGauge* FResGauge = nullptr;          // 95/98/ME family only; objectName "FResGauge"
+    QString FAppDir;
+    bool FirstActivate = false;
 
     TPlatformServices FPlatform;
     bool FCatalogueFailed = false;

@@ -53,7 +53,7 @@ struct TMonitorFixture {
         Form->CreateResGauge(); // already made by the window's creation; a second call adds nothing
         Form->SetResGaugeVisible(showGauge);
     }
-    TResGauge* Gauge() const { return Form->FResGauge; }
+    TResGauge* Gauge() const { return ChildOf<TResGauge>(Form, "FResGauge"); }
     void Step(quint16 value) {
         Platform.Resources->Values = {value};
         Form->ResourceStep();

@@ -200,7 +200,7 @@ private Q_SLOTS:
         QFETCH(bool, offered);
         TfmMain* form = F.CreateShown(TPlatformFamilyKind(family));
         QVERIFY(form);
-        QCOMPARE(bool(form->FResGauge), offered);
+        QCOMPARE(bool(ChildOf<TResGauge>(form, "FResGauge")), offered);
         form->FShowResources = true;
         form->FSoundUse = true;
         form->FSound = 1;
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(form->FSoundUse, true);
         QCOMPARE(form->FSound, 1);
         if (offered)
-            QVERIFY(!form->FResGauge->isHidden());
+            QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
     }
 
     void gaugeFollowsTheBoxOnOk() {
@@ -234,14 +234,14 @@ private Q_SLOTS:
             d->accept();
         }));
         QCOMPARE(form->FShowResources, true);
-        QVERIFY(!form->FResGauge->isHidden());
+        QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
 
         QVERIFY(RunDialog(form, [](TfmOptions* d) {
             d->cbShowResources->setChecked(false);
             d->accept();
         }));
         QCOMPARE(form->FShowResources, false);
-        QVERIFY(form->FResGauge->isHidden());
+        QVERIFY(ChildOf<TResGauge>(form, "FResGauge")->isHidden());
     }
 
     void cancelChangesNothing_data() {
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(form->FAutoExpandTree, true);
         QCOMPARE(form->FShowIcon, true);
         QCOMPARE(form->FConfirmExit, true);
-        QVERIFY(!form->FResGauge->isHidden());
+        QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
         QCOMPARE(shell->IconQueries, 0);
         QCOMPARE(ImageIndexes(form), (QList<int>{0, 1}));
         // nothing reaches the file before the close

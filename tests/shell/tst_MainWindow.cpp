@@ -8,6 +8,7 @@
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "monitor/ResGauge.h"
 #include "support/TestWindow.h"
 #include <QAction>
 #include <QApplication>
@@ -52,7 +53,7 @@ private Q_SLOTS:
         TfmMain* form = Create(TPlatformFamilyKind::Other,
                                "[Options]\nConfirmExit=1\nAutoExpandTree=1\nListState=3\n");
         // FormCreate: the working folder, the open tables, the tree with the group
-        QCOMPARE(form->FAppDir, F->Catalogue.Path());
+        QCOMPARE(form->SettingsFileName(), F->Catalogue.Path() + QStringLiteral("/Ferlax.ini"));
         QVERIFY(!form->CatalogueFailed());
         QVERIFY(form->taGroup && form->taGroup->Active());
         QVERIFY(form->taDocs && form->taDocs->Active());
@@ -62,8 +63,9 @@ private Q_SLOTS:
         QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->Selected(),
                  ChildOf<TGroupTreeView>(form, "TreeView")->FirstNode());
         QVERIFY(!form->FirstActivated());
-        QVERIFY(form->FormPlacement);
-        QCOMPARE(form->FormPlacement->IniFileName, F->Catalogue.Path() + "/Ferlax.ini");
+        QVERIFY(ChildOf<TFormPlacement>(form, "FormPlacement"));
+        QCOMPARE(ChildOf<TFormPlacement>(form, "FormPlacement")->IniFileName,
+                 F->Catalogue.Path() + "/Ferlax.ini");
         QVERIFY(ChildOf<QTimer>(form, "Timer")->isActive());
         QCOMPARE(ChildOf<QTimer>(form, "Timer")->interval(), 1000);
         QVERIFY(form->acceptDrops());
@@ -113,7 +115,7 @@ private Q_SLOTS:
         TfmMain* form = Create(TPlatformFamilyKind(family));
         QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->PanelCount(), 3);
         QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(1).Text, text);
-        QCOMPARE(form->FResGauge != nullptr, gauge);
+        QCOMPARE(ChildOf<TResGauge>(form, "FResGauge") != nullptr, gauge);
     }
 
     void failedCatalogue() {
@@ -128,7 +130,7 @@ private Q_SLOTS:
             QCOMPARE(platform.Messages->Log.size(), 1);
             QCOMPARE(platform.Messages->Log[0].Kind, QStringLiteral("error"));
             QVERIFY(!ChildOf<QTimer>(form, "Timer")->isActive());
-            QVERIFY(!form.FormPlacement);
+            QVERIFY(!ChildOf<TFormPlacement>(form, "FormPlacement"));
             QVERIFY(form.FirstActivated());
             QVERIFY(!ChildOf<QSystemTrayIcon>(form, "RxTrayIcon")->isVisible());
         }
