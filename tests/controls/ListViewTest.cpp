@@ -7,6 +7,7 @@
 #include "controls/ListModel.h"
 #include "controls/Tree.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDrag>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void naturalOrder();
     void headerSorts();
     void rowEdits();
+    void modelContract();
     void iconCaptionLines_data();
     void iconCaptionLines();
     void iconCaptionsStartAtTop();
@@ -666,6 +668,33 @@ void ListViewTest::rowEdits() {
     QCOMPARE(list.Selected(), d);
     for (int i = 0; i < list.Count(); ++i)
         QCOMPARE(list.Item(i)->Index(), i);
+}
+
+// Qt's model tester watches the list's model through every kind of change the program makes:
+// each signal must match what the model then answers (rows, parents, data, sizes).
+void ListViewTest::modelContract() {
+    TShortcutListView list;
+    list.resize(400, 300);
+    QAbstractItemModel* model = list.ActiveView()->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Fill(list, {"в", "а", "б"}); // fill item by item: the rows are announced in one step later
+    QTRY_COMPARE(model->rowCount(), 3);
+    list.SetRows(Rows({"d", "b", "c", "a"}, {"/d", "/b", "/c", "/a"})); // refill
+    QCOMPARE(model->rowCount(), 4);
+    QVERIFY(list.UpdateRow(2, 5, QStringLiteral("z"), QStringLiteral("n"), QStringLiteral("/z")));
+    QVERIFY(list.UpdateRow(3, 3, QStringLiteral("a2"), QString(), QStringLiteral("/a")));
+    list.InsertRows(Rows({"e", "aa"}, {}, 10));
+    QCOMPARE(list.RemoveRows({0, 11}), 2);
+    QCOMPARE(model->rowCount(), 4);
+    for (const int column : {0, 1, 2}) // header sorts, both ways
+        for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder})
+            list.SortBy(column, order);
+    list.SortBy(0, Qt::AscendingOrder);
+    QCOMPARE(Captions(list), (QStringList{"a2", "b", "e", "z"}));
+    list.Clear();
+    QCOMPARE(model->rowCount(), 0);
+    list.InsertRows(Rows({"x"}));
+    QCOMPARE(model->rowCount(), 1);
 }
 
 QTEST_MAIN(ListViewTest)
