@@ -394,10 +394,6 @@ void TfmMain::resizeEvent(QResizeEvent* e) {
         FormResize(this);
 }
 
-void TfmMain::keyPressEvent(QKeyEvent* e) {
-    QMainWindow::keyPressEvent(e);
-}
-
 void TfmMain::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/TableImpl.h"
 
+using namespace TableDetail;
+
 namespace {
 // With a journal, a write outside a batch is a transaction of its own, so that the images read
 // around it are the rows it replaced and stored; a failure drops it.

@@ -3,6 +3,8 @@
 #include "catalog/Session.h"
 #include "catalog/TableImpl.h"
 
+using namespace TableDetail;
+
 bool TTable::InTransaction() const {
     return Active() && FImpl->InTransaction;
 }

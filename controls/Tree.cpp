@@ -545,7 +545,6 @@ bool TGroupTreeView::SortTree(TCompare compare, qintptr compareData) {
         return compare ? compare(a, b, compareData) : CompareNodeTexts(a, b, compareData);
     };
     invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
-    const bool result = true;
     // Then the children of every node, by the routine given, else the standard comparison.
     FSortCompare = [this, compare, compareData](TTreeNode* a, TTreeNode* b) {
         if (compare)
@@ -566,7 +565,7 @@ bool TGroupTreeView::SortTree(TCompare compare, qintptr compareData) {
         for (int i = node->childCount() - 1; i >= 0; --i)
             stack.push_back(node->child(i));
     }
-    return result;
+    return true;
 }
 
 int TGroupTreeView::CompareNodeTexts(TTreeNode* node1, TTreeNode* node2, qintptr) {
