@@ -11,7 +11,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -183,12 +182,7 @@ void TfmOptions::showEvent(QShowEvent* event) {
     if (FCentred || event->spontaneous())
         return;
     FCentred = true;
-    QScreen* s = screen();
-    if (!s)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(s->availableGeometry().center());
-    move(frame.topLeft());
+    CentreOnScreen(this, true);
 }
 
 void TfmMain::mmOptionsClick(QObject*) {
