@@ -2,12 +2,12 @@
 #include "controls/Tree.h"
 #include "controls/Palette.h"
 
+#include "controls/Collation.h"
 #include "controls/ImageList.h"
-#include "controls/ListModel.h"
-#include "controls/ListView.h"
 #include "core/Subtree.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QScopeGuard>

@@ -3,6 +3,7 @@
 // selection, pictures, plain-text cells, mouse use, drops and a list of 100,000 shortcuts.
 
 #include "controls/ListView.h"
+#include "controls/Collation.h"
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/Tree.h"
