@@ -16,7 +16,6 @@
 #include <stdexcept>
 
 const char* const TGroupTreeView::NodeMimeType = "application/x-ferlax-tree-node";
-const char* const TGroupTreeView::DragSourceMimeType = "application/x-ferlax-drag-source";
 
 namespace {
 

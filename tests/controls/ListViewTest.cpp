@@ -4,6 +4,7 @@
 
 #include "controls/ListView.h"
 #include "controls/Collation.h"
+#include "controls/DragSource.h"
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/Tree.h"
@@ -401,7 +402,7 @@ void ListViewTest::drops() {
     QMimeData own;
     own.setData(QString::fromLatin1(TShortcutListView::ItemsMimeType), "1");
     own.setUrls(files.urls());
-    TGroupTreeView::MarkDragSource(&own, port);
+    DragSource::Mark(&own, port);
     QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &own, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(port, &enter);
     QVERIFY(!enter.isAccepted());
@@ -424,7 +425,7 @@ void ListViewTest::dragData() {
     // The shortcuts' state indexes, in display order.
     QCOMPARE(data->data(QString::fromLatin1(TShortcutListView::ItemsMimeType)), QByteArray("1,0"));
     QDropEvent drop(QPoint(1, 1), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCOMPARE(TGroupTreeView::DragSourceOf(&drop), &list);
+    QCOMPARE(DragSource::Of(&drop), &list);
     // Pressing on a selected item and moving drags every selected shortcut.
     list.resize(400, 300);
     list.SetViewStyle(TViewStyle::vsReport);

@@ -5,6 +5,7 @@
 // answer for the move dialog.
 
 #include "catalog/Session.h"
+#include "controls/DragSource.h"
 #include "support/TestWindow.h"
 #include "tree/Move.h"
 #include <QAbstractItemView>
@@ -133,7 +134,7 @@ struct TMovesWindow : TTestWindow {
         auto* data = new QMimeData;
         data->setData(QString::fromLatin1(TGroupTreeView::NodeMimeType),
                       QByteArray::number(Tree()->AbsoluteIndexOf(Tree()->Selected())));
-        TGroupTreeView::MarkDragSource(data, Tree());
+        DragSource::Mark(data, Tree());
         return data;
     }
     // The data a drag of the list's selected items carries, made by the list's own model.
