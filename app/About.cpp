@@ -159,8 +159,7 @@ TfmAbout::TfmAbout(std::shared_ptr<IShell> shell, QWidget* owner)
 
 void TfmAbout::showEvent(QShowEvent* event) {
     // Centred on the screen, wherever the main window is (it may sit in the tray).
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     QDialog::showEvent(event);
 }
 

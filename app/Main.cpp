@@ -73,7 +73,8 @@ TfmMain::~TfmMain() {
 void TfmMain::FormCreate(QObject*) {
     // The application's minimize and restore reach AppMinimize and AppRestore through
     // changeEvent; the taskbar button is kept hidden before every show (showEvent).
-    // The working folder at start is the base of the catalogue and the settings file; a folder whose name is not valid UTF-8 is reached through a path that names it exactly.
+    // The working folder at start is the base of the catalogue and the settings file; a folder
+    // whose name is not valid UTF-8 is reached through a path that names it exactly.
     FAppDir = NativeFiles::CurrentDir();
     // The tables are opened before anything shows them; a failure has told the user and ends
     // the program.
@@ -83,6 +84,7 @@ void TfmMain::FormCreate(QObject*) {
     // The settings are read at the first activation; the placement is kept in the settings file.
     FirstActivate = true;
     FormPlacement = new TFormPlacement(this);
+    FormPlacement->setObjectName(QStringLiteral("FormPlacement"));
     FormPlacement->IniFileName = SettingsFileName();
     // The status panels fit their texts; the clock shows at once and then every second (the
     // clock's formats are those of ShowClock).
@@ -200,7 +202,7 @@ void TfmMain::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
 }
 
 void TfmMain::ShowClock() {
-    const QDateTime now = ClockSource ? ClockSource() : QDateTime::currentDateTime();
+    const QDateTime now = FClockSource ? FClockSource() : QDateTime::currentDateTime();
     const int before = StatusBar->NeededWidth(2);
     StatusBar->SetPanelText(2, now.toString(QStringLiteral("dd.MM.yyyy   HH:mm:ss")));
     if (StatusBar->NeededWidth(2) != before)
@@ -397,10 +399,6 @@ void TfmMain::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     if (StatusBar && Panel5)
         FormResize(this);
-}
-
-void TfmMain::keyPressEvent(QKeyEvent* e) {
-    QMainWindow::keyPressEvent(e);
 }
 
 void TfmMain::changeEvent(QEvent* e) {

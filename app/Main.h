@@ -63,63 +63,8 @@ public:
     ~TfmMain() override;
     bool CatalogueFailed() const { return FCatalogueFailed; }
     const TPlatformServices& Platform() const { return FPlatform; }
-
-    // ---- controls (objectName = the member's name) ----
-    QWidget* pTree = nullptr;
-    QFrame* Panel1 = nullptr;
-    QLabel* Panel2 = nullptr;
-    QToolButton* sbFolderZoomIn = nullptr;
-    QToolButton* sbFolderZoomOut = nullptr;
-    QToolButton* sbFolderAdd = nullptr;
-    QToolButton* sbFolderDel = nullptr;
-    QToolButton* sbFolderEdit = nullptr;
-    QToolButton* sbFolderMove = nullptr;
-    QFrame* Bevel1 = nullptr;
-    TGroupTreeView* TreeView = nullptr;
-    QSplitter* Splitter1 = nullptr;
-    QWidget* pDocs = nullptr;
-    QFrame* Panel3 = nullptr;
-    QLabel* Panel4 = nullptr;
-    QToolButton* sbDocAdd = nullptr;
-    QToolButton* sbDocDel = nullptr;
-    QToolButton* sbDocEdit = nullptr;
-    QToolButton* sbDocMove = nullptr;
-    QFrame* Bevel2 = nullptr;
-    QToolButton* sbCompShow1 = nullptr;
-    QToolButton* sbCompShow2 = nullptr;
-    QToolButton* sbCompShow3 = nullptr;
-    QToolButton* sbCompShow4 = nullptr;
-    TShortcutListView* ListView = nullptr;
-    QFrame* Panel5 = nullptr;
-    QLabel* Panel6 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* lblPath = nullptr;
-    QLabel* lblNotes = nullptr;
-    TStatusBar* StatusBar = nullptr;
-
-    QMenuBar* RxMainMenu = nullptr;
-    QAction* mmOptions = nullptr;
-    QAction* mmInternet = nullptr;
-    QAction* mmEmail = nullptr;
-    QAction* mmAbout = nullptr;
-    QAction* mmExit = nullptr;
-
-    QSystemTrayIcon* RxTrayIcon = nullptr;
-    QMenu* PopupMenuTray = nullptr;
-    QAction* pmTrayOpen = nullptr;
-    QAction* pmTrayAbout = nullptr;
-    QAction* pmTrayOptions = nullptr;
-    QAction* pmTraySep1 = nullptr;
-    QAction* pmTrayClose = nullptr;
-
-    QMenu* pmResources = nullptr;
-    QAction* pmResourcesSystem = nullptr;
-    QAction* pmResourcesUser = nullptr;
-    QAction* pmResourcesGDI = nullptr;
-
-    QTimer* Timer = nullptr;
-    TFormPlacement* FormPlacement = nullptr;
+    // True once the first activation after the first show has filled the list.
+    bool FirstActivated() const { return !FirstActivate; }
 
     TImageList ImageListMenu{QSize(16, 16)};
     TImageList ImageListTree{QSize(16, 16)};
@@ -131,18 +76,15 @@ public:
     TDataSource* dsGroup = nullptr;
     TDataSource* dsDocs = nullptr;
 
-    TResGauge* FResGauge = nullptr; // 95/98/ME family only
-    TfmMove* fmMove = nullptr;      // between OpenMoveDialog and the caller's release
+    TfmMove* fmMove = nullptr; // between OpenMoveDialog and the caller's release
 
     // ---- fields ----
-    QString FAppDir;
     bool FShowResources = false;
     bool FSoundUse = false;
     qint32 FSound = 0;
     bool FAutoExpandTree = false;
     bool FShowIcon = false;
     bool FConfirmExit = false;
-    bool FirstActivate = false;
 
     // ---- app/: creation, activation, closing, keys, menus, tray ----
     void FormCreate(QObject* Sender);
@@ -171,8 +113,8 @@ public:
     bool MinimizedToTray() const { return FInTray; }
     // True when a tray is available to hide the window into.
     bool TrayAvailable() const;
-    // The clock's time source (the current local time unless a test sets another).
-    std::function<QDateTime()> ClockSource;
+    // The clock's time source: the current local time unless another is set.
+    void SetClockSource(std::function<QDateTime()> source) { FClockSource = std::move(source); }
     // The desktop session ends: saves the placement and section "Options" without asking.
     void SessionEnding();
 
@@ -192,8 +134,6 @@ public:
     void CopySelectedPaths();
 
     // ---- app/Find.cpp: finding shortcuts in the whole catalogue ----
-    QLineEdit* edFind = nullptr;
-    QToolButton* sbFind = nullptr;
     void CreateFind();
     // Shows the find field (Ctrl+F); the list shows the matches of its text.
     void StartFind();
@@ -319,7 +259,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -327,6 +266,72 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // the server catalogue's live updates refill the tree and the list as F5 does
+    friend class TLiveCatalogue;
+
+    // ---- controls (objectName = the member's name) ----
+    QWidget* pTree = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Panel2 = nullptr;
+    QToolButton* sbFolderZoomIn = nullptr;
+    QToolButton* sbFolderZoomOut = nullptr;
+    QToolButton* sbFolderAdd = nullptr;
+    QToolButton* sbFolderDel = nullptr;
+    QToolButton* sbFolderEdit = nullptr;
+    QToolButton* sbFolderMove = nullptr;
+    QFrame* Bevel1 = nullptr;
+    TGroupTreeView* TreeView = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* pDocs = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* Panel4 = nullptr;
+    QToolButton* sbDocAdd = nullptr;
+    QToolButton* sbDocDel = nullptr;
+    QToolButton* sbDocEdit = nullptr;
+    QToolButton* sbDocMove = nullptr;
+    QFrame* Bevel2 = nullptr;
+    QToolButton* sbCompShow1 = nullptr;
+    QToolButton* sbCompShow2 = nullptr;
+    QToolButton* sbCompShow3 = nullptr;
+    QToolButton* sbCompShow4 = nullptr;
+    TShortcutListView* ListView = nullptr;
+    QFrame* Panel5 = nullptr;
+    QLabel* Panel6 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblPath = nullptr;
+    QLabel* lblNotes = nullptr;
+    TStatusBar* StatusBar = nullptr;
+
+    QMenuBar* RxMainMenu = nullptr;
+    QAction* mmOptions = nullptr;
+    QAction* mmInternet = nullptr;
+    QAction* mmEmail = nullptr;
+    QAction* mmAbout = nullptr;
+    QAction* mmExit = nullptr;
+
+    QSystemTrayIcon* RxTrayIcon = nullptr;
+    QMenu* PopupMenuTray = nullptr;
+    QAction* pmTrayOpen = nullptr;
+    QAction* pmTrayAbout = nullptr;
+    QAction* pmTrayOptions = nullptr;
+    QAction* pmTraySep1 = nullptr;
+    QAction* pmTrayClose = nullptr;
+
+    QMenu* pmResources = nullptr;
+    QAction* pmResourcesSystem = nullptr;
+    QAction* pmResourcesUser = nullptr;
+    QAction* pmResourcesGDI = nullptr;
+
+    QTimer* Timer = nullptr;
+    QLineEdit* edFind = nullptr;
+    QToolButton* sbFind = nullptr;
+    std::function<QDateTime()> FClockSource;
+    TFormPlacement* FormPlacement = nullptr; // objectName "FormPlacement"
+    TResGauge* FResGauge = nullptr;          // 95/98/ME family only; objectName "FResGauge"
+    QString FAppDir;
+    bool FirstActivate = false;
+
     TPlatformServices FPlatform;
     bool FCatalogueFailed = false;
     bool FInTray = false;

@@ -12,7 +12,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -188,12 +187,7 @@ void TfmOptions::showEvent(QShowEvent* event) {
     if (FCentred || event->spontaneous())
         return;
     FCentred = true;
-    QScreen* s = screen();
-    if (!s)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(s->availableGeometry().center());
-    move(frame.topLeft());
+    CentreOnScreen(this, true);
 }
 
 void TfmMain::mmOptionsClick(QObject*) {

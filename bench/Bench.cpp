@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
                     dialog->accept();
                 }
             });
-            w->sbDocAddClick(w->sbDocEdit);
+            w->sbDocAddClick(w->findChild<QToolButton*>(QStringLiteral("sbDocEdit")));
             QApplication::processEvents();
             if (!sinceOk.isValid()) {
                 std::fprintf(stderr, "edit: the shortcut dialog did not open\n");

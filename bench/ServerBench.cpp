@@ -104,7 +104,7 @@ TFigures Measure(const QString& workDir, int runs) {
             std::fprintf(stderr, "cannot open the catalogue in %s\n", qPrintable(workDir));
             std::exit(2);
         }
-        TGroupTreeView* tree = w->TreeView;
+        TGroupTreeView* tree = w->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
         TTreeNode* a = w->NodeOfGroup(2);
         TTreeNode* b = w->NodeOfGroup(3);
         switches.push_back(TimeMs([&] {

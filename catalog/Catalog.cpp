@@ -19,12 +19,12 @@ const char* const DocsTableSql =
     "Name VARCHAR(30), Path VARCHAR(4096), Notes TEXT);\n"
     "CREATE INDEX DocsGroupID ON Docs (GroupID)";
 
-namespace {
 bool Exists(const QString& path) {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
 
+namespace {
 struct TTableLayout {
     const char* File;
     const char* Table;

@@ -12,6 +12,8 @@ extern const char* const DocsTableSql;
 // Creates DIR (and parents) and the two empty tables Group.db and Docs.db; throws
 // EDatabaseError when either file exists already or anything fails (nothing half-written).
 void CreateTables(const QString& dir);
+// True when something is at path, a dangling symbolic link included: a name that is taken.
+bool Exists(const QString& path);
 
 struct TDemoOptions {
     int Groups = 40;

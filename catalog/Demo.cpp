@@ -34,11 +34,6 @@ template <size_t N> const char* Pick(std::mt19937& rng, const char* const (&word
 QString Cut(const QString& s, int width) {
     return s.left(width);
 }
-
-bool Exists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
 } // namespace
 
 void CreateDemo(const QString& workDir, const TDemoOptions& options) {

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+using namespace TableDetail;
+
 namespace Exchange {
 namespace {
 QString Absolute(const QString& dbDir) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/TableImpl.h"
 
+using namespace TableDetail;
+
 // ---- TField ------------------------------------------------------------------------------
 
 namespace {

@@ -7,6 +7,8 @@
 // delivers only when the change is committed.
 #include "catalog/TableImpl.h"
 
+using namespace TableDetail;
+
 namespace {
 constexpr int PageRows = 1000;
 

@@ -141,14 +141,6 @@ QString TSession::AliasConnInfo(const QString& name) const {
     throw EDatabaseError(QStringLiteral("Alias \"%1\" has no CONNINFO").arg(name));
 }
 
-QStringList TSession::AliasNames() const {
-    QStringList names;
-    for (const TAlias& alias : FAliases)
-        names << alias.Name;
-    names.sort(Qt::CaseInsensitive);
-    return names;
-}
-
 QString TSession::ConfigFile() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))

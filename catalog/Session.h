@@ -25,7 +25,6 @@ public:
     void AddAlias(const QString& name, const QString& driver, const QStringList& params);
     // The PATH parameter of an alias; throws EDatabaseError for an unknown alias.
     QString AliasPath(const QString& name) const;
-    QStringList AliasNames() const;
     // An alias whose driver is POSTGRESQL names a database on a server: its CONNINFO
     // parameter is a libpq connection string or URI (never with a password in it).
     bool IsServerAlias(const QString& name) const;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/TableImpl.h"
 
+using namespace TableDetail;
+
 // ---- TTable ------------------------------------------------------------------------------
 
 TTable::TTable(QObject* owner) : QObject(owner), FImpl(std::make_unique<TImpl>()) {}

@@ -83,7 +83,6 @@ public:
     // A name the table lacks throws "Field 'X' not found".
     TField& FieldByName(const QString& name);
     TField* FindField(const QString& name);
-    const QVector<TField*>& Fields() const { return FFieldList; }
 
     // Exact match on "ID" among the visible rows; the row becomes current when found.
     bool Locate(const QString& fieldName, const QVariant& value);

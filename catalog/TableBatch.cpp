@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+using namespace TableDetail;
+
 bool TTable::InTransaction() const {
     return Active() && FImpl->InTransaction;
 }

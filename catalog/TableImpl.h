@@ -190,10 +190,9 @@ inline void BindImageValue(SQLite::Statement& st, int pos, const QVariant& v) {
     }
 }
 } // namespace TableDetail
-using namespace TableDetail;
 
 struct TTable::TImpl {
-    TBusyWait Busy; // declared before Db: the connection's handler points at it
+    TableDetail::TBusyWait Busy; // declared before Db: the connection's handler points at it
     std::unique_ptr<SQLite::Database> Db;
     // The table on a database server instead (an alias of the POSTGRESQL driver); then Db is
     // empty and every read and write goes through the Pg* members (ServerTable.cpp).
@@ -208,7 +207,7 @@ struct TTable::TImpl {
     QString SqlName;
     std::string SelectList; // quoted fields, ID first is not required
     int IdIndex = -1;
-    std::vector<TValue> Row;
+    std::vector<TableDetail::TValue> Row;
     // The fields written since Append or Edit: a post stores these alone, so columns another
     // tool added keep their defaults and values.
     std::vector<bool> Assigned;
@@ -229,13 +228,13 @@ struct TTable::TImpl {
         if (it == Cache.end())
             it = Cache.emplace(sql, std::make_unique<SQLite::Statement>(*Db, sql)).first;
         SQLite::Statement& st = *it->second;
-        TResetOnExit reset{st};
+        TableDetail::TResetOnExit reset{st};
         st.tryReset();
         st.clearBindings();
         return st;
     }
     // The server's stream: pages of rows in ID order, the current row the last one taken.
-    std::vector<std::vector<TValue>> PgPage;
+    std::vector<std::vector<TableDetail::TValue>> PgPage;
     size_t PgNext = 0;
     bool PgStreaming = false;
     bool PgStreamFiltered = false;
@@ -262,7 +261,7 @@ struct TTable::TImpl {
     std::vector<bool> PgInteger; // per field: read as a number
     std::string PgNotify;        // the tail that tells the other programs of a change
     std::vector<TPgColumn> PgOpen(const QString& connInfo, const QString& sqlName);
-    void PgLoad(const Server::TResult& r, int row, std::vector<TValue>& into) const;
+    void PgLoad(const Server::TResult& r, int row, std::vector<TableDetail::TValue>& into) const;
     // The first row of a result becomes the current row; false when there is none.
     bool PgTakeFirst(const Server::TResult& r);
     std::string PgFilterClause(bool filtered, int position) const;
@@ -283,7 +282,7 @@ struct TTable::TImpl {
     std::string FilterClause(bool filtered) const {
         if (!filtered || FilterField < 0)
             return std::string();
-        return " AND " + Quote(Owned[size_t(FilterField)]->FieldName()) + " = ?9";
+        return " AND " + TableDetail::Quote(Owned[size_t(FilterField)]->FieldName()) + " = ?9";
     }
     void BindFilter(SQLite::Statement& st, bool filtered) const {
         if (filtered && FilterField >= 0)
@@ -291,28 +290,28 @@ struct TTable::TImpl {
     }
     void Load(const SQLite::Statement& st) {
         for (int i = 0; i < int(Row.size()); ++i) {
-            TValue& v = Row[size_t(i)];
+            TableDetail::TValue& v = Row[size_t(i)];
             const SQLite::Column c = st.getColumn(i);
             switch (c.getType()) {
             case SQLITE_NULL:
-                v.K = TValue::Null;
+                v.K = TableDetail::TValue::Null;
                 v.Int = 0;
                 v.Str.clear();
                 break;
             case SQLITE_INTEGER:
-                v.K = TValue::Integer;
+                v.K = TableDetail::TValue::Integer;
                 v.Int = c.getInt64();
                 v.Str.clear();
                 break;
             case SQLITE_FLOAT:
                 // Never a whole number in an integer field (the field's affinity would have
                 // stored one as an integer): kept as its text, which reads as no integer.
-                v.K = TValue::Text;
+                v.K = TableDetail::TValue::Text;
                 v.Int = 0;
                 v.Str = QString::fromUtf8(c.getText());
                 break;
             default:
-                v.K = TValue::Text;
+                v.K = TableDetail::TValue::Text;
                 v.Str = QString::fromUtf8(static_cast<const char*>(c.getBlob()), c.getBytes());
                 break;
             }
@@ -321,15 +320,15 @@ struct TTable::TImpl {
         CurrentId = Row[size_t(IdIndex)].Int;
     }
     void ClearRow() {
-        for (TValue& v : Row)
-            v = TValue();
+        for (TableDetail::TValue& v : Row)
+            v = TableDetail::TValue();
     }
     // Reads the row with the given ID (whatever the filter); false when it is gone.
     bool ReadById(qint64 id) {
         if (Pg)
             return PgReadById(id);
         SQLite::Statement& st = Prepare(Select(" WHERE ID = ?1", ""));
-        TResetOnExit reset{st};
+        TableDetail::TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         const bool found = st.executeStep();
         if (found)
@@ -347,13 +346,13 @@ struct TTable::TImpl {
     std::optional<TRowImage> ReadImage(qint64 id) {
         SQLite::Statement& st = Prepare(
             BatchSql(TBatchSql::Image, 0, false, [&] { return Select(" WHERE ID = ?1", ""); }));
-        TResetOnExit reset{st};
+        TableDetail::TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         if (!st.executeStep())
             return std::nullopt;
         TRowImage image;
         for (int i = 0; i < int(Owned.size()); ++i)
-            image << ImageValue(st.getColumn(i));
+            image << TableDetail::ImageValue(st.getColumn(i));
         st.tryReset();
         return image;
     }
@@ -386,7 +385,7 @@ struct TTable::TImpl {
         SQLite::Statement& st = Prepare(Select(
             std::string(after ? " WHERE ID > ?1" : " WHERE ID < ?1") + FilterClause(filtered),
             after ? " ORDER BY ID LIMIT 1" : " ORDER BY ID DESC LIMIT 1"));
-        TResetOnExit reset{st};
+        TableDetail::TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
         BindFilter(st, filtered);
         const bool found = st.executeStep();

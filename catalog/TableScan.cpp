@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QStringList>
 
+using namespace TableDetail;
+
 void TTable::ScanRows(const QStringList& fields, const TScanRow& row, qint64 afterId) {
     CheckActive();
     TImpl& d = *FImpl;

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <utility>
 
+using namespace TableDetail;
+
 namespace {
 
 bool IsDocs(const TJournalEntry& e) {

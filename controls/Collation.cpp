@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/Collation.h"
 
-#include "controls/ListModel.h"
+#include <QCollator>
 
 #include <unicode/ucol.h>
 

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 void InitFixedDialog(QDialog* dialog, const QString& name, const QString& caption) {
     dialog->setObjectName(name);
@@ -71,4 +72,17 @@ QString TrimControls(const QString& text) {
     while (end > begin && text[end - 1].unicode() < 33)
         --end;
     return text.mid(begin, end - begin);
+}
+
+void CentreOnScreen(QWidget* window, bool frame) {
+    QScreen* s = window->screen();
+    if (!s)
+        return;
+    if (frame) {
+        QRect outer = window->frameGeometry();
+        outer.moveCenter(s->availableGeometry().center());
+        window->move(outer.topLeft());
+    } else {
+        window->move(s->availableGeometry().center() - window->rect().center());
+    }
 }

@@ -28,3 +28,7 @@ QPushButton* CreateCancelButton(QDialog* dialog, const QString& name);
 
 // The text without leading and trailing characters whose codes are below 33.
 QString TrimControls(const QString& text);
+
+// Moves a window to the middle of its screen's free area, wherever the main window is (it may
+// sit in the tray): its client area, or with frame its frame with the title bar.
+void CentreOnScreen(QWidget* window, bool frame = false);

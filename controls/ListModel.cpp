@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/ListModel.h"
+#include "controls/DragSource.h"
 
 #include "controls/Collation.h"
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
-#include "controls/Tree.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -854,7 +854,7 @@ QMimeData* TListModel::MimeDataOfRows(const std::vector<std::pair<int, int>>& sp
         }
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(TShortcutListView::ItemsMimeType), ids);
-    TGroupTreeView::MarkDragSource(mime, FOwner);
+    DragSource::Mark(mime, FOwner);
     return mime;
 }
 

@@ -22,12 +22,6 @@ class TListItem;
 class TShortcutListView;
 enum class TViewStyle;
 
-// The user's locale, case-sensitive, lower case before upper case, digit runs compared as
-// numbers ("Акт 2" before "Акт 10"). Where no locale is set (the C or POSIX locale) the
-// collation of the program's own language, Russian, is used, so captions never fall back to
-// code-point order.
-const QCollator& UserCollator();
-
 // Rows of a list as the refill reads them: compact records over one arena of UTF-8 text.
 class TListRows {
 public:

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/ListView.h"
+#include "controls/DragSource.h"
 
 #include "controls/Accessible.h"
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/ListPanes.h"
 #include "controls/Palette.h"
-#include "controls/Tree.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -845,7 +845,7 @@ bool TShortcutListView::eventFilter(QObject* watched, QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
     // Drags of this program (shortcuts, groups) are never dropped on the list; drops from
     // outside it (files from a file manager) go to whoever handles OnExternalDrop.
-    const bool external = TGroupTreeView::DragSourceOf(drop) == nullptr;
+    const bool external = DragSource::Of(drop) == nullptr;
     if (!external) {
         drop->ignore();
         return true;

@@ -3,13 +3,13 @@
 #include "controls/Palette.h"
 
 #include "controls/Accessible.h"
+#include "controls/Collation.h"
 #include "controls/ImageList.h"
 #include "controls/ListAccessible.h"
-#include "controls/ListModel.h"
-#include "controls/ListView.h"
 #include "core/Subtree.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QScopeGuard>
@@ -18,7 +18,6 @@
 #include <stdexcept>
 
 const char* const TGroupTreeView::NodeMimeType = "application/x-ferlax-tree-node";
-const char* const TGroupTreeView::DragSourceMimeType = "application/x-ferlax-drag-source";
 
 namespace {
 
@@ -561,7 +560,6 @@ bool TGroupTreeView::SortTree(TCompare compare, qintptr compareData) {
         return compare ? compare(a, b, compareData) : CompareNodeTexts(a, b, compareData);
     };
     invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
-    const bool result = true;
     // Then the children of every node, by the routine given, else the standard comparison.
     FSortCompare = [this, compare, compareData](TTreeNode* a, TTreeNode* b) {
         if (compare)
@@ -582,7 +580,7 @@ bool TGroupTreeView::SortTree(TCompare compare, qintptr compareData) {
         for (int i = node->childCount() - 1; i >= 0; --i)
             stack.push_back(node->child(i));
     }
-    return result;
+    return true;
 }
 
 int TGroupTreeView::CompareNodeTexts(TTreeNode* node1, TTreeNode* node2, qintptr) {

@@ -125,14 +125,6 @@ public:
 
     // MIME type of a node dragged from a tree of this program.
     static const char* const NodeMimeType;
-    // Drags started by this program carry their source control in this format, so that a drop
-    // can tell them from drags of other programs even where the platform does not report the
-    // source.
-    static const char* const DragSourceMimeType;
-    static void MarkDragSource(QMimeData* data, QObject* source);
-    // The control a drag came from: the shortcut list or a tree for their own drags (never an
-    // inner part of them), another widget of this program, or nil for a drag from outside.
-    static QObject* DragSourceOf(const QDropEvent* event);
 
 Q_SIGNALS:
     void OnChange(QObject* sender, TTreeNode* node);

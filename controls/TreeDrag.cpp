@@ -3,8 +3,8 @@
 // dragged from the list, and drops that come from outside the program.
 #include "controls/Tree.h"
 
+#include "controls/DragSource.h"
 #include "controls/ImageList.h"
-#include "controls/ListView.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -19,40 +19,6 @@
 #include <QScrollBar>
 
 // --- dragging ----------------------------------------------------------------------------------
-
-void TGroupTreeView::MarkDragSource(QMimeData* data, QObject* source) {
-    if (!data || !source)
-        return;
-    const QByteArray tag = QByteArray::number(QCoreApplication::applicationPid()) + ':' +
-                           QByteArray::number(quintptr(source));
-    data->setData(QString::fromLatin1(DragSourceMimeType), tag);
-}
-
-QObject* TGroupTreeView::DragSourceOf(const QDropEvent* event) {
-    QObject* source = event->source();
-    const QMimeData* data = event->mimeData();
-    if (!source && data && data->hasFormat(QString::fromLatin1(DragSourceMimeType))) {
-        // Only a live widget of this very process counts; the tag is never dereferenced.
-        const QList<QByteArray> parts =
-            data->data(QString::fromLatin1(DragSourceMimeType)).split(':');
-        bool pidOk = false, ptrOk = false;
-        if (parts.size() == 2 &&
-            parts[0].toLongLong(&pidOk) == QCoreApplication::applicationPid() && pidOk) {
-            const quintptr tag = parts[1].toULongLong(&ptrOk);
-            if (ptrOk)
-                for (QWidget* w : QApplication::allWidgets())
-                    if (quintptr(w) == tag) {
-                        source = w;
-                        break;
-                    }
-        }
-    }
-    // Report the control the drag came from, not the inner view or viewport that started it.
-    for (QObject* o = source; o; o = o->parent())
-        if (qobject_cast<TShortcutListView*>(o) || qobject_cast<TGroupTreeView*>(o))
-            return o;
-    return source;
-}
 
 QPixmap TGroupTreeView::DragPixmap(TTreeNode* node) const {
     const QIcon icon = FImages ? FImages->Icon(node->SelectedIndex) : QIcon();
@@ -86,7 +52,7 @@ void TGroupTreeView::startDrag(Qt::DropActions) {
         Select(node);
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(NodeMimeType), QByteArray::number(AbsoluteIndexOf(node)));
-    MarkDragSource(mime, this);
+    DragSource::Mark(mime, this);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     const QPixmap pixmap = DragPixmap(node);
@@ -106,7 +72,7 @@ void TGroupTreeView::SetDropTarget(TTreeNode* node) {
 void TGroupTreeView::DragOverAt(QDropEvent* event, TDragState state) {
     const QPoint pos = event->position().toPoint();
     FDragPos = pos;
-    QObject* source = DragSourceOf(event);
+    QObject* source = DragSource::Of(event);
     FDragSource = source;
     if (!source) {
         // From another program: files from a file manager, decided on the drop.
@@ -162,7 +128,7 @@ void TGroupTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void TGroupTreeView::dropEvent(QDropEvent* event) {
     const QPoint pos = event->position().toPoint();
-    QObject* source = DragSourceOf(event);
+    QObject* source = DragSource::Of(event);
     FDragSource = nullptr;
     SetDropTarget(nullptr);
     if (!source) {

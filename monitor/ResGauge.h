@@ -26,7 +26,6 @@ public:
     QColor ForeColor() const { return FForeColor; }
     void SetForeColor(const QColor& color);
     QColor BackColor() const { return FBackColor; }
-    void SetBackColor(const QColor& color);
     QString Hint() const { return FHint; }
     void SetHint(const QString& hint); // the tooltip shows it as plain text
     QMenu* PopupMenu() const { return FPopupMenu; }

@@ -34,13 +34,6 @@ void TResGauge::SetForeColor(const QColor& color) {
     update();
 }
 
-void TResGauge::SetBackColor(const QColor& color) {
-    if (color == FBackColor)
-        return;
-    FBackColor = color;
-    update();
-}
-
 void TResGauge::SetHint(const QString& hint) {
     FHint = hint;
     // A tooltip that looks like rich text would be rendered as such: show it as typed.

@@ -135,8 +135,7 @@ void TfmDocs::FilenameEditAfterDialog(QObject*, QString& Name, bool&) {
 
 void TfmDocs::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     edName->setFocus();
     edNameChange(this);
 }

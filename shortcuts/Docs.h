@@ -37,8 +37,6 @@ public:
     // Fills an empty name from the file-name part of Name.
     void FilenameEditAfterDialog(QObject* Sender, QString& Name, bool& Action);
 
-    // The text without leading and trailing characters whose codes are below 33.
-
 protected:
     void showEvent(QShowEvent* event) override;
     // The name and the notes take no dragged files: only the file-name edit does.

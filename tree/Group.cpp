@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TfmGroup::TfmGroup(TDataSource* dsGroup, QWidget* parent) : QDialog(parent) {
@@ -74,8 +73,7 @@ void TfmGroup::edNameChange(QObject*) {
 
 void TfmGroup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     edName->setFocus();
     edNameChange(this);
 }

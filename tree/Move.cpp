@@ -9,7 +9,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TfmMove::TfmMove(TImageList* images, QWidget* parent) : QDialog(parent) {
@@ -70,8 +69,7 @@ void TfmMove::tvMoveChange(QObject*, TTreeNode*) {
 
 void TfmMove::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     tvMove->setFocus();
     if (TTreeNode* node = tvMove->Selected())
         tvMove->scrollToItem(node);

@@ -2,14 +2,21 @@
 // The shortcut list: refills and their image lists, the information panel, the view styles and
 // opening documents, on a real catalogue.
 
-#include "BrowseFixture.h"
+#include "catalog/Table.h"
+#include "support/TestWindow.h"
 #include <QHash>
 #include <QLabel>
+#include <QSet>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
+
+// The ID of the table's current row.
+int CurrentId(TTable* table) {
+    return table->FieldByName("ID").AsInteger();
+}
 
 // A shell that gives every path an icon of its own, so that images can be told apart.
 class TIconShell : public TRecordingShell {
@@ -66,7 +73,7 @@ void TDocListTest::imageLists() {
     QFETCH(bool, icons);
     QFETCH(int, rows);
     QFETCH(QStringList, paths);
-    TBrowseWindow t;
+    TTestWindow t;
     auto shell = std::make_shared<TIconShell>();
     t.Platform.Shell = shell;
     // Row order (ID order) differs from the sorted display order.
@@ -82,7 +89,7 @@ void TDocListTest::imageLists() {
     w.FShowIcon = icons;
     w.LoadDocList();
 
-    QCOMPARE(w.ListView->Count(), rows);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Count(), rows);
     const int images = rows == 0 ? 0 : (icons ? int(firstSeen.size()) : 1);
     QCOMPARE(w.ImageListLarge.Count(), images);
     QCOMPARE(w.ImageListSmall.Count(), images);
@@ -90,7 +97,7 @@ void TDocListTest::imageLists() {
         return;
     QCOMPARE(t.Captions(), (QStringList{"a", "b", "c"}));
     for (int i = 0; i < rows; ++i) {
-        TListItem* item = w.ListView->Item(i);
+        TListItem* item = ChildOf<TShortcutListView>(w, "ListView")->Item(i);
         const int k = item->StateIndex - 1; // the row's position in ID order
         QCOMPARE(item->Caption(), names[k]);
         QCOMPARE(item->SubItems, (QStringList{"n" + names[k], paths[k]}));
@@ -112,7 +119,7 @@ void TDocListTest::imageLists() {
 }
 
 void TDocListTest::refillSelectsNothingAndEndsOnLastRow() {
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddGroup(0, "G");
     t.Catalogue.AddGroup(0, "H");
     t.Catalogue.AddDoc(1, "x", "/x");
@@ -122,26 +129,26 @@ void TDocListTest::refillSelectsNothingAndEndsOnLastRow() {
     t.Catalogue.AddDoc(2, "v", "/v");
     TfmMain& w = t.Open();
     t.SelectGroup(1);
-    QCOMPARE(w.ListView->Count(), 3);
-    w.ListView->Item(0)->SetSelected(true);
-    w.ListView->Item(2)->SetSelected(true);
-    w.ListViewChange(w.ListView, nullptr);
-    QVERIFY(!w.lblPath->text().isEmpty());
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Count(), 3);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(2)->SetSelected(true);
+    w.ListViewChange(ChildOf<TShortcutListView>(w, "ListView"), nullptr);
+    QVERIFY(!ChildOf<QLabel>(w, "lblPath")->text().isEmpty());
 
     w.LoadDocList();
-    QCOMPARE(w.ListView->Count(), 3);
-    QCOMPARE(w.ListView->SelCount(), 0);
-    QVERIFY(!w.ListView->Selected());
-    QCOMPARE(w.lblPath->text(), QString());
-    QCOMPARE(w.lblNotes->text(), QString());
-    QCOMPARE(w.lblPath->toolTip(), QString());
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Count(), 3);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->SelCount(), 0);
+    QVERIFY(!ChildOf<TShortcutListView>(w, "ListView")->Selected());
+    QCOMPARE(ChildOf<QLabel>(w, "lblPath")->text(), QString());
+    QCOMPARE(ChildOf<QLabel>(w, "lblNotes")->text(), QString());
+    QCOMPARE(ChildOf<QLabel>(w, "lblPath")->toolTip(), QString());
     QVERIFY(w.taDocs->Eof());
-    QCOMPARE(t.CurrentId(w.taDocs), lastOfG);
-    QVERIFY(!w.ListView->isHidden());
+    QCOMPARE(CurrentId(w.taDocs), lastOfG);
+    QVERIFY(!ChildOf<TShortcutListView>(w, "ListView")->isHidden());
 }
 
 void TDocListTest::changeShowsFirstSelectedAsPlainText() {
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddDoc(-1, "b", "/b.txt", "notes of b");
     t.Catalogue.AddDoc(-1, "c", "/c.txt", "notes of c");
     const QString path = QStringLiteral("/home/u/<img src=x> & co.txt");
@@ -149,17 +156,17 @@ void TDocListTest::changeShowsFirstSelectedAsPlainText() {
     const int id = t.Catalogue.AddDoc(-1, "a", path, notes);
     TfmMain& w = t.Open();
     QCOMPARE(t.Captions(), (QStringList{"a", "b", "c"}));
-    w.ListView->Item(2)->SetSelected(true);
-    w.ListView->Item(0)->SetSelected(true);
-    w.ListViewChange(w.ListView, nullptr);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(2)->SetSelected(true);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
+    w.ListViewChange(ChildOf<TShortcutListView>(w, "ListView"), nullptr);
 
-    QCOMPARE(w.lblPath->text(), path);
-    QCOMPARE(w.lblNotes->text(), notes);
-    QCOMPARE(w.lblPath->textFormat(), Qt::PlainText);
-    QCOMPARE(w.lblNotes->textFormat(), Qt::PlainText);
-    QCOMPARE(ShownToolTip(w.lblPath->toolTip()), path);
-    QCOMPARE(ShownToolTip(w.lblNotes->toolTip()), notes);
-    QCOMPARE(t.CurrentId(w.taDocs), id);
+    QCOMPARE(ChildOf<QLabel>(w, "lblPath")->text(), path);
+    QCOMPARE(ChildOf<QLabel>(w, "lblNotes")->text(), notes);
+    QCOMPARE(ChildOf<QLabel>(w, "lblPath")->textFormat(), Qt::PlainText);
+    QCOMPARE(ChildOf<QLabel>(w, "lblNotes")->textFormat(), Qt::PlainText);
+    QCOMPARE(ShownToolTip(ChildOf<QLabel>(w, "lblPath")->toolTip()), path);
+    QCOMPARE(ShownToolTip(ChildOf<QLabel>(w, "lblNotes")->toolTip()), notes);
+    QCOMPARE(CurrentId(w.taDocs), id);
 }
 
 void TDocListTest::viewStyles_data() {
@@ -180,18 +187,20 @@ void TDocListTest::viewStyles() {
     QFETCH(int, sender);
     QFETCH(int, tag);
     QFETCH(int, style);
-    TBrowseWindow t;
+    TTestWindow t;
     TfmMain& w = t.Open();
-    QToolButton* const buttons[] = {w.sbCompShow1, w.sbCompShow2, w.sbCompShow3, w.sbCompShow4};
+    QToolButton* const buttons[] = {
+        ChildOf<QToolButton>(w, "sbCompShow1"), ChildOf<QToolButton>(w, "sbCompShow2"),
+        ChildOf<QToolButton>(w, "sbCompShow3"), ChildOf<QToolButton>(w, "sbCompShow4")};
     // Start from the small-icon view.
-    w.ListView->Tag = 1;
+    ChildOf<TShortcutListView>(w, "ListView")->Tag = 1;
     w.sbCompShow1Click(nullptr);
-    QCOMPARE(w.ListView->ViewStyle(), TViewStyle::vsSmallIcon);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->ViewStyle(), TViewStyle::vsSmallIcon);
 
-    w.ListView->Tag = tag;
+    ChildOf<TShortcutListView>(w, "ListView")->Tag = tag;
     w.sbCompShow1Click(sender < 0 ? nullptr : buttons[sender]);
-    QCOMPARE(int(w.ListView->ViewStyle()), style);
-    QCOMPARE(w.ListView->Tag, sender < 0 ? tag : sender);
+    QCOMPARE(int(ChildOf<TShortcutListView>(w, "ListView")->ViewStyle()), style);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Tag, sender < 0 ? tag : sender);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(buttons[i]->isChecked(), i == style);
 }
@@ -225,15 +234,15 @@ void TDocListTest::doubleClick() {
     QFETCH(int, result);
     QFETCH(QString, workDir);
     QFETCH(QString, message);
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddDoc(-1, "b", "/other/b.doc");
     t.Catalogue.AddDoc(-1, "a", path);
     TfmMain& w = t.Open();
     t.Platform.Shell->Result = TOpenResult(result);
     // Both selected, the later one in display order first: only "a" is opened.
-    w.ListView->Item(1)->SetSelected(true);
-    w.ListView->Item(0)->SetSelected(true);
-    w.ListViewDblClick(w.ListView);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(1)->SetSelected(true);
+    ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
+    w.ListViewDblClick(ChildOf<TShortcutListView>(w, "ListView"));
 
     QCOMPARE(t.Platform.Shell->Opened, QStringList{path});
     QCOMPARE(t.Platform.Shell->WorkDirs, QStringList{workDir});
@@ -247,8 +256,8 @@ void TDocListTest::doubleClick() {
     }
 
     // With nothing selected a double click does nothing.
-    w.ListView->ClearSelection();
-    w.ListViewDblClick(w.ListView);
+    ChildOf<TShortcutListView>(w, "ListView")->ClearSelection();
+    w.ListViewDblClick(ChildOf<TShortcutListView>(w, "ListView"));
     QCOMPARE(t.Platform.Shell->Opened.size(), 1);
 }
 

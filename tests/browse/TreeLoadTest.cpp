@@ -1,14 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The group tree built from real group tables, and the selection that filters the shortcut list.
 
-#include "BrowseFixture.h"
+#include "catalog/Table.h"
 #include "controls/StatusBar.h"
+#include "support/TestWindow.h"
 #include "tree/Move.h"
+#include <QSet>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
+
+// The ID of the table's current row.
+int CurrentId(TTable* table) {
+    return table->FieldByName("ID").AsInteger();
+}
+
+QSet<QString> CaptionSet(const TTestWindow& t) {
+    const QStringList list = t.Captions();
+    return QSet<QString>(list.begin(), list.end());
+}
 
 // "id:name" for each node, children in parentheses, siblings separated by commas.
 QString Shape(TTreeNode* node) {
@@ -78,7 +90,7 @@ void TTreeLoadTest::loadsShape_data() {
 void TTreeLoadTest::loadsShape() {
     QFETCH(QString, rows);
     QFETCH(QString, shape);
-    TBrowseWindow t;
+    TTestWindow t;
     QVector<int> parents;
     for (const QString& row : rows.split(QLatin1Char(','))) {
         const int colon = int(row.indexOf(QLatin1Char(':')));
@@ -86,7 +98,7 @@ void TTreeLoadTest::loadsShape() {
         t.Catalogue.AddGroup(parents.last(), row.mid(colon + 1));
     }
     TfmMain& w = t.Open();
-    TGroupTreeView* tree = w.TreeView;
+    TGroupTreeView* tree = ChildOf<TGroupTreeView>(w, "TreeView");
 
     QCOMPARE(GroupShape(tree), shape);
     TTreeNode* root = tree->FirstNode();
@@ -113,14 +125,15 @@ void TTreeLoadTest::loadsShape() {
 }
 
 void TTreeLoadTest::rootAloneListsAll() {
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddDoc(-1, "one");
     t.Catalogue.AddDoc(7, "two");
     TfmMain& w = t.Open();
-    QCOMPARE(w.TreeView->NodeCount(), 1);
-    QCOMPARE(w.TreeView->Selected(), w.TreeView->FirstNode());
+    QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->NodeCount(), 1);
+    QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected(),
+             ChildOf<TGroupTreeView>(w, "TreeView")->FirstNode());
     QVERIFY(!w.taDocs->Filtered());
-    QCOMPARE(t.CaptionSet(), (QSet<QString>{"one", "two"}));
+    QCOMPARE(CaptionSet(t), (QSet<QString>{"one", "two"}));
 }
 
 // Groups: 1 A, 2 B (under A), 3 C. Shortcuts in A, in B, in C, filed under the root alone (-1)
@@ -152,15 +165,15 @@ void TTreeLoadTest::selectionFilters() {
     QFETCH(QList<int>, path);
     QFETCH(QStringList, listed);
     QFETCH(int, groupRow);
-    TBrowseWindow t;
+    TTestWindow t;
     FillFilterCatalogue(t.Catalogue);
     TfmMain& w = t.Open();
     w.sbFolderZoomInClick(nullptr);
     for (int id : path)
         t.SelectGroup(id);
 
-    QCOMPARE(t.CaptionSet(), QSet<QString>(listed.begin(), listed.end()));
-    QCOMPARE(t.CurrentId(w.taGroup), groupRow);
+    QCOMPARE(CaptionSet(t), QSet<QString>(listed.begin(), listed.end()));
+    QCOMPARE(CurrentId(w.taGroup), groupRow);
     const int last = path.last();
     QCOMPARE(w.taDocs->Filtered(), last != -1);
     if (last != -1)
@@ -168,21 +181,21 @@ void TTreeLoadTest::selectionFilters() {
 }
 
 void TTreeLoadTest::hiddenTreeIgnoresSelection() {
-    TBrowseWindow t;
+    TTestWindow t;
     FillFilterCatalogue(t.Catalogue);
     TfmMain& w = t.Open();
     t.SelectGroup(3);
     QCOMPARE(t.Captions(), QStringList{"inC"});
 
-    w.TreeView->hide();
+    ChildOf<TGroupTreeView>(w, "TreeView")->hide();
     t.SelectGroup(1);
     QCOMPARE(t.Captions(), QStringList{"inC"});
     QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = 3"));
-    QCOMPARE(t.CurrentId(w.taGroup), 3);
+    QCOMPARE(CurrentId(w.taGroup), 3);
 }
 
 void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddGroup(0, "A");
     t.Catalogue.AddGroup(1, "B");
     t.Catalogue.AddGroup(2, "E");
@@ -194,12 +207,12 @@ void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
     QCOMPARE(t.Captions(), QStringList{"inE"});
 
     w.sbFolderZoomOutClick(nullptr);
-    QCOMPARE(w.TreeView->Selected(), t.NodeById(1));
+    QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected(), t.NodeById(1));
     QVERIFY(!t.NodeById(1)->isExpanded());
-    QVERIFY(!w.TreeView->isHidden());
+    QVERIFY(!ChildOf<TGroupTreeView>(w, "TreeView")->isHidden());
     QCOMPARE(t.Captions(), QStringList{"inA"});
     QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = 1"));
-    QCOMPARE(t.CurrentId(w.taGroup), 1);
+    QCOMPARE(CurrentId(w.taGroup), 1);
 }
 
 void TTreeLoadTest::expandKeepsSelectionAndList_data() {
@@ -213,7 +226,7 @@ void TTreeLoadTest::expandKeepsSelectionAndList_data() {
 void TTreeLoadTest::expandKeepsSelectionAndList() {
     QFETCH(bool, collapse);
     QFETCH(int, group);
-    TBrowseWindow t;
+    TTestWindow t;
     t.Catalogue.AddGroup(0, "A");
     t.Catalogue.AddGroup(1, "B");
     t.Catalogue.AddGroup(0, "C");
@@ -221,9 +234,9 @@ void TTreeLoadTest::expandKeepsSelectionAndList() {
     TfmMain& w = t.Open();
     if (group != 0)
         t.SelectGroup(group);
-    w.ListView->Item(0)->SetSelected(true);
-    TListItem* item = w.ListView->Item(0);
-    TTreeNode* selected = w.TreeView->Selected();
+    ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
+    TListItem* item = ChildOf<TShortcutListView>(w, "ListView")->Item(0);
+    TTreeNode* selected = ChildOf<TGroupTreeView>(w, "TreeView")->Selected();
 
     if (collapse) {
         w.sbFolderZoomInClick(nullptr);
@@ -233,10 +246,10 @@ void TTreeLoadTest::expandKeepsSelectionAndList() {
         w.sbFolderZoomInClick(nullptr);
         QVERIFY(t.NodeById(1)->isExpanded());
     }
-    QVERIFY(!w.TreeView->isHidden());
-    QCOMPARE(w.TreeView->Selected(), selected);
+    QVERIFY(!ChildOf<TGroupTreeView>(w, "TreeView")->isHidden());
+    QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected(), selected);
     // Not refilled: the same item, still selected.
-    QCOMPARE(w.ListView->Item(0), item);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Item(0), item);
     QVERIFY(item->Selected());
 }
 
@@ -245,7 +258,7 @@ void TTreeLoadTest::expandKeepsSelectionAndList() {
 // running out of stack.
 void TTreeLoadTest::deepChain() {
     constexpr int Depth = 100000;
-    TBrowseWindow t;
+    TTestWindow t;
     {
         SQLite::Database db(t.Catalogue.File("Group.db"), SQLite::OPEN_READWRITE);
         SQLite::Transaction tx(db);
@@ -263,7 +276,7 @@ void TTreeLoadTest::deepChain() {
     TfmMain& w = t.Open();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    TGroupTreeView* tree = w.TreeView;
+    TGroupTreeView* tree = ChildOf<TGroupTreeView>(w, "TreeView");
     QCOMPARE(tree->NodeCount(), Depth + 1);
 
     w.sbFolderZoomInClick(nullptr);
@@ -273,7 +286,7 @@ void TTreeLoadTest::deepChain() {
     // Group N lies N - 1 levels below the top level.
     QVERIFY(t.NodeById(Limit)->isExpanded());
     QVERIFY(!t.NodeById(Limit + 1)->isExpanded());
-    QCOMPARE(w.StatusBar->Panel(0).Text,
+    QCOMPARE(ChildOf<TStatusBar>(w, "StatusBar")->Panel(0).Text,
              QStringLiteral("Группы глубже %1 уровней не раскрываются").arg(Limit));
     // The user's own expansion of the node at the limit is refused the same way.
     t.NodeById(Limit + 1)->setExpanded(true);
@@ -317,22 +330,28 @@ void TTreeLoadTest::narrowPaneClipsButtons_data() {
 
 void TTreeLoadTest::narrowPaneClipsButtons() {
     QFETCH(int, treeWidth);
-    TBrowseWindow t;
+    TTestWindow t;
     TfmMain& w = t.Open();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     if (treeWidth > 0) {
-        w.Splitter1->setSizes({treeWidth, w.Splitter1->width() - treeWidth});
+        ChildOf<QSplitter>(w, "Splitter1")
+            ->setSizes({treeWidth, ChildOf<QSplitter>(w, "Splitter1")->width() - treeWidth});
     } else {
         w.setMinimumWidth(0);
         w.resize(200, w.height());
     }
     QCoreApplication::processEvents();
     for (const QList<QToolButton*>& row :
-         {QList<QToolButton*>{w.sbFolderZoomIn, w.sbFolderZoomOut, w.sbFolderAdd, w.sbFolderDel,
-                              w.sbFolderEdit, w.sbFolderMove},
-          QList<QToolButton*>{w.sbDocAdd, w.sbDocDel, w.sbDocEdit, w.sbDocMove, w.sbCompShow1,
-                              w.sbCompShow2, w.sbCompShow3, w.sbCompShow4}}) {
+         {QList<QToolButton*>{
+              ChildOf<QToolButton>(w, "sbFolderZoomIn"), ChildOf<QToolButton>(w, "sbFolderZoomOut"),
+              ChildOf<QToolButton>(w, "sbFolderAdd"), ChildOf<QToolButton>(w, "sbFolderDel"),
+              ChildOf<QToolButton>(w, "sbFolderEdit"), ChildOf<QToolButton>(w, "sbFolderMove")},
+          QList<QToolButton*>{
+              ChildOf<QToolButton>(w, "sbDocAdd"), ChildOf<QToolButton>(w, "sbDocDel"),
+              ChildOf<QToolButton>(w, "sbDocEdit"), ChildOf<QToolButton>(w, "sbDocMove"),
+              ChildOf<QToolButton>(w, "sbCompShow1"), ChildOf<QToolButton>(w, "sbCompShow2"),
+              ChildOf<QToolButton>(w, "sbCompShow3"), ChildOf<QToolButton>(w, "sbCompShow4")}}) {
         int right = INT_MIN;
         for (QToolButton* b : row) {
             QCOMPARE(b->size(), QSize(25, 25));
@@ -342,8 +361,9 @@ void TTreeLoadTest::narrowPaneClipsButtons() {
         }
     }
     // The tree row is wider than the pane: its end is cut off by the pane, not drawn beside it.
-    const QRect pane(w.pTree->mapTo(&w, QPoint(0, 0)), w.pTree->size());
-    const QWidget* area = w.sbFolderMove->parentWidget()->parentWidget();
+    const QRect pane(ChildOf<QWidget>(w, "pTree")->mapTo(&w, QPoint(0, 0)),
+                     ChildOf<QWidget>(w, "pTree")->size());
+    const QWidget* area = ChildOf<QToolButton>(w, "sbFolderMove")->parentWidget()->parentWidget();
     const QRect shown(area->mapTo(&w, QPoint(0, 0)), area->size());
     QVERIFY(pane.contains(shown));
 }

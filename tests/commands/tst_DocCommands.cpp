@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut commands through the real shortcut dialog on a real catalogue.
-#include "CommandsFixture.h"
 #include "app/Application.h"
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
+#include "support/TestWindow.h"
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -59,7 +59,7 @@ class TestDocCommands : public QObject {
     Q_OBJECT
 
     // Group "Работа" (with shortcuts A, B, C) and "Дом" (with D); one shortcut under the root.
-    struct TFixture : TCommandWindow {
+    struct TFixture : TTestWindow {
         int Work = 0, Home = 0, Empty = 0;
         int A = 0, B = 0, C = 0, D = 0, R = 0;
         QString FileA, FileB;
@@ -112,9 +112,9 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Новый");
         const QString notes = QStringLiteral("строка 1\nстрока 2");
         auto answer = AnswerDocs(a, &name, &f.FileB, &notes);
-        f.W().sbDocAddClick(f.W().sbDocAdd);
-        QVERIFY(answer->Seen);
-        QCOMPARE(answer->ObjectName, QStringLiteral("fmDocs"));
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocAdd"));
+        QVERIFY(answer->Answered());
+        QCOMPARE(answer->ObjectName(), QStringLiteral("fmDocs"));
         QVERIFY(!answer->Left);
         QCOMPARE(a.ShownName, QString());
         QCOMPARE(a.ShownPath, QString());
@@ -130,8 +130,8 @@ private Q_SLOTS:
         QCOMPARE(added.Notes, notes);
         QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
         QVERIFY(f.Captions().contains(name));
-        QCOMPARE(f.W().ListView->Count(), underRoot ? 6 : 4);
-        QCOMPARE(f.W().ListView->SelCount(), 0); // refilled
+        QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->Count(), underRoot ? 6 : 4);
+        QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->SelCount(), 0); // refilled
     }
 
     void cancelledCommandsStoreNothing_data() {
@@ -151,11 +151,13 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Забыть");
         const QString notes = QStringLiteral("не сохранять");
         auto answer = AnswerDocs(a, &name, &f.FileA, &notes);
-        f.W().sbDocAddClick(mode == 0 ? f.W().sbDocAdd : f.W().sbDocEdit);
-        QVERIFY(answer->Seen);
+        f.W().sbDocAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbDocAdd")
+                                      : ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+        QVERIFY(answer->Answered());
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
         QCOMPARE(f.Captions(), captions);
-        QCOMPARE(f.W().ListView->SelCount(), 1); // the list was not rebuilt
+        QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->SelCount(),
+                 1); // the list was not rebuilt
         QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
         // The table is sound afterwards: a move does not store the dropped change either.
         f.W().taDocs->First();
@@ -170,8 +172,8 @@ private Q_SLOTS:
         const QString name = QStringLiteral("B2");
         const QString notes = QStringLiteral("новая");
         auto answer = AnswerDocs(a, &name, &f.FileA, &notes);
-        f.W().sbDocAddClick(f.W().sbDocEdit);
-        QVERIFY(answer->Seen);
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+        QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("B"));
         QCOMPARE(a.ShownPath, QLatin1Char('"') + f.FileB + QLatin1Char('"'));
         QVERIFY(a.OkEnabledAtOpen); // the rule holds from the dialog's activation
@@ -194,12 +196,12 @@ private Q_SLOTS:
     void editWithNothingSelected() {
         TFixture f;
         f.SelectGroup(f.Work);
-        QCOMPARE(f.W().ListView->SelCount(), 0);
+        QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->SelCount(), 0);
         TDocAnswer a;
         const QString name = QStringLiteral("C2");
         auto answer = AnswerDocs(a, &name);
-        f.W().sbDocAddClick(f.W().sbDocEdit);
-        QVERIFY(answer->Seen);
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+        QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("C"));
         const auto rows = f.Catalogue.Docs();
         QCOMPARE(Row(rows, f.C)->Name, name);
@@ -222,7 +224,7 @@ private Q_SLOTS:
         TFixture f;
         if (emptyList) {
             f.SelectGroup(f.Empty);
-            QCOMPARE(f.W().ListView->Count(), 0);
+            QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->Count(), 0);
         } else {
             f.SelectGroup(f.Work);
             f.SelectItems({QStringLiteral("A"), QStringLiteral("C")});
@@ -230,9 +232,9 @@ private Q_SLOTS:
         const auto before = f.Catalogue.Docs();
         TDocAnswer a;
         auto answer = AnswerDocs(a);
-        f.W().sbDocAddClick(f.W().sbDocEdit);
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
         QCoreApplication::processEvents();
-        QVERIFY(!answer->Seen);
+        QVERIFY(answer->NoneCame());
         answer.reset();
         QCOMPARE(f.Platform.Messages->Texts(), messages);
         for (const auto& m : f.Platform.Messages->Log)
@@ -252,7 +254,7 @@ private Q_SLOTS:
         f.SelectRoot();
         f.SelectItems({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("R")});
         f.Platform.Messages->Answers = {yes};
-        f.W().sbDocDelClick(f.W().sbDocDel);
+        f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
         QCOMPARE(f.Platform.Messages->Texts(),
                  QStringList{QStringLiteral("Вы действительно хотите удалить выделенные ярлыки?")});
         QCOMPARE(f.Platform.Messages->Log.first().Kind, QStringLiteral("question"));
@@ -264,13 +266,13 @@ private Q_SLOTS:
         } else {
             QCOMPARE(rows.size(), size_t(5));
             QCOMPARE(f.Captions().size(), 5);
-            QCOMPARE(f.W().ListView->SelCount(), 3);
+            QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->SelCount(), 3);
         }
     }
 
     void deleteWithNothingSelectedAsksNothing() {
         TFixture f;
-        f.W().sbDocDelClick(f.W().sbDocDel);
+        f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
         QVERIFY(f.Platform.Messages->Log.isEmpty());
         QCOMPARE(f.Catalogue.Docs().size(), size_t(5));
     }
@@ -295,9 +297,10 @@ private Q_SLOTS:
         TDocAnswer a;
         auto answer = AnswerDocs(a);
         // The command runs from an event, so the error leaves through the application's report.
-        QTimer::singleShot(0, &f.W(), [&f] { f.W().sbDocAddClick(f.W().sbDocEdit); });
+        QTimer::singleShot(0, &f.W(),
+                           [&f] { f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit")); });
         QCoreApplication::processEvents();
-        QVERIFY(!answer->Seen);
+        QVERIFY(answer->NoneCame());
         answer.reset();
         static_cast<TApplication*>(QCoreApplication::instance())->SetMessages(nullptr);
         QCOMPARE(f.Platform.Messages->Log.size(), 1);
@@ -336,11 +339,12 @@ private Q_SLOTS:
         auto answer = AnswerDocs(a, &name, &f.FileA);
         bool failed = false;
         try {
-            f.W().sbDocAddClick(mode == 0 ? f.W().sbDocAdd : f.W().sbDocEdit);
+            f.W().sbDocAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbDocAdd")
+                                          : ChildOf<QToolButton>(f.W(), "sbDocEdit"));
         } catch (const EDatabaseError&) {
             failed = true;
         }
-        QVERIFY(answer->Seen);
+        QVERIFY(answer->Answered());
         QVERIFY(failed);
         QVERIFY(lock);
         lock->exec("ROLLBACK");
@@ -355,8 +359,8 @@ private Q_SLOTS:
         // And the next command stores its row.
         TDocAnswer again;
         auto answer2 = AnswerDocs(again, &name, &f.FileA);
-        f.W().sbDocAddClick(f.W().sbDocAdd);
-        QVERIFY(answer2->Seen);
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocAdd"));
+        QVERIFY(answer2->Answered());
         // stored for good, not only seen by the program's own connection
         QCOMPARE(f.Catalogue.Docs().size(), before.size() + 1);
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The group commands through the real group dialog on a real catalogue.
-#include "CommandsFixture.h"
 #include "controls/DBControls.h"
+#include "support/TestWindow.h"
 #include "tree/Group.h"
 #include <QLabel>
 #include <QPushButton>
@@ -51,7 +51,7 @@ class TestGroupCommands : public QObject {
 
     // Работа (with the subgroup Проекты, which holds one shortcut), Дом (one shortcut),
     // Пусто (nothing); one shortcut under the root alone.
-    struct TFixture : TCommandWindow {
+    struct TFixture : TTestWindow {
         int Work = 0, Projects = 0, Home = 0, Empty = 0;
         TFixture() {
             Work = Catalogue.AddGroup(0, QStringLiteral("Работа"));
@@ -83,9 +83,9 @@ private Q_SLOTS:
         TGroupAnswer a;
         const QString typed = QStringLiteral("  Новая группа ");
         auto answer = AnswerGroup(a, typed);
-        f.W().sbFolderAddClick(f.W().sbFolderAdd);
-        QVERIFY(answer->Seen);
-        QCOMPARE(answer->ObjectName, QStringLiteral("fmGroup"));
+        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderAdd"));
+        QVERIFY(answer->Answered());
+        QCOMPARE(answer->ObjectName(), QStringLiteral("fmGroup"));
         QCOMPARE(a.ShownName, QString());
         QVERIFY(!a.OkEnabledAtOpen);
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(added.Parent, underRoot ? 0 : f.Work);
         QCOMPARE(added.Name, typed); // stored exactly as typed
 
-        TTreeNode* node = f.W().TreeView->Selected();
+        TTreeNode* node = ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected();
         QVERIFY(node);
         QCOMPARE(node->StateIndex, added.ID);
         QCOMPARE(node->Text(), QStringLiteral("Новая группа")); // shown trimmed
@@ -103,21 +103,24 @@ private Q_SLOTS:
         QCOMPARE(node->SelectedIndex, 1);
         if (underRoot) {
             QVERIFY(!node->Parent());
-            QCOMPARE(f.W().TreeView->topLevelItem(f.W().TreeView->topLevelItemCount() - 1), node);
+            QCOMPARE(ChildOf<TGroupTreeView>(f.W(), "TreeView")
+                         ->topLevelItem(
+                             ChildOf<TGroupTreeView>(f.W(), "TreeView")->topLevelItemCount() - 1),
+                     node);
         } else {
             TTreeNode* work = f.NodeById(f.Work);
             QCOMPARE(node->Parent(), work);
             QCOMPARE(work->Child(work->childCount() - 1), node);
             QVERIFY(work->isExpanded());
         }
-        QCOMPARE(f.W().ListView->Count(), 0);
+        QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->Count(), 0);
         QVERIFY(f.W().taDocs->Filtered());
         QCOMPARE(f.W().taDocs->Filter(), QStringLiteral("GroupID = %1").arg(added.ID));
         QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
 
         // A new group can be deleted at once: it is empty.
         f.Platform.Messages->Answers = {true};
-        f.W().sbFolderDelClick(f.W().sbFolderDel);
+        f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
         QCOMPARE(f.Catalogue.Groups().size(), size_t(4));
     }
 
@@ -126,8 +129,8 @@ private Q_SLOTS:
         f.SelectGroup(f.Home);
         TGroupAnswer a;
         auto answer = AnswerGroup(a, QStringLiteral(" Дача"));
-        f.W().sbFolderAddClick(f.W().sbFolderEdit);
-        QVERIFY(answer->Seen);
+        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+        QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("Дом"));
         QVERIFY(a.OkEnabledAtOpen);
         const auto rows = f.Catalogue.Groups();
@@ -138,7 +141,7 @@ private Q_SLOTS:
             else
                 QVERIFY(r.Name != QStringLiteral(" Дача"));
         QCOMPARE(f.NodeById(f.Home)->Text(), QStringLiteral("Дача"));
-        QCOMPARE(f.W().TreeView->Selected(), f.NodeById(f.Home));
+        QCOMPARE(ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected(), f.NodeById(f.Home));
         QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
 
         // After the next start the node shows what the row stores.
@@ -161,13 +164,14 @@ private Q_SLOTS:
         TGroupAnswer a;
         a.Ok = false;
         auto answer = AnswerGroup(a, QStringLiteral("Забыть"));
-        f.W().sbFolderAddClick(mode == 0 ? f.W().sbFolderAdd : f.W().sbFolderEdit);
-        QVERIFY(answer->Seen);
+        f.W().sbFolderAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbFolderAdd")
+                                         : ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+        QVERIFY(answer->Answered());
         QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
         f.W().taGroup->First(); // a later move stores nothing either
         QVERIFY(SameGroups(f.Catalogue.Groups(), before));
         QCOMPARE(f.NodeTexts(), nodes);
-        QCOMPARE(f.W().TreeView->Selected(), f.NodeById(f.Work));
+        QCOMPARE(ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected(), f.NodeById(f.Work));
     }
 
     void nameRule_data() {
@@ -232,15 +236,15 @@ private Q_SLOTS:
             f.SelectGroup(select == QLatin1String("work")   ? f.Work
                           : select == QLatin1String("home") ? f.Home
                                                             : f.Projects);
-        TTreeNode* selected = f.W().TreeView->Selected();
+        TTreeNode* selected = ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected();
         const auto before = f.Catalogue.Groups();
         const QStringList nodes = f.NodeTexts();
-        f.W().sbFolderDelClick(f.W().sbFolderDel);
+        f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
         QCOMPARE(f.Platform.Messages->Texts(), QStringList{message});
         QCOMPARE(f.Platform.Messages->Log.first().Kind, QStringLiteral("error"));
         QVERIFY(SameGroups(f.Catalogue.Groups(), before));
         QCOMPARE(f.NodeTexts(), nodes);
-        QCOMPARE(f.W().TreeView->Selected(), selected);
+        QCOMPARE(ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected(), selected);
     }
 
     void editOfRootRefused() {
@@ -248,9 +252,9 @@ private Q_SLOTS:
         f.SelectRoot();
         TGroupAnswer a;
         auto answer = AnswerGroup(a, QStringLiteral("x"));
-        f.W().sbFolderAddClick(f.W().sbFolderEdit);
+        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
         QCoreApplication::processEvents();
-        QVERIFY(!answer->Seen);
+        QVERIFY(answer->NoneCame());
         answer.reset();
         QCOMPARE(f.Platform.Messages->Texts(),
                  QStringList{QStringLiteral("Нельзя редактировать узел \"Все документы\".")});
@@ -268,7 +272,7 @@ private Q_SLOTS:
         TFixture f;
         f.SelectGroup(f.Empty);
         f.Platform.Messages->Answers = {yes};
-        f.W().sbFolderDelClick(f.W().sbFolderDel);
+        f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
         QCOMPARE(f.Platform.Messages->Texts(),
                  QStringList{QStringLiteral("Вы действительно хотите удалить узел из дерева ?")});
         QCOMPARE(f.Platform.Messages->Log.first().Kind, QStringLiteral("question"));
@@ -279,14 +283,14 @@ private Q_SLOTS:
         QCOMPARE(present, !yes);
         QCOMPARE(rows.size(), size_t(yes ? 3 : 4));
         QCOMPARE(f.NodeById(f.Empty) != nullptr, !yes);
-        TTreeNode* now = f.W().TreeView->Selected();
+        TTreeNode* now = ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected();
         QVERIFY(now);
         if (yes) {
             // Another node is selected and the list shows its shortcuts.
             QVERIFY(now->StateIndex != f.Empty);
-            const int shown = f.W().ListView->Count();
-            f.W().TreeViewChange(f.W().TreeView, now);
-            QCOMPARE(f.W().ListView->Count(), shown);
+            const int shown = ChildOf<TShortcutListView>(f.W(), "ListView")->Count();
+            f.W().TreeViewChange(ChildOf<TGroupTreeView>(f.W(), "TreeView"), now);
+            QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->Count(), shown);
         } else {
             QCOMPARE(now->StateIndex, f.Empty);
         }
@@ -315,11 +319,12 @@ private Q_SLOTS:
         auto answer = AnswerGroup(a, QStringLiteral("Заперто"));
         bool failed = false;
         try {
-            f.W().sbFolderAddClick(mode == 0 ? f.W().sbFolderAdd : f.W().sbFolderEdit);
+            f.W().sbFolderAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbFolderAdd")
+                                             : ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
         } catch (const EDatabaseError&) {
             failed = true;
         }
-        QVERIFY(answer->Seen);
+        QVERIFY(answer->Answered());
         QVERIFY(failed);
         QVERIFY(lock);
         QVERIFY(!f.W().findChild<TfmGroup*>()); // the dialog was released
@@ -329,12 +334,12 @@ private Q_SLOTS:
         f.W().taGroup->First();
         QVERIFY(SameGroups(f.Catalogue.Groups(), before));
         QCOMPARE(f.NodeTexts(), nodes);
-        QCOMPARE(f.W().TreeView->Selected(), f.NodeById(f.Home));
+        QCOMPARE(ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected(), f.NodeById(f.Home));
         // The next command stores its row for good.
         TGroupAnswer again;
         auto answer2 = AnswerGroup(again, QStringLiteral("После"));
-        f.W().sbFolderAddClick(f.W().sbFolderAdd);
-        QVERIFY(answer2->Seen);
+        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderAdd"));
+        QVERIFY(answer2->Answered());
         QCOMPARE(f.Catalogue.Groups().size(), before.size() + 1);
     }
 };

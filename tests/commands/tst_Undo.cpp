@@ -2,10 +2,10 @@
 // Undo and redo through the real window on a real catalogue: command sequences made with the
 // keys and dialogs a user would use, each step undone and redone in turn and the tables compared
 // with what they held (every column, every ID); steps whose rows another program changed.
-#include "CommandsFixture.h"
 #include "app/Application.h"
 #include "controls/StatusBar.h"
 #include "shortcuts/FilenameEdit.h"
+#include "support/TestWindow.h"
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -42,7 +42,7 @@ class TestUndo : public QObject {
     Q_OBJECT
 
     // "Работа" with shortcuts A, B, C; "Дом" with D and its child group "Сад"; "Пусто".
-    struct TFixture : TCommandWindow {
+    struct TFixture : TTestWindow {
         TFixture() {
             const QString file = MakeFile(QStringLiteral("a.txt"));
             const int work = Catalogue.AddGroup(0, QStringLiteral("Работа"));
@@ -122,7 +122,7 @@ class TestUndo : public QObject {
             });
         }
         bool AnsweredAll(std::unique_ptr<TModalAnswer>& answer) {
-            const bool ok = answer->Seen && !answer->Left;
+            const bool ok = answer->Answered() && !answer->Left;
             answer.reset();
             return ok;
         }

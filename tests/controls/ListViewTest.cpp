@@ -3,10 +3,13 @@
 // selection, pictures, plain-text cells, mouse use, drops and a list of 100,000 shortcuts.
 
 #include "controls/ListView.h"
+#include "controls/Collation.h"
+#include "controls/DragSource.h"
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/Tree.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDrag>
@@ -89,6 +92,7 @@ private Q_SLOTS:
     void naturalOrder();
     void headerSorts();
     void rowEdits();
+    void modelContract();
     void iconCaptionLines_data();
     void iconCaptionLines();
     void iconCaptionsStartAtTop();
@@ -400,7 +404,7 @@ void ListViewTest::drops() {
     QMimeData own;
     own.setData(QString::fromLatin1(TShortcutListView::ItemsMimeType), "1");
     own.setUrls(files.urls());
-    TGroupTreeView::MarkDragSource(&own, port);
+    DragSource::Mark(&own, port);
     QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &own, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(port, &enter);
     QVERIFY(!enter.isAccepted());
@@ -423,7 +427,7 @@ void ListViewTest::dragData() {
     // The shortcuts' state indexes, in display order.
     QCOMPARE(data->data(QString::fromLatin1(TShortcutListView::ItemsMimeType)), QByteArray("1,0"));
     QDropEvent drop(QPoint(1, 1), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCOMPARE(TGroupTreeView::DragSourceOf(&drop), &list);
+    QCOMPARE(DragSource::Of(&drop), &list);
     // Pressing on a selected item and moving drags every selected shortcut.
     list.resize(400, 300);
     list.SetViewStyle(TViewStyle::vsReport);
@@ -486,7 +490,7 @@ void ListViewTest::longListSelection() {
         ids << QByteArray::number(id);
     QCOMPARE(data->data(QString::fromLatin1(TShortcutListView::ItemsMimeType)), ids.join(','));
     QDropEvent drop(QPoint(1, 1), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCOMPARE(TGroupTreeView::DragSourceOf(&drop), &list);
+    QCOMPARE(DragSource::Of(&drop), &list);
 }
 
 void ListViewTest::hundredThousand() {
@@ -716,6 +720,33 @@ void ListViewTest::rowEdits() {
     QCOMPARE(list.Selected(), d);
     for (int i = 0; i < list.Count(); ++i)
         QCOMPARE(list.Item(i)->Index(), i);
+}
+
+// Qt's model tester watches the list's model through every kind of change the program makes:
+// each signal must match what the model then answers (rows, parents, data, sizes).
+void ListViewTest::modelContract() {
+    TShortcutListView list;
+    list.resize(400, 300);
+    QAbstractItemModel* model = list.ActiveView()->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Fill(list, {"в", "а", "б"}); // fill item by item: the rows are announced in one step later
+    QTRY_COMPARE(model->rowCount(), 3);
+    list.SetRows(Rows({"d", "b", "c", "a"}, {"/d", "/b", "/c", "/a"})); // refill
+    QCOMPARE(model->rowCount(), 4);
+    QVERIFY(list.UpdateRow(2, 5, QStringLiteral("z"), QStringLiteral("n"), QStringLiteral("/z")));
+    QVERIFY(list.UpdateRow(3, 3, QStringLiteral("a2"), QString(), QStringLiteral("/a")));
+    list.InsertRows(Rows({"e", "aa"}, {}, 10));
+    QCOMPARE(list.RemoveRows({0, 11}), 2);
+    QCOMPARE(model->rowCount(), 4);
+    for (const int column : {0, 1, 2}) // header sorts, both ways
+        for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder})
+            list.SortBy(column, order);
+    list.SortBy(0, Qt::AscendingOrder);
+    QCOMPARE(Captions(list), (QStringList{"a2", "b", "e", "z"}));
+    list.Clear();
+    QCOMPARE(model->rowCount(), 0);
+    list.InsertRows(Rows({"x"}));
+    QCOMPARE(model->rowCount(), 1);
 }
 
 QTEST_MAIN(ListViewTest)

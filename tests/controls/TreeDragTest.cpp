@@ -3,6 +3,7 @@
 // from outside it, and the drag a press and a move start.
 
 #include "TreeFixture.h"
+#include "controls/DragSource.h"
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
 
@@ -154,7 +155,7 @@ void TreeDragTest::dragFromProgram() {
 
     QMimeData data;
     data.setData(QString::fromLatin1(TShortcutListView::ItemsMimeType), "5");
-    TGroupTreeView::MarkDragSource(&data, inner);
+    DragSource::Mark(&data, inner);
     const QPoint onB = tree.visualItemRect(Find(tree, QStringLiteral("B"))).center();
     const QPoint onA = tree.visualItemRect(Find(tree, QStringLiteral("A"))).center();
     QWidget* port = tree.viewport();
@@ -236,7 +237,7 @@ void TreeDragTest::dropFromOutside() {
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
     // A drag marked by another process is not one of ours either.
-    files.setData(QString::fromLatin1(TGroupTreeView::DragSourceMimeType),
+    files.setData(QString::fromLatin1(DragSource::MimeType),
                   QByteArray::number(QCoreApplication::applicationPid() + 1) + ":" +
                       QByteArray::number(quintptr(&tree)));
     const QPoint p(10, 5);

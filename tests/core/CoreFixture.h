@@ -7,10 +7,11 @@
 #include "catalog/Session.h"
 #include "catalog/Table.h"
 #include "core/GroupForest.h"
+#include "support/Rows.h"
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <memory>
 
 class TCoreCatalogue {
@@ -29,22 +30,10 @@ public:
         return (Dir.path() + QLatin1Char('/') + QLatin1String(table) + QStringLiteral(".db"))
             .toStdString();
     }
-    void Exec(const char* table, const std::string& sql) const {
-        SQLite::Database db(File(table), SQLite::OPEN_READWRITE);
-        db.exec(sql);
-    }
+    void Exec(const char* table, const std::string& sql) const { TestRows::Exec(File(table), sql); }
     // Each row's columns joined by ":" (NULL reads as empty), in the query's order.
     QStringList Rows(const char* table, const char* sql) const {
-        SQLite::Database db(File(table), SQLite::OPEN_READONLY);
-        SQLite::Statement st(db, sql);
-        QStringList out;
-        while (st.executeStep()) {
-            QStringList cells;
-            for (int i = 0; i < st.getColumnCount(); ++i)
-                cells << QString::fromUtf8(st.getColumn(i).getText());
-            out << cells.join(QLatin1Char(':'));
-        }
-        return out;
+        return TestRows::Rows(File(table), sql);
     }
     QStringList Groups() const {
         return Rows("Group", "SELECT ID, Parent FROM \"Group\" ORDER BY ID");

@@ -43,24 +43,12 @@ inline QByteArray FileHash(const QString& file) {
 // Every row of both tables of a folder, IDs included.
 inline QStringList TableRows(const QString& dbDir) {
     QStringList out;
-    {
-        SQLite::Database db((dbDir + QStringLiteral("/Group.db")).toStdString(),
-                            SQLite::OPEN_READONLY);
-        SQLite::Statement st(db, "SELECT ID, Parent, Name FROM \"Group\" ORDER BY ID");
-        while (st.executeStep())
-            out << QStringLiteral("G %1 %2 %3")
-                       .arg(st.getColumn(0).getInt())
-                       .arg(st.getColumn(1).getInt())
-                       .arg(QString::fromStdString(st.getColumn(2).getString()));
-    }
-    SQLite::Database db((dbDir + QStringLiteral("/Docs.db")).toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement st(db, "SELECT ID, GroupID, Name, Path, Notes FROM Docs ORDER BY ID");
-    while (st.executeStep())
+    for (const TGroupRow& g : TestRows::Groups(dbDir))
+        out << QStringLiteral("G %1 %2 %3").arg(g.ID).arg(g.Parent).arg(g.Name);
+    for (const TDocRow& d : TestRows::Docs(dbDir))
         out << QStringLiteral("D %1 %2 %3|%4|%5")
-                   .arg(st.getColumn(0).getInt())
-                   .arg(st.getColumn(1).getInt())
-                   .arg(QString::fromStdString(st.getColumn(2).getString()),
-                        QString::fromStdString(st.getColumn(3).getString()),
-                        QString::fromStdString(st.getColumn(4).getString()));
+                   .arg(d.ID)
+                   .arg(d.GroupID)
+                   .arg(d.Name, d.Path, d.Notes);
     return out;
 }

@@ -6,7 +6,7 @@
 #include "ExchangeFixture.h"
 #include "catalog/Backup.h"
 #include "catalog/DatabaseError.h"
-#include "commands/CommandsFixture.h"
+#include "support/TestWindow.h"
 #include <QRandomGenerator>
 #include <QToolButton>
 #include <sys/stat.h>
@@ -104,7 +104,7 @@ void TBackupTest::hookBeforeFirstWrite() {
 }
 
 void TBackupTest::firstWriteOfRun() {
-    TCommandWindow f;
+    TTestWindow f;
     const int group = f.Catalogue.AddGroup(0, QStringLiteral("Папка"));
     f.Catalogue.AddDoc(group, QStringLiteral("А"), QStringLiteral("/tmp/a"));
     f.Catalogue.AddDoc(group, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
@@ -116,7 +116,7 @@ void TBackupTest::firstWriteOfRun() {
     QVERIFY(BackupFolders(db).isEmpty()); // starting and browsing write nothing
 
     f.SelectItems({QStringLiteral("А")});
-    f.W().sbDocDelClick(f.W().sbDocDel);
+    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
     const QStringList folders = BackupFolders(db);
     QCOMPARE(folders.size(), 1);
     QVERIFY(Backup::IsStamp(folders[0]));
@@ -127,7 +127,7 @@ void TBackupTest::firstWriteOfRun() {
 
     // One backup a run: later writes make none.
     f.SelectItems({QStringLiteral("Б")});
-    f.W().sbDocDelClick(f.W().sbDocDel);
+    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
     QCOMPARE(BackupFolders(db), folders);
     QCoreApplication::processEvents();
     for (const TRecordedMessage& m : f.Platform.Messages->Log)
@@ -135,7 +135,7 @@ void TBackupTest::firstWriteOfRun() {
 }
 
 void TBackupTest::unwritableBackupFolder() {
-    TCommandWindow f;
+    TTestWindow f;
     f.Catalogue.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
     f.Catalogue.AddDoc(-1, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
     const QString db = f.Catalogue.DbDir();
@@ -155,7 +155,7 @@ void TBackupTest::unwritableBackupFolder() {
         return out;
     };
     f.SelectItems({QStringLiteral("А")});
-    f.W().sbDocDelClick(f.W().sbDocDel);
+    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
     // The write is done, and the failed copy is reported once the command is over.
     QCOMPARE(f.Catalogue.Docs().size(), size_t(1));
     QTRY_COMPARE(errors().size(), 1);
@@ -166,7 +166,7 @@ void TBackupTest::unwritableBackupFolder() {
     QCOMPARE(BackupFolders(db), QStringList());
 
     f.SelectItems({QStringLiteral("Б")});
-    f.W().sbDocDelClick(f.W().sbDocDel);
+    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
     QCOMPARE(f.Catalogue.Docs().size(), size_t(0));
     QTest::qWait(50);
     QCOMPARE(errors().size(), 1); // reported once
@@ -259,7 +259,7 @@ void TBackupTest::restoreOverDamagedTables() {
 }
 
 void TBackupTest::restoreRefusedWhileOpen() {
-    TCommandWindow f;
+    TTestWindow f;
     f.Catalogue.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
     const QString db = f.Catalogue.DbDir();
     const QString stamp = Backup::Make(db);

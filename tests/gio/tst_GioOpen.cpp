@@ -5,6 +5,7 @@
 // scenario runs in a fresh child process (this binary started again with "--open").
 
 #include "platform/Platform.h"
+#include "support/TestDesktop.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -109,18 +110,12 @@ Q_DECLARE_METATYPE(TOpenResult)
 class TGioOpenTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir FRoot;
+    TTestDesktop FDesktop;
     QString T;
     QProcessEnvironment FEnv;
 
     static void Write(const QString& path, const QByteArray& text, bool executable = false) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-        file.write(text);
-        file.close();
-        if (executable)
-            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        QVERIFY2(TTestDesktop::Write(path, text, executable), qPrintable(path));
     }
 
     // Runs one scenario in a fresh process and returns its report.
@@ -168,22 +163,16 @@ private Q_SLOTS:
 };
 
 void TGioOpenTest::initTestCase() {
-    QVERIFY(FRoot.isValid());
-    T = QFileInfo(FRoot.path()).canonicalFilePath();
-
-    Write(T + "/share/mime/packages/ferlax-test.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
-<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
-  <mime-type type="application/x-ferlax-test"><comment>Test document</comment><glob pattern="*.ferlaxtest"/></mime-type>
+    QVERIFY(FDesktop.IsValid());
+    T = FDesktop.Root();
+    QVERIFY(FDesktop.AddMimeTypes(
+        QStringLiteral("ferlax-test"),
+        R"(  <mime-type type="application/x-ferlax-test"><comment>Test document</comment><glob pattern="*.ferlaxtest"/></mime-type>
   <mime-type type="application/x-ferlax-uri"><comment>Test document by URI</comment><glob pattern="*.ferlaxuri"/></mime-type>
   <mime-type type="application/x-ferlax-orphan"><comment>Type without a program</comment><glob pattern="*.ferlaxorphan"/></mime-type>
   <mime-type type="application/x-ferlax-bypath"><comment>Test document of a program found by PATH</comment><glob pattern="*.ferlaxbypath"/></mime-type>
   <mime-type type="application/x-ferlax-broken"><comment>Type whose program cannot start</comment><glob pattern="*.ferlaxbroken"/></mime-type>
-</mime-info>
-)");
-    QProcess update;
-    update.start(QStringLiteral("update-mime-database"), {T + "/share/mime"});
-    QVERIFY(update.waitForFinished(60000));
-    QCOMPARE(update.exitCode(), 0);
+)"));
 
     const QByteArray out = (T + "/out").toLocal8Bit();
     Write(T + "/bin/handler",
@@ -200,38 +189,32 @@ void TGioOpenTest::initTestCase() {
     const QByteArray bin = (T + "/bin/").toLocal8Bit();
     const auto desktop = [&](const QString& name, const QByteArray& exec, const QByteArray& types,
                              const QByteArray& extra = QByteArray()) {
-        Write(T + "/data/applications/" + name,
-              "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + bin + exec +
-                  "\nMimeType=" + types + "\nNoDisplay=true\n" + extra);
+        QVERIFY(FDesktop.AddApplication(
+            name, "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + bin +
+                      exec + "\nMimeType=" + types + "\nNoDisplay=true\n" + extra));
     };
     desktop("ferlax-handler.desktop", "handler %f", "application/x-ferlax-test;inode/directory;");
     desktop("ferlax-uri.desktop", "handler %u", "application/x-ferlax-uri;");
     desktop("ferlax-url.desktop", "handler %u", "x-scheme-handler/ferlaxtest;");
     // A program named without a folder, found through PATH.
-    Write(T + "/data/applications/ferlax-bypath.desktop",
-          "[Desktop Entry]\nType=Application\nName=bypath\nExec=ferlax-bypath %f\n"
-          "MimeType=application/x-ferlax-bypath;\nNoDisplay=true\n");
+    QVERIFY(FDesktop.AddApplication(
+        QStringLiteral("ferlax-bypath.desktop"),
+        "[Desktop Entry]\nType=Application\nName=bypath\nExec=ferlax-bypath %f\n"
+        "MimeType=application/x-ferlax-bypath;\nNoDisplay=true\n"));
     QVERIFY(QDir().mkpath(T + "/pathbin"));
     QVERIFY(QFile::link(T + "/bin/handler", T + "/pathbin/ferlax-bypath"));
     // Its working folder does not exist, so the start itself fails.
     desktop("ferlax-broken.desktop", "handler %f", "application/x-ferlax-broken;",
             "Path=" + (T + "/no-such-folder").toLocal8Bit() + "\n");
-    Write(T + "/config/mimeapps.list", "[Default Applications]\n"
-                                       "application/x-ferlax-test=ferlax-handler.desktop\n"
-                                       "inode/directory=ferlax-handler.desktop\n"
-                                       "application/x-ferlax-uri=ferlax-uri.desktop\n"
-                                       "application/x-ferlax-broken=ferlax-broken.desktop\n"
-                                       "application/x-ferlax-bypath=ferlax-bypath.desktop\n"
-                                       "x-scheme-handler/ferlaxtest=ferlax-url.desktop\n");
+    QVERIFY(FDesktop.SetDefaults("application/x-ferlax-test=ferlax-handler.desktop\n"
+                                 "inode/directory=ferlax-handler.desktop\n"
+                                 "application/x-ferlax-uri=ferlax-uri.desktop\n"
+                                 "application/x-ferlax-broken=ferlax-broken.desktop\n"
+                                 "application/x-ferlax-bypath=ferlax-bypath.desktop\n"
+                                 "x-scheme-handler/ferlaxtest=ferlax-url.desktop\n"));
     QDir().mkpath(T + "/out");
-    QDir().mkpath(T + "/etc");
 
-    FEnv = QProcessEnvironment::systemEnvironment();
-    FEnv.insert("XDG_DATA_HOME", T + "/data");
-    FEnv.insert("XDG_CONFIG_HOME", T + "/config");
-    FEnv.insert("XDG_CONFIG_DIRS", T + "/etc");
-    FEnv.insert("XDG_DATA_DIRS", T + "/share:/usr/share");
-    FEnv.remove("XDG_CURRENT_DESKTOP");
+    FEnv = FDesktop.Environment(true);
 }
 
 void TGioOpenTest::open_data() {

@@ -183,7 +183,7 @@ class TBrokenShortcutsTest : public QObject {
         FForm = std::make_unique<TfmMain>(FPlatform->Services());
         TfmMain* form = FForm.get();
         form->show();
-        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
+        if (!QTest::qWaitFor([form] { return form->FirstActivated(); }, 5000))
             return nullptr;
         Tree()->Select(form->NodeOfGroup(FLetters));
         return form;

@@ -6,7 +6,8 @@
 #include "catalog/Session.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
-#include "support/TestSupport.h"
+#include "support/TestDesktop.h"
+#include "support/TestWindow.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -40,50 +41,25 @@ public Q_SLOTS:
     }
 };
 
-// Answers every modal window: records "name:text of its first line edit"; in the list of
-// applications it picks the one named Pick and accepts, every other window is cancelled.
-class TModalAnswerer : public QObject {
-public:
-    QStringList Seen;
-    QString Pick;
-    TModalAnswerer() {
-        FPoll.setInterval(10);
-        connect(&FPoll, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            const auto* edit = modal->findChild<QLineEdit*>();
-            Seen << modal->objectName() + QLatin1Char(':') + (edit ? edit->text() : QString());
-            auto* dialog = qobject_cast<QDialog*>(modal);
-            auto* apps = modal->findChild<QListWidget*>(QStringLiteral("lbApps"));
-            if (dialog && apps && !Pick.isEmpty()) {
-                const auto rows = apps->findItems(Pick, Qt::MatchExactly);
-                if (!rows.isEmpty()) {
-                    apps->setCurrentItem(rows.first());
-                    dialog->accept();
-                    return;
-                }
+// Records each modal window as "name:text of its first line edit"; in the list of applications
+// it picks the one named pick and accepts; the answerer cancels every other window.
+std::function<void(QWidget*)> PickApplication(QStringList& seen, const QString& pick) {
+    return [&seen, pick](QWidget* modal) {
+        seen << DescribeWindow(modal);
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        auto* apps = modal->findChild<QListWidget*>(QStringLiteral("lbApps"));
+        if (dialog && apps && !pick.isEmpty()) {
+            const auto rows = apps->findItems(pick, Qt::MatchExactly);
+            if (!rows.isEmpty()) {
+                apps->setCurrentItem(rows.first());
+                dialog->accept();
             }
-            if (dialog)
-                dialog->reject();
-            else
-                modal->close();
-        });
-        FPoll.start();
-    }
-
-private:
-    QTimer FPoll;
-};
+        }
+    };
+}
 
 void Write(const QString& path, const QByteArray& text, bool executable = false) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(text);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    QVERIFY2(TTestDesktop::Write(path, text, executable), qPrintable(path));
 }
 
 QString Caption(const QAction* action) {
@@ -95,46 +71,34 @@ QString Caption(const QAction* action) {
 class TContextMenusTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir FRoot;
+    TTestDesktop FDesktop;
     QString T;
     QProcess FBus;
-    std::unique_ptr<TTestCatalogue> FCatalogue;
-    std::unique_ptr<TTestPlatform> FPlatform;
-    std::unique_ptr<TfmMain> FForm;
+    std::unique_ptr<TTestWindow> F;
     TFileManager FFileManager;
     int FLetters = 0;
     QString FReport, FAct;
 
     TfmMain* CreateShown() {
-        TSession::Default().Reset();
-        FCatalogue = std::make_unique<TTestCatalogue>();
-        FLetters = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
-        FCatalogue->AddGroup(FLetters, QStringLiteral("Старые"));
-        FCatalogue->AddDoc(FLetters, QStringLiteral("Отчёт"), FReport);
-        FCatalogue->AddDoc(FLetters, QStringLiteral("Акт"), FAct);
-        FPlatform = std::make_unique<TTestPlatform>();
-        TPlatformServices services = FPlatform->Services();
+        F = std::make_unique<TTestWindow>();
+        FLetters = F->Catalogue.AddGroup(0, QStringLiteral("Письма"));
+        F->Catalogue.AddGroup(FLetters, QStringLiteral("Старые"));
+        F->Catalogue.AddDoc(FLetters, QStringLiteral("Отчёт"), FReport);
+        F->Catalogue.AddDoc(FLetters, QStringLiteral("Акт"), FAct);
+        TPlatformServices services = F->Platform.Services();
         services.Shell = CreateGioShell();
-        FForm = std::make_unique<TfmMain>(services);
-        TfmMain* form = FForm.get();
-        form->show();
-        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
+        TfmMain* form = F->OpenShown(services);
+        if (!form)
             return nullptr;
-        TGroupTreeView* tree = Tree();
+        TGroupTreeView* tree = F->Tree();
         for (int i = 0; i < tree->NodeCount(); ++i)
             if (tree->NodeAt(i)->Text() == QStringLiteral("Письма"))
                 tree->Select(tree->NodeAt(i));
         return form;
     }
-    TGroupTreeView* Tree() const {
-        return FForm->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
-    }
-    TShortcutListView* List() const {
-        return FForm->findChild<TShortcutListView*>(QStringLiteral("ListView"));
-    }
     // Selects the shortcuts of these captions only.
     void SelectShortcuts(const QStringList& captions) {
-        TShortcutListView* list = List();
+        TShortcutListView* list = F->List();
         for (int i = 0; i < list->Count(); ++i)
             list->Item(i)->SetSelected(captions.contains(list->Item(i)->Caption()));
     }
@@ -142,7 +106,7 @@ class TContextMenusTest : public QObject {
     QMenu* MenuOf(QWidget* pane, const char* name) {
         pane->setFocus();
         QTest::keyClick(pane, Qt::Key_Menu);
-        for (QMenu* menu : FForm->findChildren<QMenu*>(QLatin1String(name)))
+        for (QMenu* menu : F->Window->findChildren<QMenu*>(QLatin1String(name)))
             if (menu->isVisible())
                 return menu;
         return nullptr;
@@ -183,11 +147,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void init() { ClearRecords(); }
-    void cleanup() {
-        FForm.reset();
-        FPlatform.reset();
-        FCatalogue.reset();
-    }
+    void cleanup() { F.reset(); }
     void shortcutMenu_data();
     void shortcutMenu();
     void copyPath();
@@ -197,17 +157,12 @@ private Q_SLOTS:
 };
 
 void TContextMenusTest::initTestCase() {
-    QVERIFY(FRoot.isValid());
-    T = QFileInfo(FRoot.path()).canonicalFilePath();
-    Write(T + "/share/mime/packages/ferlax-menus.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
-<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
-  <mime-type type="application/x-ferlax-menus"><comment>Menu test document</comment><glob pattern="*.ferlaxmenus"/></mime-type>
-</mime-info>
-)");
-    QProcess update;
-    update.start(QStringLiteral("update-mime-database"), {T + "/share/mime"});
-    QVERIFY(update.waitForFinished(60000));
-    QCOMPARE(update.exitCode(), 0);
+    QVERIFY(FDesktop.IsValid());
+    T = FDesktop.Root();
+    QVERIFY(FDesktop.AddMimeTypes(
+        QStringLiteral("ferlax-menus"),
+        "  <mime-type type=\"application/x-ferlax-menus\"><comment>Menu test document</comment>"
+        "<glob pattern=\"*.ferlaxmenus\"/></mime-type>\n"));
 
     const QByteArray out = (T + "/out").toLocal8Bit();
     QVERIFY(QDir().mkpath(T + "/out"));
@@ -218,27 +173,17 @@ void TContextMenusTest::initTestCase() {
           true);
     const QByteArray bin = (T + "/bin/handler ").toLocal8Bit();
     const auto desktop = [&](const char* id, const char* name, const char* arg, const char* types) {
-        Write(T + "/data/applications/" + QLatin1String(id),
-              QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + bin +
-                  arg + " %f\nMimeType=" + types + "\n");
+        QVERIFY(FDesktop.AddApplication(
+            QLatin1String(id), QByteArray("[Desktop Entry]\nType=Application\nName=") + name +
+                                   "\nExec=" + bin + arg + " %f\nMimeType=" + types + "\n"));
     };
     desktop("ferlax-first.desktop", "Первый просмотрщик", "first", "application/x-ferlax-menus;");
     desktop("ferlax-second.desktop", "Второй просмотрщик", "second", "application/x-ferlax-menus;");
     desktop("ferlax-folder.desktop", "Папки", "folder", "inode/directory;");
-    // the desktop's index of the types its applications open, as a package installation makes
-    QProcess index;
-    index.start(QStringLiteral("update-desktop-database"), {T + "/data/applications"});
-    QVERIFY(index.waitForFinished(60000));
-    QCOMPARE(index.exitCode(), 0);
-    Write(T + "/config/mimeapps.list", "[Default Applications]\n"
-                                       "application/x-ferlax-menus=ferlax-first.desktop\n"
-                                       "inode/directory=ferlax-folder.desktop\n");
-    QVERIFY(QDir().mkpath(T + "/etc"));
-    qputenv("XDG_DATA_HOME", (T + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (T + "/config").toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", (T + "/etc").toLocal8Bit());
-    qputenv("XDG_DATA_DIRS", (T + "/share").toLocal8Bit());
-    qunsetenv("XDG_CURRENT_DESKTOP");
+    QVERIFY(FDesktop.IndexApplications());
+    QVERIFY(FDesktop.SetDefaults("application/x-ferlax-menus=ferlax-first.desktop\n"
+                                 "inode/directory=ferlax-folder.desktop\n"));
+    FDesktop.Apply(false);
 
     FReport = T + QStringLiteral("/docs/Отчёт за май.ferlaxmenus");
     FAct = T + QStringLiteral("/docs/акты/Акт.ferlaxmenus");
@@ -298,16 +243,17 @@ void TContextMenusTest::shortcutMenu() {
     QFETCH(QStringList, messages);
     QVERIFY(CreateShown());
     SelectShortcuts({QStringLiteral("Отчёт")});
-    QMenu* menu = MenuOf(List()->ActiveView(), "pmShortcut");
+    QMenu* menu = MenuOf(F->List()->ActiveView(), "pmShortcut");
     QVERIFY(menu);
     QCOMPARE(Caption(menu->defaultAction()), QStringLiteral("Открыть"));
     QAction* action = Item(menu, item);
     QVERIFY2(action, qPrintable(item));
     QVERIFY(action->isEnabled());
 
-    FPlatform->Messages->DefaultAnswer = false;
-    TModalAnswerer answerer;
-    answerer.Pick = QStringLiteral("Второй просмотрщик");
+    F->Platform.Messages->DefaultAnswer = false;
+    QStringList seen;
+    TModalAnswer answerer(PickApplication(seen, QStringLiteral("Второй просмотрщик")),
+                          TModal::AnyNumber);
     action->trigger();
     if (!handler.isEmpty()) {
         QTRY_COMPARE_WITH_TIMEOUT(Recorded(handler), QStringList{FReport}, 10000);
@@ -316,18 +262,18 @@ void TContextMenusTest::shortcutMenu() {
     for (const char* other : {"first", "second", "folder"})
         if (handler != QLatin1String(other))
             QVERIFY2(Recorded(QLatin1String(other)).isEmpty(), other);
-    QCOMPARE(answerer.Seen, modal);
-    QCOMPARE(FPlatform->Messages->Texts(), messages);
-    QCOMPARE(int(FCatalogue->Docs().size()), 2); // nothing stored by a cancelled command
+    QCOMPARE(seen, modal);
+    QCOMPARE(F->Platform.Messages->Texts(), messages);
+    QCOMPARE(int(F->Catalogue.Docs().size()), 2); // nothing stored by a cancelled command
 }
 
 void TContextMenusTest::copyPath() {
     QVERIFY(CreateShown());
     SelectShortcuts({QStringLiteral("Отчёт"), QStringLiteral("Акт")});
     QStringList inOrder;
-    for (int i = 0; i < List()->Count(); ++i)
-        inOrder << (List()->Item(i)->Caption() == QStringLiteral("Акт") ? FAct : FReport);
-    QMenu* menu = MenuOf(List()->ActiveView(), "pmShortcut");
+    for (int i = 0; i < F->List()->Count(); ++i)
+        inOrder << (F->List()->Item(i)->Caption() == QStringLiteral("Акт") ? FAct : FReport);
+    QMenu* menu = MenuOf(F->List()->ActiveView(), "pmShortcut");
     QVERIFY(menu);
     Item(menu, QStringLiteral("Копировать путь"))->trigger();
     const QMimeData* copied = QApplication::clipboard()->mimeData();
@@ -353,7 +299,7 @@ void TContextMenusTest::showInFolder() {
     QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &FFileManager,
                                    QDBusConnection::ExportAllSlots));
     QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    QMenu* menu = MenuOf(List()->ActiveView(), "pmShortcut");
+    QMenu* menu = MenuOf(F->List()->ActiveView(), "pmShortcut");
     QVERIFY(menu);
     Item(menu, QStringLiteral("Открыть папку с файлом"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(FFileManager.Calls.size(), 1, 10000);
@@ -366,7 +312,7 @@ void TContextMenusTest::showInFolder() {
     QVERIFY(service.unregisterService(QStringLiteral("org.freedesktop.FileManager1")));
     service.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
     QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
-    menu = MenuOf(List()->ActiveView(), "pmShortcut");
+    menu = MenuOf(F->List()->ActiveView(), "pmShortcut");
     QVERIFY(menu);
     Item(menu, QStringLiteral("Открыть папку с файлом"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(Recorded(QStringLiteral("folder")),
@@ -376,10 +322,10 @@ void TContextMenusTest::showInFolder() {
     // a file that is gone is said, and nothing opens
     QVERIFY(QFile::remove(FAct));
     ClearRecords();
-    menu = MenuOf(List()->ActiveView(), "pmShortcut");
+    menu = MenuOf(F->List()->ActiveView(), "pmShortcut");
     Item(menu, QStringLiteral("Открыть папку с файлом"))->trigger();
     QTest::qWait(300);
-    QCOMPARE(FPlatform->Messages->Texts(), QStringList{QStringLiteral("Файл не найден.")});
+    QCOMPARE(F->Platform.Messages->Texts(), QStringList{QStringLiteral("Файл не найден.")});
     QVERIFY(Recorded(QStringLiteral("folder")).isEmpty());
     Write(FAct, "act");
 }
@@ -406,8 +352,7 @@ void TContextMenusTest::groupMenu_data() {
     QTest::newRow("root: no edit") << root << "Редактировать узел…" << false << L{} << L{} << true;
     QTest::newRow("root: no delete") << root << "Удалить узел" << false << L{} << L{} << true;
     QTest::newRow("root: no move") << root << "Переместить узел…" << false << L{} << L{} << true;
-    QTest::newRow("root: nothing to expand") << root << "Развернуть" << false << L{} << L{}
-                                             << true;
+    QTest::newRow("root: nothing to expand") << root << "Развернуть" << false << L{} << L{} << true;
 }
 
 void TContextMenusTest::groupMenu() {
@@ -418,7 +363,7 @@ void TContextMenusTest::groupMenu() {
     QFETCH(QStringList, messages);
     QFETCH(bool, expanded);
     QVERIFY(CreateShown());
-    TGroupTreeView* tree = Tree();
+    TGroupTreeView* tree = F->Tree();
     TTreeNode* node = nullptr;
     for (int i = 0; i < tree->NodeCount(); ++i)
         if (tree->NodeAt(i)->Text() == group)
@@ -432,20 +377,21 @@ void TContextMenusTest::groupMenu() {
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &click);
     QCOMPARE(tree->Selected(), node);
-    QMenu* menu = FForm->findChild<QMenu*>(QStringLiteral("pmGroup"));
+    QMenu* menu = F->Window->findChild<QMenu*>(QStringLiteral("pmGroup"));
     QVERIFY(menu && menu->isVisible());
     QAction* action = Item(menu, item);
     QVERIFY2(action, qPrintable(item));
     QCOMPARE(action->isEnabled(), enabled);
     if (enabled) {
-        TModalAnswerer answerer;
+        QStringList seen;
+        TModalAnswer answerer(PickApplication(seen, QString()), TModal::AnyNumber);
         action->trigger();
         QTest::qWait(100);
-        QCOMPARE(answerer.Seen, modal);
+        QCOMPARE(seen, modal);
     }
-    QCOMPARE(FPlatform->Messages->Texts(), messages);
+    QCOMPARE(F->Platform.Messages->Texts(), messages);
     QCOMPARE(node->isExpanded(), expanded);
-    QCOMPARE(int(FCatalogue->Groups().size()), 2);
+    QCOMPARE(int(F->Catalogue.Groups().size()), 2);
 }
 
 QTEST_MAIN(TContextMenusTest)

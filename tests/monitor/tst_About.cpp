@@ -7,6 +7,7 @@
 #include "catalog/Session.h"
 #include "controls/Labels.h"
 #include "support/TestSupport.h"
+#include "support/TestWindow.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -258,8 +259,8 @@ private Q_SLOTS:
         TSession::Default().Reset();
         TTestPlatform platform;
         TfmMain form(platform.Services());
-        form.mmInternetClick(form.mmInternet);
-        form.mmEmailClick(form.mmEmail);
+        form.mmInternetClick(ChildOf<QAction>(form, "mmInternet"));
+        form.mmEmailClick(ChildOf<QAction>(form, "mmEmail"));
         QCOMPARE(platform.Shell->Urls,
                  (QStringList{QString::fromUtf8(MakerWebAddress),
                               QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress)}));
@@ -275,7 +276,7 @@ private Q_SLOTS:
                 w->close();
             }
         });
-        form.mmAboutClick(form.mmAbout);
+        form.mmAboutClick(ChildOf<QAction>(form, "mmAbout"));
         QCOMPARE(seen, QStringLiteral("fmAbout"));
         QVERIFY(modal);
         QVERIFY(form.findChildren<TfmAbout*>().isEmpty());

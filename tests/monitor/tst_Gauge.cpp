@@ -64,25 +64,21 @@ private Q_SLOTS:
     void percentReadsOnBothParts_data() {
         QTest::addColumn<int>("progress");
         QTest::addColumn<QColor>("bar");
-        QTest::addColumn<QColor>("back");
-        const QColor white(255, 255, 255);
-        QTest::newRow("empty navy") << 0 << QColor(0, 0, 128) << white;
-        QTest::newRow("full navy") << 100 << QColor(0, 0, 128) << white;
-        QTest::newRow("full yellow") << 100 << QColor(255, 255, 0) << white;
-        QTest::newRow("half red") << 50 << QColor(255, 0, 0) << white;
+        QTest::newRow("empty navy") << 0 << QColor(0, 0, 128);
+        QTest::newRow("full navy") << 100 << QColor(0, 0, 128);
+        QTest::newRow("full yellow") << 100 << QColor(255, 255, 0);
+        QTest::newRow("half red") << 50 << QColor(255, 0, 0);
         // the yellow band: yellow text over white would not read
-        QTest::newRow("half yellow") << 50 << QColor(255, 255, 0) << white;
-        QTest::newRow("empty yellow") << 0 << QColor(255, 255, 0) << white;
-        QTest::newRow("half navy on silver") << 50 << QColor(0, 0, 128) << QColor(192, 192, 192);
+        QTest::newRow("half yellow") << 50 << QColor(255, 255, 0);
+        QTest::newRow("empty yellow") << 0 << QColor(255, 255, 0);
     }
     void percentReadsOnBothParts() {
         QFETCH(int, progress);
         QFETCH(QColor, bar);
-        QFETCH(QColor, back);
         TResGauge gauge;
         gauge.resize(93, 13);
         gauge.SetForeColor(bar);
-        gauge.SetBackColor(back);
+        const QColor back = gauge.BackColor();
         gauge.SetProgress(progress);
         const QImage image = gauge.grab().toImage();
         const QColor inverse(255 - bar.red(), 255 - bar.green(), 255 - bar.blue());

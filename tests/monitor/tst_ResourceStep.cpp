@@ -8,6 +8,7 @@
 #include "controls/StatusBar.h"
 #include "monitor/ResGauge.h"
 #include "support/TestSupport.h"
+#include "support/TestWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -47,12 +48,12 @@ struct TMonitorFixture {
         if (sound)
             services.Sound = sound;
         Form = std::make_unique<TfmMain>(services);
-        if (Form->Timer)
-            Form->Timer->stop();
+        if (ChildOf<QTimer>(Form, "Timer"))
+            ChildOf<QTimer>(Form, "Timer")->stop();
         Form->CreateResGauge(); // already made by the window's creation; a second call adds nothing
         Form->SetResGaugeVisible(showGauge);
     }
-    TResGauge* Gauge() const { return Form->FResGauge; }
+    TResGauge* Gauge() const { return ChildOf<TResGauge>(Form, "FResGauge"); }
     void Step(quint16 value) {
         Platform.Resources->Values = {value};
         Form->ResourceStep();
@@ -69,22 +70,25 @@ private Q_SLOTS:
         TResGauge* gauge = f.Gauge();
         QVERIFY(gauge);
         QCOMPARE(f.Form->findChildren<TResGauge*>().size(), 1);
-        QCOMPARE(gauge->parentWidget(), static_cast<QWidget*>(f.Form->StatusBar));
+        QCOMPARE(gauge->parentWidget(),
+                 static_cast<QWidget*>(ChildOf<TStatusBar>(f.Form, "StatusBar")));
         QCOMPARE(gauge->Progress(), 50);
-        QCOMPARE(gauge->geometry(), QRect(f.Form->StatusBar->Panel(0).Width + 5, 4, 93, 13));
+        QCOMPARE(gauge->geometry(),
+                 QRect(ChildOf<TStatusBar>(f.Form, "StatusBar")->Panel(0).Width + 5, 4, 93, 13));
         QCOMPARE(gauge->ForeColor(), Navy);
         QCOMPARE(gauge->BackColor(), QColor(Qt::white));
         QCOMPARE(gauge->Hint(), GdiHint);
         QVERIFY(gauge->isHidden());
-        QCOMPARE(gauge->PopupMenu(), f.Form->pmResources);
+        QCOMPARE(gauge->PopupMenu(), ChildOf<QMenu>(f.Form, "pmResources"));
 
-        QCOMPARE(f.Form->pmResources->objectName(), QStringLiteral("pmResources"));
-        QCOMPARE(TagOf(f.Form->pmResources), 2);
-        const QList<QAction*> items = f.Form->pmResources->actions();
+        QCOMPARE(ChildOf<QMenu>(f.Form, "pmResources")->objectName(),
+                 QStringLiteral("pmResources"));
+        QCOMPARE(TagOf(ChildOf<QMenu>(f.Form, "pmResources")), 2);
+        const QList<QAction*> items = ChildOf<QMenu>(f.Form, "pmResources")->actions();
         QCOMPARE(items.size(), 3);
-        QCOMPARE(items[0], f.Form->pmResourcesSystem);
-        QCOMPARE(items[1], f.Form->pmResourcesUser);
-        QCOMPARE(items[2], f.Form->pmResourcesGDI);
+        QCOMPARE(items[0], ChildOf<QAction>(f.Form, "pmResourcesSystem"));
+        QCOMPARE(items[1], ChildOf<QAction>(f.Form, "pmResourcesUser"));
+        QCOMPARE(items[2], ChildOf<QAction>(f.Form, "pmResourcesGDI"));
         QCOMPARE(items[0]->text(), QStringLiteral("Системные ресурсы"));
         QCOMPARE(items[1]->text(), QStringLiteral("Пользовательские ресурсы"));
         QCOMPARE(items[2]->text(), QStringLiteral("Графические ресурсы"));
@@ -106,12 +110,12 @@ private Q_SLOTS:
         TMonitorFixture f;
         f.Form->resize(900, 500);
         f.Form->FormResize(f.Form.get());
-        const int panel0 = f.Form->StatusBar->Panel(0).Width;
+        const int panel0 = ChildOf<TStatusBar>(f.Form, "StatusBar")->Panel(0).Width;
         QCOMPARE(f.Gauge()->x(), panel0 + 5);
         f.Form->resize(640, 480);
         f.Form->FormResize(f.Form.get());
-        QVERIFY(f.Form->StatusBar->Panel(0).Width != panel0);
-        QCOMPARE(f.Gauge()->x(), f.Form->StatusBar->Panel(0).Width + 5);
+        QVERIFY(ChildOf<TStatusBar>(f.Form, "StatusBar")->Panel(0).Width != panel0);
+        QCOMPARE(f.Gauge()->x(), ChildOf<TStatusBar>(f.Form, "StatusBar")->Panel(0).Width + 5);
         QCOMPARE(f.Gauge()->y(), 4);
     }
 
@@ -235,16 +239,16 @@ private Q_SLOTS:
         f.Step(60);
         QCOMPARE(f.Platform.Resources->Args, QList<quint16>{1});
         if (item != QLatin1String("pmResourcesGDI"))
-            f.Form->pmResourcesUser->trigger(); // leave graphics first
-        auto* action = f.Form->pmResources->findChild<QAction*>(item);
+            ChildOf<QAction>(f.Form, "pmResourcesUser")->trigger(); // leave graphics first
+        auto* action = ChildOf<QMenu>(f.Form, "pmResources")->findChild<QAction*>(item);
         QVERIFY(action);
         f.Platform.Resources->Args.clear();
         action->trigger();
         QFETCH(int, kind);
-        QCOMPARE(TagOf(f.Form->pmResources), kind);
+        QCOMPARE(TagOf(ChildOf<QMenu>(f.Form, "pmResources")), kind);
         QVERIFY(action->isChecked());
         int checked = 0;
-        for (QAction* a : f.Form->pmResources->actions())
+        for (QAction* a : ChildOf<QMenu>(f.Form, "pmResources")->actions())
             checked += a->isChecked() ? 1 : 0;
         QCOMPARE(checked, 1);
         QVERIFY(f.Platform.Resources->Args.isEmpty());
@@ -263,7 +267,7 @@ private Q_SLOTS:
         TMonitorFixture f;
         f.Form->FSoundUse = true;
         f.Step(70);
-        f.Form->pmResourcesSystem->trigger();
+        ChildOf<QAction>(f.Form, "pmResourcesSystem")->trigger();
         f.Platform.Resources->FailWith = QStringLiteral("USER.exe loading failed!");
         f.Platform.Resources->Values = {5};
         try {
@@ -292,8 +296,8 @@ private Q_SLOTS:
         static_cast<TApplication*>(qApp)->SetMessages(f.Platform.Messages);
         f.Step(70);
         f.Platform.Resources->FailWith = QStringLiteral("GetProcAddress16 failed");
-        f.Form->Timer->setInterval(10);
-        f.Form->Timer->start();
+        ChildOf<QTimer>(f.Form, "Timer")->setInterval(10);
+        ChildOf<QTimer>(f.Form, "Timer")->start();
         QTRY_VERIFY(!f.Platform.Messages->Log.isEmpty());
         const TRecordedMessage report = f.Platform.Messages->Log.first();
         QCOMPARE(report.Kind, QStringLiteral("error"));
@@ -306,7 +310,7 @@ private Q_SLOTS:
         f.Platform.Resources->Values = {20};
         QTRY_COMPARE(f.Gauge()->Progress(), 20);
         QCOMPARE(f.Gauge()->ForeColor(), Yellow);
-        f.Form->Timer->stop();
+        ChildOf<QTimer>(f.Form, "Timer")->stop();
         static_cast<TApplication*>(qApp)->SetMessages(nullptr);
     }
 

@@ -4,12 +4,9 @@
 // and drop tests share: tree shapes, points on a node's parts, drag and drop events, and an
 // answer for the move dialog.
 
-#include "app/Main.h"
 #include "catalog/Session.h"
-#include "catalog/Table.h"
-#include "controls/ListView.h"
-#include "controls/Tree.h"
-#include "support/TestSupport.h"
+#include "controls/DragSource.h"
+#include "support/TestWindow.h"
 #include "tree/Move.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -44,10 +41,7 @@ inline QString Shape(const TGroupTreeView* tree) {
 
 // Groups: Работа[Проекты[Архив] Письма] Дом Хобби; shortcuts: two in Работа, one in Проекты,
 // one in Дом, one under the root alone.
-struct TMovesWindow {
-    TTestCatalogue Catalogue;
-    TTestPlatform Platform;
-    std::unique_ptr<TfmMain> Window;
+struct TMovesWindow : TTestWindow {
     int Work = 0, Projects = 0, Archive = 0, Letters = 0, Home = 0, Hobby = 0;
     int Report = 0, Plan = 0, Draft = 0, Bills = 0, Loose = 0;
 
@@ -72,18 +66,13 @@ struct TMovesWindow {
 
     // Opens and shows the window, the whole tree expanded, so that every node has a row.
     void Open() {
-        TSession::Default().Reset();
-        // A write refused by another program's lock fails fast.
-        TSession::Default().SetBusyTimeout(TestBusyTimeoutMs);
-        Window = std::make_unique<TfmMain>(Platform.Services());
+        TTestWindow::Open();
         Window->resize(700, 520);
         Window->show();
         QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
-        Window->TreeView->FullExpand();
+        Tree()->FullExpand();
         QCoreApplication::processEvents();
     }
-    TfmMain& W() { return *Window; }
-    TGroupTreeView* Tree() const { return Window->TreeView; }
 
     // Each group node's ID with its parent node's ID (0 at the top level); siblings' order
     // aside, this is the tree's whole shape.
@@ -99,16 +88,8 @@ struct TMovesWindow {
     std::map<int, int> RestartParents() {
         TSession::Default().Reset();
         TfmMain again(Platform.Services());
-        return TreeParents(again.TreeView);
+        return TreeParents(again.findChild<TGroupTreeView*>(QStringLiteral("TreeView")));
     }
-
-    TTreeNode* Node(int id) const {
-        for (int i = 0; i < Tree()->NodeCount(); ++i)
-            if (Tree()->NodeAt(i)->StateIndex == id)
-                return Tree()->NodeAt(i);
-        return nullptr;
-    }
-    void Select(int id) { Tree()->Select(Node(id)); }
 
     std::map<int, int> Parents() const {
         std::map<int, int> out;
@@ -123,18 +104,11 @@ struct TMovesWindow {
         return out;
     }
 
+    // Captions of the list, sorted.
     QStringList Captions() const {
-        QStringList out;
-        for (int i = 0; i < Window->ListView->Count(); ++i)
-            out << Window->ListView->Item(i)->Caption();
+        QStringList out = TTestWindow::Captions();
         out.sort();
         return out;
-    }
-    void SelectItems(const QStringList& captions) {
-        Window->ListView->ClearSelection();
-        for (int i = 0; i < Window->ListView->Count(); ++i)
-            if (captions.contains(Window->ListView->Item(i)->Caption()))
-                Window->ListView->Item(i)->SetSelected(true);
     }
 
     // A point in the tree's viewport on the part of the node that the flag names; for
@@ -147,7 +121,7 @@ struct TMovesWindow {
             const QPoint p(20, row.bottom() + 2 * row.height());
             return tree->GetHitTestInfoAt(p.x(), p.y()) == htNowhere ? p : QPoint(-1, -1);
         }
-        const QRect row = tree->visualItemRect(Node(id));
+        const QRect row = tree->visualItemRect(NodeById(id));
         const int y = row.center().y();
         for (int x = 0; x < tree->viewport()->width(); ++x)
             if (tree->GetHitTestInfoAt(x, y) & flag)
@@ -160,12 +134,12 @@ struct TMovesWindow {
         auto* data = new QMimeData;
         data->setData(QString::fromLatin1(TGroupTreeView::NodeMimeType),
                       QByteArray::number(Tree()->AbsoluteIndexOf(Tree()->Selected())));
-        TGroupTreeView::MarkDragSource(data, Tree());
+        DragSource::Mark(data, Tree());
         return data;
     }
     // The data a drag of the list's selected items carries, made by the list's own model.
     QMimeData* ListDragData() const {
-        QAbstractItemView* view = Window->ListView->ActiveView();
+        QAbstractItemView* view = List()->ActiveView();
         QModelIndexList rows = view->selectionModel()->selectedRows(0);
         if (rows.isEmpty())
             rows = view->selectionModel()->selectedIndexes();
@@ -186,40 +160,6 @@ inline bool SendDrop(QWidget* target, const QMimeData* data, QPoint pos) {
     QCoreApplication::sendEvent(target, &drop);
     return drop.isAccepted();
 }
-
-// Answers the next move dialog once it is shown; a dialog the answer leaves open is rejected,
-// so that a failing check cannot hang the test.
-class TMoveAnswer {
-public:
-    bool Seen = false;
-    explicit TMoveAnswer(std::function<void(TfmMove*)> answer) : FAnswer(std::move(answer)) {
-        Poll(0);
-    }
-    ~TMoveAnswer() { *FAlive = false; }
-
-private:
-    std::function<void(TfmMove*)> FAnswer;
-    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
-    void Poll(int tries) {
-        std::weak_ptr<bool> alive = FAlive;
-        QTimer::singleShot(tries == 0 ? 0 : 10, [this, alive, tries] {
-            const auto flag = alive.lock();
-            if (!flag || !*flag)
-                return;
-            auto* dialog = qobject_cast<TfmMove*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) {
-                if (tries < 300)
-                    Poll(tries + 1);
-                return;
-            }
-            Seen = true;
-            QPointer<TfmMove> guard(dialog);
-            FAnswer(dialog);
-            if (guard && guard->isVisible())
-                guard->reject();
-        });
-    }
-};
 
 // Picks the node of the group with this ID (-1: the root) in the dialog's tree and closes the
 // dialog with OK or Cancel.

@@ -87,7 +87,7 @@ private Q_SLOTS:
         QFETCH(QString, shape);
         TMovesWindow f;
         const int draggedId = Id(f, dragged);
-        f.Select(draggedId);
+        f.SelectGroup(draggedId);
         const QStringList listBefore = f.Captions();
         // The list of the dragged group is not filled again: its items and selection stay.
         auto* list = f.W().findChild<TShortcutListView*>(QStringLiteral("ListView"));
@@ -106,7 +106,7 @@ private Q_SLOTS:
 
         QVERIFY(f.Parents() == parents);
         QCOMPARE(Shape(f.Tree()), shape);
-        QCOMPARE(f.Tree()->Selected(), f.Node(draggedId));
+        QCOMPARE(f.Tree()->Selected(), f.NodeById(draggedId));
         QCOMPARE(f.Captions(), listBefore);
         if (kept) {
             QCOMPARE(list->Item(list->Count() - 1), kept);
@@ -128,13 +128,13 @@ private Q_SLOTS:
             db.exec("CREATE TRIGGER NoMove BEFORE UPDATE ON \"Group\" "
                     "BEGIN SELECT RAISE(ABORT, 'the catalogue is read-only'); END");
         }
-        f.Select(f.Home);
+        f.SelectGroup(f.Home);
         const auto parents = f.Parents();
         std::unique_ptr<QMimeData> data(f.TreeDragData());
         SendDrop(f.Tree()->viewport(), data.get(), f.PointOn(f.Archive, htOnLabel));
         QVERIFY(f.Parents() == parents);
         QCOMPARE(Shape(f.Tree()), QString::fromUtf8(TMovesWindow::InitialShape));
-        QCOMPARE(f.Tree()->Selected(), f.Node(f.Home));
+        QCOMPARE(f.Tree()->Selected(), f.NodeById(f.Home));
         QVERIFY(f.Platform.Messages->Log.isEmpty());
         QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
     }
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QFETCH(QString, selectedAfter);
         QFETCH(QStringList, list);
         TMovesWindow f;
-        f.Select(f.Work);
+        f.SelectGroup(f.Work);
         f.SelectItems(dragged);
         auto groups = f.DocGroups();
         if (part != htNowhere)
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(SendDrop(f.Tree()->viewport(), data.get(), at));
 
         QVERIFY(f.DocGroups() == groups);
-        QCOMPARE(f.Tree()->Selected(), f.Node(Id(f, selectedAfter)));
+        QCOMPARE(f.Tree()->Selected(), f.NodeById(Id(f, selectedAfter)));
         QCOMPARE(f.Captions(), list);
         QCOMPARE(Shape(f.Tree()), QString::fromUtf8(TMovesWindow::InitialShape));
         QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
@@ -194,11 +194,11 @@ private Q_SLOTS:
     // Shortcuts dragged onto the list itself, or a group onto the list, change nothing.
     void dragsOntoTheList() {
         TMovesWindow f;
-        f.Select(f.Work);
+        f.SelectGroup(f.Work);
         f.SelectItems({QStringLiteral("План")});
         const auto groups = f.DocGroups();
         std::unique_ptr<QMimeData> items(f.ListDragData());
-        QWidget* list = f.W().ListView->ActiveView()->viewport();
+        QWidget* list = ChildOf<TShortcutListView>(f.W(), "ListView")->ActiveView()->viewport();
         QVERIFY(!SendDrop(list, items.get(), QPoint(5, 5)));
         std::unique_ptr<QMimeData> node(f.TreeDragData());
         QVERIFY(!SendDrop(list, node.get(), QPoint(5, 5)));

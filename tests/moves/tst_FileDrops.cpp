@@ -16,11 +16,11 @@ class TestFileDrops : public QObject {
         case Tree:
             return f.Tree()->viewport();
         case List:
-            return f.W().ListView->ActiveView()->viewport();
+            return ChildOf<TShortcutListView>(f.W(), "ListView")->ActiveView()->viewport();
         case Window:
             return f.Window.get();
         default:
-            return f.W().lblPath; // a control that takes no drops of its own
+            return ChildOf<QLabel>(f.W(), "lblPath"); // a control that takes no drops of its own
         }
     }
 
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         TMovesWindow f;
         const int groupId = rootSelected ? -1 : f.Home;
-        f.Select(groupId);
+        f.SelectGroup(groupId);
         const QString base = f.Catalogue.Path();
         QList<QUrl> urls;
         QStringList paths;
@@ -107,7 +107,7 @@ private Q_SLOTS:
             QCOMPARE(row.Path, paths[i]);
             QCOMPARE(row.Notes, QString());
         }
-        QCOMPARE(f.Tree()->Selected(), f.Node(groupId));
+        QCOMPARE(f.Tree()->Selected(), f.NodeById(groupId));
         QCOMPARE(f.Captions(), listAfter);
         QVERIFY(f.Platform.Messages->Log.isEmpty());
         QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
@@ -117,7 +117,7 @@ private Q_SLOTS:
     // a message naming it, and the other files of the drop are still added.
     void dropNameNotUtf8() {
         TMovesWindow f;
-        f.Select(f.Hobby);
+        f.SelectGroup(f.Hobby);
         const QString good = MakeFile(f, QStringLiteral("good.txt"));
         const QByteArray base = QUrl::fromLocalFile(f.Catalogue.Path()).toEncoded();
         QMimeData data;
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, format);
         QFETCH(QByteArray, payload);
         TMovesWindow f;
-        f.Select(f.Home);
+        f.SelectGroup(f.Home);
         const size_t before = f.Catalogue.Docs().size();
         QMimeData data;
         data.setData(QString::fromLatin1(format), payload);

@@ -30,7 +30,7 @@ private Q_SLOTS:
     void dialog() {
         QFETCH(bool, fromRoot);
         TMovesWindow f;
-        f.Select(fromRoot ? -1 : f.Archive);
+        f.SelectGroup(fromRoot ? -1 : f.Archive);
         if (fromRoot)
             f.SelectItems({QStringLiteral("План")});
         const int start = f.Tree()->AbsoluteIndexOf(f.Tree()->Selected());
@@ -70,12 +70,12 @@ private Q_SLOTS:
         };
         {
             // Esc on the dialog cancels.
-            TMoveAnswer answer([&](TfmMove* d) {
+            TModalAnswer answer([&](TfmMove* d) {
                 look(d);
                 QTest::keyClick(d, Qt::Key_Escape);
             });
             QCOMPARE(w.OpenMoveDialog(), int(QDialog::Rejected));
-            QVERIFY(answer.Seen);
+            QVERIFY(answer.Answered());
         }
         QCOMPARE(seen.Found, QStringLiteral("fmMove/tvMove"));
         QCOMPARE(seen.Title, QStringLiteral("Переместить"));
@@ -98,7 +98,7 @@ private Q_SLOTS:
         w.fmMove = nullptr;
 
         // Enter confirms once another node is picked; the tree is read-only.
-        TMoveAnswer answer([&](TfmMove* d) {
+        TModalAnswer answer([&](TfmMove* d) {
             d->tvMove->Select(d->tvMove->NodeAt(fromRoot ? 2 : 0));
             QVERIFY(d->tvMove->editTriggers() == QAbstractItemView::NoEditTriggers);
             QTest::keyClick(d->tvMove, Qt::Key_Return);
@@ -147,18 +147,18 @@ private Q_SLOTS:
                                          {"Archive", f.Archive}, {"Home", f.Home},
                                          {"Hobby", f.Hobby},     {"", -1}};
         const int movedId = ids.at(moved);
-        f.Select(movedId);
+        f.SelectGroup(movedId);
         const QStringList listBefore = f.Captions();
         auto parents = f.Parents();
         parents[movedId] = expectedParent.isEmpty() ? 0 : ids.at(expectedParent);
 
-        TMoveAnswer answer([&](TfmMove* d) { Pick(d, ids.at(target), ok); });
-        f.W().sbFolderMoveClick(f.W().sbFolderMove);
-        QVERIFY(answer.Seen);
+        TModalAnswer answer([&](TfmMove* d) { Pick(d, ids.at(target), ok); });
+        f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
+        QVERIFY(answer.Answered());
 
         QVERIFY(f.Parents() == parents);
         QCOMPARE(Shape(f.Tree()), shape);
-        QCOMPARE(f.Tree()->Selected(), f.Node(movedId));
+        QCOMPARE(f.Tree()->Selected(), f.NodeById(movedId));
         QCOMPARE(f.Captions(), listBefore);
         QVERIFY(!f.W().fmMove);
         QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
@@ -169,11 +169,11 @@ private Q_SLOTS:
 
     void moveRootRefused() {
         TMovesWindow f;
-        f.Select(-1);
-        TMoveAnswer answer([](TfmMove* d) { d->reject(); });
-        f.W().sbFolderMoveClick(f.W().sbFolderMove);
+        f.SelectGroup(-1);
+        TModalAnswer answer([](TfmMove* d) { d->reject(); });
+        f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
         QCoreApplication::processEvents();
-        QVERIFY(!answer.Seen);
+        QVERIFY(answer.NoneCame());
         QCOMPARE(f.Platform.Messages->Texts(),
                  QStringList{QStringLiteral("Нельзя перемещать узел \"Все документы\".")});
         QCOMPARE(f.Platform.Messages->Log.first().Kind, QStringLiteral("error"));
@@ -185,11 +185,12 @@ private Q_SLOTS:
     void failedSave() {
         TMovesWindow f;
         RefuseGroupUpdates(f.Catalogue);
-        f.Select(f.Home);
+        f.SelectGroup(f.Home);
         const auto parents = f.Parents();
-        TMoveAnswer answer([&](TfmMove* d) { Pick(d, f.Work, true); });
-        QVERIFY_THROWS_EXCEPTION(std::exception, f.W().sbFolderMoveClick(f.W().sbFolderMove));
-        QVERIFY(answer.Seen);
+        TModalAnswer answer([&](TfmMove* d) { Pick(d, f.Work, true); });
+        QVERIFY_THROWS_EXCEPTION(
+            std::exception, f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove")));
+        QVERIFY(answer.Answered());
         QVERIFY(f.Parents() == parents);
         QCOMPARE(Shape(f.Tree()), QString::fromUtf8(TMovesWindow::InitialShape));
         QVERIFY(!f.W().fmMove);
@@ -223,7 +224,7 @@ private Q_SLOTS:
                              : target == 1 ? f.Home
                              : target == 2 ? f.Hobby
                                            : -1;
-        f.Select(f.Work);
+        f.SelectGroup(f.Work);
         f.SelectItems(selected);
         auto groups = f.DocGroups();
         if (ok)
@@ -231,17 +232,17 @@ private Q_SLOTS:
                 if (selected.contains(row.Name))
                     groups[row.ID] = targetId;
 
-        TMoveAnswer answer([&](TfmMove* d) {
+        TModalAnswer answer([&](TfmMove* d) {
             if (target == 0)
                 QTest::mouseClick(d->BtnCancel, Qt::LeftButton);
             else
                 Pick(d, targetId, ok);
         });
-        f.W().sbDocMoveClick(f.W().sbDocMove);
-        QVERIFY(answer.Seen);
+        f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
+        QVERIFY(answer.Answered());
 
         QVERIFY(f.DocGroups() == groups);
-        QCOMPARE(f.Tree()->Selected(), f.Node(targetId));
+        QCOMPARE(f.Tree()->Selected(), f.NodeById(targetId));
         QCOMPARE(f.Captions(), list);
         QVERIFY(!f.W().fmMove);
         QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
@@ -249,12 +250,12 @@ private Q_SLOTS:
 
     void moveShortcutsWithoutSelection() {
         TMovesWindow f;
-        f.Select(f.Work);
-        f.W().ListView->ClearSelection();
-        TMoveAnswer answer([](TfmMove* d) { d->reject(); });
-        f.W().sbDocMoveClick(f.W().sbDocMove);
+        f.SelectGroup(f.Work);
+        ChildOf<TShortcutListView>(f.W(), "ListView")->ClearSelection();
+        TModalAnswer answer([](TfmMove* d) { d->reject(); });
+        f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
         QCoreApplication::processEvents();
-        QVERIFY(!answer.Seen);
+        QVERIFY(answer.NoneCame());
         QVERIFY(!f.W().fmMove);
         QCOMPARE(f.Captions(), (QStringList{"Отчёт", "План"}));
     }

@@ -4,10 +4,10 @@
 // whose stored parents form a cycle, a stored name longer than the dialog's field.
 #include "MovesFixture.h"
 #include "app/Application.h"
-#include "commands/CommandsFixture.h"
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
+#include "support/TestWindow.h"
 #include "tree/Group.h"
 
 namespace {
@@ -74,16 +74,16 @@ private Q_SLOTS:
         std::map<int, int> docs = f.DocGroups();
         std::map<int, int> parents = f.Parents();
         std::unique_ptr<TModalAnswer> answer;
-        std::unique_ptr<TMoveAnswer> move;
+        std::unique_ptr<TModalAnswer> move;
         bool dialogExpected = false;
 
         if (onShortcuts) {
             if (command == AddShortcutIntoGone) {
-                f.Select(f.Home);
+                f.SelectGroup(f.Home);
                 DeleteElsewhere(f.Catalogue, "Group.db", f.Home);
                 parents.erase(f.Home);
             } else {
-                f.Select(f.Work);
+                f.SelectGroup(f.Work);
                 f.SelectItems(command == EditShortcut || command == EditShortcutDialogOpen
                                   ? QStringList{"План"}
                                   : QStringList{"Отчёт", "План"});
@@ -96,7 +96,7 @@ private Q_SLOTS:
                 }
             }
         } else {
-            f.Select(command == DragGroupOntoGone ? f.Hobby : f.Letters);
+            f.SelectGroup(command == DragGroupOntoGone ? f.Hobby : f.Letters);
             if (command == DragGroupOntoGone) {
                 DeleteElsewhere(f.Catalogue, "Group.db", f.Home);
                 parents.erase(f.Home);
@@ -109,7 +109,7 @@ private Q_SLOTS:
         switch (TCommand(command)) {
         case EditShortcut:
             answer = std::make_unique<TModalAnswer>([](QDialog*) {});
-            f.W().sbDocAddClick(f.W().sbDocEdit);
+            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
             break;
         case EditShortcutDialogOpen:
             dialogExpected = true;
@@ -126,16 +126,16 @@ private Q_SLOTS:
                 QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
             });
             docs.erase(f.Plan);
-            f.W().sbDocAddClick(f.W().sbDocEdit);
+            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
             break;
         case DeleteShortcuts:
-            f.W().sbDocDelClick(f.W().sbDocDel);
+            f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
             docs.erase(f.Report);
             break;
         case MoveShortcutsDialog:
             dialogExpected = true;
-            move = std::make_unique<TMoveAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
-            f.W().sbDocMoveClick(f.W().sbDocMove);
+            move = std::make_unique<TModalAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
+            f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
             docs[f.Report] = f.Home;
             break;
         case DragShortcuts:
@@ -150,11 +150,11 @@ private Q_SLOTS:
         }
         case AddShortcutIntoGone:
             answer = std::make_unique<TModalAnswer>([](QDialog*) {});
-            f.W().sbDocAddClick(f.W().sbDocAdd);
+            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocAdd"));
             break;
         case RenameGroup:
             answer = std::make_unique<TModalAnswer>([](QDialog*) {});
-            f.W().sbFolderAddClick(f.W().sbFolderEdit);
+            f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
             break;
         case RenameGroupDialogOpen:
             dialogExpected = true;
@@ -167,15 +167,15 @@ private Q_SLOTS:
                 QTest::mouseClick(group->BtnOK, Qt::LeftButton);
             });
             parents.erase(f.Letters);
-            f.W().sbFolderAddClick(f.W().sbFolderEdit);
+            f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
             break;
         case DeleteGroup:
-            f.W().sbFolderDelClick(f.W().sbFolderDel);
+            f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
             break;
         case MoveGroupDialog:
             dialogExpected = true;
-            move = std::make_unique<TMoveAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
-            f.W().sbFolderMoveClick(f.W().sbFolderMove);
+            move = std::make_unique<TModalAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
+            f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
             break;
         case DragGroupOntoGone: {
             const QPoint at = f.PointOn(f.Home, htOnLabel);
@@ -186,9 +186,9 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         if (answer)
-            QCOMPARE(answer->Seen, dialogExpected);
+            QCOMPARE(dialogExpected ? answer->Answered() : !answer->NoneCame(), dialogExpected);
         if (move)
-            QVERIFY(move->Seen);
+            QVERIFY(move->Answered());
 
         QStringList errors;
         for (const auto& m : f.Platform.Messages->Log)
@@ -221,7 +221,7 @@ private Q_SLOTS:
     // to the group the list still shows; once the table is free the selection works again.
     void refillUnderALock() {
         TMovesWindow f;
-        f.Select(f.Work);
+        f.SelectGroup(f.Work);
         const QStringList before = f.Captions();
         const QString filter = f.W().taDocs->Filter();
         SQLite::Database holder(f.Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         clock.start();
         QString message;
         try {
-            f.Select(f.Home);
+            f.SelectGroup(f.Home);
         } catch (const EDatabaseError& e) {
             message = e.Message();
         }
@@ -241,14 +241,14 @@ private Q_SLOTS:
         QCOMPARE(message, QStringLiteral("Каталог занят другой программой: ") +
                               QString::fromStdString(f.Catalogue.File("Docs.db")));
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
-        QCOMPARE(f.Tree()->Selected(), f.Node(f.Work));
+        QCOMPARE(f.Tree()->Selected(), f.NodeById(f.Work));
         QCOMPARE(f.Captions(), before);
         QCOMPARE(f.W().taDocs->Filter(), filter);
-        QVERIFY(f.W().ListView->isVisible());
+        QVERIFY(ChildOf<TShortcutListView>(f.W(), "ListView")->isVisible());
         holder.exec("ROLLBACK");
-        f.Select(f.Home);
+        f.SelectGroup(f.Home);
         QCOMPARE(f.Captions(), QStringList{"Счета"});
-        f.Select(f.Work);
+        f.SelectGroup(f.Work);
         QCOMPARE(f.Captions(), before);
     }
 
@@ -256,7 +256,7 @@ private Q_SLOTS:
     // handler inside the command: it is held back and done once the command is over.
     void closeDuringTheWaitIsHeldBack() {
         TMovesWindow f;
-        f.Select(f.Work);
+        f.SelectGroup(f.Work);
         SQLite::Database holder(f.Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE);
         holder.exec("BEGIN EXCLUSIVE");
         bool closedInside = true;
@@ -264,7 +264,7 @@ private Q_SLOTS:
             f.W().close();
             closedInside = !f.W().isVisible();
         });
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, f.Select(f.Home));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, f.SelectGroup(f.Home));
         holder.exec("ROLLBACK");
         QVERIFY(!closedInside);
         QVERIFY(f.W().isVisible());
@@ -275,7 +275,7 @@ private Q_SLOTS:
     // message says so.
     void refusedDropAddsNothing() {
         TMovesWindow f;
-        f.Select(f.Home);
+        f.SelectGroup(f.Home);
         const auto before = f.DocGroups();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QStringLiteral("/x/one.txt")),
@@ -335,14 +335,14 @@ private Q_SLOTS:
                    : name == "Hobby" ? f.Hobby
                                      : -2;
         };
-        f.Select(id(moved));
+        f.SelectGroup(id(moved));
         if (drag) {
             std::unique_ptr<QMimeData> data(f.TreeDragData());
             QVERIFY(SendDrop(f.Tree()->viewport(), data.get(), f.PointOn(id(target), htOnLabel)));
         } else {
-            TMoveAnswer answer([&](TfmMove* d) { Pick(d, id(target), true); });
-            f.W().sbFolderMoveClick(f.W().sbFolderMove);
-            QVERIFY(answer.Seen);
+            TModalAnswer answer([&](TfmMove* d) { Pick(d, id(target), true); });
+            f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
+            QVERIFY(answer.Answered());
         }
         const auto shown = TMovesWindow::TreeParents(f.Tree());
         QCOMPARE(shown.at(id(moved)), id(target));
@@ -359,20 +359,20 @@ private Q_SLOTS:
         const QString longName = QString(40, QChar(0x0416));
         const int g = f.Catalogue.AddGroup(0, longName);
         f.Open();
-        f.Select(g);
+        f.SelectGroup(g);
         TModalAnswer answer([](QDialog* d) {
             auto* group = qobject_cast<TfmGroup*>(d);
             QVERIFY(group);
             QTest::mouseClick(group->BtnOK, Qt::LeftButton);
         });
-        f.W().sbFolderAddClick(f.W().sbFolderEdit);
-        QVERIFY(answer.Seen);
+        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+        QVERIFY(answer.Answered());
         QString stored;
         for (const TGroupRow& row : f.Catalogue.Groups())
             if (row.ID == g)
                 stored = row.Name;
         QCOMPARE(stored, longName);
-        QCOMPARE(f.Node(g)->Text(), stored);
+        QCOMPARE(f.NodeById(g)->Text(), stored);
     }
 };
 

@@ -6,10 +6,10 @@
 // or refused with nothing stored; nothing crashes and no file is changed behind the user's back.
 
 #include "app/Application.h"
-#include "commands/CommandsFixture.h"
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
+#include "support/TestWindow.h"
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
@@ -120,7 +120,7 @@ std::unique_ptr<TModalAnswer> Answer(TEntry& e) {
     });
 }
 
-struct TBadWindow : TCommandWindow {
+struct TBadWindow : TTestWindow {
     int Group = 0;
     QString File;
     TBadWindow() {
@@ -133,21 +133,21 @@ struct TBadWindow : TCommandWindow {
     // Adds a shortcut through the real command and dialog.
     void Add(TEntry& e) {
         auto answer = Answer(e);
-        W().sbDocAddClick(W().sbDocAdd);
-        QVERIFY(answer->Seen);
+        W().sbDocAddClick(ChildOf<QToolButton>(W(), "sbDocAdd"));
+        QVERIFY(answer->Answered());
         QVERIFY(!answer->Left);
     }
     TListItem* ItemById(int id) const {
-        for (int i = 0; i < W().ListView->Count(); ++i)
-            if (W().ListView->Item(i)->StateIndex == id)
-                return W().ListView->Item(i);
+        for (int i = 0; i < ChildOf<TShortcutListView>(W(), "ListView")->Count(); ++i)
+            if (ChildOf<TShortcutListView>(W(), "ListView")->Item(i)->StateIndex == id)
+                return ChildOf<TShortcutListView>(W(), "ListView")->Item(i);
         return nullptr;
     }
     TfmMain& W() const { return *Window; }
     // The tooltip the list shows on the cell of the item in column (0 caption, 1 notes, 2 path).
     QString CellToolTip(TListItem* item, int column) const {
-        W().ListView->SetViewStyle(TViewStyle::vsReport);
-        QAbstractItemView* view = W().ListView->ActiveView();
+        ChildOf<TShortcutListView>(W(), "ListView")->SetViewStyle(TViewStyle::vsReport);
+        QAbstractItemView* view = ChildOf<TShortcutListView>(W(), "ListView")->ActiveView();
         const QModelIndex at = view->model()->index(item->Index(), column);
         return at.data(Qt::ToolTipRole).toString();
     }
@@ -172,9 +172,10 @@ void CheckShown(TBadWindow& f, int id, const QString& name, const QString& notes
         else
             QCOMPARE(ShownToolTip(tip), Expanded(texts[column]));
     }
-    f.W().ListView->ClearSelection();
+    ChildOf<TShortcutListView>(f.W(), "ListView")->ClearSelection();
     item->SetSelected(true);
-    for (auto [label, text] : {std::pair{f.W().lblPath, path}, std::pair{f.W().lblNotes, notes}}) {
+    for (auto [label, text] : {std::pair{ChildOf<QLabel>(f.W(), "lblPath"), path},
+                               std::pair{ChildOf<QLabel>(f.W(), "lblNotes"), notes}}) {
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(label->text(), text);
         if (text.isEmpty())
@@ -270,8 +271,8 @@ void TBadInputTest::textIsKeptAsTyped() {
             shownNotes = d->meNotes->toPlainText();
             d->reject();
         });
-        f.W().sbDocAddClick(f.W().sbDocEdit);
-        QVERIFY(answer.Seen);
+        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+        QVERIFY(answer.Answered());
     }
     QCOMPARE(shownName, stored);
     QCOMPARE(shownNotes, notes);
@@ -371,7 +372,7 @@ void TBadInputTest::pathIsKeptAsTyped() {
         QCOMPARE(QString::fromUtf8(stored.toUtf8()), stored);
         CheckShown(f, rows.back().ID, QStringLiteral("Путь"), QString(), stored);
         // A double click hands the shell exactly the stored path.
-        f.W().ListViewDblClick(f.W().ListView);
+        f.W().ListViewDblClick(ChildOf<TShortcutListView>(f.W(), "ListView"));
         QCOMPARE(f.Platform.Shell->Opened, QStringList{stored});
     }
     // No shell ever saw the text: nothing new appeared in the working folder.
@@ -452,10 +453,11 @@ void TBadInputTest::settingsOfRandomBytes() {
     auto w = std::make_unique<TfmMain>(platform.Services());
     QVERIFY(!w->CatalogueFailed());
     w->show();
-    QVERIFY(QTest::qWaitFor([&] { return !w->FirstActivate; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return w->FirstActivated(); }, 5000));
     QCOMPARE(ReadAll(ini), bytes);
     // Every setting the bytes do not spell is the default; the window is usable.
-    QVERIFY(w->ListView->Tag >= 0 && w->ListView->Tag <= 3);
+    QVERIFY(ChildOf<TShortcutListView>(w, "ListView")->Tag >= 0 &&
+            ChildOf<TShortcutListView>(w, "ListView")->Tag <= 3);
     QVERIFY(w->FSound >= 0 && w->FSound <= 2);
     QVERIFY(w->isVisible());
     const QRect screen = w->screen()->availableGeometry();
@@ -468,7 +470,7 @@ void TBadInputTest::settingsOfRandomBytes() {
         QVERIFY(!w->FAutoExpandTree);
         QVERIFY(w->FShowIcon);
         QVERIFY(w->FConfirmExit);
-        QCOMPARE(w->ListView->Tag, 0);
+        QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Tag, 0);
     }
     QVERIFY(platform.Messages->Log.isEmpty());
     QCOMPARE(ReadAll(ini), bytes);

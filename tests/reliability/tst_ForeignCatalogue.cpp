@@ -5,7 +5,7 @@
 
 #include "app/Application.h"
 #include "catalog/NativeFiles.h"
-#include "commands/CommandsFixture.h"
+#include "support/TestWindow.h"
 #include <QMimeData>
 #include <QTest>
 #include <QToolButton>
@@ -41,7 +41,7 @@ private Q_SLOTS:
     // The program starts on values it cannot read and writes nothing: such a Parent or
     // GroupID names no group, and a shortcut whose ID is out of range is listed and opens.
     void unreadableValuesNameNoGroup() {
-        TCommandWindow t;
+        TTestWindow t;
         const int top = t.Catalogue.AddGroup(0, "Верх");
         t.Catalogue.AddGroup(top, "Вложенная");
         const std::string groups = t.Catalogue.File("Group.db");
@@ -69,18 +69,20 @@ private Q_SLOTS:
         QCOMPARE(t.NodeTexts(),
                  (QStringList{"Все документы", "Верх", "Вложенная", "Текст", "Большой", "Дробь"}));
         for (const char* name : {"Текст", "Большой", "Дробь"})
-            for (int i = 0; i < w.TreeView->NodeCount(); ++i)
-                if (w.TreeView->NodeAt(i)->Text() == QString::fromUtf8(name))
-                    QVERIFY(!w.TreeView->NodeAt(i)->Parent());
+            for (int i = 0; i < ChildOf<TGroupTreeView>(w, "TreeView")->NodeCount(); ++i)
+                if (ChildOf<TGroupTreeView>(w, "TreeView")->NodeAt(i)->Text() ==
+                    QString::fromUtf8(name))
+                    QVERIFY(!ChildOf<TGroupTreeView>(w, "TreeView")->NodeAt(i)->Parent());
         QCOMPARE(t.Captions(), (QStringList{"Буква", "Далёкий", "Свой"}));
         t.SelectGroup(top);
         QCOMPARE(t.Captions(), (QStringList{"Далёкий", "Свой"}));
 
         // The far row opens; a command that would address it by its ID says why it cannot.
         t.SelectItems({"Далёкий"});
-        w.ListViewDblClick(w.ListView);
+        w.ListViewDblClick(ChildOf<TShortcutListView>(w, "ListView"));
         QCOMPARE(t.Platform.Shell->Opened, QStringList{file});
-        for (QToolButton* command : {w.sbDocEdit, w.sbDocDel}) {
+        for (QToolButton* command :
+             {ChildOf<QToolButton>(w, "sbDocEdit"), ChildOf<QToolButton>(w, "sbDocDel")}) {
             TScriptedMessages report;
             t.Platform.Messages->Log.clear();
             Click(command, report);
@@ -108,7 +110,7 @@ private Q_SLOTS:
     void foreignCatalogues() {
         QFETCH(QString, kind);
         QFETCH(bool, opens);
-        TCommandWindow t;
+        TTestWindow t;
         const int group = t.Catalogue.AddGroup(0, "Группа");
         t.Catalogue.AddDoc(group, "Первый", "/a");
         const std::string docs = t.Catalogue.File("Docs.db");
@@ -164,8 +166,8 @@ private Q_SLOTS:
         {
             TfmMain w(platform.Services());
             QVERIFY2(!w.CatalogueFailed(), qPrintable(platform.Messages->Texts().join('\n')));
-            QCOMPARE(w.TreeView->NodeCount(), 2);
-            QCOMPARE(w.TreeView->NodeAt(1)->Text(), QString("Каталог"));
+            QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->NodeCount(), 2);
+            QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->NodeAt(1)->Text(), QString("Каталог"));
         }
         QDir::setCurrent(old);
         // Nothing was made beside it under another name (Qt lists no name that is not UTF-8).

@@ -5,10 +5,10 @@
 // tables are back in browsing state, and once the storage is back the program goes on.
 
 #include "catalog/DatabaseError.h"
-#include "commands/CommandsFixture.h"
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
+#include "support/TestWindow.h"
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -85,7 +85,7 @@ void TStorageFaultsTest::commandFailsCleanly() {
     auto window = std::make_unique<TfmMain>(platform.Services());
     QVERIFY(!window->CatalogueFailed());
     TfmMain& w = *window;
-    QCOMPARE(w.ListView->Count(), 1);
+    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Count(), 1);
 
     auto addShortcut = [&](const QString& name) {
         TModalAnswer answer([&](QDialog* d) {
@@ -95,8 +95,8 @@ void TStorageFaultsTest::commandFailsCleanly() {
             docs->FilenameEdit->SetText(target);
             docs->accept();
         });
-        w.sbDocAddClick(w.sbDocAdd);
-        QVERIFY(answer.Seen);
+        w.sbDocAddClick(ChildOf<QToolButton>(w, "sbDocAdd"));
+        QVERIFY(answer.Answered());
     };
 
     QByteArray replacedBytes;
@@ -153,12 +153,8 @@ void TStorageFaultsTest::commandFailsCleanly() {
     addShortcut(QStringLiteral("После"));
     QVERIFY(Run(qEnvironmentVariable("FERLAX_BIN_DIR") + QStringLiteral("/ferlax-db"),
                 {QStringLiteral("check"), work + QStringLiteral("/DB")}));
-    SQLite::Database db(docsFile.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement st(db, "SELECT Name FROM Docs ORDER BY ID");
-    QStringList names;
-    while (st.executeStep())
-        names << QString::fromStdString(st.getColumn(0).getString());
-    QCOMPARE(names, (QStringList{QStringLiteral("Старый"), QStringLiteral("После")}));
+    QCOMPARE(TestRows::Rows(docsFile.toStdString(), "SELECT Name FROM Docs ORDER BY ID"),
+             (QStringList{QStringLiteral("Старый"), QStringLiteral("После")}));
     window.reset();
     QDir::setCurrent(oldDir);
 }

@@ -5,8 +5,8 @@
 
 #include "app/LiveCatalogue.h"
 #include "catalog/Catalog.h"
-#include "commands/CommandsFixture.h"
 #include "support/PgServer.h"
+#include "support/TestWindow.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,9 +57,9 @@ class TServerWindowTest : public QObject {
     }
     static QStringList Selected(TfmMain& w) {
         QStringList out;
-        for (int i = 0; i < w.ListView->Count(); ++i)
-            if (w.ListView->Item(i)->Selected())
-                out << w.ListView->Item(i)->Caption();
+        for (int i = 0; i < ChildOf<TShortcutListView>(w, "ListView")->Count(); ++i)
+            if (ChildOf<TShortcutListView>(w, "ListView")->Item(i)->Selected())
+                out << ChildOf<TShortcutListView>(w, "ListView")->Item(i)->Caption();
         return out;
     }
 
@@ -97,7 +97,7 @@ private Q_SLOTS:
             auto g = Other("Group.db");
             AddGroup(*g, 0, "Общая папка");
         }
-        TCommandWindow t;
+        TTestWindow t;
         TfmMain& w = t.Open();
         if (fault.isEmpty()) {
             QVERIFY(!w.CatalogueFailed());
@@ -118,7 +118,7 @@ private Q_SLOTS:
     // group and shortcuts stay selected while they are there.
     void changesOfAnotherProgramShow() {
         NewCatalogue();
-        TCommandWindow t;
+        TTestWindow t;
         TfmMain& w = t.Open();
         QVERIFY(!w.CatalogueFailed());
         auto* live = w.findChild<TLiveCatalogue*>();
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QSignalSpy refreshed(live, &TLiveCatalogue::Refreshed);
         const int plan = AddDoc(*d, contracts, "План");
         QTRY_VERIFY(t.Captions().contains("План"));
-        QCOMPARE(w.TreeView->Selected()->StateIndex, contracts);
+        QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected()->StateIndex, contracts);
         QCOMPARE(Selected(w), QStringList{"Смета"});
 
         // an edit and a delete by the other program
@@ -151,7 +151,7 @@ private Q_SLOTS:
         g->Delete();
         // the group is gone: its parent is selected instead
         QTRY_COMPARE(t.NodeTexts(), (QStringList{"Все документы", "Отдел"}));
-        QCOMPARE(w.TreeView->Selected()->StateIndex, office);
+        QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected()->StateIndex, office);
         QVERIFY(refreshed.count() >= 3);
 
         // the window's own writes do not make it reload
@@ -167,7 +167,7 @@ private Q_SLOTS:
     // again and shows the changes made since.
     void serverComesBack() {
         NewCatalogue();
-        TCommandWindow t;
+        TTestWindow t;
         TfmMain& w = t.Open();
         auto* live = w.findChild<TLiveCatalogue*>();
         QVERIFY(live);

@@ -5,7 +5,7 @@
 
 #include "app/Main.h"
 #include "catalog/Session.h"
-#include "support/TestSupport.h"
+#include "support/TestWindow.h"
 #include <QFile>
 #include <QTest>
 #include <functional>
@@ -25,42 +25,32 @@ inline QByteArray ReadBytes(const QString& name) {
 // A main window on a catalogue with one group and two shortcuts; Ferlax.ini holds ini when
 // that is not empty. The window is destroyed before its folder goes away.
 struct TMainFixture {
-    std::unique_ptr<TTestCatalogue> Catalogue;
-    std::unique_ptr<TTestPlatform> Platform;
-    std::unique_ptr<TfmMain> Form;
+    std::unique_ptr<TTestWindow> Test;
     // Runs after the test platform is made and before the window is created.
     std::function<void(TTestPlatform&)> Configure;
 
     TfmMain* Create(TPlatformFamilyKind family = TPlatformFamilyKind::Other,
-                    const QByteArray& ini = QByteArray()) {
-        TSession::Default().Reset();
-        Catalogue = std::make_unique<TTestCatalogue>();
-        const int group = Catalogue->AddGroup(0, QStringLiteral("Письма"));
-        Catalogue->AddDoc(group, QStringLiteral("Отчёт"), Catalogue->Path() + "/a.txt");
-        Catalogue->AddDoc(group, QStringLiteral("Счёт"), Catalogue->Path() + "/b.pdf");
+                    const QByteArray& ini = QByteArray(), bool shown = false) {
+        Test.reset();
+        Test = std::make_unique<TTestWindow>(family);
+        const int group = Test->Catalogue.AddGroup(0, QStringLiteral("Письма"));
+        Test->Catalogue.AddDoc(group, QStringLiteral("Отчёт"), Test->Catalogue.Path() + "/a.txt");
+        Test->Catalogue.AddDoc(group, QStringLiteral("Счёт"), Test->Catalogue.Path() + "/b.pdf");
         if (!ini.isEmpty())
-            WriteBytes(IniName(), ini);
-        Platform = std::make_unique<TTestPlatform>(family);
+            Test->WriteIni(ini);
         if (Configure)
-            Configure(*Platform);
-        Form = std::make_unique<TfmMain>(Platform->Services());
-        return Form.get();
+            Configure(Test->Platform);
+        return shown ? Test->OpenShown() : &Test->Open();
     }
     // Shows the window and waits for its first activation (settings read, placement restored).
     TfmMain* CreateShown(TPlatformFamilyKind family = TPlatformFamilyKind::Other,
                          const QByteArray& ini = QByteArray()) {
-        TfmMain* form = Create(family, ini);
-        form->show();
-        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
-            return nullptr;
-        return form;
+        return Create(family, ini, true);
     }
-    QString IniName() const { return Catalogue->Path() + QStringLiteral("/Ferlax.ini"); }
+    QString IniName() const { return Test->IniFileName(); }
     QByteArray Ini() const { return ReadBytes(IniName()); }
     void Reset() {
-        Form.reset();
-        Platform.reset();
-        Catalogue.reset();
+        Test.reset();
         Configure = nullptr;
     }
 };

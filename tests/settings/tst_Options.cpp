@@ -37,29 +37,10 @@ public:
     }
 };
 
-// Runs step on the options dialog once it is shown modally; the dialog is then closed with
-// Cancel if the step left it open, so that a failing check never hangs the test.
-void WhenDialogShown(std::function<void(TfmOptions*)> step, bool* ran) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, step, ran] {
-        auto* dialog = qobject_cast<TfmOptions*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        step(dialog);
-        *ran = true;
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    poll->start();
-}
-
 QList<int> ImageIndexes(TfmMain* form) {
     QList<int> out;
-    for (int i = 0; i < form->ListView->Count(); ++i)
-        out << form->ListView->Item(i)->ImageIndex;
+    for (int i = 0; i < ChildOf<TShortcutListView>(form, "ListView")->Count(); ++i)
+        out << ChildOf<TShortcutListView>(form, "ListView")->Item(i)->ImageIndex;
     return out;
 }
 
@@ -72,10 +53,10 @@ class TOptionsTest : public QObject {
 
     // Opens the dialog through the main menu's handler and runs step on it.
     bool RunDialog(TfmMain* form, std::function<void(TfmOptions*)> step) {
-        bool ran = false;
-        WhenDialogShown(std::move(step), &ran);
-        form->mmOptionsClick(form->mmOptions);
-        return ran;
+        // a dialog the step leaves open is cancelled, so that a failing check never hangs the test
+        TModalAnswer answer([&step](TfmOptions* dialog) { step(dialog); });
+        form->mmOptionsClick(ChildOf<QAction>(form, "mmOptions"));
+        return answer.Answered();
     }
 
 private Q_SLOTS:
@@ -253,7 +234,7 @@ private Q_SLOTS:
         QFETCH(bool, offered);
         TfmMain* form = F.CreateShown(TPlatformFamilyKind(family));
         QVERIFY(form);
-        QCOMPARE(bool(form->FResGauge), offered);
+        QCOMPARE(bool(ChildOf<TResGauge>(form, "FResGauge")), offered);
         form->FShowResources = true;
         form->FSoundUse = true;
         form->FSound = 1;
@@ -272,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(form->FSoundUse, true);
         QCOMPARE(form->FSound, 1);
         if (offered)
-            QVERIFY(!form->FResGauge->isHidden());
+            QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
     }
 
     void gaugeFollowsTheBoxOnOk() {
@@ -287,14 +268,14 @@ private Q_SLOTS:
             d->accept();
         }));
         QCOMPARE(form->FShowResources, true);
-        QVERIFY(!form->FResGauge->isHidden());
+        QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
 
         QVERIFY(RunDialog(form, [](TfmOptions* d) {
             d->cbShowResources->setChecked(false);
             d->accept();
         }));
         QCOMPARE(form->FShowResources, false);
-        QVERIFY(form->FResGauge->isHidden());
+        QVERIFY(ChildOf<TResGauge>(form, "FResGauge")->isHidden());
     }
 
     void cancelChangesNothing_data() {
@@ -308,7 +289,7 @@ private Q_SLOTS:
         F.Configure = [](TTestPlatform& p) { p.Shell = std::make_shared<TCountingShell>(); };
         TfmMain* form = F.CreateShown(TPlatformFamilyKind::Win9x);
         QVERIFY(form);
-        auto* shell = static_cast<TCountingShell*>(F.Platform->Shell.get());
+        auto* shell = static_cast<TCountingShell*>(F.Test->Platform.Shell.get());
         form->FShowResources = true;
         form->FSoundUse = true;
         form->FSound = 2;
@@ -338,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(form->FAutoExpandTree, true);
         QCOMPARE(form->FShowIcon, true);
         QCOMPARE(form->FConfirmExit, true);
-        QVERIFY(!form->FResGauge->isHidden());
+        QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
         QCOMPARE(shell->IconQueries, 0);
         QCOMPARE(ImageIndexes(form), (QList<int>{0, 1}));
         // nothing reaches the file before the close
@@ -392,8 +373,8 @@ private Q_SLOTS:
         TfmMain* form = F.CreateShown(TPlatformFamilyKind::Other, ini);
         QVERIFY(form);
         QCOMPARE(form->FShowIcon, before);
-        QCOMPARE(form->ListView->Count(), 2);
-        auto* shell = static_cast<TCountingShell*>(F.Platform->Shell.get());
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Count(), 2);
+        auto* shell = static_cast<TCountingShell*>(F.Test->Platform.Shell.get());
         shell->IconQueries = 0;
         QVERIFY(RunDialog(form, [&](TfmOptions* d) {
             QCOMPARE(d->cbShowIcon->isChecked(), before);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's placement in section "TfmMain": the keys written for a known geometry, the
 // restore at the first activation and its rules.
-#include "catalog/IniFile.h"
 #include "app/Placement.h"
+#include "catalog/IniFile.h"
 #include "settings/SettingsFixture.h"
 #include <QGuiApplication>
 #include <QScreen>
@@ -56,7 +56,7 @@ private Q_SLOTS:
         TfmMain* form = F.CreateShown();
         QVERIFY(form);
         PlaceFrame(form, Known);
-        form->FormPlacement->SaveFormPlacement();
+        ChildOf<TFormPlacement>(form, "FormPlacement")->SaveFormPlacement();
         const QString expected = QStringLiteral("[TfmMain]\n"
                                                 "FormVersion=0\n"
                                                 "Flags=0\n"
@@ -70,7 +70,7 @@ private Q_SLOTS:
                                      .arg(Ppi())
                                      .arg(ScreenKey("MinMaxPos"), ScreenKey("NormPos"));
         QCOMPARE(QString::fromUtf8(F.Ini()), expected);
-        QVERIFY(form->FormPlacement->SavedAfterRestore());
+        QVERIFY(ChildOf<TFormPlacement>(form, "FormPlacement")->SavedAfterRestore());
     }
 
     void maximizedAndMinimizedKeepTheNormalRectangle_data() {
@@ -91,7 +91,7 @@ private Q_SLOTS:
         PlaceFrame(form, Known);
         form->setWindowState(Qt::WindowStates(state));
         QTRY_COMPARE(int(form->windowState() & ~Qt::WindowActive), state);
-        form->FormPlacement->SaveFormPlacement();
+        ChildOf<TFormPlacement>(form, "FormPlacement")->SaveFormPlacement();
         const TIniFile ini(F.IniName());
         QCOMPARE(ini.ReadInteger("TfmMain", "ShowCmd", -1), showCmd);
         QCOMPARE(ini.ReadInteger("TfmMain", "Flags", -1), flags);
@@ -101,10 +101,10 @@ private Q_SLOTS:
 
     void nothingSavedBeforeTheRestore() {
         TfmMain* form = F.Create();
-        QVERIFY(!form->FormPlacement->Active);
-        form->FormPlacement->SaveFormPlacement();
+        QVERIFY(!ChildOf<TFormPlacement>(form, "FormPlacement")->Active);
+        ChildOf<TFormPlacement>(form, "FormPlacement")->SaveFormPlacement();
         QVERIFY(!QFile::exists(F.IniName()));
-        F.Form.reset(); // destruction before the first activation saves nothing either
+        F.Test->Window.reset(); // destruction before the first activation saves nothing either
         QVERIFY(!QFile::exists(F.IniName()));
     }
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
         TfmMain* form = F.CreateShown();
         QVERIFY(form);
         PlaceFrame(form, Known);
-        F.Form.reset();
+        F.Test->Window.reset();
         const TIniFile ini(F.IniName());
         QCOMPARE(ini.ReadInteger("TfmMain", "Visible", -1), 1);
         QCOMPARE(ini.ReadString("TfmMain", "NormPos", {}), Edges(Known));
@@ -123,7 +123,7 @@ private Q_SLOTS:
             TfmMain* form = F.CreateShown();
             QVERIFY(form);
             PlaceFrame(form, Known);
-            form->FormPlacement->SaveFormPlacement();
+            ChildOf<TFormPlacement>(form, "FormPlacement")->SaveFormPlacement();
         }
         const QByteArray saved = F.Ini();
         F.Reset();
@@ -210,9 +210,9 @@ private Q_SLOTS:
         QVERIFY(form);
         QTRY_VERIFY(form->isMinimized());
         QVERIFY(form->isMaximized()); // restores to the maximized state it was left in
-        QCOMPARE(form->FormPlacement->NormalFrame(), Known);
+        QCOMPARE(ChildOf<TFormPlacement>(form, "FormPlacement")->NormalFrame(), Known);
         // saved again while still minimized: the same placement
-        form->FormPlacement->SaveFormPlacement();
+        ChildOf<TFormPlacement>(form, "FormPlacement")->SaveFormPlacement();
         const TIniFile ini(F.IniName());
         QCOMPARE(ini.ReadInteger("TfmMain", "ShowCmd", -1), 2);
         QCOMPARE(ini.ReadString("TfmMain", "NormPos", {}), Edges(Known));

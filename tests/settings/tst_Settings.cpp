@@ -22,7 +22,7 @@ private Q_SLOTS:
         QCOMPARE(form->FAutoExpandTree, false);
         QCOMPARE(form->FShowIcon, true);
         QCOMPARE(form->FConfirmExit, true);
-        QCOMPARE(form->ListView->Tag, 0);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0);
         // reading creates nothing
         QVERIFY(!QFile::exists(F.IniName()));
     }
@@ -45,7 +45,7 @@ private Q_SLOTS:
         QCOMPARE(form->FAutoExpandTree, true);
         QCOMPARE(form->FShowIcon, true); // letters: the default
         QCOMPARE(form->FConfirmExit, false);
-        QCOMPARE(form->ListView->Tag, 0); // out of range: the default
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0); // out of range: the default
     }
 
     void writesTheSevenKeysInOrder() {
@@ -56,7 +56,7 @@ private Q_SLOTS:
         form->FAutoExpandTree = false;
         form->FShowIcon = true;
         form->FConfirmExit = true;
-        form->ListView->Tag = 0;
+        ChildOf<TShortcutListView>(form, "ListView")->Tag = 0;
         form->WriteSettings();
         QCOMPARE(F.Ini(), QByteArray("[Options]\n"
                                      "ShowResources=1\n"
@@ -66,7 +66,7 @@ private Q_SLOTS:
                                      "ShowIcon=1\n"
                                      "ConfirmExit=1\n"
                                      "ListState=0\n"));
-        QVERIFY(F.Platform->Messages->Log.isEmpty());
+        QVERIFY(F.Test->Platform.Messages->Log.isEmpty());
     }
 
     void writeKeepsTheRestOfTheFile() {
@@ -88,7 +88,7 @@ private Q_SLOTS:
         form->FAutoExpandTree = true;
         form->FShowIcon = false;
         form->FConfirmExit = false;
-        form->ListView->Tag = 3;
+        ChildOf<TShortcutListView>(form, "ListView")->Tag = 3;
         form->WriteSettings();
         QCOMPARE(F.Ini(), QByteArray("; настройки Ярлыкаря\r\n"
                                      "[TfmMain]\r\n"
@@ -124,10 +124,10 @@ private Q_SLOTS:
     void unwritableFileIsReportedOnceAndTheCloseGoesOn() {
         TfmMain* form = F.CreateShown();
         QVERIFY(form);
-        QVERIFY(QDir(F.Catalogue->Path()).mkdir(QStringLiteral("Ferlax.ini")));
+        QVERIFY(QDir(F.Test->Catalogue.Path()).mkdir(QStringLiteral("Ferlax.ini")));
         form->FConfirmExit = false;
         QVERIFY(form->close());
-        const auto& log = F.Platform->Messages->Log;
+        const auto& log = F.Test->Platform.Messages->Log;
         // the placement failure goes to the error report, the settings failure to its own box
         QStringList settings;
         for (const auto& m : log)
@@ -144,13 +144,13 @@ private Q_SLOTS:
     void closeWritesOptionsOnlyWhenConfirmed() {
         TfmMain* form = F.CreateShown();
         QVERIFY(form);
-        F.Platform->Messages->Answers = {false};
+        F.Test->Platform.Messages->Answers = {false};
         QVERIFY(!form->close());
         QByteArray ini = F.Ini();
         QVERIFY2(ini.startsWith("[TfmMain]\n"), ini.constData());
         QVERIFY2(!ini.contains("[Options]"), ini.constData());
 
-        F.Platform->Messages->Answers = {true};
+        F.Test->Platform.Messages->Answers = {true};
         QVERIFY(form->close());
         ini = F.Ini();
         QVERIFY2(ini.startsWith("[TfmMain]\n"), ini.constData());

@@ -132,7 +132,7 @@ int CloseInChild(const QString& dir) {
         if (form.CatalogueFailed())
             return 3;
         form.show();
-        if (!QTest::qWaitFor([&form] { return !form.FirstActivate; }, 10000))
+        if (!QTest::qWaitFor([&form] { return form.FirstActivated(); }, 10000))
             return 4;
         form.FConfirmExit = false;
         if (!form.close())
@@ -314,7 +314,7 @@ private Q_SLOTS:
         const mode_t type = ModeOf(F.IniName()) & S_IFMT;
         form->FConfirmExit = false;
         QVERIFY(form->close());
-        QCOMPARE(F.Platform->Messages->Texts().contains(SettingsBox(F.IniName())), !usable);
+        QCOMPARE(F.Test->Platform.Messages->Texts().contains(SettingsBox(F.IniName())), !usable);
         QCOMPARE(ModeOf(F.IniName()) & S_IFMT, type);
         if (usable)
             QVERIFY2(ReadBytes(target).startsWith("[Options]\nSound=5\n") &&

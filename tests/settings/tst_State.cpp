@@ -66,7 +66,7 @@ class TStateTest : public QObject {
         run.Form = std::make_unique<TfmMain>(run.Platform->Services());
         TfmMain* form = run.Form.get();
         form->show();
-        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
+        if (!QTest::qWaitFor([form] { return form->FirstActivated(); }, 5000))
             run.Form.reset();
         return run;
     }

@@ -7,7 +7,7 @@
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "shortcuts/FilenameEdit.h"
-#include "support/TestSupport.h"
+#include "support/TestWindow.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -22,30 +22,6 @@
 #include <memory>
 
 namespace {
-
-// Closes every modal window that opens and records it as "name:text of its first line edit".
-class TModalCloser : public QObject {
-public:
-    QStringList Seen;
-    TModalCloser() {
-        FPoll.setInterval(10);
-        connect(&FPoll, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            const auto* edit = modal->findChild<QLineEdit*>();
-            Seen << modal->objectName() + QLatin1Char(':') + (edit ? edit->text() : QString());
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        });
-        FPoll.start();
-    }
-
-private:
-    QTimer FPoll;
-};
 
 // Counts the context menu requests that reach a control.
 class TMenuRequests : public QObject {
@@ -64,65 +40,56 @@ public:
 class TKeysTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TTestCatalogue> FCatalogue;
-    std::unique_ptr<TTestPlatform> FPlatform;
-    std::unique_ptr<TfmMain> FForm;
+    std::unique_ptr<TTestWindow> F;
     int FLetters = 0;
     int FOld = 0;
 
     // Groups "Письма" (with the child "Старые") and "Счета"; "Письма" holds "Отчёт" and "Акт",
     // both selected, the tree showing "Письма" selected and collapsed.
     TfmMain* CreateShown() {
-        TSession::Default().Reset();
-        FCatalogue = std::make_unique<TTestCatalogue>();
-        FLetters = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
-        FOld = FCatalogue->AddGroup(FLetters, QStringLiteral("Старые"));
-        FCatalogue->AddGroup(0, QStringLiteral("Счета"));
-        FCatalogue->AddDoc(FLetters, QStringLiteral("Отчёт"), QStringLiteral("/docs/report.txt"));
-        FCatalogue->AddDoc(FLetters, QStringLiteral("Акт"), QStringLiteral("/docs/act.txt"));
-        FPlatform = std::make_unique<TTestPlatform>();
-        FForm = std::make_unique<TfmMain>(FPlatform->Services());
-        TfmMain* form = FForm.get();
-        form->show();
-        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
+        F = std::make_unique<TTestWindow>();
+        FLetters = F->Catalogue.AddGroup(0, QStringLiteral("Письма"));
+        FOld = F->Catalogue.AddGroup(FLetters, QStringLiteral("Старые"));
+        F->Catalogue.AddGroup(0, QStringLiteral("Счета"));
+        F->Catalogue.AddDoc(FLetters, QStringLiteral("Отчёт"), QStringLiteral("/docs/report.txt"));
+        F->Catalogue.AddDoc(FLetters, QStringLiteral("Акт"), QStringLiteral("/docs/act.txt"));
+        TfmMain* form = F->OpenShown();
+        if (!form)
             return nullptr;
-        form->TreeView->Select(Node(QStringLiteral("Письма")));
-        form->TreeView->collapseAll();
-        for (int i = 0; i < form->ListView->Count(); ++i)
-            form->ListView->Item(i)->SetSelected(true);
+        ChildOf<TGroupTreeView>(form, "TreeView")->Select(Node(QStringLiteral("Письма")));
+        ChildOf<TGroupTreeView>(form, "TreeView")->collapseAll();
+        for (int i = 0; i < ChildOf<TShortcutListView>(form, "ListView")->Count(); ++i)
+            ChildOf<TShortcutListView>(form, "ListView")->Item(i)->SetSelected(true);
         return form;
     }
     TTreeNode* Node(const QString& text) const {
-        for (int i = 0; i < FForm->TreeView->NodeCount(); ++i)
-            if (FForm->TreeView->NodeAt(i)->text(0) == text)
-                return FForm->TreeView->NodeAt(i);
+        for (int i = 0; i < ChildOf<TGroupTreeView>(F->Window, "TreeView")->NodeCount(); ++i)
+            if (ChildOf<TGroupTreeView>(F->Window, "TreeView")->NodeAt(i)->text(0) == text)
+                return ChildOf<TGroupTreeView>(F->Window, "TreeView")->NodeAt(i);
         return nullptr;
     }
     QWidget* Pane(const QString& name) const {
-        return name == QLatin1String("tree") ? static_cast<QWidget*>(FForm->TreeView)
-                                             : FForm->ListView->ActiveView();
+        return name == QLatin1String("tree")
+                   ? static_cast<QWidget*>(ChildOf<TGroupTreeView>(F->Window, "TreeView"))
+                   : ChildOf<TShortcutListView>(F->Window, "ListView")->ActiveView();
     }
     QString FocusedPane() const {
         QWidget* focus = QApplication::focusWidget();
-        if (focus == FForm->TreeView)
+        if (focus == ChildOf<TGroupTreeView>(F->Window, "TreeView"))
             return QStringLiteral("tree");
-        if (focus && FForm->ListView->isAncestorOf(focus))
+        if (focus && ChildOf<TShortcutListView>(F->Window, "ListView")->isAncestorOf(focus))
             return QStringLiteral("list");
         return QStringLiteral("other");
     }
     QStringList Captions() const {
         QStringList out;
-        for (int i = 0; i < FForm->ListView->Count(); ++i)
-            out << FForm->ListView->Item(i)->Caption();
+        for (int i = 0; i < ChildOf<TShortcutListView>(F->Window, "ListView")->Count(); ++i)
+            out << ChildOf<TShortcutListView>(F->Window, "ListView")->Item(i)->Caption();
         return out;
     }
 
 private Q_SLOTS:
-    void cleanup() {
-        FForm.reset();
-        FPlatform.reset();
-        FCatalogue.reset();
-    }
+    void cleanup() { F.reset(); }
 
     // Every observable effect of one key, pressed in one pane.
     void keyEffects_data() {
@@ -177,29 +144,32 @@ private Q_SLOTS:
         target->setFocus();
         QCOMPARE(FocusedPane(), pane);
         const QString focusBefore = FocusedPane();
-        const int viewBefore = form->ListView->Tag;
+        const int viewBefore = ChildOf<TShortcutListView>(form, "ListView")->Tag;
         TMenuRequests menu;
         target->installEventFilter(&menu);
         if (auto* view = qobject_cast<QAbstractItemView*>(target))
             view->viewport()->installEventFilter(&menu);
-        FPlatform->Messages->DefaultAnswer = false;
-        TModalCloser closer;
+        F->Platform.Messages->DefaultAnswer = false;
+        QStringList windows;
+        TModalAnswer closer([&windows](QWidget* w) { windows << DescribeWindow(w); },
+                            TModal::AnyNumber);
 
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTest::qWait(30);
 
         QStringList seen;
-        for (const QString& path : FPlatform->Shell->Opened)
+        for (const QString& path : F->Platform.Shell->Opened)
             seen << QStringLiteral("opened:") + path;
-        for (const QString& text : FPlatform->Messages->Texts())
+        for (const QString& text : F->Platform.Messages->Texts())
             seen << QStringLiteral("message:") + text;
-        seen << closer.Seen;
+        seen << windows;
         if (FocusedPane() != focusBefore)
             seen << QStringLiteral("focus:") + FocusedPane();
         if (Node(QStringLiteral("Письма"))->isExpanded())
             seen << QStringLiteral("expanded");
-        if (form->ListView->Tag != viewBefore)
-            seen << QStringLiteral("view:") + QString::number(form->ListView->Tag);
+        if (ChildOf<TShortcutListView>(form, "ListView")->Tag != viewBefore)
+            seen << QStringLiteral("view:") +
+                        QString::number(ChildOf<TShortcutListView>(form, "ListView")->Tag);
         if (menu.Count > 0)
             seen << QStringLiteral("menu request");
         QCOMPARE(seen, effects);
@@ -236,21 +206,13 @@ private Q_SLOTS:
         QFETCH(QString, focused);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        form->ListView->ClearSelection();
-        form->ListView->Item(0)->SetSelected(true);
+        ChildOf<TShortcutListView>(form, "ListView")->ClearSelection();
+        ChildOf<TShortcutListView>(form, "ListView")->Item(0)->SetSelected(true);
         QString seen;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
+        TModalAnswer answer([&](QDialog* dialog) {
             // keys reach the focus of the active window only: wait until the dialog is it
-            if (QApplication::activeWindow() != dialog) {
-                dialog->activateWindow();
-                return;
-            }
-            poll.stop();
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
             if (letter == QLatin1String("browse")) {
                 auto* edit = dialog->findChild<TFilenameEdit*>();
                 edit->BrowseDialog = [&seen](QWidget*, const TBrowseRequest&) {
@@ -271,13 +233,12 @@ private Q_SLOTS:
             }
             dialog->reject();
         });
-        poll.start();
         if (command == QLatin1String("shortcut"))
-            form->sbDocAddClick(form->sbDocEdit);
+            form->sbDocAddClick(ChildOf<QToolButton>(form, "sbDocEdit"));
         else if (command == QLatin1String("group"))
-            form->sbFolderAddClick(form->sbFolderEdit);
+            form->sbFolderAddClick(ChildOf<QToolButton>(form, "sbFolderEdit"));
         else
-            form->sbDocMoveClick(form->sbDocMove);
+            form->sbDocMoveClick(ChildOf<QToolButton>(form, "sbDocMove"));
         QCOMPARE(seen, focused);
     }
 
@@ -329,43 +290,47 @@ private Q_SLOTS:
     void reloadKeepsTheSelection() {
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        form->TreeView->Select(Node(QStringLiteral("Письма")));
+        ChildOf<TGroupTreeView>(form, "TreeView")->Select(Node(QStringLiteral("Письма")));
         Node(QStringLiteral("Письма"))->setExpanded(true);
-        form->ListView->ClearSelection();
-        form->ListView->Item(1)->SetSelected(true); // "Отчёт"
-        form->ListView->ActiveView()->setFocus();
-        FCatalogue->AddDoc(FLetters, QStringLiteral("Бланк"), QStringLiteral("/docs/form.txt"));
-        FCatalogue->AddGroup(FOld, QStringLiteral("Архив"));
+        ChildOf<TShortcutListView>(form, "ListView")->ClearSelection();
+        ChildOf<TShortcutListView>(form, "ListView")->Item(1)->SetSelected(true); // "Отчёт"
+        ChildOf<TShortcutListView>(form, "ListView")->ActiveView()->setFocus();
+        F->Catalogue.AddDoc(FLetters, QStringLiteral("Бланк"), QStringLiteral("/docs/form.txt"));
+        F->Catalogue.AddGroup(FOld, QStringLiteral("Архив"));
 
-        QTest::keyClick(form->ListView->ActiveView(), Qt::Key_F5);
+        QTest::keyClick(ChildOf<TShortcutListView>(form, "ListView")->ActiveView(), Qt::Key_F5);
 
         QVERIFY(Node(QStringLiteral("Архив")));
-        QCOMPARE(form->TreeView->Selected(), Node(QStringLiteral("Письма")));
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->Selected(),
+                 Node(QStringLiteral("Письма")));
         QVERIFY(Node(QStringLiteral("Письма"))->isExpanded());
         QVERIFY(!Node(QStringLiteral("Старые"))->isExpanded());
         QCOMPARE(Captions(), (QStringList{"Акт", "Бланк", "Отчёт"}));
         QCOMPARE(form->SelectedShortcutIds().size(), 1);
-        QCOMPARE(form->ListView->Selected()->Caption(), QStringLiteral("Отчёт"));
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Selected()->Caption(),
+                 QStringLiteral("Отчёт"));
         QCOMPARE(FocusedPane(), QStringLiteral("list"));
-        QCOMPARE(form->lblPath->text(), QStringLiteral("/docs/report.txt"));
+        QCOMPARE(ChildOf<QLabel>(form, "lblPath")->text(), QStringLiteral("/docs/report.txt"));
     }
 
     // A selected group that is gone from the table leaves the root selected with every shortcut.
     void reloadAfterTheGroupWentAway() {
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        form->TreeView->Select(Node(QStringLiteral("Счета")));
-        form->TreeView->setFocus();
+        ChildOf<TGroupTreeView>(form, "TreeView")->Select(Node(QStringLiteral("Счета")));
+        ChildOf<TGroupTreeView>(form, "TreeView")->setFocus();
         {
-            SQLite::Database db(FCatalogue->File("Group.db"), SQLite::OPEN_READWRITE);
+            SQLite::Database db(F->Catalogue.File("Group.db"), SQLite::OPEN_READWRITE);
             db.exec("DELETE FROM \"Group\" WHERE Name = 'Счета'");
         }
-        QTest::keyClick(form->TreeView, Qt::Key_F5);
+        QTest::keyClick(ChildOf<TGroupTreeView>(form, "TreeView"), Qt::Key_F5);
         QVERIFY(!Node(QStringLiteral("Счета")));
-        QCOMPARE(form->TreeView->AbsoluteIndexOf(form->TreeView->Selected()), 0);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")
+                     ->AbsoluteIndexOf(ChildOf<TGroupTreeView>(form, "TreeView")->Selected()),
+                 0);
         QCOMPARE(Captions(), (QStringList{"Акт", "Отчёт"}));
         QCOMPARE(FocusedPane(), QStringLiteral("tree"));
-        QVERIFY(FPlatform->Messages->Log.isEmpty());
+        QVERIFY(F->Platform.Messages->Log.isEmpty());
     }
 };
 

@@ -8,7 +8,8 @@
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
-#include "support/TestSupport.h"
+#include "monitor/ResGauge.h"
+#include "support/TestWindow.h"
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -24,128 +25,79 @@
 #include <QToolButton>
 #include <memory>
 
-namespace {
-
-// Closes every modal window that opens (a dialog of a command) and records its name.
-class TModalCloser : public QObject {
-public:
-    QStringList Seen;
-    TModalCloser() {
-        FPoll.setInterval(10);
-        connect(&FPoll, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            Seen << modal->objectName();
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        });
-        FPoll.start();
-    }
-
-private:
-    QTimer FPoll;
-};
-
-QString ReadFile(const QString& name) {
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
-}
-
-void WriteFile(const QString& name, const QByteArray& text) {
-    QFile f(name);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-
-} // namespace
-
 class TMainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TTestCatalogue> FCatalogue;
-    std::unique_ptr<TTestPlatform> FPlatform;
-    std::unique_ptr<TfmMain> FForm;
+    std::unique_ptr<TTestWindow> F;
 
     // A catalogue with one group and one shortcut; the window created on it.
     TfmMain* Create(TPlatformFamilyKind family = TPlatformFamilyKind::Other,
-                    const QByteArray& ini = QByteArray()) {
-        TSession::Default().Reset();
-        FCatalogue = std::make_unique<TTestCatalogue>();
-        const int group = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
-        FCatalogue->AddDoc(group, QStringLiteral("Отчёт"), FCatalogue->Path());
+                    const QByteArray& ini = QByteArray(), bool shown = false) {
+        F = std::make_unique<TTestWindow>(family);
+        const int group = F->Catalogue.AddGroup(0, QStringLiteral("Письма"));
+        F->Catalogue.AddDoc(group, QStringLiteral("Отчёт"), F->Catalogue.Path());
         if (!ini.isEmpty())
-            WriteFile(FCatalogue->Path() + QStringLiteral("/Ferlax.ini"), ini);
-        FPlatform = std::make_unique<TTestPlatform>(family);
-        FForm = std::make_unique<TfmMain>(FPlatform->Services());
-        return FForm.get();
+            F->WriteIni(ini);
+        return shown ? F->OpenShown() : &F->Open();
     }
     // Shows the window and waits for its first activation.
     TfmMain* CreateShown(const QByteArray& ini = QByteArray()) {
-        TfmMain* form = Create(TPlatformFamilyKind::Other, ini);
-        form->show();
-        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
-            return nullptr;
-        return form;
+        return Create(TPlatformFamilyKind::Other, ini, true);
     }
-    QString Ini() const { return ReadFile(FCatalogue->Path() + QStringLiteral("/Ferlax.ini")); }
+    QString Ini() const { return F->ReadIni(); }
 
 private Q_SLOTS:
-    void cleanup() {
-        FForm.reset();
-        FPlatform.reset();
-        FCatalogue.reset();
-    }
+    void cleanup() { F.reset(); }
 
     void creationBeforeShow() {
         TfmMain* form = Create(TPlatformFamilyKind::Other,
                                "[Options]\nConfirmExit=1\nAutoExpandTree=1\nListState=3\n");
         // FormCreate: the working folder, the open tables, the tree with the group
-        QCOMPARE(form->FAppDir, FCatalogue->Path());
+        QCOMPARE(form->SettingsFileName(), F->Catalogue.Path() + QStringLiteral("/Ferlax.ini"));
         QVERIFY(!form->CatalogueFailed());
         QVERIFY(form->taGroup && form->taGroup->Active());
         QVERIFY(form->taDocs && form->taDocs->Active());
-        QCOMPARE(form->TreeView->NodeCount(), 2);
-        QCOMPARE(form->TreeView->FirstNode()->Text(), QStringLiteral("Все документы"));
-        QCOMPARE(form->TreeView->Selected(), form->TreeView->FirstNode());
-        QVERIFY(form->FirstActivate);
-        QVERIFY(form->FormPlacement);
-        QCOMPARE(form->FormPlacement->IniFileName, FCatalogue->Path() + "/Ferlax.ini");
-        QVERIFY(form->Timer->isActive());
-        QCOMPARE(form->Timer->interval(), 1000);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->NodeCount(), 2);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->FirstNode()->Text(),
+                 QStringLiteral("Все документы"));
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->Selected(),
+                 ChildOf<TGroupTreeView>(form, "TreeView")->FirstNode());
+        QVERIFY(!form->FirstActivated());
+        QVERIFY(ChildOf<TFormPlacement>(form, "FormPlacement"));
+        QCOMPARE(ChildOf<TFormPlacement>(form, "FormPlacement")->IniFileName,
+                 F->Catalogue.Path() + "/Ferlax.ini");
+        QVERIFY(ChildOf<QTimer>(form, "Timer")->isActive());
+        QCOMPARE(ChildOf<QTimer>(form, "Timer")->interval(), 1000);
         QVERIFY(form->acceptDrops());
         // the settings are read only at the first activation
         QVERIFY(!form->FConfirmExit);
         QVERIFY(!form->FAutoExpandTree);
-        QCOMPARE(form->ListView->Tag, 0);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0);
         QVERIFY(!form->isVisible());
-        QVERIFY(FPlatform->Messages->Log.isEmpty());
+        QVERIFY(F->Platform.Messages->Log.isEmpty());
     }
 
     void firstActivationOnce() {
         TfmMain* form = Create(TPlatformFamilyKind::Other,
                                "[Options]\nConfirmExit=1\nAutoExpandTree=1\nListState=3\n");
         form->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!form->FirstActivate, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->FirstActivated(), 5000);
         QVERIFY(form->FConfirmExit);
         QVERIFY(form->FAutoExpandTree);
-        QCOMPARE(form->ListView->Tag, 3);
-        QCOMPARE(form->ListView->ViewStyle(), TViewStyle::vsReport);
-        QVERIFY(form->TreeView->FirstNode()->Text() == QStringLiteral("Все документы"));
-        QCOMPARE(form->ListView->Count(), 1);
-        QCOMPARE(FPlatform->Taskbar->Calls, 1);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 3);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->ViewStyle(), TViewStyle::vsReport);
+        QVERIFY(ChildOf<TGroupTreeView>(form, "TreeView")->FirstNode()->Text() ==
+                QStringLiteral("Все документы"));
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Count(), 1);
+        QCOMPARE(F->Platform.Taskbar->Calls, 1);
         // later activations change nothing
-        WriteFile(FCatalogue->Path() + "/Ferlax.ini", "[Options]\nConfirmExit=0\nListState=1\n");
+        F->WriteIni("[Options]\nConfirmExit=0\nListState=1\n");
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(form, &activate);
         form->FormActivate(form);
         QTest::qWait(20);
         QVERIFY(form->FConfirmExit);
-        QCOMPARE(form->ListView->Tag, 3);
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 3);
     }
 
     void statusPanelOne_data() {
@@ -161,9 +113,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, gauge);
         TfmMain* form = Create(TPlatformFamilyKind(family));
-        QCOMPARE(form->StatusBar->PanelCount(), 3);
-        QCOMPARE(form->StatusBar->Panel(1).Text, text);
-        QCOMPARE(form->FResGauge != nullptr, gauge);
+        QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->PanelCount(), 3);
+        QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(1).Text, text);
+        QCOMPARE(ChildOf<TResGauge>(form, "FResGauge") != nullptr, gauge);
     }
 
     void failedCatalogue() {
@@ -177,10 +129,10 @@ private Q_SLOTS:
             QVERIFY(form.CatalogueFailed());
             QCOMPARE(platform.Messages->Log.size(), 1);
             QCOMPARE(platform.Messages->Log[0].Kind, QStringLiteral("error"));
-            QVERIFY(!form.Timer->isActive());
-            QVERIFY(!form.FormPlacement);
-            QVERIFY(!form.FirstActivate);
-            QVERIFY(!form.RxTrayIcon->isVisible());
+            QVERIFY(!ChildOf<QTimer>(form, "Timer")->isActive());
+            QVERIFY(!ChildOf<TFormPlacement>(form, "FormPlacement"));
+            QVERIFY(form.FirstActivated());
+            QVERIFY(!ChildOf<QSystemTrayIcon>(form, "RxTrayIcon")->isVisible());
         }
         // nothing is written
         QVERIFY(!QFile::exists(empty.path() + "/Ferlax.ini"));
@@ -201,15 +153,15 @@ private Q_SLOTS:
         QFETCH(QDateTime, now);
         QFETCH(QString, text);
         TfmMain* form = Create();
-        form->ClockSource = [now] { return now; };
-        form->TimerTimer(form->Timer);
-        QCOMPARE(form->StatusBar->Panel(2).Text, text);
+        form->SetClockSource([now] { return now; });
+        form->TimerTimer(ChildOf<QTimer>(form, "Timer"));
+        QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(2).Text, text);
     }
 
     void clockRunsFromTheTimer() {
         TfmMain* form = Create();
-        form->ClockSource = [] { return QDateTime(QDate(2001, 3, 5), QTime(9, 7, 5)); };
-        QTRY_COMPARE_WITH_TIMEOUT(form->StatusBar->Panel(2).Text,
+        form->SetClockSource([] { return QDateTime(QDate(2001, 3, 5), QTime(9, 7, 5)); });
+        QTRY_COMPARE_WITH_TIMEOUT(ChildOf<TStatusBar>(form, "StatusBar")->Panel(2).Text,
                                   QStringLiteral("05.03.2001   09:07:05"), 3000);
     }
 
@@ -226,14 +178,16 @@ private Q_SLOTS:
         form->resize(size);
         QTRY_COMPARE(form->width(), size.width());
         QCoreApplication::processEvents();
-        QCOMPARE(form->StatusBar->Panel(0).Width, form->width() - 250);
-        QCOMPARE(form->StatusBar->Panel(1).Width, 100);
+        QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(0).Width, form->width() - 250);
+        QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(1).Width, 100);
         // the clock panel reaches the right end of the bar
-        const QRect clock = form->StatusBar->PanelRect(2);
+        const QRect clock = ChildOf<TStatusBar>(form, "StatusBar")->PanelRect(2);
         QCOMPARE(clock.left(), form->width() - 250 + 100);
-        QCOMPARE(clock.right(), form->StatusBar->width() - 1);
-        QCOMPARE(form->lblPath->width(), form->Panel5->width() - 120);
-        QCOMPARE(form->lblNotes->width(), form->Panel5->width() - 120);
+        QCOMPARE(clock.right(), ChildOf<TStatusBar>(form, "StatusBar")->width() - 1);
+        QCOMPARE(ChildOf<QLabel>(form, "lblPath")->width(),
+                 ChildOf<QFrame>(form, "Panel5")->width() - 120);
+        QCOMPARE(ChildOf<QLabel>(form, "lblNotes")->width(),
+                 ChildOf<QFrame>(form, "Panel5")->width() - 120);
     }
 
     // A desktop font larger than the classic one: every status panel still shows its whole text,
@@ -259,9 +213,9 @@ private Q_SLOTS:
         QVERIFY(form);
         form->resize(width, 480);
         QTRY_COMPARE(form->width(), width);
-        form->ClockSource = [] { return QDateTime(QDate(2026, 12, 28), QTime(17, 26, 58)); };
-        form->TimerTimer(form->Timer);
-        TStatusBar* bar = form->StatusBar;
+        form->SetClockSource([] { return QDateTime(QDate(2026, 12, 28), QTime(17, 26, 58)); });
+        form->TimerTimer(ChildOf<QTimer>(form, "Timer"));
+        TStatusBar* bar = ChildOf<TStatusBar>(form, "StatusBar");
         QCOMPARE(bar->font().pointSize(), pointSize);
         for (int i = 1; i < bar->PanelCount(); ++i) {
             const QString text = bar->Panel(i).Text;
@@ -280,44 +234,45 @@ private Q_SLOTS:
         QCOMPARE(form->windowTitle(), QStringLiteral("Ярлыкарь 1.0"));
         QCOMPARE(form->size(), QSize(696, 480));
         QCOMPARE(form->pos(), QPoint(200, 108));
-        QCOMPARE(form->Splitter1->handleWidth(), 3);
-        QCOMPARE(form->Splitter1->sizes().first(), 261);
-        QCOMPARE(form->Panel2->text(), QStringLiteral("Дерево документов"));
-        QCOMPARE(form->Panel4->text(), QStringLiteral("Ярлыки"));
-        QCOMPARE(form->Panel6->text(), QStringLiteral("Информация"));
-        QVERIFY(form->Panel2->font().bold());
-        QCOMPARE(form->lblPath->textFormat(), Qt::PlainText);
-        QCOMPARE(form->lblNotes->textFormat(), Qt::PlainText);
-        QCOMPARE(form->TreeView->indentation(), 19);
-        QCOMPARE(form->TreeView->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QVERIFY(form->TreeView->dragEnabled());
+        QCOMPARE(ChildOf<QSplitter>(form, "Splitter1")->handleWidth(), 3);
+        QCOMPARE(ChildOf<QSplitter>(form, "Splitter1")->sizes().first(), 261);
+        QCOMPARE(ChildOf<QLabel>(form, "Panel2")->text(), QStringLiteral("Дерево документов"));
+        QCOMPARE(ChildOf<QLabel>(form, "Panel4")->text(), QStringLiteral("Ярлыки"));
+        QCOMPARE(ChildOf<QLabel>(form, "Panel6")->text(), QStringLiteral("Информация"));
+        QVERIFY(ChildOf<QLabel>(form, "Panel2")->font().bold());
+        QCOMPARE(ChildOf<QLabel>(form, "lblPath")->textFormat(), Qt::PlainText);
+        QCOMPARE(ChildOf<QLabel>(form, "lblNotes")->textFormat(), Qt::PlainText);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->indentation(), 19);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->editTriggers(),
+                 QAbstractItemView::NoEditTriggers);
+        QVERIFY(ChildOf<TGroupTreeView>(form, "TreeView")->dragEnabled());
         QCOMPARE(form->ImageListTree.Count(), 3);
-        QVERIFY(form->sbCompShow1->isChecked());
+        QVERIFY(ChildOf<QToolButton>(form, "sbCompShow1")->isChecked());
         // the view buttons are exclusive
-        form->sbCompShow3->click();
-        QVERIFY(form->sbCompShow3->isChecked());
-        QVERIFY(!form->sbCompShow1->isChecked());
-        QCOMPARE(form->ListView->Tag, 2);
+        ChildOf<QToolButton>(form, "sbCompShow3")->click();
+        QVERIFY(ChildOf<QToolButton>(form, "sbCompShow3")->isChecked());
+        QVERIFY(!ChildOf<QToolButton>(form, "sbCompShow1")->isChecked());
+        QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 2);
         struct TButton {
             QToolButton* Button;
             const char* Hint;
             int Tag;
         };
         const TButton buttons[] = {
-            {form->sbFolderZoomIn, "Раскрыть дерево [Ctrl + +]", 0},
-            {form->sbFolderZoomOut, "Свернуть дерево [Ctrl + -]", 0},
-            {form->sbFolderAdd, "Добавить узел [Ctrl + Ins]", 0},
-            {form->sbFolderDel, "Удалить узел [Ctrl + Del]", 0},
-            {form->sbFolderEdit, "Редактировать узел [F2]", 1},
-            {form->sbFolderMove, "Переместить узел [Ctrl + M]", 0},
-            {form->sbDocAdd, "Добавить ярлык [Ins]", 0},
-            {form->sbDocDel, "Удалить ярлык [Del]", 0},
-            {form->sbDocEdit, "Редактировать ярлык [F2]", 1},
-            {form->sbDocMove, "Переместить ярлык [Ctrl + M]", 0},
-            {form->sbCompShow1, "Крупные значки [Ctrl + 1]", 0},
-            {form->sbCompShow2, "Мелкие значки [Ctrl + 2]", 1},
-            {form->sbCompShow3, "Список [Ctrl + 3]", 2},
-            {form->sbCompShow4, "Таблица [Ctrl + 4]", 3},
+            {ChildOf<QToolButton>(form, "sbFolderZoomIn"), "Раскрыть дерево [Ctrl + +]", 0},
+            {ChildOf<QToolButton>(form, "sbFolderZoomOut"), "Свернуть дерево [Ctrl + -]", 0},
+            {ChildOf<QToolButton>(form, "sbFolderAdd"), "Добавить узел [Ctrl + Ins]", 0},
+            {ChildOf<QToolButton>(form, "sbFolderDel"), "Удалить узел [Ctrl + Del]", 0},
+            {ChildOf<QToolButton>(form, "sbFolderEdit"), "Редактировать узел [F2]", 1},
+            {ChildOf<QToolButton>(form, "sbFolderMove"), "Переместить узел [Ctrl + M]", 0},
+            {ChildOf<QToolButton>(form, "sbDocAdd"), "Добавить ярлык [Ins]", 0},
+            {ChildOf<QToolButton>(form, "sbDocDel"), "Удалить ярлык [Del]", 0},
+            {ChildOf<QToolButton>(form, "sbDocEdit"), "Редактировать ярлык [F2]", 1},
+            {ChildOf<QToolButton>(form, "sbDocMove"), "Переместить ярлык [Ctrl + M]", 0},
+            {ChildOf<QToolButton>(form, "sbCompShow1"), "Крупные значки [Ctrl + 1]", 0},
+            {ChildOf<QToolButton>(form, "sbCompShow2"), "Мелкие значки [Ctrl + 2]", 1},
+            {ChildOf<QToolButton>(form, "sbCompShow3"), "Список [Ctrl + 3]", 2},
+            {ChildOf<QToolButton>(form, "sbCompShow4"), "Таблица [Ctrl + 4]", 3},
         };
         for (const TButton& b : buttons) {
             QVERIFY2(b.Button, b.Hint);
@@ -358,8 +313,8 @@ private Q_SLOTS:
         QFETCH(QString, effect);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        form->ListView->Item(0)->SetSelected(true);
-        FPlatform->Messages->DefaultAnswer = false;
+        ChildOf<TShortcutListView>(form, "ListView")->Item(0)->SetSelected(true);
+        F->Platform.Messages->DefaultAnswer = false;
         // the key reaches the focused control after the preview
         int reached = 0;
         struct TCounter : QObject {
@@ -372,18 +327,19 @@ private Q_SLOTS:
                 return false;
             }
         } counter(&reached, key);
-        form->TreeView->installEventFilter(&counter);
-        TModalCloser closer;
-        QTest::keyClick(form->TreeView, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        ChildOf<TGroupTreeView>(form, "TreeView")->installEventFilter(&counter);
+        TModalAnswer closer(TModal::AnyNumber);
+        QTest::keyClick(ChildOf<TGroupTreeView>(form, "TreeView"), Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
         QTest::qWait(30);
         QStringList effects = closer.Seen;
-        effects << FPlatform->Messages->Texts();
+        effects << F->Platform.Messages->Texts();
         if (effect.isEmpty())
             QCOMPARE(effects, QStringList());
         else
             QCOMPARE(effects, QStringList{effect}); // once, though the key travels upwards
         QCOMPARE(reached, 1);
-        form->TreeView->removeEventFilter(&counter);
+        ChildOf<TGroupTreeView>(form, "TreeView")->removeEventFilter(&counter);
     }
 
     void keysOfDialogsAreNotPreviewed() {
@@ -392,20 +348,20 @@ private Q_SLOTS:
         QDialog other(form);
         other.show();
         QTest::keyClick(&other, Qt::Key_Delete, Qt::ControlModifier);
-        QVERIFY(FPlatform->Messages->Log.isEmpty());
+        QVERIFY(F->Platform.Messages->Log.isEmpty());
     }
 
     void closeDeclinedKeepsRunning() {
         TfmMain* form = CreateShown("[Options]\nConfirmExit=1\n");
         QVERIFY(form);
         QVERIFY(form->FConfirmExit);
-        FPlatform->Messages->Answers = {false};
+        F->Platform.Messages->Answers = {false};
         QVERIFY(!form->close());
-        QCOMPARE(FPlatform->Messages->Log.size(), 1);
-        QCOMPARE(FPlatform->Messages->Log[0].Kind, QStringLiteral("question"));
-        QCOMPARE(FPlatform->Messages->Log[0].Text, QStringLiteral("Завершить работу программы?"));
+        QCOMPARE(F->Platform.Messages->Log.size(), 1);
+        QCOMPARE(F->Platform.Messages->Log[0].Kind, QStringLiteral("question"));
+        QCOMPARE(F->Platform.Messages->Log[0].Text, QStringLiteral("Завершить работу программы?"));
         QVERIFY(form->isVisible());
-        QVERIFY(form->Timer->isActive());
+        QVERIFY(ChildOf<QTimer>(form, "Timer")->isActive());
         // the placement is saved, the options are not written
         const QString ini = Ini();
         QVERIFY2(ini.contains(QStringLiteral("[TfmMain]")), qPrintable(ini));
@@ -423,11 +379,11 @@ private Q_SLOTS:
         QFETCH(int, questions);
         TfmMain* form = CreateShown(ini);
         QVERIFY(form);
-        FPlatform->Messages->Answers = {true};
-        form->mmExit->trigger();
-        QCOMPARE(FPlatform->Messages->Log.size(), questions);
+        F->Platform.Messages->Answers = {true};
+        ChildOf<QAction>(form, "mmExit")->trigger();
+        QCOMPARE(F->Platform.Messages->Log.size(), questions);
         QVERIFY(!form->isVisible());
-        QVERIFY(!form->Timer->isActive());
+        QVERIFY(!ChildOf<QTimer>(form, "Timer")->isActive());
         const QString text = Ini();
         QVERIFY2(text.contains(QStringLiteral("[TfmMain]")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("ListState")), qPrintable(text));
@@ -436,19 +392,19 @@ private Q_SLOTS:
     void sessionEndAsksNothing() {
         TfmMain* form = CreateShown("[Options]\nConfirmExit=1\n");
         QVERIFY(form);
-        form->ListView->Tag = 2;
+        ChildOf<TShortcutListView>(form, "ListView")->Tag = 2;
         form->SessionEnding();
-        QVERIFY(FPlatform->Messages->Log.isEmpty());
+        QVERIFY(F->Platform.Messages->Log.isEmpty());
         const QString ini = Ini();
         QVERIFY2(ini.contains(QStringLiteral("[TfmMain]")), qPrintable(ini));
         QVERIFY2(ini.contains(QStringLiteral("ListState=2")), qPrintable(ini));
         QVERIFY(form->close());
-        QVERIFY(FPlatform->Messages->Log.isEmpty());
+        QVERIFY(F->Platform.Messages->Log.isEmpty());
     }
 
     void mainMenu() {
         TfmMain* form = Create();
-        const QList<QAction*> actions = form->RxMainMenu->actions();
+        const QList<QAction*> actions = ChildOf<QMenuBar>(form, "RxMainMenu")->actions();
         const QStringList names{"mmOptions", "mmInternet", "mmEmail", "mmAbout", "mmExit"};
         const QStringList captions{"Параметры", "Internet", "E-mail", "О программе", "Выход"};
         QCOMPARE(actions.size(), 5);
@@ -463,8 +419,8 @@ private Q_SLOTS:
             QCOMPARE(actions[i]->icon().pixmap(16).toImage(),
                      form->ImageListMenu.Pixmap(i).toImage());
         }
-        QVERIFY(form->mmOptions->font().bold());
-        QVERIFY(!form->mmExit->font().bold());
+        QVERIFY(ChildOf<QAction>(form, "mmOptions")->font().bold());
+        QVERIFY(!ChildOf<QAction>(form, "mmExit")->font().bold());
     }
 
     void menuImageIndexRule_data() {
@@ -484,16 +440,18 @@ private Q_SLOTS:
         QAction item(QStringLiteral("x"));
         SetTag(&item, tag);
         int index = given;
-        form->RxMainMenuGetImageIndex(form->RxMainMenu, &item, 0, index);
+        form->RxMainMenuGetImageIndex(ChildOf<QMenuBar>(form, "RxMainMenu"), &item, 0, index);
         QCOMPARE(index, result);
     }
 
     void trayMenu() {
         TfmMain* form = Create();
-        QCOMPARE(form->RxTrayIcon->toolTip(), QStringLiteral("Ярлыкарь 1.0"));
-        QCOMPARE(form->RxTrayIcon->contextMenu(), form->PopupMenuTray);
+        QCOMPARE(ChildOf<QSystemTrayIcon>(form, "RxTrayIcon")->toolTip(),
+                 QStringLiteral("Ярлыкарь 1.0"));
+        QCOMPARE(ChildOf<QSystemTrayIcon>(form, "RxTrayIcon")->contextMenu(),
+                 ChildOf<QMenu>(form, "PopupMenuTray"));
         // the shortcuts' submenu and a separator come first
-        QList<QAction*> items = form->PopupMenuTray->actions();
+        QList<QAction*> items = ChildOf<QMenu>(form, "PopupMenuTray")->actions();
         QCOMPARE(items.size(), 7);
         QCOMPARE(items[0]->text(), QStringLiteral("Ярлыки"));
         QVERIFY(items[0]->menu());
@@ -508,7 +466,8 @@ private Q_SLOTS:
             QCOMPARE(items[i]->text(), captions[i]);
         }
         QVERIFY(items[3]->isSeparator());
-        QCOMPARE(form->PopupMenuTray->defaultAction(), form->pmTrayOpen);
+        QCOMPARE(ChildOf<QMenu>(form, "PopupMenuTray")->defaultAction(),
+                 ChildOf<QAction>(form, "pmTrayOpen"));
     }
 
     void trayItemsRunTheirHandlers_data() {
@@ -524,8 +483,8 @@ private Q_SLOTS:
         QFETCH(QString, dialog);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        TModalCloser closer;
-        auto* action = form->PopupMenuTray->findChild<QAction*>(item);
+        TModalAnswer closer(TModal::AnyNumber);
+        auto* action = ChildOf<QMenu>(form, "PopupMenuTray")->findChild<QAction*>(item);
         if (!action)
             action = form->findChild<QAction*>(item);
         QVERIFY(action);
@@ -537,18 +496,18 @@ private Q_SLOTS:
         TfmMain* form = CreateShown("[Options]\nConfirmExit=1\n");
         QVERIFY(form);
         // "Закрыть" asks like every close request
-        FPlatform->Messages->Answers = {false};
-        form->pmTrayClose->trigger();
-        QCOMPARE(FPlatform->Messages->Texts(), QStringList{"Завершить работу программы?"});
+        F->Platform.Messages->Answers = {false};
+        ChildOf<QAction>(form, "pmTrayClose")->trigger();
+        QCOMPARE(F->Platform.Messages->Texts(), QStringList{"Завершить работу программы?"});
         QVERIFY(form->isVisible());
         // "Восстановить" shows a hidden window again and keeps the taskbar button hidden
         form->hide();
-        const int hints = FPlatform->Taskbar->Calls;
-        form->pmTrayOpen->trigger();
+        const int hints = F->Platform.Taskbar->Calls;
+        ChildOf<QAction>(form, "pmTrayOpen")->trigger();
         QVERIFY(form->isVisible());
         QVERIFY(!form->isMinimized());
         QVERIFY(!form->MinimizedToTray());
-        QCOMPARE(FPlatform->Taskbar->Calls, hints + 1);
+        QCOMPARE(F->Platform.Taskbar->Calls, hints + 1);
     }
 
     // Under an open dialog the tray menu only restores: its other items are off, and triggered
@@ -563,7 +522,7 @@ private Q_SLOTS:
         QFETCH(QString, item);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        auto* action = form->PopupMenuTray->findChild<QAction*>(item);
+        auto* action = ChildOf<QMenu>(form, "PopupMenuTray")->findChild<QAction*>(item);
         QVERIFY(action);
         QStringList opened;
         Qt::WindowModality modality = Qt::NonModal;
@@ -573,7 +532,7 @@ private Q_SLOTS:
             QWidget* dialog = QApplication::activeModalWidget();
             QVERIFY(dialog);
             modality = dialog->windowModality();
-            Q_EMIT form->PopupMenuTray->aboutToShow();
+            Q_EMIT ChildOf<QMenu>(form, "PopupMenuTray")->aboutToShow();
             enabled = action->isEnabled();
             QTimer poll;
             poll.start(10);
@@ -587,14 +546,15 @@ private Q_SLOTS:
             closed = !form->isVisible();
             static_cast<QDialog*>(dialog)->reject();
         });
-        form->sbFolderAddClick(form->sbFolderAdd); // the group dialog, until rejected above
+        form->sbFolderAddClick(
+            ChildOf<QToolButton>(form, "sbFolderAdd")); // the group dialog, until rejected above
         QCOMPARE(modality, Qt::WindowModal);
         QVERIFY(!enabled);
         QVERIFY2(opened.isEmpty(), qPrintable(opened.join(", ")));
         QVERIFY(!closed);
         QVERIFY(form->isVisible());
         // with the dialog gone the items are on again
-        Q_EMIT form->PopupMenuTray->aboutToShow();
+        Q_EMIT ChildOf<QMenu>(form, "PopupMenuTray")->aboutToShow();
         QVERIFY(action->isEnabled());
     }
 
@@ -606,7 +566,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         QVERIFY(!form->MinimizedToTray());
         QVERIFY(form->isVisible());
-        QVERIFY(form->Timer->isActive());
+        QVERIFY(ChildOf<QTimer>(form, "Timer")->isActive());
     }
 };
 

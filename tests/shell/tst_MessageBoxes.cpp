@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real message boxes of the platform layer, answered through the keyboard and the mouse.
 #include "platform/Platform.h"
+#include "support/ModalAnswer.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -20,15 +21,10 @@ struct TBoxSeen {
     bool Plain = false;
 };
 
-void WhenBoxOpens(TBoxSeen& seen, std::function<void(QMessageBox*)> action) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, &seen, action] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
+// Answers the message box that opens with action, after noting what it shows.
+std::unique_ptr<TModalAnswer> WhenBoxOpens(TBoxSeen& seen,
+                                           std::function<void(QMessageBox*)> action) {
+    return std::make_unique<TModalAnswer>([&seen, action](QMessageBox* box) {
         seen.Caption = box->windowTitle();
         seen.Text = box->text();
         seen.Icon = box->icon();
@@ -39,7 +35,6 @@ void WhenBoxOpens(TBoxSeen& seen, std::function<void(QMessageBox*)> action) {
             seen.DefaultButton = box->defaultButton()->text();
         action(box);
     });
-    poll->start();
 }
 
 QAbstractButton* ButtonNamed(QMessageBox* box, const QString& text) {
@@ -66,7 +61,8 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         auto dialog = CreateMessageDialog();
         TBoxSeen seen;
-        WhenBoxOpens(seen, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        const auto boxAnswer =
+            WhenBoxOpens(seen, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
         dialog->Error(QStringLiteral("<b>Файл</b> не найден."), caption);
         QCOMPARE(seen.Caption, shown);
         QCOMPARE(seen.Icon, QMessageBox::Critical);
@@ -90,7 +86,7 @@ private Q_SLOTS:
         QFETCH(bool, answer);
         auto dialog = CreateMessageDialog();
         TBoxSeen seen;
-        WhenBoxOpens(seen, [how](QMessageBox* box) {
+        const auto boxAnswer = WhenBoxOpens(seen, [how](QMessageBox* box) {
             switch (how) {
             case 0:
                 QTest::keyClick(box, Qt::Key_Return);

@@ -9,7 +9,7 @@
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
-#include "support/TestSupport.h"
+#include "support/TestWindow.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -144,31 +144,22 @@ class TThemesTest : public QObject {
         FForm = std::make_unique<TfmMain>(FPlatform->Services());
         TfmMain* form = FForm.get();
         form->show();
-        if (!QTest::qWaitFor([form] { return !form->FirstActivate; }, 5000))
+        if (!QTest::qWaitFor([form] { return form->FirstActivated(); }, 5000))
             return nullptr;
-        form->TreeView->Select(form->TreeView->NodeAt(1));
-        form->ListView->Item(0)->SetSelected(true);
+        ChildOf<TGroupTreeView>(form, "TreeView")
+            ->Select(ChildOf<TGroupTreeView>(form, "TreeView")->NodeAt(1));
+        ChildOf<TShortcutListView>(form, "ListView")->Item(0)->SetSelected(true);
         return form;
     }
 
     // Runs the command and checks the contrast of the dialog it opens before closing it.
     void CheckDialog(const std::function<void()>& command, QStringList& failures,
                      QStringList& seen) {
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
+        TModalAnswer answer([&](QWidget* modal) {
             seen << modal->objectName();
             failures << Failures(modal);
             Keep(modal);
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
         });
-        poll.start();
         command();
         QTest::qWait(20);
     }
@@ -299,20 +290,23 @@ private Q_SLOTS:
         QApplication::setPalette(palette);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        form->sbCompShow4->click(); // rows, so that the selection fills the row's end
-        QAbstractItemView* list = form->ListView->ActiveView();
+        ChildOf<QToolButton>(form, "sbCompShow4")
+            ->click(); // rows, so that the selection fills the row's end
+        QAbstractItemView* list = ChildOf<TShortcutListView>(form, "ListView")->ActiveView();
         list->setCurrentIndex(list->model()->index(0, 0));
-        form->ListView->Item(0)->SetSelected(true);
+        ChildOf<TShortcutListView>(form, "ListView")->Item(0)->SetSelected(true);
         const QColor highlight = Palette::Highlight(palette);
         const QColor inactive = Palette::InactiveSelection(palette);
         QVERIFY(highlight != inactive);
 
-        form->TreeView->setFocus();
-        QCOMPARE(RowColour(form->TreeView, highlight, inactive), QStringLiteral("highlight"));
+        ChildOf<TGroupTreeView>(form, "TreeView")->setFocus();
+        QCOMPARE(RowColour(ChildOf<TGroupTreeView>(form, "TreeView"), highlight, inactive),
+                 QStringLiteral("highlight"));
         QCOMPARE(RowColour(list, highlight, inactive), QStringLiteral("inactive"));
-        QTest::keyClick(form->TreeView, Qt::Key_F6);
+        QTest::keyClick(ChildOf<TGroupTreeView>(form, "TreeView"), Qt::Key_F6);
         QVERIFY(list->hasFocus());
-        QCOMPARE(RowColour(form->TreeView, highlight, inactive), QStringLiteral("inactive"));
+        QCOMPARE(RowColour(ChildOf<TGroupTreeView>(form, "TreeView"), highlight, inactive),
+                 QStringLiteral("inactive"));
         QCOMPARE(RowColour(list, highlight, inactive), QStringLiteral("highlight"));
     }
 
@@ -324,15 +318,20 @@ private Q_SLOTS:
         QCOMPARE(Palette::IsDark(QApplication::palette()), dark);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        form->ListView->ActiveView()->setFocus();
+        ChildOf<TShortcutListView>(form, "ListView")->ActiveView()->setFocus();
         QStringList failures = Failures(form);
         Keep(form);
         QStringList seen;
-        CheckDialog([form] { form->sbFolderAddClick(form->sbFolderEdit); }, failures, seen);
-        CheckDialog([form] { form->sbDocAddClick(form->sbDocEdit); }, failures, seen);
-        CheckDialog([form] { form->sbDocMoveClick(form->sbDocMove); }, failures, seen);
-        CheckDialog([form] { form->mmOptionsClick(form->mmOptions); }, failures, seen);
-        CheckDialog([form] { form->mmAboutClick(form->mmAbout); }, failures, seen);
+        CheckDialog([form] { form->sbFolderAddClick(ChildOf<QToolButton>(form, "sbFolderEdit")); },
+                    failures, seen);
+        CheckDialog([form] { form->sbDocAddClick(ChildOf<QToolButton>(form, "sbDocEdit")); },
+                    failures, seen);
+        CheckDialog([form] { form->sbDocMoveClick(ChildOf<QToolButton>(form, "sbDocMove")); },
+                    failures, seen);
+        CheckDialog([form] { form->mmOptionsClick(ChildOf<QAction>(form, "mmOptions")); }, failures,
+                    seen);
+        CheckDialog([form] { form->mmAboutClick(ChildOf<QAction>(form, "mmAbout")); }, failures,
+                    seen);
         QCOMPARE(seen, (QStringList{"fmGroup", "fmDocs", "fmMove", "fmOptions", "fmAbout"}));
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
@@ -384,7 +383,8 @@ private Q_SLOTS:
         QApplication::setPalette(palette);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        for (QLabel* strip : {form->Panel2, form->Panel4, form->Panel6}) {
+        for (QLabel* strip : {ChildOf<QLabel>(form, "Panel2"), ChildOf<QLabel>(form, "Panel4"),
+                              ChildOf<QLabel>(form, "Panel6")}) {
             QCOMPARE(strip->palette().color(QPalette::Window), palette.color(QPalette::Dark));
             QVERIFY(Palette::Contrast(strip->palette().color(QPalette::WindowText),
                                       palette.color(QPalette::Dark)) >= Palette::MinContrast);

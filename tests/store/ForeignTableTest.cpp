@@ -3,24 +3,12 @@
 // columns, write-ahead-log mode and files that are not regular files.
 
 #include "StoreFixture.h"
+#include "support/Rows.h"
 #include <QFile>
 #include <QTest>
 #include <sys/stat.h>
 
-namespace {
-QStringList Rows(const std::string& file, const char* sql) {
-    SQLite::Database db(file, SQLite::OPEN_READONLY);
-    SQLite::Statement st(db, sql);
-    QStringList out;
-    while (st.executeStep()) {
-        QStringList cells;
-        for (int i = 0; i < st.getColumnCount(); ++i)
-            cells << QString::fromUtf8(st.getColumn(i).getText());
-        out << cells.join(QLatin1Char(':'));
-    }
-    return out;
-}
-} // namespace
+using TestRows::Rows;
 
 class ForeignTableTest : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include "catalog/Catalog.h"
 #include "platform/Platform.h"
+#include "support/Rows.h"
 #include <QDir>
 #include <QList>
 #include <QString>
@@ -125,19 +126,6 @@ struct TTestPlatform {
     }
 };
 
-struct TGroupRow {
-    int ID;
-    int Parent;
-    QString Name;
-};
-struct TDocRow {
-    int ID;
-    int GroupID;
-    QString Name;
-    QString Path;
-    QString Notes;
-};
-
 // A working folder with DB/Group.db and DB/Docs.db, made current for the test's lifetime
 // (the program takes its working directory as the catalogue's base).
 class TTestCatalogue {
@@ -176,26 +164,9 @@ public:
         st.exec();
         return int(db.getLastInsertRowid());
     }
-    std::vector<TGroupRow> Groups() const {
-        std::vector<TGroupRow> rows;
-        SQLite::Database db(File("Group.db"), SQLite::OPEN_READONLY);
-        SQLite::Statement st(db, "SELECT ID, Parent, Name FROM \"Group\" ORDER BY ID");
-        while (st.executeStep())
-            rows.push_back({st.getColumn(0).getInt(), st.getColumn(1).getInt(),
-                            QString::fromStdString(st.getColumn(2).getString())});
-        return rows;
-    }
-    std::vector<TDocRow> Docs() const {
-        std::vector<TDocRow> rows;
-        SQLite::Database db(File("Docs.db"), SQLite::OPEN_READONLY);
-        SQLite::Statement st(db, "SELECT ID, GroupID, Name, Path, Notes FROM Docs ORDER BY ID");
-        while (st.executeStep())
-            rows.push_back({st.getColumn(0).getInt(), st.getColumn(1).getInt(),
-                            QString::fromStdString(st.getColumn(2).getString()),
-                            QString::fromStdString(st.getColumn(3).getString()),
-                            QString::fromStdString(st.getColumn(4).getString())});
-        return rows;
-    }
+    // The stored rows, read with SQL behind the program's back.
+    std::vector<TGroupRow> Groups() const { return TestRows::Groups(DbDir()); }
+    std::vector<TDocRow> Docs() const { return TestRows::Docs(DbDir()); }
     std::string File(const char* name) const {
         return (DbDir() + QLatin1Char('/') + QLatin1String(name)).toStdString();
     }
