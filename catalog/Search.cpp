@@ -2,11 +2,14 @@
 #include "catalog/Search.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Search {
 
 namespace {
 const QChar Separator(0xFFFF); // a noncharacter: removed from every text and word
+constexpr char SeparatorUtf8[] = "\xEF\xBF\xBF";
+
 } // namespace
 
 QString Fold(const QString& text) {
@@ -20,36 +23,79 @@ QStringList Words(const QString& query) {
     return Fold(query).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+std::vector<TIndex::TWord> TIndex::Prepare(const QStringList& words) const {
+    std::vector<TWord> out;
+    out.reserve(size_t(words.size()));
+    for (const QString& word : words) {
+        TWord w{word.toUtf8(), 0};
+        for (qsizetype i = 1; i < w.Bytes.size(); ++i)
+            if (FBytes[uchar(w.Bytes[i])] < FBytes[uchar(w.Bytes[w.Rare])])
+                w.Rare = i;
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+// Where the word first occurs in the text at or after `from`; -1 when nowhere. Its rarest byte
+// is looked for first (memchr runs through memory many bytes a step), then the whole word.
+qsizetype TIndex::Find(QByteArrayView text, qsizetype from, const TWord& word) {
+    const qsizetype length = word.Bytes.size();
+    if (length == 0)
+        return from <= text.size() ? from : -1;
+    if (from < 0 || length > text.size() - from)
+        return -1;
+    const char* const begin = text.data();
+    const char* const last = begin + text.size() - length; // the last place the word can start
+    const char* at = begin + from;
+    const char rare = word.Bytes[word.Rare];
+    while (at <= last) {
+        const void* hit = std::memchr(at + word.Rare, rare, size_t(last - at) + 1);
+        if (!hit)
+            return -1;
+        const char* start = static_cast<const char*>(hit) - word.Rare;
+        if (std::memcmp(start, word.Bytes.constData(), size_t(length)) == 0)
+            return start - begin;
+        at = start + 1;
+    }
+    return -1;
+}
+
 void TIndex::Clear() {
     FIds.clear();
     FText.clear();
     FStarts.clear();
+    std::fill(FBytes.begin(), FBytes.end(), 0);
 }
 
 void TIndex::Reserve(int count) {
     FIds.reserve(count);
-    FStarts.reserve(count);
+    FStarts.reserve(size_t(count));
 }
 
-QStringView TIndex::TextAt(int position) const {
-    const qsizetype begin = FStarts.at(position);
+QByteArrayView TIndex::TextAt(int position) const {
+    const qsizetype begin = FStarts[size_t(position)];
     const qsizetype end =
-        position + 1 < FStarts.size() ? FStarts.at(position + 1) - 1 : FText.size() - 1;
-    return QStringView(FText).mid(begin, end - begin);
+        size_t(position) + 1 < FStarts.size() ? FStarts[size_t(position) + 1] : FText.size();
+    return QByteArrayView(FText.constData() + begin,
+                          end - begin - qsizetype(sizeof SeparatorUtf8 - 1));
 }
 
 void TIndex::Add(int id, const QString& name, const QString& notes, const QString& path) {
     FIds.append(id);
-    FStarts.append(FText.size());
+    FStarts.push_back(FText.size());
     // a line break between the fields: a word never matches across two of them
-    FText += Fold(name + QLatin1Char('\n') + notes + QLatin1Char('\n') + path);
-    FText += Separator;
+    const QByteArray text =
+        Fold(name + QLatin1Char('\n') + notes + QLatin1Char('\n') + path).toUtf8();
+    for (const char c : text)
+        ++FBytes[uchar(c)];
+    FText += text;
+    FText += SeparatorUtf8;
 }
 
-bool TIndex::Holds(int position, const QStringList& words) const {
-    const QStringView text = TextAt(position);
-    for (const QString& word : words)
-        if (!text.contains(word))
+bool TIndex::Holds(int position, const std::vector<TWord>& words) const {
+    const QByteArrayView text = TextAt(position);
+    for (const TWord& word : words)
+        if (Find(text, 0, word) < 0)
             return false;
     return true;
 }
@@ -59,20 +105,29 @@ QVector<int> TIndex::MatchPositions(const QStringList& words) const {
     if (words.isEmpty())
         return found;
     // the longest word is looked for in the whole text at once; the others in its matches
-    const QString& longest =
-        *std::max_element(words.begin(), words.end(),
-                          [](const QString& a, const QString& b) { return a.size() < b.size(); });
-    const QStringView all(FText);
+    std::vector<TWord> rest = Prepare(words);
+    const auto longestAt =
+        std::max_element(rest.begin(), rest.end(), [](const TWord& a, const TWord& b) {
+            return a.Bytes.size() < b.Bytes.size();
+        });
+    const TWord longest = *longestAt;
+    rest.erase(longestAt);
+    const QByteArrayView all(FText);
     qsizetype from = 0;
+    auto start = FStarts.begin();
     while (true) {
-        const qsizetype hit = all.indexOf(longest, from);
+        const qsizetype hit = Find(all, from, longest);
         if (hit < 0)
             break;
-        const int position =
-            int(std::upper_bound(FStarts.begin(), FStarts.end(), hit) - FStarts.begin()) - 1;
-        if (Holds(position, words))
+        // hits come in order: the shortcut holding this one is at or after the last
+        start = std::upper_bound(start, FStarts.end(), hit) - 1;
+        const int position = int(start - FStarts.begin());
+        if (Holds(position, rest))
             found.append(position);
-        from = position + 1 < FStarts.size() ? FStarts.at(position + 1) : FText.size();
+        ++start;
+        if (start == FStarts.end())
+            break;
+        from = *start;
     }
     return found;
 }
@@ -81,8 +136,9 @@ QVector<int> TIndex::PositionsAmong(const QStringList& words, const QVector<int>
     QVector<int> found;
     if (words.isEmpty())
         return found;
+    const std::vector<TWord> utf8 = Prepare(words);
     for (int position : positions)
-        if (position >= 0 && position < FStarts.size() && Holds(position, words))
+        if (position >= 0 && size_t(position) < FStarts.size() && Holds(position, utf8))
             found.append(position);
     return found;
 }

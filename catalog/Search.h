@@ -3,9 +3,11 @@
 // Finding shortcuts by what the user types: every word of the query must appear, in any order,
 // in the shortcut's name, notes or path; letter case is ignored and "ё" matches "е".
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <vector>
 
 namespace Search {
 
@@ -32,12 +34,22 @@ public:
 
 private:
     QVector<int> FIds;
-    // the folded name, notes and path of every shortcut, one after the other, each ended by a
-    // separator that no text holds: one scan of it finds a word in every shortcut at once
-    QString FText;
-    QVector<qsizetype> FStarts; // where each shortcut's text begins
-    QStringView TextAt(int position) const;
-    bool Holds(int position, const QStringList& words) const;
+    // the folded name, notes and path of every shortcut in UTF-8, one after the other, each
+    // ended by a separator that no word holds: one scan of it finds a word in every shortcut at
+    // once (a byte match of a whole UTF-8 word is a match of its letters)
+    QByteArray FText;
+    std::vector<qsizetype> FStarts; // where each shortcut's text begins
+    std::vector<qsizetype> FBytes = std::vector<qsizetype>(256); // how often each byte occurs
+    // A word as it is looked for: its bytes, and which of them is the rarest in the text (the
+    // one a scan looks for first).
+    struct TWord {
+        QByteArray Bytes;
+        qsizetype Rare = 0;
+    };
+    std::vector<TWord> Prepare(const QStringList& words) const;
+    static qsizetype Find(QByteArrayView text, qsizetype from, const TWord& word);
+    QByteArrayView TextAt(int position) const;
+    bool Holds(int position, const std::vector<TWord>& words) const;
 };
 
 // True when each word of the earlier query lies inside some word of the later one: the later
