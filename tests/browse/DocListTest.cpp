@@ -33,8 +33,11 @@ public:
     }
 };
 
-// The text a person reads in a rich-text tooltip.
+// The text a person reads in a tooltip: text that looks like rich text is laid out as such, any
+// other text is shown as it is.
 QString ShownToolTip(const QString& toolTip) {
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
     QTextDocument doc;
     doc.setHtml(toolTip);
     return doc.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));

@@ -27,8 +27,9 @@ namespace {
 
 const QString Smile = QString::fromUtf8("\xF0\x9F\x98\x80"); // outside the basic plane
 
-// What a user sees of a tooltip: its rich text laid out, as plain text. Tabs may be laid out as
-// blanks up to the next stop of eight; both sides are compared with tabs so expanded.
+// What a user sees of a tooltip: text that looks like rich text laid out, as plain text; any
+// other text as it is. Tabs may be laid out as blanks up to the next stop of eight; both sides
+// are compared with tabs so expanded.
 QString Expanded(const QString& text) {
     QString out;
     int column = 0;
@@ -46,6 +47,8 @@ QString Expanded(const QString& text) {
     return out;
 }
 QString ShownToolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip))
+        return Expanded(tip);
     QTextDocument doc;
     doc.setHtml(tip);
     return Expanded(doc.toPlainText());
