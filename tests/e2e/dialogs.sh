@@ -24,19 +24,6 @@ activate() {
     xdotool windowactivate --sync "$1" 2>/dev/null
     e2e_wait 5 is_active "$1"
 }
-tray_icon() { # the program's small mapped window: its tray icon
-    local w geometry width
-    for w in $(xdotool search --pid "$pid" 2>/dev/null); do
-        [ "$w" = "$wid" ] && continue
-        geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')
-        width=${geometry%x*}
-        if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] && mapped "$w"; then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
-}
 open_group_dialog() {
     activate "$wid"
     xdotool key ctrl+Insert
@@ -62,7 +49,7 @@ e2e_wait 10 skips_taskbar "$wid" || e2e_fail "no _NET_WM_STATE_SKIP_TASKBAR afte
 sleep 0.5
 
 if [ "$mode" = tray ]; then
-    icon=$(e2e_wait 10 tray_icon && tray_icon) || e2e_fail "no tray icon of the program"
+    icon=$(e2e_wait_tray_icon 10 "$pid" "$wid") || e2e_fail "no tray icon of the program"
 
     # ---- the main window minimized under a dialog: the tray icon's double click ----------------
     dialog=$(open_group_dialog) || e2e_fail "Ctrl+Ins opened no group dialog"

@@ -15,6 +15,9 @@
 #   e2e_window NAME                       id of a visible window whose name is exactly NAME
 #   e2e_wait_window TIMEOUT NAME          wait for it and print its id
 #   e2e_wait_gone TIMEOUT NAME            wait until no visible window has that name
+#   e2e_tray_icon PID [EXCEPT]           id of the process's tray icon: a mapped window of it, 8
+#                                         to 64 pixels wide, other than the window EXCEPT
+#   e2e_wait_tray_icon TIMEOUT PID [EXCEPT]   wait for it and print its id
 #   e2e_wait_exit TIMEOUT PID             wait for a child process to end (not in a subshell:
 #                                         its exit code is left in E2E_EXIT_CODE)
 #   e2e_screenshot FILE                   the whole screen as a PNG
@@ -62,6 +65,31 @@ e2e_wait_gone() {
         sleep 0.1
     done
     return 0
+}
+
+e2e_tray_icon() {
+    local w info width
+    for w in $(xdotool search --pid "$1" 2>/dev/null); do
+        [ "$w" = "${2:-}" ] && continue
+        info=$(xwininfo -id "$w" 2>/dev/null) || continue
+        width=$(awk '/Width:/{print $2}' <<<"$info")
+        if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] &&
+            grep -q "Map State: IsViewable" <<<"$info"; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+
+e2e_wait_tray_icon() {
+    local id=""
+    local deadline=$((SECONDS + $1))
+    while ! id=$(e2e_tray_icon "$2" "${3:-}"); do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.1
+    done
+    echo "$id"
 }
 
 e2e_wait_exit() {

@@ -54,17 +54,7 @@ e2e_wait_gone 10 "Узел" || e2e_fail "Esc did not close the group dialog"
 xdotool windowminimize "$wid"
 e2e_wait 10 unmapped "$wid" || e2e_fail "minimizing did not hide the window"
 kill -0 $pid || e2e_fail "the program ended on minimize"
-icon=""
-for w in $(xdotool search --pid $pid 2>/dev/null); do
-    [ "$w" = "$wid" ] && continue
-    geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    width=${geometry%x*}
-    if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] && mapped "$w"; then
-        icon=$w
-        break
-    fi
-done
-[ -n "$icon" ] || e2e_fail "no tray icon of the program"
+icon=$(e2e_tray_icon "$pid" "$wid") || e2e_fail "no tray icon of the program"
 xdotool mousemove --window "$icon" 4 4 click --repeat 2 --delay 80 1
 e2e_wait 10 mapped "$wid" || e2e_fail "the tray icon did not restore the window"
 e2e_wait 10 skips_taskbar "$wid" || e2e_fail "no _NET_WM_STATE_SKIP_TASKBAR after the restore"

@@ -75,20 +75,7 @@ close_confirmed "$wid" "$pid"
 # ---- ShowCmd 2: the next start ends its first activation in the tray ----------------------------
 sed -i 's/^ShowCmd=.*/ShowCmd=2/' "$ini"
 start
-icon=""
-deadline=$((SECONDS + 30))
-while [ -z "$icon" ] && ((SECONDS < deadline)); do
-    for w in $(xdotool search --pid $pid 2>/dev/null); do
-        geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')
-        width=${geometry%x*}
-        if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] && mapped "$w"; then
-            icon=$w
-            break
-        fi
-    done
-    sleep 0.2
-done
-[ -n "$icon" ] || e2e_fail "no tray icon of the program"
+icon=$(e2e_wait_tray_icon 30 "$pid") || e2e_fail "no tray icon of the program"
 sleep 1.5
 kill -0 $pid || e2e_fail "the program ended at a minimized start"
 e2e_window "$title" >/dev/null && e2e_fail "the main window is on the desktop, not in the tray"
