@@ -2,22 +2,11 @@
 // Tooltips of plain text: what a tooltip shows of them is the text as typed, markup, entities,
 // white space and line breaks included; text that a tooltip would show as it is stays unchanged.
 #include "controls/ToolTip.h"
+#include "support/ShownToolTip.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QTextDocument>
-
-namespace {
-// What a tooltip shows of its text: a tooltip lays out text that looks like rich text as rich
-// text and shows any other text as it is.
-QString Shown(const QString& tip) {
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument doc;
-    doc.setHtml(tip);
-    return doc.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
-}
-} // namespace
 
 class ToolTipTest : public QObject {
     Q_OBJECT
@@ -46,7 +35,7 @@ private Q_SLOTS:
         QFETCH(bool, unchanged);
         const QString tip = PlainToolTip(text);
         QCOMPARE(tip.isEmpty(), text.isEmpty());
-        QCOMPARE(Shown(tip), text);
+        QCOMPARE(ShownToolTip(tip), text);
         if (unchanged)
             QCOMPARE(tip, text);
         else

@@ -13,11 +13,15 @@
 #
 #   e2e_wait TIMEOUT_SECONDS COMMAND...   poll COMMAND every 0.1 s until it succeeds
 #   e2e_window NAME                       id of a visible window whose name is exactly NAME
+#   e2e_wait_output TIMEOUT COMMAND...    poll COMMAND until it succeeds, print its output then
 #   e2e_wait_window TIMEOUT NAME          wait for it and print its id
 #   e2e_wait_gone TIMEOUT NAME            wait until no visible window has that name
-#   e2e_tray_icon PID [EXCEPT]           id of the process's tray icon: a mapped window of it, 8
-#                                         to 64 pixels wide, other than the window EXCEPT
-#   e2e_wait_tray_icon TIMEOUT PID [EXCEPT]   wait for it and print its id
+#   e2e_mapped ID, e2e_unmapped ID        whether the window is viewable (mapped, and its
+#                                         parents too), or not
+#   e2e_tray_icon PID [EXCEPT]            id of the process's tray icon: a mapped window of it,
+#                                         8 to 64 pixels wide, other than the window EXCEPT
+#   e2e_wait_tray_icon TIMEOUT PID [EXCEPT]
+#                                         wait for it and print its id
 #   e2e_wait_exit TIMEOUT PID             wait for a child process to end (not in a subshell:
 #                                         its exit code is left in E2E_EXIT_CODE)
 #   e2e_screenshot FILE                   the whole screen as a PNG
@@ -48,14 +52,20 @@ e2e_window() {
     return 1
 }
 
-e2e_wait_window() {
-    local id=""
+# Polls COMMAND every 0.1 s until it succeeds and prints what it printed then.
+e2e_wait_output() {
+    local out=""
     local deadline=$((SECONDS + $1))
-    while ! id=$(e2e_window "$2"); do
+    shift
+    while ! out=$("$@"); do
         ((SECONDS >= deadline)) && return 1
         sleep 0.1
     done
-    echo "$id"
+    echo "$out"
+}
+
+e2e_wait_window() {
+    e2e_wait_output "$1" e2e_window "$2"
 }
 
 e2e_wait_gone() {
@@ -67,14 +77,20 @@ e2e_wait_gone() {
     return 0
 }
 
+e2e_mapped() {
+    xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
+}
+
+e2e_unmapped() {
+    ! e2e_mapped "$1"
+}
+
 e2e_tray_icon() {
-    local w info width
+    local w width
     for w in $(xdotool search --pid "$1" 2>/dev/null); do
         [ "$w" = "${2:-}" ] && continue
-        info=$(xwininfo -id "$w" 2>/dev/null) || continue
-        width=$(awk '/Width:/{print $2}' <<<"$info")
-        if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] &&
-            grep -q "Map State: IsViewable" <<<"$info"; then
+        width=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/{print $2}')
+        if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] && e2e_mapped "$w"; then
             echo "$w"
             return 0
         fi
@@ -83,13 +99,7 @@ e2e_tray_icon() {
 }
 
 e2e_wait_tray_icon() {
-    local id=""
-    local deadline=$((SECONDS + $1))
-    while ! id=$(e2e_tray_icon "$2" "${3:-}"); do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.1
-    done
-    echo "$id"
+    e2e_wait_output "$1" e2e_tray_icon "$2" "${3:-}"
 }
 
 e2e_wait_exit() {

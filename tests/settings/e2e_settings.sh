@@ -8,12 +8,6 @@ bin=${FERLAX_BIN_DIR:?}
 title="Ярлыкарь 1.0"
 [ -x "$bin/ferlax" ] || e2e_fail "no $bin/ferlax"
 
-mapped() {
-    xwininfo -id "$1" | grep -q "Map State: IsViewable"
-}
-unmapped() {
-    ! mapped "$1"
-}
 key() { # key NAME: the value of NAME in section TfmMain
     sed -n '/^\[TfmMain\]/,/^\[/p' "$ini" | sed -n "s/^$1=//p" | head -n1
 }
