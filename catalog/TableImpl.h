@@ -342,15 +342,19 @@ struct TTable::TImpl {
             names << f->FieldName();
         return names;
     }
-    // The stored row with the given ID, every column; none when there is no such row.
-    std::optional<TRowImage> ReadImage(qint64 id) {
-        SQLite::Statement& st = Prepare(
-            BatchSql(TBatchSql::Image, 0, false, [&] { return Select(" WHERE ID = ?1", ""); }));
+    // The stored row with the given ID, every column; none when there is no such row, or (when
+    // filtered) when the table's filter hides it.
+    std::optional<TRowImage> ReadImage(qint64 id, bool filtered = false) {
+        SQLite::Statement& st = Prepare(BatchSql(TBatchSql::Image, 0, filtered, [&] {
+            return Select(" WHERE ID = ?1" + FilterClause(filtered), "");
+        }));
         TableDetail::TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
+        BindFilter(st, filtered);
         if (!st.executeStep())
             return std::nullopt;
         TRowImage image;
+        image.reserve(qsizetype(Owned.size()));
         for (int i = 0; i < int(Owned.size()); ++i)
             image << TableDetail::ImageValue(st.getColumn(i));
         st.tryReset();
@@ -358,7 +362,7 @@ struct TTable::TImpl {
     }
     // The SQL of the statements a batch runs once a row, made once: by kind, the fields the
     // statement names (a bit a field) and the filter it adds.
-    enum class TBatchSql : quint8 { Image, Insert, Update, Delete, ReadVisible };
+    enum class TBatchSql : quint8 { Image, Insert, Update, Delete };
     std::unordered_map<quint64, std::string> BatchSqlCache;
     template <typename Make>
     const std::string& BatchSql(TBatchSql kind, quint64 fields, bool filtered, Make make) {
