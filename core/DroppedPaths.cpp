@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/DroppedPaths.h"
 
+#include "catalog/Exchange.h"
 #include <QMimeData>
 #include <QStringDecoder>
 #include <QSysInfo>
@@ -34,9 +35,6 @@ QVector<TDroppedPath> DroppedPaths(const QMimeData* data) {
 }
 
 QString FileNamePart(const QString& path) {
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
-        --end;
-    const QString trimmed = path.left(end);
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    // the name an imported shortcut without a title gets: a dropped file is named alike
+    return Exchange::FileNamePart(path);
 }
