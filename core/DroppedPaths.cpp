@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/DroppedPaths.h"
 
-#include "catalog/Exchange.h"
 #include <QMimeData>
 #include <QStringDecoder>
 #include <QSysInfo>
@@ -35,6 +34,9 @@ QVector<TDroppedPath> DroppedPaths(const QMimeData* data) {
 }
 
 QString FileNamePart(const QString& path) {
-    // the name an imported shortcut without a title gets: a dropped file is named alike
-    return Exchange::FileNamePart(path);
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
+        --end;
+    const QString trimmed = path.left(end);
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
 }
