@@ -161,13 +161,10 @@ bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {
             return;
         }
         TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
-        std::optional<TRowImage> before;
-        if (FJournal) {
-            // the row as the table shows it: one its filter hides is not there to write
-            before = d.ReadImage(id, filtered);
-            if (!before)
-                return;
-        }
+        // the journal's before image: the row as the table shows it, none when its filter hides it
+        std::optional<TRowImage> before = FJournal ? d.ReadImage(id, filtered) : std::nullopt;
+        if (FJournal && !before)
+            return;
         SQLite::Statement& st = d.Prepare(
             d.BatchSql(TImpl::TBatchSql::Update, quint64(1) << field.FIndex, filtered, [&] {
                 return "UPDATE " + d.Table + " SET " + Quote(field.FieldName()) +
@@ -293,13 +290,9 @@ bool TTable::DeleteById(qint64 id) {
             return;
         }
         TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
-        std::optional<TRowImage> before;
-        if (FJournal) {
-            // the row as the table shows it: one its filter hides is not there to write
-            before = d.ReadImage(id, filtered);
-            if (!before)
-                return;
-        }
+        std::optional<TRowImage> before = FJournal ? d.ReadImage(id, filtered) : std::nullopt;
+        if (FJournal && !before)
+            return;
         SQLite::Statement& st = d.Prepare(d.BatchSql(TImpl::TBatchSql::Delete, 0, filtered, [&] {
             return "DELETE FROM " + d.Table + " WHERE ID = ?1" + d.FilterClause(filtered);
         }));
