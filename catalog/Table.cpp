@@ -307,15 +307,11 @@ void TTable::SetFilter(const QString& filterText) {
     QString fieldName;
     qint64 value = 0;
     if (!filterText.trimmed().isEmpty()) {
-        const auto m = FilterPattern().match(filterText);
-        bool ok = false;
-        if (m.hasMatch())
-            value = m.captured(2).toLongLong(&ok);
-        if (!ok)
-            throw EDatabaseError(
-                QStringLiteral("%1: filter \"%2\" is not of the form \"Field = number\"")
-                    .arg(TableName, filterText));
-        fieldName = m.captured(1);
+        const std::optional<TFilterTerm> term = ParseFilter(filterText);
+        if (!term)
+            throw BadFilter(TableName, filterText);
+        fieldName = term->Field;
+        value = term->Value;
     }
     if (!Active()) {
         FFilterText = filterText;

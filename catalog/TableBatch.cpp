@@ -75,15 +75,11 @@ void TTable::RestoreFilter(const QString& filterText, bool filtered) {
     int index = -1;
     qint64 value = 0;
     if (!filterText.trimmed().isEmpty()) {
-        const auto m = FilterPattern().match(filterText);
-        bool ok = false;
-        if (m.hasMatch())
-            value = m.captured(2).toLongLong(&ok);
-        TField* f = ok && Active() ? FindField(m.captured(1)) : nullptr;
-        if (!ok || (Active() && !f))
-            throw EDatabaseError(
-                QStringLiteral("%1: filter \"%2\" is not of the form \"Field = number\"")
-                    .arg(TableName, filterText));
+        const std::optional<TFilterTerm> term = ParseFilter(filterText);
+        TField* f = term && Active() ? FindField(term->Field) : nullptr;
+        if (!term || (Active() && !f))
+            throw BadFilter(TableName, filterText);
+        value = term->Value;
         index = f ? int(FFieldList.indexOf(f)) : -1;
     }
     FFilterText = filterText;

@@ -55,6 +55,25 @@ inline const QRegularExpression& FilterPattern() {
     return re;
 }
 
+// A table's filter "Field = number": the field's name and the number.
+struct TFilterTerm {
+    QString Field;
+    qint64 Value = 0;
+};
+// Nothing when the text is not of that form (or the number does not fit).
+inline std::optional<TFilterTerm> ParseFilter(const QString& filterText) {
+    const auto m = FilterPattern().match(filterText);
+    bool ok = false;
+    const qint64 value = m.hasMatch() ? m.captured(2).toLongLong(&ok) : 0;
+    if (!ok)
+        return std::nullopt;
+    return TFilterTerm{m.captured(1), value};
+}
+inline EDatabaseError BadFilter(const QString& tableName, const QString& filterText) {
+    return EDatabaseError(QStringLiteral("%1: filter \"%2\" is not of the form \"Field = number\"")
+                              .arg(tableName, filterText));
+}
+
 enum class TIntRead { Ok, NotANumber, OutOfRange };
 
 // A value read as a 32-bit integer: an integer, or text holding one (empty text reads as 0).
