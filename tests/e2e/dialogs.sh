@@ -33,12 +33,10 @@ dialog_takes_esc() { # dialog id
     e2e_wait_gone 10 "Узел" || e2e_fail "$2: the dialog did not take Esc"
 }
 
-home=$(mktemp -d)
+e2e_home
 trap 'kill $pid 2>/dev/null; rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 cat_dir=$home/catalogue
-mkdir -p "$cat_dir"
-"$bin/ferlax-db" demo "$cat_dir" >/dev/null || e2e_fail "ferlax-db demo failed"
+e2e_demo_catalogue "$bin" "$cat_dir"
 printf '[Options]\nConfirmExit=0\n' >"$cat_dir/Ferlax.ini"
 (cd "$cat_dir" && exec "$bin/ferlax") &
 pid=$!

@@ -24,6 +24,9 @@
 #                                         wait for it and print its id
 #   e2e_wait_exit TIMEOUT PID             wait for a child process to end (not in a subshell:
 #                                         its exit code is left in E2E_EXIT_CODE)
+#   e2e_home                              a throw-away HOME with XDG folders of its own; its path
+#                                         is left in $home, for the caller's trap to remove
+#   e2e_demo_catalogue BIN DIR            the demo catalogue of BIN/ferlax-db, made in DIR
 #   e2e_screenshot FILE                   the whole screen as a PNG
 #   e2e_fail MESSAGE                      print the message and exit 1
 
@@ -111,6 +114,15 @@ e2e_wait_exit() {
     wait "$2"
     E2E_EXIT_CODE=$?
     return 0
+}
+
+e2e_home() {
+    home=$(mktemp -d)
+    export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
+}
+
+e2e_demo_catalogue() {
+    mkdir -p "$2" && "$1/ferlax-db" demo "$2" >/dev/null || e2e_fail "ferlax-db demo failed"
 }
 
 e2e_screenshot() {

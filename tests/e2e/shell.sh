@@ -15,14 +15,12 @@ is_active() {
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
 }
 
-home=$(mktemp -d)
+e2e_home
 trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 
 # ---- a demo catalogue: the window appears without a taskbar button --------------------------
 cat_dir=$home/catalogue
-mkdir -p "$cat_dir"
-"$bin/ferlax-db" demo "$cat_dir" >/dev/null || e2e_fail "ferlax-db demo failed"
+e2e_demo_catalogue "$bin" "$cat_dir"
 printf '[Options]\nConfirmExit=1\n' >"$cat_dir/Ferlax.ini"
 (cd "$cat_dir" && exec "$bin/ferlax") &
 pid=$!

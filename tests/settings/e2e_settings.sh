@@ -30,13 +30,11 @@ start() {
     pid=$!
 }
 
-home=$(mktemp -d)
+e2e_home
 trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 dir=$home/catalogue
 ini=$dir/Ferlax.ini
-mkdir -p "$dir"
-"$bin/ferlax-db" demo "$dir" >/dev/null || e2e_fail "ferlax-db demo failed"
+e2e_demo_catalogue "$bin" "$dir"
 
 # ---- no settings file: the defaults ask before closing; both sections written -----------------
 start
