@@ -136,10 +136,16 @@ private Q_SLOTS:
         QVERIFY(!form.CatalogueFailed());
         QVERIFY(p.Messages->Log.isEmpty());
         QCOMPARE(TSession::Default().AliasPath("Ferlax"), c.Path() + "/DB");
-        QVERIFY(form.taGroup && form.taGroup->Active() && form.taDocs->Active());
-        QCOMPARE(form.taGroup->objectName(), QString("taGroup"));
-        QCOMPARE(form.dsDocs->DataSet(), form.taDocs);
-        QCOMPARE(form.taGroup->FileName(), c.DbDir() + "/Group.db");
+        const TTable* groups = form.GroupTable();
+        QVERIFY(groups && groups->Active() && form.DocTable()->Active());
+        QCOMPARE(groups->objectName(), QString("taGroup"));
+        // the dialogs' bound edits read the tables through the window's data sources
+        const auto* docSource = form.findChild<TDataSource*>(QStringLiteral("dsDocs"));
+        const auto* groupSource = form.findChild<TDataSource*>(QStringLiteral("dsGroup"));
+        QVERIFY(docSource && groupSource);
+        QCOMPARE(docSource->DataSet(), form.DocTable());
+        QCOMPARE(groupSource->DataSet(), groups);
+        QCOMPARE(groups->FileName(), c.DbDir() + "/Group.db");
     }
 
     void existingAliasIsUsedUnchanged() {
@@ -155,8 +161,8 @@ private Q_SLOTS:
         {
             TfmMain form(p.Services());
             QVERIFY(!form.CatalogueFailed());
-            QCOMPARE(form.taGroup->FileName(), other.DbDir() + "/Group.db");
-            QCOMPARE(form.taGroup->FieldByName("Name").AsString(), QString("Там"));
+            QCOMPARE(form.GroupTable()->FileName(), other.DbDir() + "/Group.db");
+            QCOMPARE(form.GroupTable()->FieldByName("Name").AsString(), QString("Там"));
         }
         QDir::setCurrent(old);
         QVERIFY(p.Messages->Log.isEmpty());

@@ -55,8 +55,8 @@ private Q_SLOTS:
         // FormCreate: the working folder, the open tables, the tree with the group
         QCOMPARE(form->SettingsFileName(), F->Catalogue.Path() + QStringLiteral("/Ferlax.ini"));
         QVERIFY(!form->CatalogueFailed());
-        QVERIFY(form->taGroup && form->taGroup->Active());
-        QVERIFY(form->taDocs && form->taDocs->Active());
+        QVERIFY(form->GroupTable() && form->GroupTable()->Active());
+        QVERIFY(form->DocTable() && form->DocTable()->Active());
         QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->NodeCount(), 2);
         QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->FirstNode()->Text(),
                  QStringLiteral("Все документы"));
@@ -70,8 +70,8 @@ private Q_SLOTS:
         QCOMPARE(ChildOf<QTimer>(form, "Timer")->interval(), 1000);
         QVERIFY(form->acceptDrops());
         // the settings are read only at the first activation
-        QVERIFY(!form->FConfirmExit);
-        QVERIFY(!form->FAutoExpandTree);
+        QVERIFY(!form->Options().ConfirmExit);
+        QVERIFY(!form->Options().AutoExpandTree);
         QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0);
         QVERIFY(!form->isVisible());
         QVERIFY(F->Platform.Messages->Log.isEmpty());
@@ -82,8 +82,8 @@ private Q_SLOTS:
                                "[Options]\nConfirmExit=1\nAutoExpandTree=1\nListState=3\n");
         form->show();
         QTRY_VERIFY_WITH_TIMEOUT(form->FirstActivated(), 5000);
-        QVERIFY(form->FConfirmExit);
-        QVERIFY(form->FAutoExpandTree);
+        QVERIFY(form->Options().ConfirmExit);
+        QVERIFY(form->Options().AutoExpandTree);
         QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 3);
         QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->ViewStyle(), TViewStyle::vsReport);
         QVERIFY(ChildOf<TGroupTreeView>(form, "TreeView")->FirstNode()->Text() ==
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(form, &activate);
         form->FormActivate(form);
         QTest::qWait(20);
-        QVERIFY(form->FConfirmExit);
+        QVERIFY(form->Options().ConfirmExit);
         QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 3);
     }
 
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->editTriggers(),
                  QAbstractItemView::NoEditTriggers);
         QVERIFY(ChildOf<TGroupTreeView>(form, "TreeView")->dragEnabled());
-        QCOMPARE(form->ImageListTree.Count(), 3);
+        QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->Images()->Count(), 3);
         QVERIFY(ChildOf<QToolButton>(form, "sbCompShow1")->isChecked());
         // the view buttons are exclusive
         ChildOf<QToolButton>(form, "sbCompShow3")->click();
@@ -354,7 +354,7 @@ private Q_SLOTS:
     void closeDeclinedKeepsRunning() {
         TfmMain* form = CreateShown("[Options]\nConfirmExit=1\n");
         QVERIFY(form);
-        QVERIFY(form->FConfirmExit);
+        QVERIFY(form->Options().ConfirmExit);
         F->Platform.Messages->Answers = {false};
         QVERIFY(!form->close());
         QCOMPARE(F->Platform.Messages->Log.size(), 1);
@@ -415,9 +415,9 @@ private Q_SLOTS:
             QVERIFY(!actions[i]->isCheckable());
             QVERIFY(!actions[i]->icon().isNull());
             QVERIFY(actions[i]->menu() == nullptr);
-            // the picture is ImageListMenu's Tag - 1
+            // the picture is the menu pictures' Tag - 1
             QCOMPARE(actions[i]->icon().pixmap(16).toImage(),
-                     form->ImageListMenu.Pixmap(i).toImage());
+                     form->MenuImages().Pixmap(i).toImage());
         }
         QVERIFY(ChildOf<QAction>(form, "mmOptions")->font().bold());
         QVERIFY(!ChildOf<QAction>(form, "mmExit")->font().bold());

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The options dialog: its controls, the states of the sound controls, the sound preview, and
-// mmOptionsClick filling it from the settings fields and reading it back on OK only.
+// mmOptionsClick filling it from the window's options and reading it back on OK only.
 #include "app/Options.h"
 #include "controls/ListView.h"
 #include "monitor/ResGauge.h"
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(d.isVisible());
     }
 
-    // The gauge box on each family, with FShowResources set: only the 95/98 family offers it.
+    // The gauge box on each family, with ShowResources set: only the 95/98 family offers it.
     void families_data() {
         QTest::addColumn<int>("family");
         QTest::addColumn<bool>("offered");
@@ -232,12 +232,10 @@ private Q_SLOTS:
     void families() {
         QFETCH(int, family);
         QFETCH(bool, offered);
-        TfmMain* form = F.CreateShown(TPlatformFamilyKind(family));
+        TfmMain* form = F.CreateShown(TPlatformFamilyKind(family),
+                                      "[Options]\nShowResources=1\nSoundUse=1\nSound=1\n");
         QVERIFY(form);
         QCOMPARE(bool(ChildOf<TResGauge>(form, "FResGauge")), offered);
-        form->FShowResources = true;
-        form->FSoundUse = true;
-        form->FSound = 1;
         QVERIFY(RunDialog(form, [&](TfmOptions* d) {
             QCOMPARE(d->cbShowResources->isEnabled(), offered);
             QCOMPARE(d->cbShowResources->isChecked(), offered);
@@ -248,33 +246,32 @@ private Q_SLOTS:
             QCOMPARE(d->cbSound->currentText(), QStringLiteral("Сигнал 2"));
             QTest::mouseClick(d->bbOK, Qt::LeftButton);
         }));
-        QCOMPARE(form->FShowResources, offered);
+        QCOMPARE(form->Options().ShowResources, offered);
         // disabled controls are stored like the others
-        QCOMPARE(form->FSoundUse, true);
-        QCOMPARE(form->FSound, 1);
+        QCOMPARE(form->Options().SoundUse, true);
+        QCOMPARE(form->Options().Sound, 1);
         if (offered)
             QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
     }
 
     void gaugeFollowsTheBoxOnOk() {
-        TfmMain* form = F.CreateShown(TPlatformFamilyKind::Win9x);
+        TfmMain* form = F.CreateShown(TPlatformFamilyKind::Win9x, "[Options]\nShowResources=0\n");
         QVERIFY(form);
-        form->FShowResources = false;
-        form->SetResGaugeVisible(false);
+        QVERIFY(ChildOf<TResGauge>(form, "FResGauge")->isHidden());
         QVERIFY(RunDialog(form, [](TfmOptions* d) {
             QVERIFY(!d->cbShowResources->isChecked());
             QVERIFY(!d->cbUseSound->isEnabled());
             d->cbShowResources->setChecked(true);
             d->accept();
         }));
-        QCOMPARE(form->FShowResources, true);
+        QCOMPARE(form->Options().ShowResources, true);
         QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
 
         QVERIFY(RunDialog(form, [](TfmOptions* d) {
             d->cbShowResources->setChecked(false);
             d->accept();
         }));
-        QCOMPARE(form->FShowResources, false);
+        QCOMPARE(form->Options().ShowResources, false);
         QVERIFY(ChildOf<TResGauge>(form, "FResGauge")->isHidden());
     }
 
@@ -287,16 +284,12 @@ private Q_SLOTS:
     void cancelChangesNothing() {
         QFETCH(QString, how);
         F.Configure = [](TTestPlatform& p) { p.Shell = std::make_shared<TCountingShell>(); };
-        TfmMain* form = F.CreateShown(TPlatformFamilyKind::Win9x);
+        const QByteArray options = "[Options]\nShowResources=1\nSoundUse=1\nSound=2\n"
+                                   "AutoExpandTree=1\nShowIcon=1\nConfirmExit=1\n";
+        TfmMain* form = F.CreateShown(TPlatformFamilyKind::Win9x, options);
         QVERIFY(form);
         auto* shell = static_cast<TCountingShell*>(F.Test->Platform.Shell.get());
-        form->FShowResources = true;
-        form->FSoundUse = true;
-        form->FSound = 2;
-        form->FAutoExpandTree = true;
-        form->FShowIcon = true;
-        form->FConfirmExit = true;
-        form->SetResGaugeVisible(true);
+        QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
         shell->IconQueries = 0;
         QVERIFY(RunDialog(form, [&](TfmOptions* d) {
             d->cbShowResources->setChecked(false);
@@ -313,20 +306,20 @@ private Q_SLOTS:
                 QVERIFY(d->close());
             QVERIFY(!d->isVisible());
         }));
-        QCOMPARE(form->FShowResources, true);
-        QCOMPARE(form->FSoundUse, true);
-        QCOMPARE(form->FSound, 2);
-        QCOMPARE(form->FAutoExpandTree, true);
-        QCOMPARE(form->FShowIcon, true);
-        QCOMPARE(form->FConfirmExit, true);
+        QCOMPARE(form->Options().ShowResources, true);
+        QCOMPARE(form->Options().SoundUse, true);
+        QCOMPARE(form->Options().Sound, 2);
+        QCOMPARE(form->Options().AutoExpandTree, true);
+        QCOMPARE(form->Options().ShowIcon, true);
+        QCOMPARE(form->Options().ConfirmExit, true);
         QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
         QCOMPARE(shell->IconQueries, 0);
         QCOMPARE(ImageIndexes(form), (QList<int>{0, 1}));
         // nothing reaches the file before the close
-        QVERIFY(!F.Ini().contains("[Options]"));
+        QCOMPARE(F.Ini(), options);
     }
 
-    // FSound outside 0..2 (an edited settings file) shows the first sound and stores 0 on OK.
+    // Sound outside 0..2 (an edited settings file) shows the first sound and stores 0 on OK.
     void soundIndex_data() {
         QTest::addColumn<int>("sound");
         QTest::addColumn<QString>("shown");
@@ -340,16 +333,16 @@ private Q_SLOTS:
         QFETCH(int, sound);
         QFETCH(QString, shown);
         QFETCH(int, stored);
-        TfmMain* form = F.CreateShown();
+        TfmMain* form = F.CreateShown(TPlatformFamilyKind::Other,
+                                      "[Options]\nSound=" + QByteArray::number(sound) + "\n");
         QVERIFY(form);
-        form->FSound = sound;
         QString seen;
         QVERIFY(RunDialog(form, [&](TfmOptions* d) {
             seen = d->cbSound->currentText();
             QTest::keyClick(d, Qt::Key_Return); // the default button
         }));
         QCOMPARE(seen, shown);
-        QCOMPARE(form->FSound, stored);
+        QCOMPARE(form->Options().Sound, stored);
     }
 
     // Toggling the icon box refills the list once; leaving it as it was does not refill it.
@@ -372,7 +365,7 @@ private Q_SLOTS:
         const QByteArray ini = before ? "[Options]\nShowIcon=1\n" : "[Options]\nShowIcon=0\n";
         TfmMain* form = F.CreateShown(TPlatformFamilyKind::Other, ini);
         QVERIFY(form);
-        QCOMPARE(form->FShowIcon, before);
+        QCOMPARE(form->Options().ShowIcon, before);
         QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Count(), 2);
         auto* shell = static_cast<TCountingShell*>(F.Test->Platform.Shell.get());
         shell->IconQueries = 0;
@@ -381,17 +374,15 @@ private Q_SLOTS:
             d->cbShowIcon->setChecked(after);
             QTest::mouseClick(d->bbOK, Qt::LeftButton);
         }));
-        QCOMPARE(form->FShowIcon, after);
+        QCOMPARE(form->Options().ShowIcon, after);
         QCOMPARE(shell->IconQueries, iconQueries);
         QCOMPARE(ImageIndexes(form), indexes);
     }
 
     void everyFieldReadBackOnOk() {
-        TfmMain* form = F.CreateShown();
+        TfmMain* form = F.CreateShown(TPlatformFamilyKind::Other,
+                                      "[Options]\nAutoExpandTree=0\nConfirmExit=1\nSoundUse=0\n");
         QVERIFY(form);
-        form->FAutoExpandTree = false;
-        form->FConfirmExit = true;
-        form->FSoundUse = false;
         QVERIFY(RunDialog(form, [](TfmOptions* d) {
             QVERIFY(!d->cbAutoExpandTree->isChecked());
             QVERIFY(d->cbConfirmExit->isChecked());
@@ -401,10 +392,10 @@ private Q_SLOTS:
             d->cbSound->setCurrentIndex(2);
             d->accept();
         }));
-        QCOMPARE(form->FAutoExpandTree, true);
-        QCOMPARE(form->FConfirmExit, false);
-        QCOMPARE(form->FSoundUse, true);
-        QCOMPARE(form->FSound, 2);
+        QCOMPARE(form->Options().AutoExpandTree, true);
+        QCOMPARE(form->Options().ConfirmExit, false);
+        QCOMPARE(form->Options().SoundUse, true);
+        QCOMPARE(form->Options().Sound, 2);
         // a new run starts from the fields
         QVERIFY(RunDialog(form, [](TfmOptions* d) {
             QVERIFY(d->cbAutoExpandTree->isChecked());

@@ -5,8 +5,11 @@
 
 #include "app/LiveCatalogue.h"
 #include "catalog/Catalog.h"
+#include "controls/DBControls.h"
 #include "support/PgServer.h"
 #include "support/TestWindow.h"
+#include "tree/Group.h"
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -156,9 +159,15 @@ private Q_SLOTS:
 
         // the window's own writes do not make it reload
         refreshed.clear();
-        w.taGroup->Append();
-        w.taGroup->FieldByName("Name").SetAsString("Своя");
-        w.taGroup->Post();
+        {
+            TModalAnswer answer([](TfmGroup* dialog) {
+                TypeText(dialog->edName, QStringLiteral("Своя"));
+                QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+            });
+            w.sbFolderAddClick(ChildOf<QToolButton>(w, "sbFolderAdd"));
+            QVERIFY(answer.Answered());
+        }
+        QVERIFY(t.NodeTexts().contains("Своя"));
         QTest::qWait(400);
         QCOMPARE(refreshed.count(), 0);
     }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Section "Options" of the settings file: ReadSettings and WriteSettings of the main window.
+#include "app/Options.h"
 #include "controls/ListView.h"
 #include "support/SettingsFixture.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QTest>
 
@@ -16,12 +20,12 @@ private Q_SLOTS:
     void defaultsWithoutAFile() {
         TfmMain* form = F.CreateShown();
         QVERIFY(form);
-        QCOMPARE(form->FShowResources, true);
-        QCOMPARE(form->FSoundUse, true);
-        QCOMPARE(form->FSound, 0);
-        QCOMPARE(form->FAutoExpandTree, false);
-        QCOMPARE(form->FShowIcon, true);
-        QCOMPARE(form->FConfirmExit, true);
+        QCOMPARE(form->Options().ShowResources, true);
+        QCOMPARE(form->Options().SoundUse, true);
+        QCOMPARE(form->Options().Sound, 0);
+        QCOMPARE(form->Options().AutoExpandTree, false);
+        QCOMPARE(form->Options().ShowIcon, true);
+        QCOMPARE(form->Options().ConfirmExit, true);
         QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0);
         // reading creates nothing
         QVERIFY(!QFile::exists(F.IniName()));
@@ -39,23 +43,26 @@ private Q_SLOTS:
                                                              "ListState=99999999999\n"
                                                              "[Options]\nListState=2\n");
         form->ReadSettings();
-        QCOMPARE(form->FShowResources, false);
-        QCOMPARE(form->FSoundUse, true);
-        QCOMPARE(form->FSound, 2);
-        QCOMPARE(form->FAutoExpandTree, true);
-        QCOMPARE(form->FShowIcon, true); // letters: the default
-        QCOMPARE(form->FConfirmExit, false);
+        QCOMPARE(form->Options().ShowResources, false);
+        QCOMPARE(form->Options().SoundUse, true);
+        QCOMPARE(form->Options().Sound, 2);
+        QCOMPARE(form->Options().AutoExpandTree, true);
+        QCOMPARE(form->Options().ShowIcon, true); // letters: the default
+        QCOMPARE(form->Options().ConfirmExit, false);
         QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0); // out of range: the default
     }
 
     void writesTheSevenKeysInOrder() {
-        TfmMain* form = F.Create();
-        form->FShowResources = true;
-        form->FSoundUse = false;
-        form->FSound = 2;
-        form->FAutoExpandTree = false;
-        form->FShowIcon = true;
-        form->FConfirmExit = true;
+        // the options as a settings file of other spellings gave them; the file is then gone
+        TfmMain* form = F.Create(TPlatformFamilyKind::Other, "[options]\n"
+                                                             "confirmexit=1\n"
+                                                             "ShowIcon=-1\n"
+                                                             "AutoExpandTree=0\n"
+                                                             "Sound=2\n"
+                                                             "SoundUse=0\n"
+                                                             "ShowResources=1\n");
+        form->ReadSettings();
+        QVERIFY(QFile::remove(F.IniName()));
         ChildOf<TShortcutListView>(form, "ListView")->Tag = 0;
         form->WriteSettings();
         QCOMPARE(F.Ini(), QByteArray("[Options]\n"
@@ -81,13 +88,21 @@ private Q_SLOTS:
                                   "; the last one\r\n"
                                   "[Zed]\r\n"
                                   "ListState=5";
-        TfmMain* form = F.Create(TPlatformFamilyKind::Other, before);
-        form->FShowResources = false;
-        form->FSoundUse = true;
-        form->FSound = 1;
-        form->FAutoExpandTree = true;
-        form->FShowIcon = false;
-        form->FConfirmExit = false;
+        TfmMain* form = F.CreateShown(TPlatformFamilyKind::Other, before);
+        QVERIFY(form);
+        // the user's options of this run, taken from the options dialog
+        TModalAnswer answer([](TfmOptions* d) {
+            d->cbShowResources->setChecked(false);
+            d->cbUseSound->setChecked(true);
+            d->cbSound->setCurrentIndex(1);
+            d->cbAutoExpandTree->setChecked(true);
+            d->cbShowIcon->setChecked(false);
+            d->cbConfirmExit->setChecked(false);
+            d->accept();
+        });
+        form->mmOptionsClick(ChildOf<QAction>(form, "mmOptions"));
+        QVERIFY(answer.Answered());
+        QCOMPARE(F.Ini(), before); // nothing is written before the close
         ChildOf<TShortcutListView>(form, "ListView")->Tag = 3;
         form->WriteSettings();
         QCOMPARE(F.Ini(), QByteArray("; настройки Ярлыкаря\r\n"
@@ -125,8 +140,7 @@ private Q_SLOTS:
         TfmMain* form = F.CreateShown();
         QVERIFY(form);
         QVERIFY(QDir(F.Test->Catalogue.Path()).mkdir(QStringLiteral("Ferlax.ini")));
-        form->FConfirmExit = false;
-        QVERIFY(form->close());
+        QVERIFY(form->close()); // the question to close is answered yes
         const auto& log = F.Test->Platform.Messages->Log;
         // the placement failure goes to the error report, the settings failure to its own box
         QStringList settings;

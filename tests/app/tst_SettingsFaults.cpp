@@ -123,7 +123,8 @@ TClose CloseIn(const QString& dir, const QString& user, const QString& home) {
     return r;
 }
 
-// The child's side: the real main window on the catalogue in dir, closed without the question.
+// The child's side: the real main window on the catalogue in dir, closed (the question to close
+// answered yes); the boxes it showed are printed, the question not among them.
 int CloseInChild(const QString& dir) {
     QDir::setCurrent(dir);
     TTestPlatform platform;
@@ -134,12 +135,12 @@ int CloseInChild(const QString& dir) {
         form.show();
         if (!QTest::qWaitFor([&form] { return form.FirstActivated(); }, 10000))
             return 4;
-        form.FConfirmExit = false;
         if (!form.close())
             return 5;
     }
     for (const TRecordedMessage& m : platform.Messages->Log)
-        std::printf("%s\n", m.Text.toUtf8().constData());
+        if (m.Kind != QLatin1String("question"))
+            std::printf("%s\n", m.Text.toUtf8().constData());
     return 0;
 }
 
@@ -310,10 +311,9 @@ private Q_SLOTS:
         F.Configure = [&](TTestPlatform&) { make(F.IniName(), "[Options]\nSound=5\n"); };
         TfmMain* form = F.CreateShown();
         QVERIFY(form);
-        QCOMPARE(form->FSound, usable ? 5 : 0);
+        QCOMPARE(form->Options().Sound, usable ? 5 : 0);
         const mode_t type = ModeOf(F.IniName()) & S_IFMT;
-        form->FConfirmExit = false;
-        QVERIFY(form->close());
+        QVERIFY(form->close()); // the question to close is answered yes
         QCOMPARE(F.Test->Platform.Messages->Texts().contains(SettingsBox(F.IniName())), !usable);
         QCOMPARE(ModeOf(F.IniName()) & S_IFMT, type);
         if (usable)

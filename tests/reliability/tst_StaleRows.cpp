@@ -201,8 +201,7 @@ private Q_SLOTS:
             QVERIFY(g.Name != QStringLiteral("Чужая"));
         for (const TDocRow& d : f.Catalogue.Docs())
             QVERIFY(d.Name != QStringLiteral("Чужой"));
-        QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
-        QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().CatalogueEditing());
         // The view shows what is stored: the tree the rows make, the list of the selected group.
         QVERIFY(TMovesWindow::TreeParents(f.Tree()) == f.RestartParents());
         QVERIFY(!f.Captions().contains(QStringLiteral("План")) || docs.count(f.Plan));
@@ -223,7 +222,7 @@ private Q_SLOTS:
         TMovesWindow f;
         f.SelectGroup(f.Work);
         const QStringList before = f.Captions();
-        const QString filter = f.W().taDocs->Filter();
+        const QString filter = f.W().DocTable()->Filter();
         SQLite::Database holder(f.Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE);
         holder.exec("BEGIN EXCLUSIVE");
         int ticks = 0;
@@ -243,7 +242,7 @@ private Q_SLOTS:
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
         QCOMPARE(f.Tree()->Selected(), f.NodeById(f.Work));
         QCOMPARE(f.Captions(), before);
-        QCOMPARE(f.W().taDocs->Filter(), filter);
+        QCOMPARE(f.W().DocTable()->Filter(), filter);
         QVERIFY(ChildOf<TShortcutListView>(f.W(), "ListView")->isVisible());
         holder.exec("ROLLBACK");
         f.SelectGroup(f.Home);

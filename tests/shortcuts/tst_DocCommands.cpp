@@ -128,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(added.Name, name);
         QCOMPARE(added.Path, f.FileB); // stored without the quotes shown in the edit
         QCOMPARE(added.Notes, notes);
-        QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().CatalogueEditing());
         QVERIFY(f.Captions().contains(name));
         QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->Count(), underRoot ? 6 : 4);
         QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->SelCount(), 0); // refilled
@@ -158,9 +158,10 @@ private Q_SLOTS:
         QCOMPARE(f.Captions(), captions);
         QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->SelCount(),
                  1); // the list was not rebuilt
-        QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
-        // The table is sound afterwards: a move does not store the dropped change either.
-        f.W().taDocs->First();
+        QVERIFY(!f.W().CatalogueEditing());
+        // The table is sound afterwards: F5, which moves the tables, does not store the dropped
+        // change either.
+        f.W().ReloadCatalogue();
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
     }
 
@@ -240,7 +241,7 @@ private Q_SLOTS:
         for (const auto& m : f.Platform.Messages->Log)
             QCOMPARE(m.Kind, QStringLiteral("error"));
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
-        QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().CatalogueEditing());
     }
 
     void deleteSelected_data() {
@@ -309,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(m.Caption, QStringLiteral("Ярлыкарь 1.0"));
         QVERIFY2(m.Text.startsWith(QStringLiteral("Неверное имя файла - /x/a") + QChar(u'\0')),
                  qPrintable(m.Text));
-        QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().CatalogueEditing());
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
         QVERIFY(Row(f.Catalogue.Docs(), bad));
     }
@@ -349,12 +350,11 @@ private Q_SLOTS:
         QVERIFY(lock);
         lock->exec("ROLLBACK");
         lock.reset();
-        QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().CatalogueEditing());
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
         QCOMPARE(f.Captions(), captions);
-        // Nothing pending is stored later by a move of the table.
-        f.W().taDocs->First();
-        f.W().taDocs->Next();
+        // Nothing pending is stored later by a move of the tables (F5 reads them again).
+        f.W().ReloadCatalogue();
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
         // And the next command stores its row.
         TDocAnswer again;

@@ -14,7 +14,7 @@
 namespace {
 
 // The ID of the table's current row.
-int CurrentId(TTable* table) {
+int CurrentId(const TTable* table) {
     return table->FieldByName("ID").AsInteger();
 }
 
@@ -85,14 +85,18 @@ void TDocListTest::imageLists() {
             firstSeen << paths[i];
     for (int i = 0; i < rows; ++i)
         t.Catalogue.AddDoc(-1, names[i], paths[i], "n" + names[i]);
+    t.WriteIni(icons ? "[Options]\nShowIcon=1\n" : "[Options]\nShowIcon=0\n");
     TfmMain& w = t.Open();
-    w.FShowIcon = icons;
+    w.ReadSettings();
     w.LoadDocList();
+    TImageList* large = ChildOf<TShortcutListView>(w, "ListView")->LargeImages();
+    TImageList* small = ChildOf<TShortcutListView>(w, "ListView")->SmallImages();
+    QVERIFY(large && small && large != small);
 
     QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Count(), rows);
     const int images = rows == 0 ? 0 : (icons ? int(firstSeen.size()) : 1);
-    QCOMPARE(w.ImageListLarge.Count(), images);
-    QCOMPARE(w.ImageListSmall.Count(), images);
+    QCOMPARE(large->Count(), images);
+    QCOMPARE(small->Count(), images);
     if (rows == 0)
         return;
     QCOMPARE(t.Captions(), (QStringList{"a", "b", "c"}));
@@ -105,15 +109,15 @@ void TDocListTest::imageLists() {
             const int image = int(firstSeen.indexOf(paths[k]));
             QCOMPARE(item->ImageIndex, image);
             const qint64 key = shell->Icons.value(paths[k]).cacheKey();
-            QCOMPARE(w.ImageListLarge.Icon(image).cacheKey(), key);
-            QCOMPARE(w.ImageListSmall.Icon(image).cacheKey(), key);
+            QCOMPARE(large->Icon(image).cacheKey(), key);
+            QCOMPARE(small->Icon(image).cacheKey(), key);
         } else {
             QCOMPARE(item->ImageIndex, 0);
         }
     }
     if (!icons) {
-        QVERIFY(!w.ImageListLarge.Icon(0).isNull());
-        QVERIFY(!w.ImageListSmall.Icon(0).isNull());
+        QVERIFY(!large->Icon(0).isNull());
+        QVERIFY(!small->Icon(0).isNull());
         QVERIFY(shell->Icons.isEmpty());
     }
 }
@@ -142,8 +146,8 @@ void TDocListTest::refillSelectsNothingAndEndsOnLastRow() {
     QCOMPARE(ChildOf<QLabel>(w, "lblPath")->text(), QString());
     QCOMPARE(ChildOf<QLabel>(w, "lblNotes")->text(), QString());
     QCOMPARE(ChildOf<QLabel>(w, "lblPath")->toolTip(), QString());
-    QVERIFY(w.taDocs->Eof());
-    QCOMPARE(CurrentId(w.taDocs), lastOfG);
+    QVERIFY(w.DocTable()->Eof());
+    QCOMPARE(CurrentId(w.DocTable()), lastOfG);
     QVERIFY(!ChildOf<TShortcutListView>(w, "ListView")->isHidden());
 }
 
@@ -166,7 +170,7 @@ void TDocListTest::changeShowsFirstSelectedAsPlainText() {
     QCOMPARE(ChildOf<QLabel>(w, "lblNotes")->textFormat(), Qt::PlainText);
     QCOMPARE(ShownToolTip(ChildOf<QLabel>(w, "lblPath")->toolTip()), path);
     QCOMPARE(ShownToolTip(ChildOf<QLabel>(w, "lblNotes")->toolTip()), notes);
-    QCOMPARE(CurrentId(w.taDocs), id);
+    QCOMPARE(CurrentId(w.DocTable()), id);
 }
 
 void TDocListTest::viewStyles_data() {

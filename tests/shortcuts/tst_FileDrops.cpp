@@ -110,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(f.Tree()->Selected(), f.NodeById(groupId));
         QCOMPARE(f.Captions(), listAfter);
         QVERIFY(f.Platform.Messages->Log.isEmpty());
-        QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().CatalogueEditing());
     }
 
     // A name that is not valid UTF-8 cannot be stored as the file's path: it is refused with

@@ -114,7 +114,7 @@ private Q_SLOTS:
             QCOMPARE(list->SelCount(), 1);
         }
         QVERIFY(f.Platform.Messages->Log.isEmpty());
-        QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().CatalogueEditing());
         // After a restart, every group stands under the parent it was left under.
         QVERIFY(TMovesWindow::TreeParents(f.Tree()) == parents);
         QVERIFY(f.RestartParents() == parents);
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(Shape(f.Tree()), QString::fromUtf8(TMovesWindow::InitialShape));
         QCOMPARE(f.Tree()->Selected(), f.NodeById(f.Home));
         QVERIFY(f.Platform.Messages->Log.isEmpty());
-        QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().CatalogueEditing());
     }
 
     // Shortcuts dragged from the list onto the tree: the node's row anywhere, below the last
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(f.Tree()->Selected(), f.NodeById(Id(f, selectedAfter)));
         QCOMPARE(f.Captions(), list);
         QCOMPARE(Shape(f.Tree()), QString::fromUtf8(TMovesWindow::InitialShape));
-        QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().CatalogueEditing());
     }
 
     // Shortcuts dragged onto the list itself, or a group onto the list, change nothing.

@@ -114,9 +114,9 @@ private Q_SLOTS:
             QVERIFY(work->isExpanded());
         }
         QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->Count(), 0);
-        QVERIFY(f.W().taDocs->Filtered());
-        QCOMPARE(f.W().taDocs->Filter(), QStringLiteral("GroupID = %1").arg(added.ID));
-        QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
+        QVERIFY(f.W().DocTable()->Filtered());
+        QCOMPARE(f.W().DocTable()->Filter(), QStringLiteral("GroupID = %1").arg(added.ID));
+        QVERIFY(!f.W().CatalogueEditing());
 
         // A new group can be deleted at once: it is empty.
         f.Platform.Messages->Answers = {true};
@@ -142,7 +142,7 @@ private Q_SLOTS:
                 QVERIFY(r.Name != QStringLiteral(" Дача"));
         QCOMPARE(f.NodeById(f.Home)->Text(), QStringLiteral("Дача"));
         QCOMPARE(ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected(), f.NodeById(f.Home));
-        QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().CatalogueEditing());
 
         // After the next start the node shows what the row stores.
         f.Window.reset();
@@ -167,8 +167,8 @@ private Q_SLOTS:
         f.W().sbFolderAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbFolderAdd")
                                          : ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
         QVERIFY(answer->Answered());
-        QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
-        f.W().taGroup->First(); // a later move stores nothing either
+        QVERIFY(!f.W().CatalogueEditing());
+        f.W().ReloadCatalogue(); // a later move of the tables (F5) stores nothing either
         QVERIFY(SameGroups(f.Catalogue.Groups(), before));
         QCOMPARE(f.NodeTexts(), nodes);
         QCOMPARE(ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected(), f.NodeById(f.Work));
@@ -330,8 +330,8 @@ private Q_SLOTS:
         QVERIFY(!f.W().findChild<TfmGroup*>()); // the dialog was released
         lock->exec("ROLLBACK");
         lock.reset();
-        QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
-        f.W().taGroup->First();
+        QVERIFY(!f.W().CatalogueEditing());
+        f.W().ReloadCatalogue(); // a later move of the tables (F5) stores nothing either
         QVERIFY(SameGroups(f.Catalogue.Groups(), before));
         QCOMPARE(f.NodeTexts(), nodes);
         QCOMPARE(ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected(), f.NodeById(f.Home));

@@ -34,6 +34,8 @@ private Q_SLOTS:
         if (fromRoot)
             f.SelectItems({QStringLiteral("План")});
         const int start = f.Tree()->AbsoluteIndexOf(f.Tree()->Selected());
+        const auto parents = f.Parents();
+        const auto groups = f.DocGroups();
         struct {
             QString Title, Label, Ok, Cancel, Shape;
             bool OkAtOpen = true, OkOnStart = true, OkElsewhere = false, OkOnRoot = false;
@@ -42,6 +44,13 @@ private Q_SLOTS:
             QString Found;
         } seen;
         TfmMain& w = f.W();
+        // the command whose dialog it is: the shortcuts' move or the group's
+        auto move = [&] {
+            if (fromRoot)
+                w.sbDocMoveClick(ChildOf<QToolButton>(w, "sbDocMove"));
+            else
+                w.sbFolderMoveClick(ChildOf<QToolButton>(w, "sbFolderMove"));
+        };
         auto look = [&](TfmMove* d) {
             TGroupTreeView* tv = d->tvMove;
             seen.Found = d->objectName() + QLatin1Char('/') + tv->objectName();
@@ -54,7 +63,7 @@ private Q_SLOTS:
             seen.SelectedAtOpen = tv->AbsoluteIndexOf(tv->Selected());
             seen.OkAtOpen = d->BtnOK->isEnabled();
             seen.RootBold = tv->NodeAt(0)->Bold;
-            seen.SameImages = tv->Images() == &w.ImageListTree;
+            seen.SameImages = tv->Images() == f.Tree()->Images();
             for (int i = 0; i < tv->NodeCount(); ++i) {
                 if (i > 0 && tv->NodeAt(i)->Bold)
                     seen.OthersPlain = false;
@@ -74,8 +83,9 @@ private Q_SLOTS:
                 look(d);
                 QTest::keyClick(d, Qt::Key_Escape);
             });
-            QCOMPARE(w.OpenMoveDialog(), int(QDialog::Rejected));
+            move();
             QVERIFY(answer.Answered());
+            QCOMPARE(answer.Seen, QStringList{"fmMove"});
         }
         QCOMPARE(seen.Found, QStringLiteral("fmMove/tvMove"));
         QCOMPARE(seen.Title, QStringLiteral("Переместить"));
@@ -93,20 +103,32 @@ private Q_SLOTS:
         QVERIFY(seen.OthersPlain);
         QVERIFY(seen.AllExpanded);
         QVERIFY(seen.SameImages);
-        QVERIFY(w.fmMove); // left for the caller to read and release
-        delete w.fmMove;
-        w.fmMove = nullptr;
+        // the cancel moved nothing, and the command released its dialog
+        QVERIFY(f.Parents() == parents);
+        QVERIFY(f.DocGroups() == groups);
+        QVERIFY(!w.findChild<TfmMove*>());
 
         // Enter confirms once another node is picked; the tree is read-only.
+        if (fromRoot)
+            f.SelectItems({QStringLiteral("План")}); // a cancelled move leaves none selected
+        int result = -1, picked = -1;
         TModalAnswer answer([&](TfmMove* d) {
             d->tvMove->Select(d->tvMove->NodeAt(fromRoot ? 2 : 0));
             QVERIFY(d->tvMove->editTriggers() == QAbstractItemView::NoEditTriggers);
             QTest::keyClick(d->tvMove, Qt::Key_Return);
+            result = d->result();
+            picked = d->tvMove->AbsoluteIndexOf(d->tvMove->Selected());
         });
-        QCOMPARE(w.OpenMoveDialog(), int(QDialog::Accepted));
-        QCOMPARE(w.fmMove->tvMove->AbsoluteIndexOf(w.fmMove->tvMove->Selected()), fromRoot ? 2 : 0);
-        delete w.fmMove;
-        w.fmMove = nullptr;
+        move();
+        QVERIFY(answer.Answered());
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(picked, fromRoot ? 2 : 0);
+        QVERIFY(!w.findChild<TfmMove*>());
+        // what was confirmed was moved
+        if (fromRoot)
+            QVERIFY(f.DocGroups() != groups);
+        else
+            QVERIFY(f.Parents() != parents);
     }
 
     // A group moved through the dialog: its stored Parent, the tree now and after a restart,
@@ -160,8 +182,8 @@ private Q_SLOTS:
         QCOMPARE(Shape(f.Tree()), shape);
         QCOMPARE(f.Tree()->Selected(), f.NodeById(movedId));
         QCOMPARE(f.Captions(), listBefore);
-        QVERIFY(!f.W().fmMove);
-        QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().findChild<TfmMove*>()); // released
+        QVERIFY(!f.W().CatalogueEditing());
         // After a restart, every group stands under the parent it was left under.
         QVERIFY(TMovesWindow::TreeParents(f.Tree()) == parents);
         QVERIFY(f.RestartParents() == parents);
@@ -193,8 +215,8 @@ private Q_SLOTS:
         QVERIFY(answer.Answered());
         QVERIFY(f.Parents() == parents);
         QCOMPARE(Shape(f.Tree()), QString::fromUtf8(TMovesWindow::InitialShape));
-        QVERIFY(!f.W().fmMove);
-        QCOMPARE(f.W().taGroup->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().findChild<TfmMove*>()); // released
+        QVERIFY(!f.W().CatalogueEditing());
     }
 
     // Shortcuts moved through the dialog; afterwards the tree selects the node last picked
@@ -244,8 +266,8 @@ private Q_SLOTS:
         QVERIFY(f.DocGroups() == groups);
         QCOMPARE(f.Tree()->Selected(), f.NodeById(targetId));
         QCOMPARE(f.Captions(), list);
-        QVERIFY(!f.W().fmMove);
-        QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
+        QVERIFY(!f.W().findChild<TfmMove*>()); // released
+        QVERIFY(!f.W().CatalogueEditing());
     }
 
     void moveShortcutsWithoutSelection() {
@@ -256,7 +278,7 @@ private Q_SLOTS:
         f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
         QCoreApplication::processEvents();
         QVERIFY(answer.NoneCame());
-        QVERIFY(!f.W().fmMove);
+        QVERIFY(!f.W().findChild<TfmMove*>()); // released
         QCOMPARE(f.Captions(), (QStringList{"Отчёт", "План"}));
     }
 };

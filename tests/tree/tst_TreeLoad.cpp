@@ -13,7 +13,7 @@
 namespace {
 
 // The ID of the table's current row.
-int CurrentId(TTable* table) {
+int CurrentId(const TTable* table) {
     return table->FieldByName("ID").AsInteger();
 }
 
@@ -132,7 +132,7 @@ void TTreeLoadTest::rootAloneListsAll() {
     QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->NodeCount(), 1);
     QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected(),
              ChildOf<TGroupTreeView>(w, "TreeView")->FirstNode());
-    QVERIFY(!w.taDocs->Filtered());
+    QVERIFY(!w.DocTable()->Filtered());
     QCOMPARE(CaptionSet(t), (QSet<QString>{"one", "two"}));
 }
 
@@ -173,11 +173,11 @@ void TTreeLoadTest::selectionFilters() {
         t.SelectGroup(id);
 
     QCOMPARE(CaptionSet(t), QSet<QString>(listed.begin(), listed.end()));
-    QCOMPARE(CurrentId(w.taGroup), groupRow);
+    QCOMPARE(CurrentId(w.GroupTable()), groupRow);
     const int last = path.last();
-    QCOMPARE(w.taDocs->Filtered(), last != -1);
+    QCOMPARE(w.DocTable()->Filtered(), last != -1);
     if (last != -1)
-        QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = ") + QString::number(last));
+        QCOMPARE(w.DocTable()->Filter(), QStringLiteral("GroupID = ") + QString::number(last));
 }
 
 void TTreeLoadTest::hiddenTreeIgnoresSelection() {
@@ -190,8 +190,8 @@ void TTreeLoadTest::hiddenTreeIgnoresSelection() {
     ChildOf<TGroupTreeView>(w, "TreeView")->hide();
     t.SelectGroup(1);
     QCOMPARE(t.Captions(), QStringList{"inC"});
-    QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = 3"));
-    QCOMPARE(CurrentId(w.taGroup), 3);
+    QCOMPARE(w.DocTable()->Filter(), QStringLiteral("GroupID = 3"));
+    QCOMPARE(CurrentId(w.GroupTable()), 3);
 }
 
 void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
@@ -211,8 +211,8 @@ void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
     QVERIFY(!t.NodeById(1)->isExpanded());
     QVERIFY(!ChildOf<TGroupTreeView>(w, "TreeView")->isHidden());
     QCOMPARE(t.Captions(), QStringList{"inA"});
-    QCOMPARE(w.taDocs->Filter(), QStringLiteral("GroupID = 1"));
-    QCOMPARE(CurrentId(w.taGroup), 1);
+    QCOMPARE(w.DocTable()->Filter(), QStringLiteral("GroupID = 1"));
+    QCOMPARE(CurrentId(w.GroupTable()), 1);
 }
 
 void TTreeLoadTest::expandKeepsSelectionAndList_data() {
@@ -299,16 +299,22 @@ void TTreeLoadTest::deepChain() {
     QCOMPARE(t.Captions(), QStringList{"deepest"});
     QVERIFY(!t.NodeById(Depth - 1)->isExpanded());
 
-    QTimer::singleShot(0, &w, [&w] {
-        QCoreApplication::processEvents();
-        w.fmMove->tvMove->viewport()->repaint();
-        w.fmMove->reject();
-    });
-    QCOMPARE(w.OpenMoveDialog(), int(QDialog::Rejected));
-    QCOMPARE(w.fmMove->tvMove->NodeCount(), Depth + 1);
-    QVERIFY(!w.fmMove->tvMove->NodeAt(Limit + 1)->isExpanded());
-    delete w.fmMove;
-    w.fmMove = nullptr;
+    // The move dialog's copy of the tree is limited the same way.
+    int nodes = -1;
+    bool pastLimitExpanded = true;
+    {
+        TModalAnswer answer([&](TfmMove* d) {
+            QCoreApplication::processEvents();
+            d->tvMove->viewport()->repaint();
+            nodes = d->tvMove->NodeCount();
+            pastLimitExpanded = d->tvMove->NodeAt(Limit + 1)->isExpanded();
+            d->reject();
+        });
+        w.sbFolderMoveClick(ChildOf<QToolButton>(w, "sbFolderMove"));
+        QVERIFY(answer.Answered());
+    }
+    QCOMPARE(nodes, Depth + 1);
+    QVERIFY(!pastLimitExpanded);
 
     w.sbFolderZoomOutClick(nullptr);
     QCoreApplication::processEvents();
