@@ -76,10 +76,7 @@ void TLiveCatalogue::Readable() {
 }
 
 void TLiveCatalogue::RefreshWhenIdle() {
-    const bool editing = (FWindow->taGroup && FWindow->taGroup->State() != TDataSetState::Browse) ||
-                         (FWindow->taDocs && FWindow->taDocs->State() != TDataSetState::Browse) ||
-                         (FWindow->taDocs && FWindow->taDocs->InTransaction()) ||
-                         (FWindow->taGroup && FWindow->taGroup->InTransaction());
+    const bool editing = FWindow->CatalogueEditing();
     if (TKeepAlive::Running() || QApplication::activeModalWidget() ||
         QApplication::activePopupWidget() || QApplication::mouseButtons() != Qt::NoButton ||
         editing) {

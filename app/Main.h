@@ -48,6 +48,16 @@ enum class TDragState;
 // window open.
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
+// The options of the window, section "Options" of the settings file.
+struct TMainOptions {
+    bool ShowResources = false; // the free-resources gauge (95/98 family only)
+    bool SoundUse = false;      // the gauge's alarm sounds
+    qint32 Sound = 0;           // which alarm; 0..2, anything else plays the first
+    bool AutoExpandTree = false;
+    bool ShowIcon = false; // the list shows each document's own icon
+    bool ConfirmExit = false;
+};
+
 // The "Tag" of a control, menu item or menu (a dynamic property); 0 when unset.
 int TagOf(const QObject* object);
 void SetTag(QObject* object, int tag);
@@ -66,25 +76,19 @@ public:
     // True once the first activation after the first show has filled the list.
     bool FirstActivated() const { return !FirstActivate; }
 
-    TImageList ImageListMenu{QSize(16, 16)};
-    TImageList ImageListTree{QSize(16, 16)};
-    TImageList ImageListLarge{QSize(32, 32)};
-    TImageList ImageListSmall{QSize(16, 16)};
+    // The catalogue's tables as the window holds them, for reading (nullptr while none is open):
+    // the group table's current row is the selected group's, the shortcut table is filtered to
+    // the listed group. Every change goes through a command.
+    const TTable* GroupTable() const { return taGroup; }
+    const TTable* DocTable() const { return taDocs; }
+    // True while a command holds a row of either table in editing or a batch open: the tables
+    // are not read again meanwhile.
+    bool CatalogueEditing() const;
+    // The pictures of the menus, in the order of the items' tags.
+    const TImageList& MenuImages() const { return ImageListMenu; }
 
-    TTable* taGroup = nullptr;
-    TTable* taDocs = nullptr;
-    TDataSource* dsGroup = nullptr;
-    TDataSource* dsDocs = nullptr;
-
-    TfmMove* fmMove = nullptr; // between OpenMoveDialog and the caller's release
-
-    // ---- fields ----
-    bool FShowResources = false;
-    bool FSoundUse = false;
-    qint32 FSound = 0;
-    bool FAutoExpandTree = false;
-    bool FShowIcon = false;
-    bool FConfirmExit = false;
+    // Section "Options" of the settings file, as the window uses it now.
+    TMainOptions Options() const;
 
     // ---- app/: creation, activation, closing, keys, menus, tray ----
     void FormCreate(QObject* Sender);
@@ -189,7 +193,6 @@ public:
     void sbFolderAddClick(QObject* Sender);
     void sbFolderDelClick(QObject* Sender);
     void sbFolderMoveClick(QObject* Sender);
-    int OpenMoveDialog(); // the dialog's result; fmMove stays until the caller releases it
     // Stores the move of node under parent (nullptr: the top level) in one transaction, with
     // the shown parent of every group whose stored parents would show it elsewhere; false when
     // a group's row is gone (said and the tree reloaded). The tree is not changed.
@@ -268,6 +271,29 @@ protected:
 private:
     // the server catalogue's live updates refill the tree and the list as F5 does
     friend class TLiveCatalogue;
+
+    TImageList ImageListMenu{QSize(16, 16)};
+    TImageList ImageListTree{QSize(16, 16)};
+    TImageList ImageListLarge{QSize(32, 32)};
+    TImageList ImageListSmall{QSize(16, 16)};
+
+    TTable* taGroup = nullptr;
+    TTable* taDocs = nullptr;
+    TDataSource* dsGroup = nullptr;
+    TDataSource* dsDocs = nullptr;
+
+    TfmMove* fmMove = nullptr; // between OpenMoveDialog and the caller's release
+    int OpenMoveDialog();      // the dialog's result; fmMove stays until the caller releases it
+
+    // The options the dialog took take effect: the gauge shows or hides (95/98 family), the
+    // list refills when its icons are switched on or off.
+    void ApplyOptions(const TMainOptions& options);
+    bool FShowResources = false;
+    bool FSoundUse = false;
+    qint32 FSound = 0;
+    bool FAutoExpandTree = false;
+    bool FShowIcon = false;
+    bool FConfirmExit = false;
 
     // ---- controls (objectName = the member's name) ----
     QWidget* pTree = nullptr;

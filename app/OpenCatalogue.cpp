@@ -85,3 +85,10 @@ void TfmMain::OpenCatalogue() {
         FCatalogueFailed = true;
     }
 }
+
+bool TfmMain::CatalogueEditing() const {
+    for (const TTable* table : {taGroup, taDocs})
+        if (table && (table->State() != TDataSetState::Browse || table->InTransaction()))
+            return true;
+    return false;
+}

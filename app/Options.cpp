@@ -201,20 +201,31 @@ void TfmMain::mmOptionsClick(QObject*) {
     dialog.cbSound->setCurrentIndex(quint32(FSound) <= 2u ? FSound : 0);
     dialog.cbAutoExpandTree->setChecked(FAutoExpandTree);
     dialog.cbShowIcon->setChecked(FShowIcon);
-    const bool oldShowIcon = FShowIcon;
     dialog.cbConfirmExit->setChecked(FConfirmExit);
     // Only OK takes the dialog's options.
     if (dialog.exec() != QDialog::Accepted)
         return;
-    FShowResources = dialog.cbShowResources->isChecked();
-    if (win9x)
+    TMainOptions options;
+    options.ShowResources = dialog.cbShowResources->isChecked();
+    options.SoundUse = dialog.cbUseSound->isChecked();
+    options.Sound = dialog.cbSound->currentIndex();
+    options.AutoExpandTree = dialog.cbAutoExpandTree->isChecked();
+    options.ShowIcon = dialog.cbShowIcon->isChecked();
+    options.ConfirmExit = dialog.cbConfirmExit->isChecked();
+    ApplyOptions(options);
+    // the dialog goes with this scope, whatever its result
+}
+
+void TfmMain::ApplyOptions(const TMainOptions& options) {
+    const bool oldShowIcon = FShowIcon;
+    FShowResources = options.ShowResources;
+    if (FPlatform.Family && FPlatform.Family->IsWin9x())
         SetResGaugeVisible(FShowResources);
-    FSoundUse = dialog.cbUseSound->isChecked();
-    FSound = dialog.cbSound->currentIndex();
-    FAutoExpandTree = dialog.cbAutoExpandTree->isChecked();
-    FShowIcon = dialog.cbShowIcon->isChecked();
+    FSoundUse = options.SoundUse;
+    FSound = options.Sound;
+    FAutoExpandTree = options.AutoExpandTree;
+    FShowIcon = options.ShowIcon;
     if (FShowIcon != oldShowIcon)
         LoadDocList();
-    FConfirmExit = dialog.cbConfirmExit->isChecked();
-    // the dialog goes with this scope, whatever its result
+    FConfirmExit = options.ConfirmExit;
 }

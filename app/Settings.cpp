@@ -7,22 +7,33 @@
 #include <cstdio>
 
 namespace {
-const QString Options = QStringLiteral("Options");
+const QString OptionsSection = QStringLiteral("Options");
 } // namespace
 
 QString TfmMain::SettingsFileName() const {
     return FAppDir + QStringLiteral("/Ferlax.ini");
 }
 
+TMainOptions TfmMain::Options() const {
+    TMainOptions options;
+    options.ShowResources = FShowResources;
+    options.SoundUse = FSoundUse;
+    options.Sound = FSound;
+    options.AutoExpandTree = FAutoExpandTree;
+    options.ShowIcon = FShowIcon;
+    options.ConfirmExit = FConfirmExit;
+    return options;
+}
+
 void TfmMain::ReadSettings() {
     const TIniFile ini(SettingsFileName());
-    FShowResources = ini.ReadBool(Options, QStringLiteral("ShowResources"), true);
-    FSoundUse = ini.ReadBool(Options, QStringLiteral("SoundUse"), true);
-    FSound = ini.ReadInteger(Options, QStringLiteral("Sound"), 0);
-    FAutoExpandTree = ini.ReadBool(Options, QStringLiteral("AutoExpandTree"), false);
-    FShowIcon = ini.ReadBool(Options, QStringLiteral("ShowIcon"), true);
-    FConfirmExit = ini.ReadBool(Options, QStringLiteral("ConfirmExit"), true);
-    ListView->Tag = ini.ReadInteger(Options, QStringLiteral("ListState"), 0);
+    FShowResources = ini.ReadBool(OptionsSection, QStringLiteral("ShowResources"), true);
+    FSoundUse = ini.ReadBool(OptionsSection, QStringLiteral("SoundUse"), true);
+    FSound = ini.ReadInteger(OptionsSection, QStringLiteral("Sound"), 0);
+    FAutoExpandTree = ini.ReadBool(OptionsSection, QStringLiteral("AutoExpandTree"), false);
+    FShowIcon = ini.ReadBool(OptionsSection, QStringLiteral("ShowIcon"), true);
+    FConfirmExit = ini.ReadBool(OptionsSection, QStringLiteral("ConfirmExit"), true);
+    ListView->Tag = ini.ReadInteger(OptionsSection, QStringLiteral("ListState"), 0);
 }
 
 void TfmMain::WriteSettings() {
@@ -32,13 +43,13 @@ void TfmMain::WriteSettings() {
     // nobody there to answer it.
     try {
         TIniFile ini(SettingsFileName());
-        ini.WriteBool(Options, QStringLiteral("ShowResources"), FShowResources);
-        ini.WriteBool(Options, QStringLiteral("SoundUse"), FSoundUse);
-        ini.WriteInteger(Options, QStringLiteral("Sound"), FSound);
-        ini.WriteBool(Options, QStringLiteral("AutoExpandTree"), FAutoExpandTree);
-        ini.WriteBool(Options, QStringLiteral("ShowIcon"), FShowIcon);
-        ini.WriteBool(Options, QStringLiteral("ConfirmExit"), FConfirmExit);
-        ini.WriteInteger(Options, QStringLiteral("ListState"), ListView->Tag);
+        ini.WriteBool(OptionsSection, QStringLiteral("ShowResources"), FShowResources);
+        ini.WriteBool(OptionsSection, QStringLiteral("SoundUse"), FSoundUse);
+        ini.WriteInteger(OptionsSection, QStringLiteral("Sound"), FSound);
+        ini.WriteBool(OptionsSection, QStringLiteral("AutoExpandTree"), FAutoExpandTree);
+        ini.WriteBool(OptionsSection, QStringLiteral("ShowIcon"), FShowIcon);
+        ini.WriteBool(OptionsSection, QStringLiteral("ConfirmExit"), FConfirmExit);
+        ini.WriteInteger(OptionsSection, QStringLiteral("ListState"), ListView->Tag);
         ini.UpdateFile();
     } catch (const EPlatformError& e) {
         const QString text = QStringLiteral("Не удалось сохранить настройки в файл \"%1\".")

@@ -98,7 +98,8 @@ std::unique_ptr<TfmMain> OpenWindow(const QString& workDir) {
         std::fprintf(stderr, "cannot open the catalogue in %s\n", qPrintable(workDir));
         std::exit(2);
     }
-    window->FShowIcon = true;
+    // the first activation reads the settings: without a settings file the list shows each
+    // document's own icon
     window->show();
     QApplication::processEvents();
     QApplication::processEvents();
@@ -128,7 +129,6 @@ int ChildRss(const QString& workDir, bool everyStyle) {
     TSession::Default().Reset();
     {
         auto window = std::make_unique<TfmMain>(TPlatformServices::Real());
-        window->FShowIcon = true;
         // As the user starts it: the window shows and fills its list once, and the list's view
         // lays all its items out and paints them.
         window->show();

@@ -257,6 +257,14 @@ TField* TTable::FindField(const QString& name) {
     return nullptr;
 }
 
+const TField* TTable::FindField(const QString& name) const {
+    return const_cast<TTable*>(this)->FindField(name);
+}
+
+const TField& TTable::FieldByName(const QString& name) const {
+    return const_cast<TTable*>(this)->FieldByName(name);
+}
+
 TField& TTable::FieldByName(const QString& name) {
     if (TField* f = FindField(name))
         return *f;

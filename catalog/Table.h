@@ -83,6 +83,8 @@ public:
     // A name the table lacks throws "Field 'X' not found".
     TField& FieldByName(const QString& name);
     TField* FindField(const QString& name);
+    const TField& FieldByName(const QString& name) const;
+    const TField* FindField(const QString& name) const;
 
     // Exact match on "ID" among the visible rows; the row becomes current when found.
     bool Locate(const QString& fieldName, const QVariant& value);

@@ -594,6 +594,14 @@ void TShortcutListView::SetLargeImages(TImageList* images) {
     UpdateItemSizes();
 }
 
+TImageList* TShortcutListView::LargeImages() const {
+    return FImpl->Large;
+}
+
+TImageList* TShortcutListView::SmallImages() const {
+    return FImpl->Small;
+}
+
 void TShortcutListView::SetSmallImages(TImageList* images) {
     FImpl->Small = images;
     FImpl->Model->SetImages(FImpl->Large, FImpl->Small);

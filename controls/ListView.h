@@ -53,6 +53,9 @@ public:
     TViewStyle ViewStyle() const;
     void SetLargeImages(TImageList* images);
     void SetSmallImages(TImageList* images);
+    // The pictures of the icon view and of the other views.
+    TImageList* LargeImages() const;
+    TImageList* SmallImages() const;
 
     // --- items, in display order ---
     TListItem* AddItem(); // a new empty item at the end

@@ -11,6 +11,7 @@
 #include "support/TestWindow.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QTimer>
 #include <QtTest>
@@ -35,19 +36,33 @@ public:
 // A main window on a real catalogue with its gauge shown and the timer stopped, so that every
 // step is one the test makes. The window itself is never shown: the gauge measures by its own
 // visible flag, as it must while the window sits in the tray.
+// Section "Options" with the alarm's switch and sound.
+QByteArray SoundOptions(bool use, int sound = 0) {
+    return "[Options]\nSoundUse=" + QByteArray(use ? "1" : "0") +
+           "\nSound=" + QByteArray::number(sound) + "\n";
+}
+
 struct TMonitorFixture {
     TTestCatalogue Catalogue;
     TTestPlatform Platform;
     std::unique_ptr<TfmMain> Form;
 
+    // options: a settings file, read as the first activation reads it; none is read without.
     explicit TMonitorFixture(TPlatformFamilyKind kind = TPlatformFamilyKind::Win9x,
-                             bool showGauge = true, std::shared_ptr<ISoundOutput> sound = {})
+                             bool showGauge = true, std::shared_ptr<ISoundOutput> sound = {},
+                             const QByteArray& options = {})
         : Platform(kind) {
         TSession::Default().Reset();
         TPlatformServices services = Platform.Services();
         if (sound)
             services.Sound = sound;
         Form = std::make_unique<TfmMain>(services);
+        if (!options.isEmpty()) {
+            QFile ini(Form->SettingsFileName());
+            QVERIFY(ini.open(QIODevice::WriteOnly) && ini.write(options) == options.size());
+            ini.close();
+            Form->ReadSettings();
+        }
         if (ChildOf<QTimer>(Form, "Timer"))
             ChildOf<QTimer>(Form, "Timer")->stop();
         Form->CreateResGauge(); // already made by the window's creation; a second call adds nothing
@@ -137,9 +152,7 @@ private Q_SLOTS:
         QFETCH(int, value);
         QFETCH(QColor, colour);
         QFETCH(bool, alarm);
-        TMonitorFixture f;
-        f.Form->FSoundUse = true;
-        f.Form->FSound = 0;
+        TMonitorFixture f(TPlatformFamilyKind::Win9x, true, nullptr, SoundOptions(true, 0));
         // Start from the other end's colour, so that each band's colour is really set.
         f.Step(value <= 33 ? 90 : 5);
         f.Platform.Sound->Played.clear();
@@ -166,9 +179,8 @@ private Q_SLOTS:
     }
     void alarmConditions() {
         QFETCH(bool, visible);
-        TMonitorFixture f(TPlatformFamilyKind::Win9x, visible);
         QFETCH(bool, soundUse);
-        f.Form->FSoundUse = soundUse;
+        TMonitorFixture f(TPlatformFamilyKind::Win9x, visible, nullptr, SoundOptions(soundUse));
         QFETCH(int, value);
         f.Step(quint16(value));
         QFETCH(bool, queried);
@@ -191,10 +203,8 @@ private Q_SLOTS:
         QTest::newRow("-1 from an edited file") << -1 << "ALARM1";
     }
     void alarmSoundByChoice() {
-        TMonitorFixture f;
-        f.Form->FSoundUse = true;
         QFETCH(int, sound);
-        f.Form->FSound = sound;
+        TMonitorFixture f(TPlatformFamilyKind::Win9x, true, nullptr, SoundOptions(true, sound));
         f.Step(10);
         f.Step(10); // every red tick sounds again
         QFETCH(QString, name);
@@ -211,9 +221,9 @@ private Q_SLOTS:
         QFETCH(bool, throws);
         auto throwing = std::make_shared<TThrowingSound>();
         TMonitorFixture f(TPlatformFamilyKind::Win9x, true,
-                          throws ? std::shared_ptr<ISoundOutput>(throwing) : nullptr);
+                          throws ? std::shared_ptr<ISoundOutput>(throwing) : nullptr,
+                          SoundOptions(true));
         f.Platform.Sound->Result = false;
-        f.Form->FSoundUse = true;
         f.Step(2);
         QCOMPARE(throws ? throwing->Calls : int(f.Platform.Sound->Played.size()), 1);
         QCOMPARE(f.Gauge()->Progress(), 2);
@@ -264,8 +274,7 @@ private Q_SLOTS:
     }
 
     void failingQueryLeavesGaugeUnchanged() {
-        TMonitorFixture f;
-        f.Form->FSoundUse = true;
+        TMonitorFixture f(TPlatformFamilyKind::Win9x, true, nullptr, SoundOptions(true));
         f.Step(70);
         ChildOf<QAction>(f.Form, "pmResourcesSystem")->trigger();
         f.Platform.Resources->FailWith = QStringLiteral("USER.exe loading failed!");
@@ -322,10 +331,9 @@ private Q_SLOTS:
     }
     void noMonitorOffWin9x() {
         QFETCH(int, family);
-        TMonitorFixture f{TPlatformFamilyKind(family)};
+        TMonitorFixture f{TPlatformFamilyKind(family), true, nullptr, SoundOptions(true)};
         QVERIFY(!f.Gauge());
         QVERIFY(f.Form->findChildren<TResGauge*>().isEmpty());
-        f.Form->FSoundUse = true;
         f.Form->PlaceResGauge();
         f.Step(0);
         QVERIFY(f.Platform.Resources->Args.isEmpty());

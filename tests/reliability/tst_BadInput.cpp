@@ -149,7 +149,7 @@ struct TBadWindow : TTestWindow {
 };
 
 int CurrentDocId(TBadWindow& f) {
-    return f.W().taDocs->FieldByName(QStringLiteral("ID")).AsInteger();
+    return f.W().DocTable()->FieldByName(QStringLiteral("ID")).AsInteger();
 }
 
 // Every place the shortcut shows: the list's cells and their tooltips, the information labels.
@@ -372,7 +372,7 @@ void TBadInputTest::pathIsKeptAsTyped() {
     }
     // No shell ever saw the text: nothing new appeared in the working folder.
     QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-    QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
+    QVERIFY(!f.W().CatalogueEditing());
 }
 
 // A file chosen in the browse step whose name the path edit refuses: the refusal reaches the
@@ -416,7 +416,7 @@ void TBadInputTest::refusedPathStoresNothing() {
              qPrintable(f.Platform.Messages->Log.first().Text));
     QCOMPARE(f.Catalogue.Docs().size(), before.size());
     QCOMPARE(f.Captions(), QStringList{QStringLiteral("Старый")});
-    QCOMPARE(f.W().taDocs->State(), TDataSetState::Browse);
+    QVERIFY(!f.W().CatalogueEditing());
 }
 
 void TBadInputTest::settingsOfRandomBytes_data() {
@@ -453,18 +453,19 @@ void TBadInputTest::settingsOfRandomBytes() {
     // Every setting the bytes do not spell is the default; the window is usable.
     QVERIFY(ChildOf<TShortcutListView>(w, "ListView")->Tag >= 0 &&
             ChildOf<TShortcutListView>(w, "ListView")->Tag <= 3);
-    QVERIFY(w->FSound >= 0 && w->FSound <= 2);
+    QVERIFY(w->Options().Sound >= 0 && w->Options().Sound <= 2);
     QVERIFY(w->isVisible());
     const QRect screen = w->screen()->availableGeometry();
     QVERIFY(w->width() > 0 && w->height() > 0);
     QVERIFY(w->frameGeometry().intersects(screen));
     if (!bytes.contains("[Options]")) {
-        QVERIFY(w->FShowResources);
-        QVERIFY(w->FSoundUse);
-        QCOMPARE(w->FSound, 0);
-        QVERIFY(!w->FAutoExpandTree);
-        QVERIFY(w->FShowIcon);
-        QVERIFY(w->FConfirmExit);
+        const TMainOptions options = w->Options();
+        QVERIFY(options.ShowResources);
+        QVERIFY(options.SoundUse);
+        QCOMPARE(options.Sound, 0);
+        QVERIFY(!options.AutoExpandTree);
+        QVERIFY(options.ShowIcon);
+        QVERIFY(options.ConfirmExit);
         QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Tag, 0);
     }
     QVERIFY(platform.Messages->Log.isEmpty());

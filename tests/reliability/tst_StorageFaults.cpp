@@ -134,8 +134,7 @@ void TStorageFaultsTest::commandFailsCleanly() {
     }
     QVERIFY2(!message.isEmpty(), "the post reported success on failing storage");
     QVERIFY2(message.contains(QLatin1String("Docs.db")), qPrintable(message));
-    QCOMPARE(w.taDocs->State(), TDataSetState::Browse);
-    QCOMPARE(w.taGroup->State(), TDataSetState::Browse);
+    QVERIFY(!w.CatalogueEditing());
 
     // The storage comes back: the program goes on, nothing half-written is there.
     if (fault == QLatin1String("readonly")) {

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a screen reader is told of the shortcut list and the group tree, read through the
+// toolkit's accessibility interfaces as the desktop's bridge reads them: one item per
+// shortcut in the picture and list views (caption, notes and path), the table view's columns,
+// the tree's shown nodes without a header, and items that follow their rows through sorts and
+// removals. Focus news need the desktop's bridge: tests/e2e/atspi_check.py hears them.
+
+#include "TreeFixture.h"
+#include "controls/ListModel.h"
+#include "controls/ListView.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QTest>
+
+namespace {
+
+TListRows Rows(const QStringList& captions) {
+    TListRows rows;
+    for (int i = 0; i < captions.size(); ++i)
+        rows.Append(i, -1, captions[i].toUtf8(), "notes " + QByteArray::number(i),
+                    "/docs/" + QByteArray::number(i) + ".txt");
+    return rows;
+}
+
+QAccessibleInterface* Of(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QStringList ChildNames(QAccessibleInterface* iface) {
+    QStringList names;
+    for (int i = 0; i < iface->childCount(); ++i)
+        names << iface->child(i)->text(QAccessible::Name);
+    return names;
+}
+
+} // namespace
+
+class ListAccessibleTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
+    // Picture and list views: one list item per shortcut; the table view keeps its columns.
+    void listItems_data() {
+        QTest::addColumn<int>("style");
+        QTest::newRow("large icons") << 0;
+        QTest::newRow("small icons") << 1;
+        QTest::newRow("list") << 2;
+        QTest::newRow("table") << 3;
+    }
+    void listItems() {
+        QFETCH(int, style);
+        TShortcutListView list;
+        list.resize(400, 300);
+        list.SetRows(Rows({"Отчёт", "Акт", "Письмо"}));
+        list.SetViewStyle(TViewStyle(style));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QAccessibleInterface* view = Of(list.ActiveView());
+        QVERIFY(view);
+        if (style == 3) {
+            QCOMPARE(view->role(), QAccessible::Tree);
+            QVERIFY(view->tableInterface());
+            QCOMPARE(view->tableInterface()->columnCount(), 3);
+            QCOMPARE(view->tableInterface()->rowCount(), 3);
+            QCOMPARE(view->tableInterface()->cellAt(0, 2)->text(QAccessible::Name),
+                     QStringLiteral("/docs/1.txt"));
+            return;
+        }
+        QCOMPARE(view->role(), QAccessible::List);
+        QCOMPARE(ChildNames(view), (QStringList{"Акт", "Отчёт", "Письмо"}));
+        QAccessibleInterface* act = view->child(0);
+        QCOMPARE(act->role(), QAccessible::ListItem);
+        QCOMPARE(act->text(QAccessible::Description), QStringLiteral("notes 1; /docs/1.txt"));
+        QCOMPARE(act->parent(), view);
+        QCOMPARE(view->indexOfChild(view->child(2)), 2);
+        QVERIFY(view->child(3) == nullptr);
+        // the item lies where the view draws it, and is found there
+        const QRect r = act->rect();
+        QVERIFY(r.isValid());
+        QCOMPARE(view->childAt(r.center().x(), r.center().y()), act);
+        // its one action selects the row, in every view
+        act->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(list.SelectedStateIndexes(), QList<int>{1});
+        QVERIFY(act->state().selected);
+    }
+
+    // An item keeps its shortcut when the rows sort anew or others come and go; it turns
+    // invalid when its own row goes.
+    void itemsFollowRows() {
+        TShortcutListView list;
+        list.SetRows(Rows({"Б", "В", "Г"}));
+        QAccessibleInterface* view = Of(list.ActiveView());
+        QAccessibleInterface* b = view->child(0);
+        QAccessibleInterface* g = view->child(2);
+        QCOMPARE(b->text(QAccessible::Name), QStringLiteral("Б"));
+
+        list.SortBy(0, Qt::DescendingOrder);
+        QCOMPARE(ChildNames(view), (QStringList{"Г", "В", "Б"}));
+        QCOMPARE(view->indexOfChild(b), 2);
+        QCOMPARE(view->child(2), b);
+        QCOMPARE(view->child(0), g);
+
+        TListRows more;
+        more.Append(7, -1, "Д", "", "/docs/7.txt");
+        list.InsertRows(std::move(more));
+        QCOMPARE(ChildNames(view), (QStringList{"Д", "Г", "В", "Б"}));
+        QCOMPARE(view->indexOfChild(b), 3);
+        QCOMPARE(view->child(4), nullptr);
+
+        const QAccessible::Id gone = QAccessible::uniqueId(g);
+        QCOMPARE(list.RemoveRows({2}), 1); // "Г"
+        QCOMPARE(ChildNames(view), (QStringList{"Д", "В", "Б"}));
+        QCOMPARE(view->indexOfChild(b), 2);
+        QCOMPARE(QAccessible::accessibleInterface(gone), nullptr);
+
+        list.Clear();
+        QCOMPARE(view->childCount(), 0);
+    }
+
+    // The tree: its shown nodes in drawing order, no header, expansion shows and hides rows.
+    void treeRows() {
+        TGroupTreeView tree;
+        BuildTree(tree, QStringLiteral("A(B C(D)) E"));
+        tree.resize(300, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QAccessibleInterface* view = Of(&tree);
+        QCOMPARE(view->role(), QAccessible::Tree);
+        QCOMPARE(ChildNames(view), (QStringList{"A", "E"}));
+        QAccessibleInterface* a = view->child(0);
+        QCOMPARE(a->role(), QAccessible::TreeItem);
+        QVERIFY(a->state().expandable);
+        QVERIFY(!a->state().expanded);
+        QVERIFY(!view->child(1)->state().expandable);
+
+        tree.FullExpand();
+        QCOMPARE(ChildNames(view), (QStringList{"A", "B", "C", "D", "E"}));
+        QVERIFY(a->state().expanded);
+        QCOMPARE(view->indexOfChild(a), 0);
+        QAccessibleInterface* d = view->child(3);
+        QAccessibleInterface* e = view->child(4);
+        const QRect r = d->rect();
+        QCOMPARE(view->childAt(r.center().x(), r.center().y()), d);
+
+        tree.collapseItem(Find(tree, QStringLiteral("C")));
+        QCOMPARE(ChildNames(view), (QStringList{"A", "B", "C", "E"}));
+        QCOMPARE(view->indexOfChild(e), 3);
+        QCOMPARE(QAccessible::uniqueId(view->child(3)), QAccessible::uniqueId(e));
+    }
+};
+
+QTEST_MAIN(ListAccessibleTest)
+#include "tst_ListAccessible.moc"
