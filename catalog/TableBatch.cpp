@@ -124,15 +124,6 @@ TValue StoredValue(bool integerField, int width, const QString& fieldName, const
     v.Int = n;
     return v;
 }
-
-void BindValue(SQLite::Statement& st, int pos, const TValue& v) {
-    if (v.K == TValue::Integer)
-        st.bind(pos, static_cast<int64_t>(v.Int));
-    else if (v.K == TValue::Text)
-        st.bind(pos, v.Str.toStdString());
-    else
-        st.bind(pos);
-}
 } // namespace
 
 bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {

@@ -27,6 +27,16 @@ struct TValue {
     QString Str;
 };
 
+// Binds a value to a statement's parameter as what it is: a number, text, or NULL.
+inline void BindValue(SQLite::Statement& st, int pos, const TValue& v) {
+    if (v.K == TValue::Integer)
+        st.bind(pos, static_cast<int64_t>(v.Int));
+    else if (v.K == TValue::Text)
+        st.bind(pos, v.Str.toStdString());
+    else
+        st.bind(pos);
+}
+
 inline std::string Quote(const QString& identifier) {
     QString q = identifier;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
