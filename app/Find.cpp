@@ -9,6 +9,7 @@
 #include "controls/ListView.h"
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
+#include "controls/ToolTip.h"
 #include "controls/Tree.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -48,7 +49,7 @@ void TfmMain::CreateFind() {
     sbFind = new QToolButton(Panel3);
     sbFind->setObjectName(QStringLiteral("sbFind"));
     sbFind->setAutoRaise(true);
-    sbFind->setToolTip(QStringLiteral("Найти [Ctrl+F]"));
+    sbFind->setToolTip(PlainToolTip(QStringLiteral("Найти [Ctrl+F]")));
     sbFind->setAccessibleName(QStringLiteral("Найти"));
     sbFind->setAccessibleDescription(sbFind->toolTip());
     Palette::SetLegibleIcon(sbFind, QIcon(QStringLiteral(":/pictures/find.svg")));

@@ -7,6 +7,7 @@
 #include "controls/MnemonicStyle.h"
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
+#include "controls/ToolTip.h"
 #include "controls/Tree.h"
 #include "tree/GroupNode.h"
 #include <QAbstractItemView>
@@ -166,7 +167,7 @@ QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, co
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
-    button->setToolTip(hint);
+    button->setToolTip(PlainToolTip(hint));
     // a screen reader says what the button does; the key stays in the description
     button->setAccessibleName(hint.section(QStringLiteral(" ["), 0, 0));
     button->setAccessibleDescription(hint);
@@ -540,7 +541,7 @@ void TfmMain::CreateTray() {
 
     RxTrayIcon = new QSystemTrayIcon(FTrayFrames.front(), this);
     RxTrayIcon->setObjectName(QStringLiteral("RxTrayIcon"));
-    RxTrayIcon->setToolTip(QString::fromUtf8(AppTitle));
+    RxTrayIcon->setToolTip(PlainToolTip(QString::fromUtf8(AppTitle)));
     RxTrayIcon->setContextMenu(PopupMenuTray);
     connect(RxTrayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {

@@ -3,6 +3,7 @@
 #include "app/Options.h"
 #include "app/Main.h"
 #include "controls/DialogParts.h"
+#include "controls/ToolTip.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -85,7 +86,7 @@ void TfmOptions::CreateControls() {
     // the button takes no focus; its key plays the chosen sound from anywhere in the dialog
     // while the button is enabled, and the focus stays where it is
     sbPlaySound->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    sbPlaySound->setToolTip(QStringLiteral("Прослушать сигнал [Ctrl + P]"));
+    sbPlaySound->setToolTip(PlainToolTip(QStringLiteral("Прослушать сигнал [Ctrl + P]")));
     sbPlaySound->setAccessibleName(QStringLiteral("Прослушать сигнал"));
     sbPlaySound->setAccessibleDescription(
         QStringLiteral("Проигрывает выбранный сигнал [Ctrl + P]"));

@@ -6,6 +6,7 @@
 #include "app/Main.h"
 
 #include "catalog/Table.h"
+#include "controls/ToolTip.h"
 #include "controls/Tree.h"
 #include <QApplication>
 #include <QMenu>
@@ -115,7 +116,7 @@ void TfmMain::FillTrayGroup(QMenu* menu, TTreeNode* node) {
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* item =
             menu->addAction(FShowIcon ? FPlatform.Shell->AssociatedIcon(path) : program, text);
-        item->setToolTip(path);
+        item->setToolTip(PlainToolTip(path));
         connect(item, &QAction::triggered, this, [this, id = ids.at(k), name, opened = path] {
             OpenTrayShortcut(id, name, opened);
         });

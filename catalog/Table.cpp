@@ -315,15 +315,11 @@ void TTable::SetFilter(const QString& filterText) {
     QString fieldName;
     qint64 value = 0;
     if (!filterText.trimmed().isEmpty()) {
-        const auto m = FilterPattern().match(filterText);
-        bool ok = false;
-        if (m.hasMatch())
-            value = m.captured(2).toLongLong(&ok);
-        if (!ok)
-            throw EDatabaseError(
-                QStringLiteral("%1: filter \"%2\" is not of the form \"Field = number\"")
-                    .arg(TableName, filterText));
-        fieldName = m.captured(1);
+        const std::optional<TFilterTerm> term = ParseFilter(filterText);
+        if (!term)
+            throw BadFilter(TableName, filterText);
+        fieldName = term->Field;
+        value = term->Value;
     }
     if (!Active()) {
         FFilterText = filterText;
@@ -404,14 +400,6 @@ void TTable::PostRow() {
     TSession::Default().BeforeWrite();
     TImpl& d = *FImpl;
     d.StopStream();
-    auto bindValue = [](SQLite::Statement& st, int pos, const TValue& v) {
-        if (v.K == TValue::Integer)
-            st.bind(pos, static_cast<int64_t>(v.Int));
-        else if (v.K == TValue::Text)
-            st.bind(pos, v.Str.toStdString());
-        else
-            st.bind(pos);
-    };
     qint64 id = d.CurrentId;
     // Only the fields written since Append or Edit are named.
     std::vector<int> written;
@@ -456,7 +444,7 @@ void TTable::PostRow() {
         TResetOnExit reset{st};
         int pos = 1;
         for (int i : written)
-            bindValue(st, pos++, d.Row[size_t(i)]);
+            BindValue(st, pos++, d.Row[size_t(i)]);
         st.exec(); // one statement: one committed transaction
         st.tryReset();
         id = d.Db->getLastInsertRowid();
@@ -468,7 +456,7 @@ void TTable::PostRow() {
         TResetOnExit reset{st};
         int pos = 1;
         for (int i : written)
-            bindValue(st, pos++, d.Row[size_t(i)]);
+            BindValue(st, pos++, d.Row[size_t(i)]);
         st.bind(pos, static_cast<int64_t>(id));
         const int changed = st.exec();
         st.tryReset();

@@ -75,15 +75,11 @@ void TTable::RestoreFilter(const QString& filterText, bool filtered) {
     int index = -1;
     qint64 value = 0;
     if (!filterText.trimmed().isEmpty()) {
-        const auto m = FilterPattern().match(filterText);
-        bool ok = false;
-        if (m.hasMatch())
-            value = m.captured(2).toLongLong(&ok);
-        TField* f = ok && Active() ? FindField(m.captured(1)) : nullptr;
-        if (!ok || (Active() && !f))
-            throw EDatabaseError(
-                QStringLiteral("%1: filter \"%2\" is not of the form \"Field = number\"")
-                    .arg(TableName, filterText));
+        const std::optional<TFilterTerm> term = ParseFilter(filterText);
+        TField* f = term && Active() ? FindField(term->Field) : nullptr;
+        if (!term || (Active() && !f))
+            throw BadFilter(TableName, filterText);
+        value = term->Value;
         index = f ? int(FFieldList.indexOf(f)) : -1;
     }
     FFilterText = filterText;
@@ -128,24 +124,6 @@ TValue StoredValue(bool integerField, int width, const QString& fieldName, const
     v.Int = n;
     return v;
 }
-
-void BindValue(SQLite::Statement& st, int pos, const TValue& v) {
-    if (v.K == TValue::Integer)
-        st.bind(pos, static_cast<int64_t>(v.Int));
-    else if (v.K == TValue::Text)
-        st.bind(pos, v.Str.toStdString());
-    else
-        st.bind(pos);
-}
-
-// The row a statement stands on, every column.
-TRowImage ImageOf(const SQLite::Statement& st, int columns) {
-    TRowImage image;
-    image.reserve(columns);
-    for (int i = 0; i < columns; ++i)
-        image << ImageValue(st.getColumn(i));
-    return image;
-}
 } // namespace
 
 bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {
@@ -170,20 +148,10 @@ bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {
             return;
         }
         TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
-        std::optional<TRowImage> before;
-        if (FJournal) {
-            SQLite::Statement& read =
-                d.Prepare(d.BatchSql(TImpl::TBatchSql::ReadVisible, 0, filtered, [&] {
-                    return d.Select(" WHERE ID = ?1" + d.FilterClause(filtered), "");
-                }));
-            TResetOnExit reset{read};
-            read.bind(1, static_cast<int64_t>(id));
-            d.BindFilter(read, filtered);
-            if (!read.executeStep())
-                return;
-            before = ImageOf(read, int(d.Owned.size()));
-            read.tryReset();
-        }
+        // the journal's before image: the row as the table shows it, none when its filter hides it
+        std::optional<TRowImage> before = FJournal ? d.ReadImage(id, filtered) : std::nullopt;
+        if (FJournal && !before)
+            return;
         SQLite::Statement& st = d.Prepare(
             d.BatchSql(TImpl::TBatchSql::Update, quint64(1) << field.FIndex, filtered, [&] {
                 return "UPDATE " + d.Table + " SET " + Quote(field.FieldName()) +
@@ -309,19 +277,9 @@ bool TTable::DeleteById(qint64 id) {
             return;
         }
         TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
-        std::optional<TRowImage> before;
-        if (FJournal) {
-            SQLite::Statement& read =
-                d.Prepare(d.BatchSql(TImpl::TBatchSql::ReadVisible, 0, filtered, [&] {
-                    return d.Select(" WHERE ID = ?1" + d.FilterClause(filtered), "");
-                }));
-            TResetOnExit reset{read};
-            read.bind(1, static_cast<int64_t>(id));
-            d.BindFilter(read, filtered);
-            if (!read.executeStep())
-                return;
-            before = ImageOf(read, int(d.Owned.size()));
-        }
+        std::optional<TRowImage> before = FJournal ? d.ReadImage(id, filtered) : std::nullopt;
+        if (FJournal && !before)
+            return;
         SQLite::Statement& st = d.Prepare(d.BatchSql(TImpl::TBatchSql::Delete, 0, filtered, [&] {
             return "DELETE FROM " + d.Table + " WHERE ID = ?1" + d.FilterClause(filtered);
         }));

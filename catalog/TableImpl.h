@@ -27,6 +27,16 @@ struct TValue {
     QString Str;
 };
 
+// Binds a value to a statement's parameter as what it is: a number, text, or NULL.
+inline void BindValue(SQLite::Statement& st, int pos, const TValue& v) {
+    if (v.K == TValue::Integer)
+        st.bind(pos, static_cast<int64_t>(v.Int));
+    else if (v.K == TValue::Text)
+        st.bind(pos, v.Str.toStdString());
+    else
+        st.bind(pos);
+}
+
 inline std::string Quote(const QString& identifier) {
     QString q = identifier;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -53,6 +63,25 @@ inline const QRegularExpression& FilterPattern() {
     static const QRegularExpression re(
         QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*([+-]?[0-9]+)\\s*$"));
     return re;
+}
+
+// A table's filter "Field = number": the field's name and the number.
+struct TFilterTerm {
+    QString Field;
+    qint64 Value = 0;
+};
+// Nothing when the text is not of that form (or the number does not fit).
+inline std::optional<TFilterTerm> ParseFilter(const QString& filterText) {
+    const auto m = FilterPattern().match(filterText);
+    bool ok = false;
+    const qint64 value = m.hasMatch() ? m.captured(2).toLongLong(&ok) : 0;
+    if (!ok)
+        return std::nullopt;
+    return TFilterTerm{m.captured(1), value};
+}
+inline EDatabaseError BadFilter(const QString& tableName, const QString& filterText) {
+    return EDatabaseError(QStringLiteral("%1: filter \"%2\" is not of the form \"Field = number\"")
+                              .arg(tableName, filterText));
 }
 
 enum class TIntRead { Ok, NotANumber, OutOfRange };
@@ -342,15 +371,19 @@ struct TTable::TImpl {
             names << f->FieldName();
         return names;
     }
-    // The stored row with the given ID, every column; none when there is no such row.
-    std::optional<TRowImage> ReadImage(qint64 id) {
-        SQLite::Statement& st = Prepare(
-            BatchSql(TBatchSql::Image, 0, false, [&] { return Select(" WHERE ID = ?1", ""); }));
+    // The stored row with the given ID, every column; none when there is no such row, or (when
+    // filtered) when the table's filter hides it.
+    std::optional<TRowImage> ReadImage(qint64 id, bool filtered = false) {
+        SQLite::Statement& st = Prepare(BatchSql(TBatchSql::Image, 0, filtered, [&] {
+            return Select(" WHERE ID = ?1" + FilterClause(filtered), "");
+        }));
         TableDetail::TResetOnExit reset{st};
         st.bind(1, static_cast<int64_t>(id));
+        BindFilter(st, filtered);
         if (!st.executeStep())
             return std::nullopt;
         TRowImage image;
+        image.reserve(qsizetype(Owned.size()));
         for (int i = 0; i < int(Owned.size()); ++i)
             image << TableDetail::ImageValue(st.getColumn(i));
         st.tryReset();
@@ -358,7 +391,7 @@ struct TTable::TImpl {
     }
     // The SQL of the statements a batch runs once a row, made once: by kind, the fields the
     // statement names (a bit a field) and the filter it adds.
-    enum class TBatchSql : quint8 { Image, Insert, Update, Delete, ReadVisible };
+    enum class TBatchSql : quint8 { Image, Insert, Update, Delete };
     std::unordered_map<quint64, std::string> BatchSqlCache;
     template <typename Make>
     const std::string& BatchSql(TBatchSql kind, quint64 fields, bool filtered, Make make) {

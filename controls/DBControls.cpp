@@ -33,101 +33,56 @@ public:
     }
 };
 
-// The bound field of the source's table, or null when there is none to show.
-TField* BoundField(TDataSource* source, const QString& field) {
-    if (!source || !source->DataSet() || !source->DataSet()->Active())
-        return nullptr;
-    return source->DataSet()->FindField(field);
-}
-
-bool Editing(TDataSource* source) {
-    return source && source->DataSet() &&
-           (source->DataSet()->State() == TDataSetState::Edit ||
-            source->DataSet()->State() == TDataSetState::Insert);
-}
-
-// Binds a control; an active table that lacks the field is an error.
-void Bind(TDataLink* link, QPointer<TDataSource>& current, QString& currentField,
-          TDataSource* source, const QString& field) {
-    if (source && source->DataSet() && source->DataSet()->Active())
-        source->DataSet()->FieldByName(field);
-    if (current)
-        current->RemoveLink(link);
-    current = source;
-    currentField = field;
-    if (current)
-        current->AddLink(link);
-    link->RecordChanged();
-}
 } // namespace
 
-// ---- TDBEdit -------------------------------------------------------------------------------
+// ---- TFieldBinding -------------------------------------------------------------------------
 
-TDBEdit::TDBEdit(QWidget* owner) : QLineEdit(owner) {
+TFieldBinding::~TFieldBinding() {
+    if (FSource)
+        FSource->RemoveLink(FLink);
+}
+
+void TFieldBinding::SetDataSource(TDataSource* source, const QString& field) {
+    if (source && source->DataSet() && source->DataSet()->Active())
+        source->DataSet()->FieldByName(field);
+    if (FSource)
+        FSource->RemoveLink(FLink);
+    FSource = source;
+    FField = field;
+    if (FSource)
+        FSource->AddLink(FLink);
+    FLink->RecordChanged();
+}
+
+QString TFieldBinding::Value() const {
+    if (!FSource || !FSource->DataSet() || !FSource->DataSet()->Active())
+        return {};
+    const TField* field = FSource->DataSet()->FindField(FField);
+    return field ? field->AsString() : QString();
+}
+
+void TFieldBinding::TextChanged() {
+    if (FLoading)
+        return;
+    FModified = true;
+    if (FSource)
+        FSource->DataChanged();
+}
+
+bool TFieldBinding::Storing() const {
+    return FModified && FSource && FSource->DataSet() &&
+           (FSource->DataSet()->State() == TDataSetState::Edit ||
+            FSource->DataSet()->State() == TDataSetState::Insert);
+}
+
+void TFieldBinding::Write(const QString& text) {
+    FSource->DataSet()->FieldByName(FField).SetAsString(text);
+}
+
+// ---- TDBEdit, TDBMemo ----------------------------------------------------------------------
+
+TDBEdit::TDBEdit(QWidget* owner) : TDBControl(owner) {
     setValidator(new TWholeCharacters(this));
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        if (FLoading)
-            return;
-        FModified = true;
-        if (FSource)
-            FSource->DataChanged();
-    });
 }
 
-TDBEdit::~TDBEdit() {
-    if (FSource)
-        FSource->RemoveLink(this);
-}
-
-void TDBEdit::SetDataSource(TDataSource* source, const QString& field) {
-    Bind(this, FSource, FField, source, field);
-}
-
-void TDBEdit::RecordChanged() {
-    const TField* field = BoundField(FSource, FField);
-    FLoading = true;
-    setText(field ? field->AsString() : QString());
-    FLoading = false;
-    FModified = false;
-}
-
-void TDBEdit::UpdateData() {
-    if (!FModified || !Editing(FSource))
-        return;
-    FSource->DataSet()->FieldByName(FField).SetAsString(text());
-}
-
-// ---- TDBMemo -------------------------------------------------------------------------------
-
-TDBMemo::TDBMemo(QWidget* owner) : QPlainTextEdit(owner) {
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (FLoading)
-            return;
-        FModified = true;
-        if (FSource)
-            FSource->DataChanged();
-    });
-}
-
-TDBMemo::~TDBMemo() {
-    if (FSource)
-        FSource->RemoveLink(this);
-}
-
-void TDBMemo::SetDataSource(TDataSource* source, const QString& field) {
-    Bind(this, FSource, FField, source, field);
-}
-
-void TDBMemo::RecordChanged() {
-    const TField* field = BoundField(FSource, FField);
-    FLoading = true;
-    setPlainText(field ? field->AsString() : QString());
-    FLoading = false;
-    FModified = false;
-}
-
-void TDBMemo::UpdateData() {
-    if (!FModified || !Editing(FSource))
-        return;
-    FSource->DataSet()->FieldByName(FField).SetAsString(toPlainText());
-}
+TDBMemo::TDBMemo(QWidget* owner) : TDBControl(owner) {}

@@ -5,6 +5,7 @@
 #include "controls/Collation.h"
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
+#include "controls/ToolTip.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -26,12 +27,6 @@ const QStringList& ColumnTitles() {
     static const QStringList titles{QStringLiteral("Документ"), QStringLiteral("Примечания"),
                                     QStringLiteral("Путь")};
     return titles;
-}
-
-// A tooltip shows catalogue text exactly as typed, tags and all.
-QString PlainTooltip(const QString& text) {
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
 }
 
 // A byte length in seven-bit groups, low group first, the high bit set where another follows.
@@ -768,7 +763,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
             t += QStringLiteral("\nУзел: ") + Text(row, 3);
         if (column == 0 && !FMissing.isEmpty() && FMissing.contains(IdAt(row)))
             t += QStringLiteral("\nФайл не найден");
-        return t.isEmpty() ? QVariant() : QVariant(PlainTooltip(t));
+        return t.isEmpty() ? QVariant() : QVariant(PlainToolTip(t));
     }
     case Qt::ForegroundRole:
         if (FMissing.isEmpty() || !FMissing.contains(IdAt(row)))

@@ -9,6 +9,10 @@ TRowResult LocateGroup(TTable& groups, qint32 id) {
     return groups.Locate(QStringLiteral("ID"), id) ? TRowResult::Done : TRowResult::Gone;
 }
 
+bool LocateShownGroup(TTable& groups, qint32 id) {
+    return id == RootGroupId || LocateGroup(groups, id) == TRowResult::Done;
+}
+
 void StartRowEdit(TTable& table, TRowEdit edit) {
     if (edit == TRowEdit::Add)
         table.Append();

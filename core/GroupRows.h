@@ -13,6 +13,11 @@ class TTable;
 // has this ID.
 TRowResult LocateGroup(TTable& groups, qint32 id);
 
+// Whether the group a node shows is still there, for a command that puts something into it:
+// the root "Все документы" (RootGroupId) has no row and always is; any other group's row is
+// made current, and false means it is gone or cannot be named.
+bool LocateShownGroup(TTable& groups, qint32 id);
+
 // A group dialog edits the table's row in editing: a new group, or a group's own row.
 enum class TRowEdit { Add, Change };
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls/ToolTip.h"
 #include "monitor/ResGauge.h"
 #include <QAccessible>
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QTextDocument>
 #include <algorithm>
 
 TResGauge::TResGauge(QWidget* owner) : QWidget(owner) {
@@ -36,12 +36,7 @@ void TResGauge::SetForeColor(const QColor& color) {
 
 void TResGauge::SetHint(const QString& hint) {
     FHint = hint;
-    // A tooltip that looks like rich text would be rendered as such: show it as typed.
-    if (Qt::mightBeRichText(hint))
-        setToolTip(QStringLiteral("<p style='white-space:pre'>") + hint.toHtmlEscaped() +
-                   QStringLiteral("</p>"));
-    else
-        setToolTip(hint);
+    setToolTip(PlainToolTip(hint));
 }
 
 void TResGauge::SetPopupMenu(QMenu* menu) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shortcuts/BrokenShortcuts.h"
 
+#include "controls/ToolTip.h"
 #include "platform/PathCheck.h"
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -49,14 +50,15 @@ TfmBrokenShortcuts::TfmBrokenShortcuts(QVector<TBrokenShortcut> shortcuts, TComm
     auto* buttons = new QHBoxLayout;
     FRepoint = new QPushButton(QStringLiteral("Указать файл…"), this);
     FRepoint->setObjectName(QStringLiteral("btnRepoint"));
-    FRepoint->setToolTip(QStringLiteral("Указать другой файл для каждого выделенного ярлыка"));
+    FRepoint->setToolTip(
+        PlainToolTip(QStringLiteral("Указать другой файл для каждого выделенного ярлыка")));
     FSearch = new QPushButton(QStringLiteral("Найти в папке…"), this);
     FSearch->setObjectName(QStringLiteral("btnSearch"));
-    FSearch->setToolTip(
-        QStringLiteral("Найти файлы с теми же именами в выбранной папке и её подпапках"));
+    FSearch->setToolTip(PlainToolTip(
+        QStringLiteral("Найти файлы с теми же именами в выбранной папке и её подпапках")));
     FDelete = new QPushButton(QStringLiteral("Удалить…"), this);
     FDelete->setObjectName(QStringLiteral("btnDelete"));
-    FDelete->setToolTip(QStringLiteral("Удалить выделенные ярлыки"));
+    FDelete->setToolTip(PlainToolTip(QStringLiteral("Удалить выделенные ярлыки")));
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("btnClose"));
     FClose = close;
@@ -93,7 +95,7 @@ TfmBrokenShortcuts::TfmBrokenShortcuts(QVector<TBrokenShortcut> shortcuts, TComm
             FBroken.append(s);
             auto* row = new QTreeWidgetItem(FList, {s.Caption, s.Group, s.Path});
             row->setData(0, Qt::UserRole, int(FBroken.size()) - 1);
-            row->setToolTip(2, s.Path);
+            row->setToolTip(2, PlainToolTip(s.Path));
         }
         FList->setSortingEnabled(true);
         ShowState();

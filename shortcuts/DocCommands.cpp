@@ -74,7 +74,7 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
     // A new shortcut goes into the selected group, which must still be there.
     const TTreeNode* node = TreeView->Selected();
     const int groupId = node ? node->StateIndex : RootGroupId;
-    if (mode == 0 && groupId != RootGroupId && LocateGroup(*taGroup, groupId) != TRowResult::Done) {
+    if (mode == 0 && !LocateShownGroup(*taGroup, groupId)) {
         ReportGroupGone(node->Text());
         return;
     }

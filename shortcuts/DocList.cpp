@@ -6,12 +6,12 @@
 #include "catalog/Table.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
+#include "controls/ToolTip.h"
 #include "shortcuts/BrokenShortcuts.h"
 #include <QApplication>
 #include <QHash>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QTextDocument>
 #include <QToolButton>
 #include <algorithm>
 #include <limits>
@@ -22,12 +22,6 @@ namespace {
 QIcon ProgramIcon() {
     static const QIcon icon(QStringLiteral(":/pictures/ferlax.svg"));
     return icon;
-}
-
-// A tooltip that shows catalogue text exactly as typed, markup characters and line breaks
-// included; no tooltip for empty text.
-QString PlainToolTip(const QString& text) {
-    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }
 
 // The folder part of a path: everything up to and including its last "/"; empty when none.

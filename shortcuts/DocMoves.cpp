@@ -43,8 +43,7 @@ void TfmMain::sbDocMoveClick(QObject*) {
     bool groupGone = false;
     if (result == QDialog::Accepted && picked) {
         try {
-            if (picked->StateIndex != RootGroupId &&
-                LocateGroup(*taGroup, picked->StateIndex) != TRowResult::Done)
+            if (!LocateShownGroup(*taGroup, picked->StateIndex))
                 groupGone = true;
             else
                 gone = MoveSelectedShortcuts(picked->StateIndex);
@@ -78,7 +77,7 @@ bool TfmMain::WMDropFiles(const QMimeData* mime) {
 
     const TTreeNode* node = TreeView->Selected();
     const int groupId = node ? node->StateIndex : RootGroupId;
-    if (groupId != RootGroupId && LocateGroup(*taGroup, groupId) != TRowResult::Done) {
+    if (!LocateShownGroup(*taGroup, groupId)) {
         ReportGroupGone(node->Text());
         return true;
     }

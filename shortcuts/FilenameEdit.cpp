@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shortcuts/FilenameEdit.h"
 
+#include "controls/ToolTip.h"
 #include "core/DroppedPaths.h"
 #include "platform/Platform.h"
 #include <QDir>
@@ -46,7 +47,7 @@ TFilenameEdit::TFilenameEdit(QWidget* owner) : QWidget(owner) {
     FButton = new QToolButton(this);
     FButton->setObjectName(QStringLiteral("FilenameEditButton"));
     FButton->setIcon(QIcon(QStringLiteral(":/pictures/browse.svg")));
-    FButton->setToolTip(QStringLiteral("Обзор [Alt + Down]"));
+    FButton->setToolTip(PlainToolTip(QStringLiteral("Обзор [Alt + Down]")));
     FButton->setAccessibleName(QStringLiteral("Обзор"));
     FButton->setAccessibleDescription(QStringLiteral("Выбор файла [Alt + Down]"));
     FButton->setFocusPolicy(Qt::NoFocus);

@@ -121,8 +121,7 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
         // Shortcuts dropped onto a group; below the last row nothing happens.
         if (!target)
             return;
-        if (target->StateIndex != RootGroupId &&
-            LocateGroup(*taGroup, target->StateIndex) != TRowResult::Done) {
+        if (!LocateShownGroup(*taGroup, target->StateIndex)) {
             ReportGroupGone(target->Text());
             return;
         }

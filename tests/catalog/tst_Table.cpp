@@ -72,6 +72,49 @@ private Q_SLOTS:
             QCOMPARE(CurrentId(*t), ids.last());
     }
 
+    // A filter not of the form "Field = number" is refused by the name of its table, and the
+    // table keeps the filter it had; a restored filter must name a field of the table too.
+    void badFilterChangesNothing_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("message");
+        const QString form =
+            QStringLiteral(": filter \"%1\" is not of the form \"Field = number\"");
+        for (bool restore : {false, true}) {
+            const char* how = restore ? "restored" : "set";
+            for (const char* filter :
+                 {"GroupID 1", "GroupID = x", "GroupID = 99999999999999999999", "1 = 1"})
+                QTest::addRow("%s %s", how, filter)
+                    << QString::fromUtf8(filter) << restore << form.arg(QString::fromUtf8(filter));
+        }
+        QTest::newRow("set, no such field")
+            << "NoSuch = 1" << false << QStringLiteral(": Field 'NoSuch' not found");
+        QTest::newRow("restored, no such field")
+            << "NoSuch = 1" << true << form.arg(QStringLiteral("NoSuch = 1"));
+    }
+    void badFilterChangesNothing() {
+        QFETCH(QString, filter);
+        QFETCH(bool, restore);
+        QFETCH(QString, message);
+        TStoreFixture f;
+        FillDocs(f);
+        auto t = f.Open("Docs.db");
+        t->SetFilter("GroupID = 1");
+        t->SetFiltered(true);
+        try {
+            if (restore)
+                t->RestoreFilter(filter, false);
+            else
+                t->SetFilter(filter);
+            QFAIL("the filter was taken");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.Message().endsWith(message), qPrintable(e.Message()));
+        }
+        QCOMPARE(t->Filter(), QStringLiteral("GroupID = 1"));
+        QVERIFY(t->Filtered());
+        QCOMPARE(VisitIds(*t), (IdList{1, 3, 5}));
+    }
+
     void emptyTableAndEmptyValues() {
         TStoreFixture f;
         auto t = f.Open("Group.db");

@@ -52,6 +52,30 @@ private Q_SLOTS:
             QCOMPARE(table->FieldByName(QStringLiteral("ID")).AsInteger(), id);
     }
 
+    // A command that puts something into the group a node shows: the root has no row and
+    // always is there, and the table's row stays where it was.
+    void locateShownGroup_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("there");
+        QTest::addColumn<int>("current");
+        QTest::newRow("root") << int(RootGroupId) << true << 1;
+        QTest::newRow("group") << 2 << true << 2;
+        QTest::newRow("group gone") << 7 << false << 0;
+        QTest::newRow("group unaddressable") << UnaddressableId << false << 0;
+    }
+    void locateShownGroup() {
+        QFETCH(int, id);
+        QFETCH(bool, there);
+        QFETCH(int, current);
+        TCoreCatalogue c;
+        Fill(c);
+        auto table = c.Open("Group");
+        table->First();
+        QCOMPARE(LocateShownGroup(*table, id), there);
+        if (there)
+            QCOMPARE(table->FieldByName(QStringLiteral("ID")).AsInteger(), current);
+    }
+
     // The group dialog's row: a new group under its parent, a renamed one, and one another
     // program deleted while the dialog was open.
     void groupRow_data() {

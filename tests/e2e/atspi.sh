@@ -20,7 +20,7 @@ if [ -z "$ATSPI_PRIVATE_BUS" ]; then
     exec dbus-run-session -- bash "$0" "$@"
 fi
 
-home=$(mktemp -d)
+e2e_home
 launcher_pid=""
 pid=""
 cleanup() {
@@ -29,7 +29,6 @@ cleanup() {
     rm -rf "$home"
 }
 trap cleanup EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 export XDG_RUNTIME_DIR=$home/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -41,8 +40,7 @@ bus_up() {
 e2e_wait 20 bus_up || e2e_fail "the accessibility bus did not start"
 
 cat_dir=$home/catalogue
-mkdir -p "$cat_dir"
-"$bin/ferlax-db" demo "$cat_dir" >/dev/null || e2e_fail "ferlax-db demo failed"
+e2e_demo_catalogue "$bin" "$cat_dir"
 (cd "$cat_dir" && QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$bin/ferlax") &
 pid=$!
 wid=$(e2e_wait_window 30 "Ярлыкарь 1.0") || e2e_fail "the main window did not appear"

@@ -98,12 +98,6 @@ sql() { # sql TABLE QUERY
 is_active() {
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
 }
-mapped() {
-    xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
-}
-unmapped() {
-    ! mapped "$1"
-}
 gone() {
     ! kill -0 "$1" 2>/dev/null
 }
@@ -322,20 +316,11 @@ shot 08-opened
 
 # ---- to the tray and back ----------------------------------------------------------------------
 xdotool windowminimize "$wid"
-e2e_wait 10 unmapped "$wid" || e2e_fail "minimizing did not hide the window"
-icon=""
-for w in $(xdotool search --pid "$pid" 2>/dev/null); do
-    [ "$w" = "$wid" ] && continue
-    size=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/{print $2}')
-    if [ -n "$size" ] && [ "$size" -le 64 ] && [ "$size" -ge 8 ] && mapped "$w"; then
-        icon=$w
-        break
-    fi
-done
-[ -n "$icon" ] || e2e_fail "no tray icon of the program"
+e2e_wait 10 e2e_unmapped "$wid" || e2e_fail "minimizing did not hide the window"
+icon=$(e2e_tray_icon "$pid" "$wid") || e2e_fail "no tray icon of the program"
 shot 09-in-tray
 xdotool mousemove --window "$icon" 4 4 click --repeat 2 --delay 80 1
-e2e_wait 10 mapped "$wid" || e2e_fail "the tray icon did not restore the window"
+e2e_wait 10 e2e_mapped "$wid" || e2e_fail "the tray icon did not restore the window"
 shot 10-restored
 
 # ---- options: icons off -----------------------------------------------------------------------

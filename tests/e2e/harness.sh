@@ -13,10 +13,20 @@
 #
 #   e2e_wait TIMEOUT_SECONDS COMMAND...   poll COMMAND every 0.1 s until it succeeds
 #   e2e_window NAME                       id of a visible window whose name is exactly NAME
+#   e2e_wait_output TIMEOUT COMMAND...    poll COMMAND until it succeeds, print its output then
 #   e2e_wait_window TIMEOUT NAME          wait for it and print its id
 #   e2e_wait_gone TIMEOUT NAME            wait until no visible window has that name
+#   e2e_mapped ID, e2e_unmapped ID        whether the window is viewable (mapped, and its
+#                                         parents too), or not
+#   e2e_tray_icon PID [EXCEPT]            id of the process's tray icon: a mapped window of it,
+#                                         8 to 64 pixels wide, other than the window EXCEPT
+#   e2e_wait_tray_icon TIMEOUT PID [EXCEPT]
+#                                         wait for it and print its id
 #   e2e_wait_exit TIMEOUT PID             wait for a child process to end (not in a subshell:
 #                                         its exit code is left in E2E_EXIT_CODE)
+#   e2e_home                              a throw-away HOME with XDG folders of its own; its path
+#                                         is left in $home, for the caller's trap to remove
+#   e2e_demo_catalogue BIN DIR            the demo catalogue of BIN/ferlax-db, made in DIR
 #   e2e_screenshot FILE                   the whole screen as a PNG
 #   e2e_fail MESSAGE                      print the message and exit 1
 
@@ -45,14 +55,20 @@ e2e_window() {
     return 1
 }
 
-e2e_wait_window() {
-    local id=""
+# Polls COMMAND every 0.1 s until it succeeds and prints what it printed then.
+e2e_wait_output() {
+    local out=""
     local deadline=$((SECONDS + $1))
-    while ! id=$(e2e_window "$2"); do
+    shift
+    while ! out=$("$@"); do
         ((SECONDS >= deadline)) && return 1
         sleep 0.1
     done
-    echo "$id"
+    echo "$out"
+}
+
+e2e_wait_window() {
+    e2e_wait_output "$1" e2e_window "$2"
 }
 
 e2e_wait_gone() {
@@ -64,6 +80,31 @@ e2e_wait_gone() {
     return 0
 }
 
+e2e_mapped() {
+    xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
+}
+
+e2e_unmapped() {
+    ! e2e_mapped "$1"
+}
+
+e2e_tray_icon() {
+    local w width
+    for w in $(xdotool search --pid "$1" 2>/dev/null); do
+        [ "$w" = "${2:-}" ] && continue
+        width=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/{print $2}')
+        if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] && e2e_mapped "$w"; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+
+e2e_wait_tray_icon() {
+    e2e_wait_output "$1" e2e_tray_icon "$2" "${3:-}"
+}
+
 e2e_wait_exit() {
     local deadline=$((SECONDS + $1))
     while kill -0 "$2" 2>/dev/null; do
@@ -73,6 +114,15 @@ e2e_wait_exit() {
     wait "$2"
     E2E_EXIT_CODE=$?
     return 0
+}
+
+e2e_home() {
+    home=$(mktemp -d)
+    export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
+}
+
+e2e_demo_catalogue() {
+    mkdir -p "$2" && "$1/ferlax-db" demo "$2" >/dev/null || e2e_fail "ferlax-db demo failed"
 }
 
 e2e_screenshot() {

@@ -8,12 +8,6 @@ bin=${FERLAX_BIN_DIR:?}
 title="Ярлыкарь 1.0"
 [ -x "$bin/ferlax" ] || e2e_fail "no $bin/ferlax"
 
-mapped() {
-    xwininfo -id "$1" | grep -q "Map State: IsViewable"
-}
-unmapped() {
-    ! mapped "$1"
-}
 key() { # key NAME: the value of NAME in section TfmMain
     sed -n '/^\[TfmMain\]/,/^\[/p' "$ini" | sed -n "s/^$1=//p" | head -n1
 }
@@ -36,13 +30,11 @@ start() {
     pid=$!
 }
 
-home=$(mktemp -d)
+e2e_home
 trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 dir=$home/catalogue
 ini=$dir/Ferlax.ini
-mkdir -p "$dir"
-"$bin/ferlax-db" demo "$dir" >/dev/null || e2e_fail "ferlax-db demo failed"
+e2e_demo_catalogue "$bin" "$dir"
 
 # ---- no settings file: the defaults ask before closing; both sections written -----------------
 start
@@ -75,20 +67,7 @@ close_confirmed "$wid" "$pid"
 # ---- ShowCmd 2: the next start ends its first activation in the tray ----------------------------
 sed -i 's/^ShowCmd=.*/ShowCmd=2/' "$ini"
 start
-icon=""
-deadline=$((SECONDS + 30))
-while [ -z "$icon" ] && ((SECONDS < deadline)); do
-    for w in $(xdotool search --pid $pid 2>/dev/null); do
-        geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')
-        width=${geometry%x*}
-        if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] && mapped "$w"; then
-            icon=$w
-            break
-        fi
-    done
-    sleep 0.2
-done
-[ -n "$icon" ] || e2e_fail "no tray icon of the program"
+icon=$(e2e_wait_tray_icon 30 "$pid") || e2e_fail "no tray icon of the program"
 sleep 1.5
 kill -0 $pid || e2e_fail "the program ended at a minimized start"
 e2e_window "$title" >/dev/null && e2e_fail "the main window is on the desktop, not in the tray"

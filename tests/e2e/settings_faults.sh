@@ -33,13 +33,11 @@ size_of() { # "left,top,right,bottom" -> "WIDTHxHEIGHT"
     echo "$((r - l))x$((b - t))"
 }
 
-home=$(mktemp -d)
+e2e_home
 trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 dir=$home/catalogue
 ini=$dir/Ferlax.ini
-mkdir -p "$dir"
-"$bin/ferlax-db" demo "$dir" >/dev/null || e2e_fail "ferlax-db demo failed"
+e2e_demo_catalogue "$bin" "$dir"
 
 # ---- each signal: no question although ConfirmExit is on, both sections written -------------
 for sig in TERM HUP INT; do

@@ -11,24 +11,16 @@ title="Ярлыкарь 1.0"
 skips_taskbar() {
     xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR
 }
-mapped() {
-    xwininfo -id "$1" | grep -q "Map State: IsViewable"
-}
 is_active() {
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
 }
-unmapped() {
-    ! mapped "$1"
-}
 
-home=$(mktemp -d)
+e2e_home
 trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 
 # ---- a demo catalogue: the window appears without a taskbar button --------------------------
 cat_dir=$home/catalogue
-mkdir -p "$cat_dir"
-"$bin/ferlax-db" demo "$cat_dir" >/dev/null || e2e_fail "ferlax-db demo failed"
+e2e_demo_catalogue "$bin" "$cat_dir"
 printf '[Options]\nConfirmExit=1\n' >"$cat_dir/Ferlax.ini"
 (cd "$cat_dir" && exec "$bin/ferlax") &
 pid=$!
@@ -52,21 +44,11 @@ e2e_wait_gone 10 "Узел" || e2e_fail "Esc did not close the group dialog"
 
 # ---- minimize into the tray and restore from it ------------------------------------------------
 xdotool windowminimize "$wid"
-e2e_wait 10 unmapped "$wid" || e2e_fail "minimizing did not hide the window"
+e2e_wait 10 e2e_unmapped "$wid" || e2e_fail "minimizing did not hide the window"
 kill -0 $pid || e2e_fail "the program ended on minimize"
-icon=""
-for w in $(xdotool search --pid $pid 2>/dev/null); do
-    [ "$w" = "$wid" ] && continue
-    geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    width=${geometry%x*}
-    if [ -n "$width" ] && [ "$width" -le 64 ] && [ "$width" -ge 8 ] && mapped "$w"; then
-        icon=$w
-        break
-    fi
-done
-[ -n "$icon" ] || e2e_fail "no tray icon of the program"
+icon=$(e2e_tray_icon "$pid" "$wid") || e2e_fail "no tray icon of the program"
 xdotool mousemove --window "$icon" 4 4 click --repeat 2 --delay 80 1
-e2e_wait 10 mapped "$wid" || e2e_fail "the tray icon did not restore the window"
+e2e_wait 10 e2e_mapped "$wid" || e2e_fail "the tray icon did not restore the window"
 e2e_wait 10 skips_taskbar "$wid" || e2e_fail "no _NET_WM_STATE_SKIP_TASKBAR after the restore"
 
 # ---- closing asks and ends on Enter -----------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
+#include "support/ShownToolTip.h"
 #include "support/TestWindow.h"
 #include <QAbstractItemView>
 #include <QLabel>
@@ -16,7 +17,6 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolButton>
 #include <cerrno>
 #include <cstring>
@@ -27,8 +27,8 @@ namespace {
 
 const QString Smile = QString::fromUtf8("\xF0\x9F\x98\x80"); // outside the basic plane
 
-// What a user sees of a tooltip: its rich text laid out, as plain text. Tabs may be laid out as
-// blanks up to the next stop of eight; both sides are compared with tabs so expanded.
+// Tabs may be laid out as blanks up to the next stop of eight: both sides of a comparison of
+// shown text are so expanded.
 QString Expanded(const QString& text) {
     QString out;
     int column = 0;
@@ -44,11 +44,6 @@ QString Expanded(const QString& text) {
         column = c == QLatin1Char('\n') ? 0 : column + 1;
     }
     return out;
-}
-QString ShownToolTip(const QString& tip) {
-    QTextDocument doc;
-    doc.setHtml(tip);
-    return Expanded(doc.toPlainText());
 }
 
 bool HasLoneSurrogate(const QString& text) {
@@ -170,7 +165,7 @@ void CheckShown(TBadWindow& f, int id, const QString& name, const QString& notes
         if (texts[column].isEmpty())
             QVERIFY(tip.isEmpty());
         else
-            QCOMPARE(ShownToolTip(tip), Expanded(texts[column]));
+            QCOMPARE(Expanded(ShownToolTip(tip)), Expanded(texts[column]));
     }
     ChildOf<TShortcutListView>(f.W(), "ListView")->ClearSelection();
     item->SetSelected(true);
@@ -181,7 +176,7 @@ void CheckShown(TBadWindow& f, int id, const QString& name, const QString& notes
         if (text.isEmpty())
             QVERIFY(label->toolTip().isEmpty());
         else
-            QCOMPARE(ShownToolTip(label->toolTip()), Expanded(text));
+            QCOMPARE(Expanded(ShownToolTip(label->toolTip())), Expanded(text));
     }
     QCOMPARE(CurrentDocId(f), id);
 }

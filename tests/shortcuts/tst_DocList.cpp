@@ -3,11 +3,11 @@
 // opening documents, on a real catalogue.
 
 #include "catalog/Table.h"
+#include "support/ShownToolTip.h"
 #include "support/TestWindow.h"
 #include <QHash>
 #include <QLabel>
 #include <QSet>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -32,13 +32,6 @@ public:
         return *it;
     }
 };
-
-// The text a person reads in a rich-text tooltip.
-QString ShownToolTip(const QString& toolTip) {
-    QTextDocument doc;
-    doc.setHtml(toolTip);
-    return doc.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
-}
 
 } // namespace
 
