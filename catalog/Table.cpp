@@ -404,14 +404,6 @@ void TTable::PostRow() {
     TSession::Default().BeforeWrite();
     TImpl& d = *FImpl;
     d.StopStream();
-    auto bindValue = [](SQLite::Statement& st, int pos, const TValue& v) {
-        if (v.K == TValue::Integer)
-            st.bind(pos, static_cast<int64_t>(v.Int));
-        else if (v.K == TValue::Text)
-            st.bind(pos, v.Str.toStdString());
-        else
-            st.bind(pos);
-    };
     qint64 id = d.CurrentId;
     // Only the fields written since Append or Edit are named.
     std::vector<int> written;
@@ -456,7 +448,7 @@ void TTable::PostRow() {
         TResetOnExit reset{st};
         int pos = 1;
         for (int i : written)
-            bindValue(st, pos++, d.Row[size_t(i)]);
+            BindValue(st, pos++, d.Row[size_t(i)]);
         st.exec(); // one statement: one committed transaction
         st.tryReset();
         id = d.Db->getLastInsertRowid();
@@ -468,7 +460,7 @@ void TTable::PostRow() {
         TResetOnExit reset{st};
         int pos = 1;
         for (int i : written)
-            bindValue(st, pos++, d.Row[size_t(i)]);
+            BindValue(st, pos++, d.Row[size_t(i)]);
         st.bind(pos, static_cast<int64_t>(id));
         const int changed = st.exec();
         st.tryReset();

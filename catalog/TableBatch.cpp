@@ -129,23 +129,6 @@ TValue StoredValue(bool integerField, int width, const QString& fieldName, const
     return v;
 }
 
-void BindValue(SQLite::Statement& st, int pos, const TValue& v) {
-    if (v.K == TValue::Integer)
-        st.bind(pos, static_cast<int64_t>(v.Int));
-    else if (v.K == TValue::Text)
-        st.bind(pos, v.Str.toStdString());
-    else
-        st.bind(pos);
-}
-
-// The row a statement stands on, every column.
-TRowImage ImageOf(const SQLite::Statement& st, int columns) {
-    TRowImage image;
-    image.reserve(columns);
-    for (int i = 0; i < columns; ++i)
-        image << ImageValue(st.getColumn(i));
-    return image;
-}
 } // namespace
 
 bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {
@@ -172,17 +155,9 @@ bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {
         TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
         std::optional<TRowImage> before;
         if (FJournal) {
-            SQLite::Statement& read =
-                d.Prepare(d.BatchSql(TImpl::TBatchSql::ReadVisible, 0, filtered, [&] {
-                    return d.Select(" WHERE ID = ?1" + d.FilterClause(filtered), "");
-                }));
-            TResetOnExit reset{read};
-            read.bind(1, static_cast<int64_t>(id));
-            d.BindFilter(read, filtered);
-            if (!read.executeStep())
+            before = d.ReadVisibleImage(id, filtered);
+            if (!before)
                 return;
-            before = ImageOf(read, int(d.Owned.size()));
-            read.tryReset();
         }
         SQLite::Statement& st = d.Prepare(
             d.BatchSql(TImpl::TBatchSql::Update, quint64(1) << field.FIndex, filtered, [&] {
@@ -311,16 +286,9 @@ bool TTable::DeleteById(qint64 id) {
         TOwnTransaction own(*d.Db, FJournal && !d.InTransaction);
         std::optional<TRowImage> before;
         if (FJournal) {
-            SQLite::Statement& read =
-                d.Prepare(d.BatchSql(TImpl::TBatchSql::ReadVisible, 0, filtered, [&] {
-                    return d.Select(" WHERE ID = ?1" + d.FilterClause(filtered), "");
-                }));
-            TResetOnExit reset{read};
-            read.bind(1, static_cast<int64_t>(id));
-            d.BindFilter(read, filtered);
-            if (!read.executeStep())
+            before = d.ReadVisibleImage(id, filtered);
+            if (!before)
                 return;
-            before = ImageOf(read, int(d.Owned.size()));
         }
         SQLite::Statement& st = d.Prepare(d.BatchSql(TImpl::TBatchSql::Delete, 0, filtered, [&] {
             return "DELETE FROM " + d.Table + " WHERE ID = ?1" + d.FilterClause(filtered);

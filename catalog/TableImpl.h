@@ -169,6 +169,25 @@ inline QVariant ImageValue(const SQLite::Column& c) {
     }
 }
 
+// The row a statement stands on, every column.
+inline TRowImage ImageOf(const SQLite::Statement& st, int columns) {
+    TRowImage image;
+    image.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        image << ImageValue(st.getColumn(i));
+    return image;
+}
+
+// Binds a value of the row buffer: a number, text or NULL.
+inline void BindValue(SQLite::Statement& st, int pos, const TValue& v) {
+    if (v.K == TValue::Integer)
+        st.bind(pos, static_cast<int64_t>(v.Int));
+    else if (v.K == TValue::Text)
+        st.bind(pos, v.Str.toStdString());
+    else
+        st.bind(pos);
+}
+
 inline void BindImageValue(SQLite::Statement& st, int pos, const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::LongLong:
@@ -350,10 +369,23 @@ struct TTable::TImpl {
         st.bind(1, static_cast<int64_t>(id));
         if (!st.executeStep())
             return std::nullopt;
-        TRowImage image;
-        for (int i = 0; i < int(Owned.size()); ++i)
-            image << TableDetail::ImageValue(st.getColumn(i));
+        TRowImage image = TableDetail::ImageOf(st, int(Owned.size()));
         st.tryReset();
+        return image;
+    }
+    // The row with the given ID as the journal's before-image, if the filter lets it be seen;
+    // none when there is no such visible row.
+    std::optional<TRowImage> ReadVisibleImage(qint64 id, bool filtered) {
+        SQLite::Statement& read = Prepare(BatchSql(TBatchSql::ReadVisible, 0, filtered, [&] {
+            return Select(" WHERE ID = ?1" + FilterClause(filtered), "");
+        }));
+        TableDetail::TResetOnExit reset{read};
+        read.bind(1, static_cast<int64_t>(id));
+        BindFilter(read, filtered);
+        if (!read.executeStep())
+            return std::nullopt;
+        TRowImage image = TableDetail::ImageOf(read, int(Owned.size()));
+        read.tryReset();
         return image;
     }
     // The SQL of the statements a batch runs once a row, made once: by kind, the fields the
