@@ -4,6 +4,7 @@
 // rule, widths and errors.
 
 #include "catalog/Journal.h"
+#include "support/StoreErrors.h"
 #include "support/StoreFixture.h"
 #include <QFileInfo>
 #include <QTest>
@@ -380,12 +381,8 @@ private Q_SLOTS:
         FillDocs(f);
         auto t = f.Open("Docs.db");
         QVERIFY(t->FindField("Missing") == nullptr);
-        try {
-            t->FieldByName("Missing");
-            QFAIL("no error");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains("Field 'Missing' not found"), qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { t->FieldByName("Missing"); });
+        QVERIFY2(refusal.contains("Field 'Missing' not found"), qPrintable(refusal));
         // Writing outside editing, and writing the store's own ID, are refused.
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->FieldByName("Name").SetAsString("x"));
         t->Edit();
@@ -431,12 +428,8 @@ private Q_SLOTS:
         }
         auto t = f.Open("strict.db");
         t->Append();
-        try {
-            t->Post();
-            QFAIL("no error");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains("NOT NULL constraint failed"), qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { t->Post(); });
+        QVERIFY2(refusal.contains("NOT NULL constraint failed"), qPrintable(refusal));
         // The failed row is still in editing and can be mended and stored.
         QCOMPARE(t->State(), TDataSetState::Insert);
         t->FieldByName("Name").SetAsString("ok");
@@ -503,12 +496,8 @@ private Q_SLOTS:
         TTable t;
         t.DatabaseName = "Store";
         t.TableName = "T.db";
-        try {
-            t.Open();
-            QFAIL("opened");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { t.Open(); }, "opened");
+        QVERIFY2(refusal.contains(message), qPrintable(refusal));
         QVERIFY(!t.Active());
         QCOMPARE(listing(), before);
     }
