@@ -22,6 +22,14 @@ private:
     static void FillDocs(TStoreFixture& f) {
         f.AddDocs({{1, "a"}, {2, "b"}, {1, "c"}, {-1, "d"}, {1, "e"}, {3, "f"}});
     }
+    // The filled Docs with the filter "GroupID = 1" (rows 1, 3, 5), in force when filtered.
+    static std::unique_ptr<TTable> OpenGroupOne(TStoreFixture& f, bool filtered) {
+        FillDocs(f);
+        auto t = f.Open("Docs.db");
+        t->SetFilter("GroupID = 1");
+        t->SetFiltered(filtered);
+        return t;
+    }
 
 #ifdef FERLAX_STORE_ON_SERVER
     TPgServer Pg;
@@ -104,10 +112,7 @@ private Q_SLOTS:
         QFETCH(int, id);
         QFETCH(bool, found);
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(filtered);
+        auto t = OpenGroupOne(f, filtered);
         t->Next(); // current: the second visible row
         const int before = CurrentId(*t);
         QCOMPARE(t->Locate("ID", id), found);
@@ -121,10 +126,7 @@ private Q_SLOTS:
 
     void appendPostKeepsNewRowCurrent() {
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(true);
+        auto t = OpenGroupOne(f, true);
         t->Locate("ID", 3);
         t->Append();
         QCOMPARE(t->State(), TDataSetState::Insert);
@@ -174,10 +176,7 @@ private Q_SLOTS:
 
     void editPostStoresRow() {
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(true);
+        auto t = OpenGroupOne(f, true);
         t->Locate("ID", 3);
         t->Edit();
         t->FieldByName("GroupID").SetAsInteger(2); // moved out of the visible group
@@ -266,10 +265,7 @@ private Q_SLOTS:
         QFETCH(int, current);
         QFETCH(IdList, left);
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(filtered);
+        auto t = OpenGroupOne(f, filtered);
         QVERIFY(t->Locate("ID", victim));
         t->Delete();
         QCOMPARE(CurrentId(*t), current);
@@ -280,10 +276,7 @@ private Q_SLOTS:
 
     void deleteEveryRowWhileVisiting() {
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(true);
+        auto t = OpenGroupOne(f, true);
         // The usual loop: delete the matching rows, step over the others.
         t->First();
         while (!t->Eof()) {
@@ -407,10 +400,7 @@ private Q_SLOTS:
     void filterOfAnotherFormIsRefused() {
         QFETCH(QString, filter);
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(true);
+        auto t = OpenGroupOne(f, true);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFilter(filter));
         // The filter in force is unchanged and no row was touched.
         QCOMPARE(t->Filter(), QString("GroupID = 1"));
