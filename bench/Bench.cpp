@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "bench/BenchData.h"
+#include "support/Drops.h"
 
 using namespace Bench;
 
@@ -284,17 +285,6 @@ QPoint PointOnNode(TGroupTreeView& tree, TTreeNode* node) {
         if (tree.GetHitTestInfoAt(x, y) & htOnItem)
             return {x, y};
     return row.center();
-}
-
-// Enter, move and drop at one point, as a drag from the list arrives.
-void SendDrop(QWidget* target, const QMimeData* data, QPoint pos) {
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(pos), actions, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
 }
 
 } // namespace

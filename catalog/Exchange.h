@@ -68,7 +68,8 @@ TTree Parse(const QByteArray& data, TFormat format);
 // The path a file: URI names, from its raw bytes. False (and *error set) for a name that is not
 // valid UTF-8 text or holds a NUL; true with *isFile false for any other scheme or host.
 bool FilePathOfUri(const QString& uri, bool* isFile, QString* path, QString* error);
-// The file-name part of a path, a trailing "/" not counted.
+// The file-name part: everything after the last "/". A trailing "/" of a folder does not count,
+// so "/home/u/Docs/" is named "Docs"; the root folder "/" has an empty name.
 QString FileNamePart(const QString& path);
 
 // The catalogue of a folder (Group.db, Docs.db) as the group tree shows it.

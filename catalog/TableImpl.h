@@ -198,6 +198,15 @@ inline QVariant ImageValue(const SQLite::Column& c) {
     }
 }
 
+// The row a statement stands on, every column.
+inline TRowImage ImageOf(const SQLite::Statement& st, int columns) {
+    TRowImage image;
+    image.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        image << ImageValue(st.getColumn(i));
+    return image;
+}
+
 inline void BindImageValue(SQLite::Statement& st, int pos, const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::LongLong:
@@ -382,10 +391,7 @@ struct TTable::TImpl {
         BindFilter(st, filtered);
         if (!st.executeStep())
             return std::nullopt;
-        TRowImage image;
-        image.reserve(qsizetype(Owned.size()));
-        for (int i = 0; i < int(Owned.size()); ++i)
-            image << TableDetail::ImageValue(st.getColumn(i));
+        TRowImage image = TableDetail::ImageOf(st, int(Owned.size()));
         st.tryReset();
         return image;
     }

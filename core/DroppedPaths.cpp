@@ -32,11 +32,3 @@ QVector<TDroppedPath> DroppedPaths(const QMimeData* data) {
             paths.append(*path);
     return paths;
 }
-
-QString FileNamePart(const QString& path) {
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
-        --end;
-    const QString trimmed = path.left(end);
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-}

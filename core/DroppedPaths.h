@@ -2,6 +2,8 @@
 #pragma once
 // Files and folders dropped from a file manager: the local paths their file: URLs name.
 
+#include "catalog/Exchange.h"
+
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -26,6 +28,5 @@ std::optional<TDroppedPath> DroppedPathOf(const QUrl& url);
 // The paths of every URL of the drop that names a file of this machine, in drop order.
 QVector<TDroppedPath> DroppedPaths(const QMimeData* data);
 
-// The file-name part: everything after the last "/". A trailing "/" of a folder does not count,
-// so "/home/u/Docs/" is named "Docs"; the root folder "/" has an empty name.
-QString FileNamePart(const QString& path);
+// The file-name part of a path (the catalogue's own rule, shared with its import).
+using Exchange::FileNamePart;

@@ -23,6 +23,23 @@ template <class Body> void InTransaction(TTable& docs, Body body) {
     }
 }
 
+// Stores the row of every position of ids as one transaction: store(i) is false for a row
+// another program deleted, which is noted in result.Gone and not stepped on.
+template <class Store>
+void StoreEach(TTable& docs, const QVector<qint32>& ids, const TBatchStep& step,
+               TBatchResult& result, Store store) {
+    InTransaction(docs, [&] {
+        for (int i = 0; i < ids.size(); ++i) {
+            if (!store(i)) {
+                result.Gone << i;
+                continue;
+            }
+            if (step)
+                step();
+        }
+    });
+}
+
 } // namespace
 
 TRowResult LocateShortcut(TTable& docs, qint32 id) {
@@ -80,16 +97,8 @@ TBatchResult MoveShortcuts(TTable& docs, const QVector<qint32>& ids, qint32 grou
         return result;
     }
     const QString groupField = QStringLiteral("GroupID");
-    InTransaction(docs, [&] {
-        for (int i = 0; i < ids.size(); ++i) {
-            if (!docs.SetIntegerById(ids[i], groupField, groupId)) {
-                result.Gone << i;
-                continue;
-            }
-            if (step)
-                step();
-        }
-    });
+    StoreEach(docs, ids, step, result,
+              [&](int i) { return docs.SetIntegerById(ids[i], groupField, groupId); });
     return result;
 }
 
@@ -100,18 +109,13 @@ TBatchResult RepointShortcuts(TTable& docs, const QVector<qint32>& ids, const QS
         result.Result = TRowResult::Unaddressable;
         return result;
     }
-    InTransaction(docs, [&] {
-        for (int i = 0; i < ids.size(); ++i) {
-            if (!docs.Locate(QStringLiteral("ID"), ids[i])) {
-                result.Gone << i;
-                continue;
-            }
-            docs.Edit();
-            docs.FieldByName(QStringLiteral("Path")).SetAsString(paths[i]);
-            docs.Post();
-            if (step)
-                step();
-        }
+    StoreEach(docs, ids, step, result, [&](int i) {
+        if (!docs.Locate(QStringLiteral("ID"), ids[i]))
+            return false;
+        docs.Edit();
+        docs.FieldByName(QStringLiteral("Path")).SetAsString(paths[i]);
+        docs.Post();
+        return true;
     });
     return result;
 }

@@ -5,7 +5,7 @@
 #include "catalog/Session.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
-#include "support/TestSupport.h"
+#include "support/TestWindow.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,42 +18,38 @@
 class TFindTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TTestCatalogue> FCatalogue;
-    std::unique_ptr<TTestPlatform> FPlatform;
-    std::unique_ptr<TfmMain> FForm;
+    std::unique_ptr<TTestWindow> FWin;
     int FBills = 0;
 
     // "Письма" > "Старые" > "Совсем старые", and "Счета"; "Счета" is selected.
     TfmMain* CreateShown() {
-        TSession::Default().Reset();
-        FCatalogue = std::make_unique<TTestCatalogue>();
-        const int letters = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
-        const int old = FCatalogue->AddGroup(letters, QStringLiteral("Старые"));
-        const int older = FCatalogue->AddGroup(old, QStringLiteral("Совсем старые"));
-        FBills = FCatalogue->AddGroup(0, QStringLiteral("Счета"));
-        FCatalogue->AddDoc(letters, QStringLiteral("Отчёт за май"),
-                           QStringLiteral("/docs/may-report.odt"),
-                           QStringLiteral("для бухгалтерии"));
-        FCatalogue->AddDoc(older, QStringLiteral("Акт сверки"), QStringLiteral("/arch/akt.pdf"),
-                           QStringLiteral("ЁЛКА во дворе"));
-        FCatalogue->AddDoc(FBills, QStringLiteral("Счёт №12"),
-                           QStringLiteral("/Bills/Schet12.PDF"));
-        FPlatform = std::make_unique<TTestPlatform>();
-        FForm = std::make_unique<TfmMain>(FPlatform->Services());
-        TfmMain* form = FForm.get();
-        form->show();
-        if (!QTest::qWaitFor([form] { return form->FirstActivated(); }, 5000))
+        FWin = std::make_unique<TTestWindow>();
+        const int letters = FWin->Catalogue.AddGroup(0, QStringLiteral("Письма"));
+        const int old = FWin->Catalogue.AddGroup(letters, QStringLiteral("Старые"));
+        const int older = FWin->Catalogue.AddGroup(old, QStringLiteral("Совсем старые"));
+        FBills = FWin->Catalogue.AddGroup(0, QStringLiteral("Счета"));
+        FWin->Catalogue.AddDoc(letters, QStringLiteral("Отчёт за май"),
+                               QStringLiteral("/docs/may-report.odt"),
+                               QStringLiteral("для бухгалтерии"));
+        FWin->Catalogue.AddDoc(older, QStringLiteral("Акт сверки"), QStringLiteral("/arch/akt.pdf"),
+                               QStringLiteral("ЁЛКА во дворе"));
+        FWin->Catalogue.AddDoc(FBills, QStringLiteral("Счёт №12"),
+                               QStringLiteral("/Bills/Schet12.PDF"));
+        TfmMain* form = FWin->OpenShown();
+        if (!form)
             return nullptr;
         Tree()->Select(form->NodeOfGroup(FBills));
         return form;
     }
     TGroupTreeView* Tree() const {
-        return FForm->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
+        return FWin->Window->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
     }
     TShortcutListView* List() const {
-        return FForm->findChild<TShortcutListView*>(QStringLiteral("ListView"));
+        return FWin->Window->findChild<TShortcutListView*>(QStringLiteral("ListView"));
     }
-    QLineEdit* Field() const { return FForm->findChild<QLineEdit*>(QStringLiteral("edFind")); }
+    QLineEdit* Field() const {
+        return FWin->Window->findChild<QLineEdit*>(QStringLiteral("edFind"));
+    }
     // "caption @ group" of every listed shortcut, in display order.
     QStringList Listed() const {
         QStringList out;
@@ -77,11 +73,7 @@ class TFindTest : public QObject {
     }
 
 private Q_SLOTS:
-    void cleanup() {
-        FForm.reset();
-        FPlatform.reset();
-        FCatalogue.reset();
-    }
+    void cleanup() { FWin.reset(); }
 
     void queries_data() {
         QTest::addColumn<QString>("query");
@@ -117,19 +109,19 @@ private Q_SLOTS:
 
     void keysAndCommandsOnMatches() {
         QVERIFY(CreateShown());
-        FForm->findChild<QToolButton*>(QStringLiteral("sbFind"))->click();
+        FWin->Window->findChild<QToolButton*>(QStringLiteral("sbFind"))->click();
         QVERIFY(Field()->isVisible());
         Type(QStringLiteral("акт"));
         QCOMPARE(Listed(),
                  QStringList{QStringLiteral("Акт сверки @ Письма / Старые / Совсем старые")});
         // Enter opens the match; Delete in the field edits the text only
         QTest::keyClick(Field(), Qt::Key_Return);
-        QCOMPARE(FPlatform->Shell->Opened, QStringList{QStringLiteral("/arch/akt.pdf")});
+        QCOMPARE(FWin->Platform.Shell->Opened, QStringList{QStringLiteral("/arch/akt.pdf")});
         QTest::keyClick(Field(), Qt::Key_Home);
         QTest::keyClick(Field(), Qt::Key_Delete);
         QCOMPARE(Field()->text(), QStringLiteral("кт"));
-        QVERIFY(FPlatform->Messages->Log.isEmpty());
-        QCOMPARE(int(FCatalogue->Docs().size()), 3);
+        QVERIFY(FWin->Platform.Messages->Log.isEmpty());
+        QCOMPARE(int(FWin->Catalogue.Docs().size()), 3);
 
         // Down goes to the matches; the information panel names the group
         Type(QStringLiteral("с"));
@@ -139,15 +131,15 @@ private Q_SLOTS:
         for (int i = 0; i < List()->Count(); ++i)
             List()->Item(i)->SetSelected(List()->Item(i)->Caption() ==
                                          QStringLiteral("Акт сверки"));
-        QVERIFY(FForm->findChild<QLabel*>(QStringLiteral("Panel6"))
+        QVERIFY(FWin->Window->findChild<QLabel*>(QStringLiteral("Panel6"))
                     ->text()
                     .contains(QStringLiteral("Совсем старые")));
 
         // Delete removes that row, and the list still shows the matches left
         QTest::keyClick(view, Qt::Key_Delete);
-        QCOMPARE(FPlatform->Messages->Log.size(), 1);
-        QCOMPARE(int(FCatalogue->Docs().size()), 2);
-        for (const TDocRow& row : FCatalogue->Docs())
+        QCOMPARE(FWin->Platform.Messages->Log.size(), 1);
+        QCOMPARE(int(FWin->Catalogue.Docs().size()), 2);
+        for (const TDocRow& row : FWin->Catalogue.Docs())
             QVERIFY(row.Name != QStringLiteral("Акт сверки"));
         QCOMPARE(Listed(), QStringList{QStringLiteral("Счёт №12 @ Счета")});
         QCOMPARE(Tree()->Selected(), nullptr);
@@ -155,7 +147,7 @@ private Q_SLOTS:
         // Esc ends it: the group of before, with its own shortcuts
         QTest::keyClick(view, Qt::Key_Escape);
         QVERIFY(!Field()->isVisible());
-        QCOMPARE(Tree()->Selected(), FForm->NodeOfGroup(FBills));
+        QCOMPARE(Tree()->Selected(), FWin->Window->NodeOfGroup(FBills));
         QCOMPARE(List()->Count(), 1);
         QCOMPARE(List()->Item(0)->SubItems.value(2), QString());
 

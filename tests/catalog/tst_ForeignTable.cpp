@@ -3,6 +3,7 @@
 // columns, write-ahead-log mode and files that are not regular files.
 
 #include "support/Rows.h"
+#include "support/StoreErrors.h"
 #include "support/StoreFixture.h"
 #include <QFile>
 #include <QTest>
@@ -71,12 +72,8 @@ private Q_SLOTS:
             QFile file(QString::fromStdString(f.File("Docs.db")));
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
-        try {
-            f.Open("Docs.db");
-            QFAIL("opened");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains("trigger \"Wipe\""), qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { f.Open("Docs.db"); }, "opened");
+        QVERIFY2(refusal.contains("trigger \"Wipe\""), qPrintable(refusal));
         QFile file(QString::fromStdString(f.File("Docs.db")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
@@ -170,12 +167,8 @@ private Q_SLOTS:
             QCOMPARE(::mkfifo(QFile::encodeName(companion).constData(), 0600), 0);
         else
             QVERIFY(QFile::link("/dev/zero", companion));
-        try {
-            f.Open("Docs.db");
-            QFAIL("opened");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains(companion + " is a "), qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { f.Open("Docs.db"); }, "opened");
+        QVERIFY2(refusal.contains(companion + " is a "), qPrintable(refusal));
         const QStringList faults = Catalog::Check(f.Dir.path());
         QCOMPARE(faults.size(), 1);
         QVERIFY2(faults[0].contains(companion), qPrintable(faults[0]));

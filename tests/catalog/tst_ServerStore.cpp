@@ -9,6 +9,7 @@
 #include "catalog/Session.h"
 #include "catalog/Table.h"
 #include "support/PgServer.h"
+#include "support/StoreErrors.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -142,14 +143,10 @@ private Q_SLOTS:
             t.Post();
             return Id(t);
         };
-        try {
-            openWith("wrong-secret");
-            QFAIL("opened with a wrong password");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains("password authentication failed"),
-                     qPrintable(e.Message()));
-            QVERIFY(!e.Message().contains("wrong-secret"));
-        }
+        const QString refusal =
+            RefusalOf([&] { openWith("wrong-secret"); }, "opened with a wrong password");
+        QVERIFY2(refusal.contains("password authentication failed"), qPrintable(refusal));
+        QVERIFY(!refusal.contains("wrong-secret"));
         QCOMPARE(openWith("right-secret"), 1);
         qunsetenv("PGPASSFILE");
         QCOMPARE(Docs(connInfo), QStringList{"1::через пароль"});
@@ -189,12 +186,8 @@ private Q_SLOTS:
         TTable t;
         t.DatabaseName = "Team";
         t.TableName = "Docs.db";
-        try {
-            t.Open();
-            QFAIL("opened");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { t.Open(); }, "opened");
+        QVERIFY2(refusal.contains(message), qPrintable(refusal));
         QVERIFY(!t.Active());
         QString out;
         if (setup != "socket" && setup != "database") {
@@ -214,12 +207,8 @@ private Q_SLOTS:
         auto t = Open("strict.db");
         QCOMPARE(t->FieldByName("Name").Size(), 10);
         t->Append();
-        try {
-            t->Post();
-            QFAIL("no error");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains("violates not-null constraint"), qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { t->Post(); });
+        QVERIFY2(refusal.contains("violates not-null constraint"), qPrintable(refusal));
         QCOMPARE(t->State(), TDataSetState::Insert);
         t->FieldByName("Name").SetAsString("Ok'; DROP TABLE strict; --");
         t->Post();
@@ -240,13 +229,8 @@ private Q_SLOTS:
         other.Exec("UPDATE \"Docs\" SET \"Name\" = 'held' WHERE \"ID\" = 1");
         t->Edit();
         t->FieldByName("Name").SetAsString("mine");
-        try {
-            t->Post();
-            QFAIL("no error");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().startsWith("Каталог занят другой программой"),
-                     qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { t->Post(); });
+        QVERIFY2(refusal.startsWith("Каталог занят другой программой"), qPrintable(refusal));
         QCOMPARE(t->State(), TDataSetState::Edit);
         other.Rollback();
         t->Post();
@@ -292,14 +276,10 @@ private Q_SLOTS:
         QVERIFY2(Pg.Halt(), qPrintable(Pg.Error));
         t->Append();
         t->FieldByName("Name").SetAsString("lost");
-        try {
-            t->Post();
-            QFAIL("no error");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains("связь с сервером каталога прервалась") ||
-                         e.Message().contains("нет связи с сервером каталога"),
-                     qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { t->Post(); });
+        QVERIFY2(refusal.contains("связь с сервером каталога прервалась") ||
+                     refusal.contains("нет связи с сервером каталога"),
+                 qPrintable(refusal));
         QCOMPARE(t->State(), TDataSetState::Insert);
         QVERIFY2(Pg.Resume(), qPrintable(Pg.Error));
         t->Post();

@@ -4,6 +4,7 @@
 // rule, widths and errors.
 
 #include "catalog/Journal.h"
+#include "support/StoreErrors.h"
 #include "support/StoreFixture.h"
 #include <QFileInfo>
 #include <QTest>
@@ -20,6 +21,14 @@ private:
     // Docs: IDs 1..6 in groups 1,2,1,-1,1,3.
     static void FillDocs(TStoreFixture& f) {
         f.AddDocs({{1, "a"}, {2, "b"}, {1, "c"}, {-1, "d"}, {1, "e"}, {3, "f"}});
+    }
+    // The filled Docs with the filter "GroupID = 1" (rows 1, 3, 5), in force when filtered.
+    static std::unique_ptr<TTable> OpenGroupOne(TStoreFixture& f, bool filtered) {
+        FillDocs(f);
+        auto t = f.Open("Docs.db");
+        t->SetFilter("GroupID = 1");
+        t->SetFiltered(filtered);
+        return t;
     }
 
 #ifdef FERLAX_STORE_ON_SERVER
@@ -146,10 +155,7 @@ private Q_SLOTS:
         QFETCH(int, id);
         QFETCH(bool, found);
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(filtered);
+        auto t = OpenGroupOne(f, filtered);
         t->Next(); // current: the second visible row
         const int before = CurrentId(*t);
         QCOMPARE(t->Locate("ID", id), found);
@@ -163,10 +169,7 @@ private Q_SLOTS:
 
     void appendPostKeepsNewRowCurrent() {
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(true);
+        auto t = OpenGroupOne(f, true);
         t->Locate("ID", 3);
         t->Append();
         QCOMPARE(t->State(), TDataSetState::Insert);
@@ -216,10 +219,7 @@ private Q_SLOTS:
 
     void editPostStoresRow() {
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(true);
+        auto t = OpenGroupOne(f, true);
         t->Locate("ID", 3);
         t->Edit();
         t->FieldByName("GroupID").SetAsInteger(2); // moved out of the visible group
@@ -308,10 +308,7 @@ private Q_SLOTS:
         QFETCH(int, current);
         QFETCH(IdList, left);
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(filtered);
+        auto t = OpenGroupOne(f, filtered);
         QVERIFY(t->Locate("ID", victim));
         t->Delete();
         QCOMPARE(CurrentId(*t), current);
@@ -322,10 +319,7 @@ private Q_SLOTS:
 
     void deleteEveryRowWhileVisiting() {
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(true);
+        auto t = OpenGroupOne(f, true);
         // The usual loop: delete the matching rows, step over the others.
         t->First();
         while (!t->Eof()) {
@@ -423,12 +417,8 @@ private Q_SLOTS:
         FillDocs(f);
         auto t = f.Open("Docs.db");
         QVERIFY(t->FindField("Missing") == nullptr);
-        try {
-            t->FieldByName("Missing");
-            QFAIL("no error");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains("Field 'Missing' not found"), qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { t->FieldByName("Missing"); });
+        QVERIFY2(refusal.contains("Field 'Missing' not found"), qPrintable(refusal));
         // Writing outside editing, and writing the store's own ID, are refused.
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->FieldByName("Name").SetAsString("x"));
         t->Edit();
@@ -453,10 +443,7 @@ private Q_SLOTS:
     void filterOfAnotherFormIsRefused() {
         QFETCH(QString, filter);
         TStoreFixture f;
-        FillDocs(f);
-        auto t = f.Open("Docs.db");
-        t->SetFilter("GroupID = 1");
-        t->SetFiltered(true);
+        auto t = OpenGroupOne(f, true);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFilter(filter));
         // The filter in force is unchanged and no row was touched.
         QCOMPARE(t->Filter(), QString("GroupID = 1"));
@@ -474,12 +461,8 @@ private Q_SLOTS:
         }
         auto t = f.Open("strict.db");
         t->Append();
-        try {
-            t->Post();
-            QFAIL("no error");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains("NOT NULL constraint failed"), qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { t->Post(); });
+        QVERIFY2(refusal.contains("NOT NULL constraint failed"), qPrintable(refusal));
         // The failed row is still in editing and can be mended and stored.
         QCOMPARE(t->State(), TDataSetState::Insert);
         t->FieldByName("Name").SetAsString("ok");
@@ -546,12 +529,8 @@ private Q_SLOTS:
         TTable t;
         t.DatabaseName = "Store";
         t.TableName = "T.db";
-        try {
-            t.Open();
-            QFAIL("opened");
-        } catch (const EDatabaseError& e) {
-            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
-        }
+        const QString refusal = RefusalOf([&] { t.Open(); }, "opened");
+        QVERIFY2(refusal.contains(message), qPrintable(refusal));
         QVERIFY(!t.Active());
         QCOMPARE(listing(), before);
     }

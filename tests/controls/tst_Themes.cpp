@@ -129,22 +129,16 @@ QVector<TTextColours> TextsOf(QWidget* window) {
 class TThemesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TTestCatalogue> FCatalogue;
-    std::unique_ptr<TTestPlatform> FPlatform;
-    std::unique_ptr<TfmMain> FForm;
+    std::unique_ptr<TTestWindow> FWin;
     QPalette FOriginal;
 
     TfmMain* CreateShown() {
-        TSession::Default().Reset();
-        FCatalogue = std::make_unique<TTestCatalogue>();
-        const int group = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
-        FCatalogue->AddDoc(group, QStringLiteral("Отчёт"), QStringLiteral("/docs/report.txt"),
-                           QStringLiteral("за март"));
-        FPlatform = std::make_unique<TTestPlatform>();
-        FForm = std::make_unique<TfmMain>(FPlatform->Services());
-        TfmMain* form = FForm.get();
-        form->show();
-        if (!QTest::qWaitFor([form] { return form->FirstActivated(); }, 5000))
+        FWin = std::make_unique<TTestWindow>();
+        const int group = FWin->Catalogue.AddGroup(0, QStringLiteral("Письма"));
+        FWin->Catalogue.AddDoc(group, QStringLiteral("Отчёт"), QStringLiteral("/docs/report.txt"),
+                               QStringLiteral("за март"));
+        TfmMain* form = FWin->OpenShown();
+        if (!form)
             return nullptr;
         ChildOf<TGroupTreeView>(form, "TreeView")
             ->Select(ChildOf<TGroupTreeView>(form, "TreeView")->NodeAt(1));
@@ -269,9 +263,7 @@ private Q_SLOTS:
         FOriginal = QApplication::palette();
     }
     void cleanup() {
-        FForm.reset();
-        FPlatform.reset();
-        FCatalogue.reset();
+        FWin.reset();
         QApplication::setPalette(FOriginal);
     }
 

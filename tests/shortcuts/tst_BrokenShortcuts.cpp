@@ -12,7 +12,7 @@
 #include "controls/Tree.h"
 #include "platform/PathCheck.h"
 #include "shortcuts/BrokenShortcuts.h"
-#include "support/TestSupport.h"
+#include "support/TestWindow.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -147,9 +147,7 @@ class TBrokenShortcutsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir FFiles;
-    std::unique_ptr<TTestCatalogue> FCatalogue;
-    std::unique_ptr<TTestPlatform> FPlatform;
-    std::unique_ptr<TfmMain> FForm;
+    std::unique_ptr<TTestWindow> FWin;
     int FLetters = 0, FOld = 0;
     QHash<QString, int> FIds; // by caption
 
@@ -163,13 +161,12 @@ class TBrokenShortcutsTest : public QObject {
     // "Письма": an existing file, missing ones, and five on the dead mount (sorted first, more
     // than the checker's workers); "Письма / Старые": one more missing.
     TfmMain* CreateShown() {
-        TSession::Default().Reset();
-        FCatalogue = std::make_unique<TTestCatalogue>();
-        FLetters = FCatalogue->AddGroup(0, QStringLiteral("Письма"));
-        FOld = FCatalogue->AddGroup(FLetters, QStringLiteral("Старые"));
+        FWin = std::make_unique<TTestWindow>();
+        FLetters = FWin->Catalogue.AddGroup(0, QStringLiteral("Письма"));
+        FOld = FWin->Catalogue.AddGroup(FLetters, QStringLiteral("Старые"));
         FIds.clear();
         auto add = [&](int group, const QString& caption, const QString& relative) {
-            FIds.insert(caption, FCatalogue->AddDoc(group, caption, F(relative)));
+            FIds.insert(caption, FWin->Catalogue.AddDoc(group, caption, F(relative)));
         };
         for (int i = 1; i <= 5; ++i)
             add(FLetters, QStringLiteral("Аа недоступный %1").arg(i),
@@ -179,20 +176,17 @@ class TBrokenShortcutsTest : public QObject {
         add(FLetters, QStringLiteral("Двойной"), QStringLiteral("docs/dup.txt"));
         add(FLetters, QStringLiteral("Без папки"), QStringLiteral("docs/nosuch/lost.txt"));
         add(FOld, QStringLiteral("Старый"), QStringLiteral("docs/old.txt"));
-        FPlatform = std::make_unique<TTestPlatform>();
-        FForm = std::make_unique<TfmMain>(FPlatform->Services());
-        TfmMain* form = FForm.get();
-        form->show();
-        if (!QTest::qWaitFor([form] { return form->FirstActivated(); }, 5000))
+        TfmMain* form = FWin->OpenShown();
+        if (!form)
             return nullptr;
         Tree()->Select(form->NodeOfGroup(FLetters));
         return form;
     }
     TGroupTreeView* Tree() const {
-        return FForm->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
+        return FWin->Window->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
     }
     TShortcutListView* List() const {
-        return FForm->findChild<TShortcutListView*>(QStringLiteral("ListView"));
+        return FWin->Window->findChild<TShortcutListView*>(QStringLiteral("ListView"));
     }
     QModelIndex IndexOf(const QString& caption, int column = 0) const {
         QAbstractItemModel* model = List()->ActiveView()->model();
@@ -205,7 +199,7 @@ class TBrokenShortcutsTest : public QObject {
         return IndexOf(caption).data(TListModel::TargetMissingRole).toBool();
     }
     QString StoredPath(const QString& caption) const {
-        for (const TDocRow& row : FCatalogue->Docs())
+        for (const TDocRow& row : FWin->Catalogue.Docs())
             if (row.Name == caption)
                 return row.Path;
         return QStringLiteral("(deleted)");
@@ -223,7 +217,7 @@ class TBrokenShortcutsTest : public QObject {
         const QPoint at = tree->visualItemRect(tree->FirstNode()).center();
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
         QApplication::sendEvent(tree->viewport(), &click);
-        QMenu* menu = FForm->findChild<QMenu*>(QStringLiteral("pmGroup"));
+        QMenu* menu = FWin->Window->findChild<QMenu*>(QStringLiteral("pmGroup"));
         QVERIFY(menu && menu->isVisible());
         auto* check = menu->findChild<QAction*>(QStringLiteral("pmCheckShortcuts"));
         QVERIFY(check && check->isEnabled());
@@ -247,9 +241,7 @@ private Q_SLOTS:
         TPathChecker::SetStatFunction(&BlockingStat);
     }
     void cleanup() {
-        FForm.reset();
-        FPlatform.reset();
-        FCatalogue.reset();
+        FWin.reset();
         // the workers still waiting on the dead mount get their answer and end
         const int release = ::open(Fifo.constData(), O_RDWR | O_NONBLOCK);
         QTest::qWait(100);
@@ -289,17 +281,17 @@ private Q_SLOTS:
         QVERIFY(gone.data(Qt::ToolTipRole).toString().contains(QStringLiteral("Файл не найден")));
 
         // the information panel says it for the selected broken shortcut only
-        auto* missing = FForm->findChild<QLabel*>(QStringLiteral("lblMissing"));
+        auto* missing = FWin->Window->findChild<QLabel*>(QStringLiteral("lblMissing"));
         QVERIFY(missing);
         List()->ActiveView()->setCurrentIndex(gone);
         QVERIFY(missing->isVisible());
         QCOMPARE(missing->text(), QStringLiteral("Файл не найден"));
-        SaveShot(QStringLiteral("list-icons"), FForm.get());
-        FForm->findChild<QToolButton*>(QStringLiteral("sbCompShow4"))->click();
-        SaveShot(QStringLiteral("list-table"), FForm.get());
+        SaveShot(QStringLiteral("list-icons"), FWin->Window.get());
+        FWin->Window->findChild<QToolButton*>(QStringLiteral("sbCompShow4"))->click();
+        SaveShot(QStringLiteral("list-table"), FWin->Window.get());
         if (!qEnvironmentVariable("FERLAX_SHOTS").isEmpty()) {
             // the marks on a dark palette, for the eye
-            QPalette dark = FForm->palette();
+            QPalette dark = FWin->Window->palette();
             dark.setColor(QPalette::Base, QColor(0x23, 0x26, 0x29));
             dark.setColor(QPalette::Window, QColor(0x2f, 0x33, 0x37));
             dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
@@ -307,18 +299,18 @@ private Q_SLOTS:
             dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
             const QPalette light = List()->palette();
             List()->setPalette(dark);
-            SaveShot(QStringLiteral("list-table-dark"), FForm.get());
-            FForm->findChild<QToolButton*>(QStringLiteral("sbCompShow1"))->click();
-            SaveShot(QStringLiteral("list-icons-dark"), FForm.get());
+            SaveShot(QStringLiteral("list-table-dark"), FWin->Window.get());
+            FWin->Window->findChild<QToolButton*>(QStringLiteral("sbCompShow1"))->click();
+            SaveShot(QStringLiteral("list-icons-dark"), FWin->Window.get());
             List()->setPalette(light);
-            FForm->findChild<QToolButton*>(QStringLiteral("sbCompShow4"))->click();
+            FWin->Window->findChild<QToolButton*>(QStringLiteral("sbCompShow4"))->click();
         }
         List()->ActiveView()->setCurrentIndex(IndexOf(QStringLiteral("Есть")));
         QVERIFY(!missing->isVisible());
 
         // a file that appears is unmarked at the next refill
         Touch(QStringLiteral("docs/gone.txt"));
-        FForm->ReloadCatalogue();
+        FWin->Window->ReloadCatalogue();
         QVERIFY(!Marked(QStringLiteral("Без папки"))); // a refill starts from no marks
         QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("Без папки")); }, 5000));
         QTest::qWait(300);
@@ -358,7 +350,7 @@ private Q_SLOTS:
                        }));
         QVERIFY2(state.contains(QStringLiteral("не ответили (папка недоступна): 5")),
                  qPrintable(state));
-        QCOMPARE(int(FCatalogue->Docs().size()), 10); // nothing changed
+        QCOMPARE(int(FWin->Catalogue.Docs().size()), 10); // nothing changed
     }
 
     void mends_data() {
@@ -411,7 +403,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, message);
         QVERIFY(CreateShown());
-        FPlatform->Messages->DefaultAnswer = answer;
+        FWin->Platform.Messages->DefaultAnswer = answer;
         const QString before = StoredPath(caption);
         TModalScript script;
         QStringList after;
@@ -451,16 +443,16 @@ private Q_SLOTS:
         QCOMPARE(listed, !changed);
         if (button == QStringLiteral("btnRepoint"))
             QCOMPARE(openedIn, F(QStringLiteral("docs"))); // the nearest folder that exists
-        const QString said = FPlatform->Messages->Texts().join(QLatin1Char('\n'));
+        const QString said = FWin->Platform.Messages->Texts().join(QLatin1Char('\n'));
         if (!message.isEmpty())
             QVERIFY2(said.contains(message), qPrintable(said));
-        QCOMPARE(int(FCatalogue->Docs().size()), stored == QStringLiteral("-") ? 9 : 10);
+        QCOMPARE(int(FWin->Catalogue.Docs().size()), stored == QStringLiteral("-") ? 9 : 10);
 
         if (changed && stored != QStringLiteral("-")) {
             // the list shows the new path, unmarked
             QCOMPARE(IndexOf(caption, 2).data().toString(), F(stored));
             QTRY_VERIFY(!Marked(caption));
-            FForm->UndoOrRedo(false);
+            FWin->Window->UndoOrRedo(false);
             QCOMPARE(StoredPath(caption), before);
         }
     }
@@ -489,7 +481,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(bool, tray);
         QVERIFY(CreateShown());
-        FPlatform->Shell->Result = TOpenResult::FileNotFound;
+        FWin->Platform.Shell->Result = TOpenResult::FileNotFound;
         QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("Пропавший")); }, 5000));
         TModalScript script;
         QString text;
@@ -513,7 +505,7 @@ private Q_SLOTS:
             };
         if (tray) {
             // "Ярлыки" > "Письма" > "Пропавший", each submenu filled as opening it does
-            auto* icon = FForm->findChild<QSystemTrayIcon*>(QStringLiteral("RxTrayIcon"));
+            auto* icon = FWin->Window->findChild<QSystemTrayIcon*>(QStringLiteral("RxTrayIcon"));
             QVERIFY(icon && icon->contextMenu());
             auto* shortcuts =
                 icon->contextMenu()->findChild<QMenu*>(QStringLiteral("pmTrayShortcuts"));
@@ -542,19 +534,19 @@ private Q_SLOTS:
         QCOMPARE(StoredPath(QStringLiteral("Пропавший")),
                  stored == QStringLiteral("-") ? QStringLiteral("(deleted)") : F(stored));
         // the generic message is not said besides
-        QVERIFY(!FPlatform->Messages->Texts().contains(QStringLiteral("Файл не найден.")));
+        QVERIFY(!FWin->Platform.Messages->Texts().contains(QStringLiteral("Файл не найден.")));
     }
 
     // While finding, the table has a column "Узел" with each match's group, sortable; without
     // finding it has its own three columns.
     void groupColumnWhileFinding() {
         QVERIFY(CreateShown());
-        FForm->findChild<QToolButton*>(QStringLiteral("sbCompShow4"))->click();
-        auto* table = FForm->findChild<QTreeView*>(QStringLiteral("ListViewReport"));
+        FWin->Window->findChild<QToolButton*>(QStringLiteral("sbCompShow4"))->click();
+        auto* table = FWin->Window->findChild<QTreeView*>(QStringLiteral("ListViewReport"));
         QVERIFY(table && table->isVisible());
         QCOMPARE(table->model()->columnCount(), 3);
-        FForm->StartFind();
-        auto* field = FForm->findChild<QLineEdit*>(QStringLiteral("edFind"));
+        FWin->Window->StartFind();
+        auto* field = FWin->Window->findChild<QLineEdit*>(QStringLiteral("edFind"));
         field->setText(QStringLiteral("txt"));
         QTRY_COMPARE(table->model()->rowCount(), 10);
         QCOMPARE(table->model()->columnCount(), 4);
@@ -567,7 +559,7 @@ private Q_SLOTS:
                     .contains(QStringLiteral("Узел: Письма / Старые")));
         QTRY_VERIFY(Marked(QStringLiteral("Старый")));
         table->scrollTo(old);
-        SaveShot(QStringLiteral("find-table"), FForm.get());
+        SaveShot(QStringLiteral("find-table"), FWin->Window.get());
         // a click on its header sorts by group, a second one reverses
         QHeaderView* header = table->header();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -577,7 +569,7 @@ private Q_SLOTS:
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(3) + 10, header->height() / 2));
         QCOMPARE(table->model()->index(0, 3).data().toString(), QStringLiteral("Письма / Старые"));
-        FForm->EndFind(true);
+        FWin->Window->EndFind(true);
         QCOMPARE(table->model()->columnCount(), 3);
         QCOMPARE(List()->SortColumn(), 0);
     }

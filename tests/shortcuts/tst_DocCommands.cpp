@@ -43,14 +43,7 @@ std::unique_ptr<TModalAnswer> AnswerDocs(TDocAnswer& a, const QString* name = nu
             d->FilenameEdit->SetFileName(*path);
         if (notes)
             d->meNotes->setPlainText(*notes);
-        if (a.Ok) {
-            QVERIFY(d->BtnOK->isEnabled());
-            if (a.BeforeOk)
-                a.BeforeOk();
-            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
-        } else {
-            QTest::mouseClick(d->BtnCancel, Qt::LeftButton);
-        }
+        CloseDialog(a.Ok, d->BtnOK, d->BtnCancel, a.BeforeOk);
     });
 }
 } // namespace

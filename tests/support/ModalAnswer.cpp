@@ -58,3 +58,15 @@ QString DescribeWindow(QWidget* window) {
     const auto* edit = window->findChild<QLineEdit*>();
     return window->objectName() + QLatin1Char(':') + (edit ? edit->text() : QString());
 }
+
+void CloseDialog(bool ok, QWidget* okButton, QWidget* cancelButton,
+                 const std::function<void()>& beforeOk) {
+    if (!ok) {
+        QTest::mouseClick(cancelButton, Qt::LeftButton);
+        return;
+    }
+    QVERIFY(okButton->isEnabled());
+    if (beforeOk)
+        beforeOk();
+    QTest::mouseClick(okButton, Qt::LeftButton);
+}

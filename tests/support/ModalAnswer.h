@@ -79,3 +79,8 @@ private:
 
 // "objectName:text of its first line edit", the form tests record a window in.
 QString DescribeWindow(QWidget* window);
+
+// Closes a dialog the way its user does: with ok, the OK button, which must be enabled
+// (beforeOk, when set, runs just before the click, the dialog still open); else Cancel.
+void CloseDialog(bool ok, QWidget* okButton, QWidget* cancelButton,
+                 const std::function<void()>& beforeOk = {});

@@ -6,6 +6,7 @@
 
 #include "catalog/Session.h"
 #include "controls/DragSource.h"
+#include "support/Drops.h"
 #include "support/TestWindow.h"
 #include "tree/Move.h"
 #include <QAbstractItemView>
@@ -147,22 +148,6 @@ struct TMovesWindow : TTestWindow {
     }
 };
 
-// Enter, move and drop at one point, as a drag from the platform arrives; true when the drop
-// was accepted.
-inline bool SendDrop(QWidget* target, const QMimeData* data, QPoint pos) {
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(pos), actions, data, Qt::LeftButton, Qt::NoModifier);
-    drop.setAccepted(false);
-    QCoreApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-
-// Picks the node of the group with this ID (-1: the root) in the dialog's tree and closes the
-// dialog with OK or Cancel.
 inline void Pick(TfmMove* d, int id, bool ok) {
     TGroupTreeView* tv = d->tvMove;
     for (int i = 0; i < tv->NodeCount(); ++i)

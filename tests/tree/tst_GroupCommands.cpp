@@ -25,14 +25,7 @@ std::unique_ptr<TModalAnswer> AnswerGroup(TGroupAnswer& a, const QString& name) 
         a.OkEnabledAtOpen = d->BtnOK->isEnabled();
         d->edName->selectAll();
         TypeText(d->edName, name);
-        if (a.Ok) {
-            QVERIFY(d->BtnOK->isEnabled());
-            if (a.BeforeOk)
-                a.BeforeOk();
-            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
-        } else {
-            QTest::mouseClick(d->BtnCancel, Qt::LeftButton);
-        }
+        CloseDialog(a.Ok, d->BtnOK, d->BtnCancel, a.BeforeOk);
     });
 }
 
