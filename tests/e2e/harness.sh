@@ -129,6 +129,11 @@ e2e_screenshot() {
     import -window root "$1"
 }
 
+# The value of a key in one section of an INI file; nothing when it is not there.
+e2e_ini_key() { # e2e_ini_key FILE SECTION NAME
+    sed -n "/^\[$2\]/,/^\[/p" "$1" | sed -n "s/^$3=//p" | head -n1
+}
+
 [ -n "$E2E_HARNESS_LIB" ] && return 0
 
 tray=0

@@ -8,9 +8,7 @@ bin=${FERLAX_BIN_DIR:?}
 title="Ярлыкарь 1.0"
 [ -x "$bin/ferlax" ] || e2e_fail "no $bin/ferlax"
 
-key() { # key NAME: the value of NAME in section TfmMain
-    sed -n '/^\[TfmMain\]/,/^\[/p' "$ini" | sed -n "s/^$1=//p" | head -n1
-}
+key() { e2e_ini_key "$ini" TfmMain "$1"; } # the value of a key of section TfmMain
 # Closes the window with Alt+F4 and answers the exit question with Enter.
 close_confirmed() {
     xdotool windowactivate --sync "$1" 2>/dev/null || true
