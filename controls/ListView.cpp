@@ -682,6 +682,12 @@ QList<int> TShortcutListView::StateIndexes() const {
     return out;
 }
 
+std::optional<int> TShortcutListView::MaxStateIndex(int except) const {
+    RunPendingFill();
+    FImpl->Model->Commit();
+    return FImpl->Model->MaxId(except);
+}
+
 std::vector<std::pair<int, int>> TShortcutListView::SelectedSpans() const {
     std::vector<std::pair<int, int>> spans;
     for (const QItemSelectionRange& range : FImpl->Selection->selection())

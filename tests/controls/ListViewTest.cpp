@@ -705,6 +705,13 @@ void ListViewTest::rowEdits() {
     QCOMPARE(list.RemoveRows({0, 3, 42}), 2);
     QCOMPARE(Captions(list), (QStringList{"f", "z"}));
     QCOMPARE(list.StateIndexes(), (QList<int>{2, 1}));
+    // the greatest state index, leaving one out, an item object's own included
+    QCOMPARE(list.MaxStateIndex(-1), std::optional<int>(2));
+    QCOMPARE(list.MaxStateIndex(2), std::optional<int>(1));
+    d->StateIndex = 50;
+    QCOMPARE(list.MaxStateIndex(-1), std::optional<int>(50));
+    d->StateIndex = 1;
+    QCOMPARE(TShortcutListView().MaxStateIndex(-1), std::optional<int>());
     // a few rows and many rows come in sorted
     list.InsertRows(Rows({"a", "g"}, {}, 10));
     QCOMPARE(Captions(list), (QStringList{"a", "f", "g", "z"}));
