@@ -292,17 +292,20 @@ TEditRuns EditsAndSwitches(TfmMain& w, std::pair<int, int> groupIds, int runs) {
     for (int i = 0; i < runs; ++i) {
         list->ClearSelection();
         list->Item(i % list->Count())->SetSelected(true);
-        // From OK in the dialog until the list shows the stored row and its events are done;
-        // opening the dialog is the user's time, not the edit's.
+        // From OK in the dialog until the list shows the stored row and its events are done
+        // (the main window's activation and repaint as the dialog closes included). Opening the
+        // dialog is the user's time, not the edit's: OK comes once the dialog's own opening
+        // events (its activation, the focus leaving the main window, the repaints) are done.
         QElapsedTimer sinceOk;
         QTimer::singleShot(0, [&sinceOk] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                Settle();
                 sinceOk.start();
                 dialog->accept();
             }
         });
         w.sbDocAddClick(w.findChild<QToolButton*>(QStringLiteral("sbDocEdit")));
-        QApplication::processEvents();
+        Settle();
         if (!sinceOk.isValid()) {
             std::fprintf(stderr, "edit: the shortcut dialog did not open\n");
             return {};
