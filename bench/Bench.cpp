@@ -277,6 +277,55 @@ std::vector<std::pair<QString, double>> Interactions(TfmMain& w) {
     return out;
 }
 
+struct TEditRuns {
+    std::vector<double> Edits, Switches;
+    int Listed = 0; // the shortcuts listed after the edits
+};
+
+// OK in the shortcut dialog with the root listing every shortcut (`runs` times), against a change
+// between the two groups (2 * runs + 1 times). No edit times when the dialog did not open.
+TEditRuns EditsAndSwitches(TfmMain& w, std::pair<int, int> groupIds, int runs) {
+    TShortcutListView* list = ListOf(w);
+    TEditRuns out;
+    std::vector<double>& edits = out.Edits;
+    std::vector<double>& switches = out.Switches;
+    TTreeNode* groups[2] = {NodeOfGroup(w, groupIds.first), NodeOfGroup(w, groupIds.second)};
+    for (int i = 0; i < runs; ++i) {
+        list->ClearSelection();
+        list->Item(i % list->Count())->SetSelected(true);
+        // From OK in the dialog until the list shows the stored row and its events are done
+        // (the main window's activation and repaint as the dialog closes included). Opening the
+        // dialog is the user's time, not the edit's: OK comes once the dialog's own opening
+        // events (its activation, the focus leaving the main window, the repaints) are done.
+        QElapsedTimer sinceOk;
+        QTimer::singleShot(0, [&sinceOk] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                Settle();
+                sinceOk.start();
+                dialog->accept();
+            }
+        });
+        w.sbDocAddClick(w.findChild<QToolButton*>(QStringLiteral("sbDocEdit")));
+        Settle();
+        if (!sinceOk.isValid()) {
+            std::fprintf(stderr, "edit: the shortcut dialog did not open\n");
+            return {};
+        }
+        edits.push_back(double(sinceOk.nsecsElapsed()) / 1e6);
+    }
+    out.Listed = list->Count();
+    if (groups[0] && groups[1]) {
+        TreeOf(w)->Select(groups[1]);
+        Settle();
+        for (int i = 0; i < 2 * runs + 1; ++i)
+            switches.push_back(TimeMs([&] {
+                TreeOf(w)->Select(groups[i % 2]);
+                QApplication::processEvents();
+            }));
+    }
+    return out;
+}
+
 // A point on the node's text in the tree's viewport, where a drop lands on the node.
 QPoint PointOnNode(TGroupTreeView& tree, TTreeNode* node) {
     const QRect row = tree.visualItemRect(node);
@@ -306,6 +355,20 @@ int main(int argc, char** argv) {
             wrong |= ms < 0;
         }
         return wrong ? 1 : 0;
+    }
+
+    if (args.size() >= 2 && args[1] == QStringLiteral("--edit")) {
+        // The edit and the switch alone, on a catalogue of 100,000 shortcuts (for profiling).
+        const int runs = args.value(2).isEmpty() ? 100 : args.value(2).toInt();
+        QTemporaryDir dir;
+        const std::pair<int, int> groups = MakeDocsCatalogue(dir.path(), TSizes{}.Docs, 100);
+        auto w = OpenWindow(dir.path());
+        w->LoadDocList();
+        Settle();
+        const TEditRuns measured = EditsAndSwitches(*w, groups, runs);
+        Figure(QStringLiteral("edit_100k"), Median(measured.Edits), "ms");
+        Figure(QStringLiteral("switch_100k"), Median(measured.Switches), "ms");
+        return measured.Edits.empty() ? 1 : 0;
     }
 
     TSizes sizes;
@@ -374,42 +437,14 @@ int main(int argc, char** argv) {
 
         // OK in the shortcut dialog with the root listing every shortcut, against a change
         // between two groups of the same catalogue.
-        TShortcutListView* list = ListOf(*w);
-        std::vector<double> edits, switches;
-        TTreeNode* groups[2] = {NodeOfGroup(*w, midA), NodeOfGroup(*w, midB)};
-        for (int i = 0; i < sizes.Runs; ++i) {
-            list->ClearSelection();
-            list->Item(i % list->Count())->SetSelected(true);
-            // From OK in the dialog until the list shows the stored row and its events are
-            // done; opening the dialog is the user's time, not the edit's.
-            QElapsedTimer sinceOk;
-            QTimer::singleShot(0, [&sinceOk] {
-                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                    sinceOk.start();
-                    dialog->accept();
-                }
-            });
-            w->sbDocAddClick(w->findChild<QToolButton*>(QStringLiteral("sbDocEdit")));
-            QApplication::processEvents();
-            if (!sinceOk.isValid()) {
-                std::fprintf(stderr, "edit: the shortcut dialog did not open\n");
-                wrong = true;
-                continue;
-            }
-            edits.push_back(double(sinceOk.nsecsElapsed()) / 1e6);
+        const TEditRuns editRuns = EditsAndSwitches(*w, {midA, midB}, sizes.Runs);
+        if (editRuns.Edits.empty() || editRuns.Listed != sizes.Docs) {
+            std::fprintf(stderr, "edit: %d shortcuts listed, %d expected\n", editRuns.Listed,
+                         sizes.Docs);
+            wrong = true;
         }
-        wrong |= !CheckCount("edit", *w, sizes.Docs);
-        if (groups[0] && groups[1]) {
-            TreeOf(*w)->Select(groups[1]);
-            Settle();
-            for (int i = 0; i < 2 * sizes.Runs + 1; ++i)
-                switches.push_back(TimeMs([&] {
-                    TreeOf(*w)->Select(groups[i % 2]);
-                    QApplication::processEvents();
-                }));
-        }
-        edit = Median(edits);
-        switchMid = Median(switches);
+        edit = Median(editRuns.Edits);
+        switchMid = Median(editRuns.Switches);
     }
 
     // A change of group to one of a hundred shortcuts, in a big and a small catalogue; leaving

@@ -427,6 +427,16 @@ TListItem* TListModel::ItemOf(const TRow& row) const {
     return row.HasItem ? FItems.at(row.Text).get() : nullptr;
 }
 
+std::optional<qint32> TListModel::MaxId(qint32 except) const {
+    std::optional<qint32> max;
+    for (const TRow& r : FRows) {
+        const qint32 id = r.HasItem ? ItemOf(r)->StateIndex : r.Id;
+        if (id != except && (!max || id > *max))
+            max = id;
+    }
+    return max;
+}
+
 int TListModel::RowOfId(qint32 id) const {
     for (int i = 0; i < int(FRows.size()); ++i)
         if (IdAt(i) == id)

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSize>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -78,6 +79,8 @@ public:
     int RemoveRows(const QList<qint32>& ids);
     int RowOfId(qint32 id) const;
     qint32 IdAt(int row) const;
+    // The greatest ID of a row other than `except`'s, none when there is no other row.
+    std::optional<qint32> MaxId(qint32 except) const;
 
     int Count() const { return int(FRows.size()); }
     // View rows for every item, in sort order. Does nothing while it already runs.

@@ -143,6 +143,17 @@ public:
     void LayOutAgain() { this->scheduleDelayedItemsLayout(); }
 
 protected:
+    // Qt's item views repaint their whole viewport at every change of the window's activation.
+    // The program's views show the activation only through the palette's colour groups (the
+    // selection follows the keyboard focus, which comes with focus events of its own), so the
+    // viewport's own handling is enough: as every widget, it repaints when its palette's
+    // active and inactive colours differ, and keeps its picture when they are the same.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+            return QAbstractScrollArea::viewportEvent(event);
+        return View::viewportEvent(event);
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         FPressed =
             event->position().toPoint() + QPoint(this->horizontalOffset(), this->verticalOffset());
@@ -688,6 +699,12 @@ QList<int> TShortcutListView::StateIndexes() const {
     for (int r = 0; r < FImpl->Model->Count(); ++r)
         out.append(FImpl->Model->IdAt(r));
     return out;
+}
+
+std::optional<int> TShortcutListView::MaxStateIndex(int except) const {
+    RunPendingFill();
+    FImpl->Model->Commit();
+    return FImpl->Model->MaxId(except);
 }
 
 std::vector<std::pair<int, int>> TShortcutListView::SelectedSpans() const {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     // The state indexes of every item and of the selected ones, in display order.
     QList<int> StateIndexes() const;
     QList<int> SelectedStateIndexes() const;
+    // The greatest state index among the items, leaving out those with `except`; none when no
+    // other item is listed. One pass over the rows, no list made.
+    std::optional<int> MaxStateIndex(int except) const;
     // The data a drag of the selected items carries (the caller owns it), made from the
     // selection's ranges however many items they hold.
     QMimeData* SelectionMimeData() const;

@@ -145,6 +145,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
+    // A change of the window's activation repaints the tree only when its palette's active and
+    // inactive colours differ (see ListView.cpp's TDragView).
+    bool viewportEvent(QEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     // As the tree view's own, but a screen reader hears of the row among the shown rows

@@ -151,6 +151,12 @@ void TGroupTreeView::dropEvent(QDropEvent* event) {
     Q_EMIT OnDragDrop(this, source, pos.x(), pos.y());
 }
 
+bool TGroupTreeView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        return QAbstractScrollArea::viewportEvent(event);
+    return QTreeWidget::viewportEvent(event);
+}
+
 void TGroupTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     if (FDropTarget && index == indexFromItem(FDropTarget)) {

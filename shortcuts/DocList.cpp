@@ -124,10 +124,7 @@ void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
                             taDocs->FieldByName(QStringLiteral("Name")).AsString(),
                             taDocs->FieldByName(QStringLiteral("Notes")).AsString(), path);
     }
-    int last = std::numeric_limits<int>::min();
-    for (int id : ListView->StateIndexes())
-        if (id != UnaddressableId)
-            last = std::max(last, id);
+    const std::optional<int> last = ListView->MaxStateIndex(UnaddressableId);
     TListRows rows;
     taDocs->ScanRows(
         {QStringLiteral("Name"), QStringLiteral("Notes"), QStringLiteral("Path")},
@@ -135,7 +132,7 @@ void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
             rows.Append(id.value_or(UnaddressableId), imageFor(QString::fromUtf8(values[2])),
                         values[0], values[1], values[2]);
         },
-        last == std::numeric_limits<int>::min() ? std::numeric_limits<qint64>::min() : last);
+        last ? qint64(*last) : std::numeric_limits<qint64>::min());
     ListView->InsertRows(std::move(rows));
     // As after a refill: nothing selected, the information panel empty, the table on its last
     // row (where the scan left it).

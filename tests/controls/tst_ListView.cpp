@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTreeView>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 namespace {
@@ -92,6 +93,8 @@ private Q_SLOTS:
     void naturalOrder();
     void headerSorts();
     void rowEdits();
+    void activationRepaint_data();
+    void activationRepaint();
     void modelContract();
     void iconCaptionLines_data();
     void iconCaptionLines();
@@ -686,6 +689,56 @@ void ListViewTest::headerSorts() {
     QCOMPARE(Captions(list), (QStringList{"г", "в", "б", "а"}));
 }
 
+void ListViewTest::activationRepaint_data() {
+    QTest::addColumn<bool>("tree");
+    QTest::addColumn<bool>("inactiveText");
+    QTest::newRow("list, inactive text of its own") << false << true;
+    QTest::newRow("tree, inactive text of its own") << true << true;
+    QTest::newRow("list, one look for both") << false << false;
+    QTest::newRow("tree, one look for both") << true << false;
+}
+
+// A change of the window's activation repaints a view exactly when its look changes with it:
+// when the palette's inactive colours differ from the active ones.
+void ListViewTest::activationRepaint() {
+    QFETCH(bool, tree);
+    QFETCH(bool, inactiveText);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* list = new TShortcutListView(&window);
+    list->SetRows(Rows({"a", "b"}));
+    auto* groups = new TGroupTreeView(&window);
+    groups->AddChild(nullptr, QStringLiteral("g"));
+    layout->addWidget(list);
+    layout->addWidget(groups);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAbstractItemView* view = tree ? static_cast<QAbstractItemView*>(groups) : list->ActiveView();
+    if (inactiveText) {
+        QPalette pal = view->palette();
+        pal.setColor(QPalette::Inactive, QPalette::Text, Qt::red);
+        view->setPalette(pal);
+    }
+    QApplication::processEvents();
+    int painted = 0;
+    struct TCount : QObject {
+        int& N;
+        explicit TCount(int& n) : N(n) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            N += e->type() == QEvent::Paint;
+            return false;
+        }
+    } count(painted);
+    view->viewport()->installEventFilter(&count);
+    for (QEvent::Type type : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
+        painted = 0;
+        QEvent change(type);
+        QApplication::sendEvent(&window, &change);
+        QApplication::processEvents();
+        QCOMPARE(painted > 0, inactiveText);
+    }
+}
+
 void ListViewTest::rowEdits() {
     TShortcutListView list;
     list.SetRows(Rows({"b", "d", "f", "h"}, {"/b", "/d", "/f", "/h"}));
@@ -705,6 +758,13 @@ void ListViewTest::rowEdits() {
     QCOMPARE(list.RemoveRows({0, 3, 42}), 2);
     QCOMPARE(Captions(list), (QStringList{"f", "z"}));
     QCOMPARE(list.StateIndexes(), (QList<int>{2, 1}));
+    // the greatest state index, leaving one out, an item object's own included
+    QCOMPARE(list.MaxStateIndex(-1), std::optional<int>(2));
+    QCOMPARE(list.MaxStateIndex(2), std::optional<int>(1));
+    d->StateIndex = 50;
+    QCOMPARE(list.MaxStateIndex(-1), std::optional<int>(50));
+    d->StateIndex = 1;
+    QCOMPARE(TShortcutListView().MaxStateIndex(-1), std::optional<int>());
     // a few rows and many rows come in sorted
     list.InsertRows(Rows({"a", "g"}, {}, 10));
     QCOMPARE(Captions(list), (QStringList{"a", "f", "g", "z"}));
