@@ -2,10 +2,11 @@
 #include "controls/ListModel.h"
 #include "controls/DragSource.h"
 
-#include "controls/Collation.h"
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
 #include "controls/ToolTip.h"
+#include "core/Collation.h"
+#include "core/ListRows.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -28,104 +29,6 @@ const QStringList& ColumnTitles() {
                                     QStringLiteral("Путь")};
     return titles;
 }
-
-// A byte length in seven-bit groups, low group first, the high bit set where another follows.
-char* PutLength(char* at, quint32 bytes) {
-    while (bytes >= 0x80) {
-        *at++ = char(0x80 | (bytes & 0x7f));
-        bytes >>= 7;
-    }
-    *at++ = char(bytes);
-    return at;
-}
-
-quint32 ReadLength(const char*& at) {
-    quint32 bytes = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto c = static_cast<unsigned char>(*at++);
-        bytes |= quint32(c & 0x7f) << shift;
-        if (!(c & 0x80))
-            return bytes;
-    }
-}
-
-// The text of one column (0 caption, 1 notes, 2 path) of the row whose text starts at `at`.
-QByteArrayView ColumnBytes(const QByteArray& arena, quint32 at, int column) {
-    const char* p = arena.constData() + at;
-    quint32 lengths[3];
-    for (quint32& length : lengths)
-        length = ReadLength(p);
-    for (int c = 0; c < column; ++c)
-        p += lengths[c];
-    return QByteArrayView(p, qsizetype(lengths[column]));
-}
-
-// Room for `more` bytes at the end of the arena. The arena grows in place (a long one is moved
-// by the system without a copy); an append that has to grow it would first copy it whole.
-void MakeRoom(QByteArray& arena, qsizetype more) {
-    if (arena.capacity() - arena.size() < more)
-        arena.reserve(std::max(arena.size() + more, arena.capacity() * 2));
-}
-
-void AppendText(QByteArray& arena, QByteArrayView caption, QByteArrayView notes,
-                QByteArrayView path) {
-    MakeRoom(arena, 15 + caption.size() + notes.size() + path.size());
-    char lengths[15];
-    char* end = PutLength(lengths, quint32(caption.size()));
-    end = PutLength(end, quint32(notes.size()));
-    end = PutLength(end, quint32(path.size()));
-    arena.append(QByteArrayView(lengths, end - lengths));
-    arena.append(caption);
-    arena.append(notes);
-    arena.append(path);
-}
-
-// Sort keys side by side in blocks of about a mebibyte, each key led by its length: a block
-// that is full is never moved, so the keys of a long list never exist twice while they grow.
-class TKeyBlocks {
-public:
-    static constexpr unsigned Shift = 20;
-    // Where the key appended by `append` starts.
-    template <typename F> quint32 Append(F append) {
-        if (FBlocks.empty() || FBlocks.back().size() >= (1u << Shift) - 64) {
-            FBlocks.emplace_back();
-            FBlocks.back().reserve((1u << Shift) + 4096);
-        }
-        std::vector<unsigned char>& block = FBlocks.back();
-        const size_t at = block.size();
-        FKey.clear();
-        append(FKey);
-        quint32 bytes = quint32(FKey.size());
-        do {
-            block.push_back(
-                static_cast<unsigned char>((bytes & 0x7f) | (bytes >= 0x80 ? 0x80 : 0)));
-            bytes >>= 7;
-        } while (bytes);
-        block.insert(block.end(), FKey.begin(), FKey.end());
-        return quint32((FBlocks.size() - 1) << Shift) | quint32(at);
-    }
-    int Compare(quint32 a, quint32 b) const {
-        size_t la = 0, lb = 0;
-        const unsigned char* pa = Key(a, la);
-        const unsigned char* pb = Key(b, lb);
-        const int c = std::memcmp(pa, pb, std::min(la, lb));
-        return c != 0 ? c : (la < lb ? -1 : la > lb ? 1 : 0);
-    }
-
-private:
-    const unsigned char* Key(quint32 at, size_t& bytes) const {
-        const unsigned char* p = FBlocks[at >> Shift].data() + (at & ((1u << Shift) - 1));
-        bytes = 0;
-        for (int shift = 0;; shift += 7) {
-            const unsigned char c = *p++;
-            bytes |= size_t(c & 0x7f) << shift;
-            if (!(c & 0x80))
-                return p;
-        }
-    }
-    std::vector<std::vector<unsigned char>> FBlocks;
-    std::vector<unsigned char> FKey;
-};
 
 const QString& GroupColumnTitle() {
     static const QString title = QStringLiteral("Узел");
@@ -168,23 +71,6 @@ QPixmap MarkedPixmap(const QIcon& icon, QSize size, qreal ratio) {
 
 } // namespace
 
-// --- TListRows ---------------------------------------------------------------------------------
-
-void TListRows::Reserve(qsizetype rows, qsizetype textBytes) {
-    Rows.reserve(size_t(rows));
-    Arena.reserve(textBytes);
-}
-
-void TListRows::Append(qint32 id, qint32 image, QByteArrayView caption, QByteArrayView notes,
-                       QByteArrayView path) {
-    TRow row;
-    row.Id = id;
-    row.Image = image;
-    row.Text = quint32(Arena.size());
-    AppendText(Arena, caption, notes, path);
-    Rows.push_back(row);
-}
-
 // --- TListModel --------------------------------------------------------------------------------
 
 TListModel::TListModel(TShortcutListView* owner) : QAbstractTableModel(owner), FOwner(owner) {}
@@ -194,7 +80,7 @@ TListModel::~TListModel() = default;
 TListItem* TListModel::Add() {
     TRow row;
     row.Text = quint32(FArena.size());
-    AppendText(FArena, {}, {}, {});
+    ListText::AppendText(FArena, {}, {}, {});
     FRows.push_back(row);
     TListItem* item = At(int(FRows.size()) - 1);
     FOrderStale = true;
@@ -268,7 +154,7 @@ void TListModel::InsertRows(TListRows&& rows) {
         return;
     Commit();
     const quint32 base = quint32(FArena.size());
-    MakeRoom(FArena, rows.Arena.size());
+    ListText::MakeRoom(FArena, rows.Arena.size());
     FArena.append(rows.Arena);
     if (FWidestCaption >= 0)
         FWidestCaption = -1;
@@ -329,7 +215,7 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
     FMissing.remove(id); // a new path is checked anew
     // The new text goes to the end of the arena; the old bytes stay until the next refill.
     const quint32 text = quint32(FArena.size());
-    AppendText(FArena, caption.toUtf8(), notes.toUtf8(), path.toUtf8());
+    ListText::AppendText(FArena, caption.toUtf8(), notes.toUtf8(), path.toUtf8());
     if (row.HasItem) {
         auto node = FItems.extract(row.Text);
         TListItem* item = node.mapped().get();
@@ -467,8 +353,8 @@ TListItem* TListModel::At(int row) {
     item->FOwner = FOwner;
     item->FIndex = row;
     item->FCaption = RowText(r, FArena, 0);
-    const QByteArrayView notes = ColumnBytes(FArena, r.Text, 1),
-                         path = ColumnBytes(FArena, r.Text, 2);
+    const QByteArrayView notes = ListText::ColumnBytes(FArena, r.Text, 1),
+                         path = ListText::ColumnBytes(FArena, r.Text, 2);
     if (!notes.isEmpty() || !path.isEmpty() || r.Id != -1 || r.Image != -1)
         item->SubItems = QStringList{QString::fromUtf8(notes), QString::fromUtf8(path)};
     item->ImageIndex = r.Image;
@@ -480,7 +366,7 @@ TListItem* TListModel::At(int row) {
 QString TListModel::RowText(const TRow& row, const QByteArray& arena, int column) const {
     if (column >= 3)
         return {}; // the group column: only items made while finding have one
-    return QString::fromUtf8(ColumnBytes(arena, row.Text, column));
+    return QString::fromUtf8(ListText::ColumnBytes(arena, row.Text, column));
 }
 
 QString TListModel::Text(int row, int column) const {
@@ -519,7 +405,7 @@ std::vector<quint32> TListModel::Order(const std::vector<TRow>& rows,
                                        const QByteArray& arena) const {
     // Sort keys of the sort column, kept only while the list sorts.
     const TKeyCollator collator(CollationLocale());
-    TKeyBlocks keys;
+    ListText::TKeyBlocks keys;
     std::vector<quint32> keyAt(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const TRow& r = rows[i];
@@ -702,7 +588,8 @@ int TListModel::WidestCaption(const std::vector<TRow>& rows, const QByteArray& a
     for (size_t i = 0; i < rows.size(); ++i) {
         const TRow& r = rows[i];
         const char* text = arena.constData() + r.Text;
-        const quint32 length = r.HasItem ? quint32(ItemOf(r)->FCaption.size()) : ReadLength(text);
+        const quint32 length =
+            r.HasItem ? quint32(ItemOf(r)->FCaption.size()) : ListText::ReadLength(text);
         if (captions.size() == Measured && length <= captions.front().first)
             continue;
         captions.emplace_back(length, i);

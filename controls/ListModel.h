@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The item model behind the shortcut list's views, and the caption collation that both the
-// list and the group tree sort by.
+// The item model behind the shortcut list's views, over the list's compact rows.
+
+#include "core/ListRows.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -22,31 +23,6 @@ class TImageList;
 class TListItem;
 class TShortcutListView;
 enum class TViewStyle;
-
-// Rows of a list as the refill reads them: compact records over one arena of UTF-8 text.
-class TListRows {
-public:
-    void Reserve(qsizetype rows, qsizetype textBytes);
-    void Append(qint32 id, qint32 image, QByteArrayView caption, QByteArrayView notes,
-                QByteArrayView path);
-    qsizetype Size() const { return qsizetype(Rows.size()); }
-
-private:
-    friend class TListModel;
-    // Twelve bytes a row. A row's text starts at `Text` in the arena: the byte lengths of the
-    // caption, the notes and the path (seven bits a byte, the high bit set where more follow),
-    // then the three texts one after another. No two rows share a start, so the start also
-    // names the row's item object, where one was made.
-    struct TRow {
-        qint32 Id = -1;          // the state index
-        quint32 Text = 0;        // where the row's text starts in the arena
-        qint32 Image : 31 = -1;  // the image index
-        quint32 HasItem : 1 = 0; // an item object holds the row's data
-    };
-    static_assert(sizeof(TRow) == 12);
-    std::vector<TRow> Rows;
-    QByteArray Arena;
-};
 
 // What the check of a shortcut's file found: whether nothing is at the path it was checked for.
 struct TTargetMark {

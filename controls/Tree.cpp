@@ -3,9 +3,9 @@
 #include "controls/Palette.h"
 
 #include "controls/Accessible.h"
-#include "controls/Collation.h"
 #include "controls/ImageList.h"
 #include "controls/ListAccessible.h"
+#include "core/Collation.h"
 #include "core/Subtree.h"
 
 #include <QApplication>

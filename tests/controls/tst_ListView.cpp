@@ -2,12 +2,12 @@
 // The shortcut list control: caption order, re-sorting, selection, view styles sharing one
 // selection, pictures, plain-text cells, mouse use, drops and a list of 100,000 shortcuts.
 
-#include "controls/Collation.h"
 #include "controls/DragSource.h"
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "core/Collation.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>

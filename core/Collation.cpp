@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "controls/Collation.h"
+#include "core/Collation.h"
 
 #include <QCollator>
 

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The shortcut list's compact rows: every text comes back as it went in, whatever its length,
+// and the order captions sort in: sort keys agree with the collator, digit runs as numbers.
+
+#include "core/Collation.h"
+#include "core/ListRows.h"
+#include <QCollator>
+#include <QTest>
+#include <algorithm>
+
+class ListRowsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void texts_data() {
+        QTest::addColumn<QByteArray>("caption");
+        QTest::addColumn<QByteArray>("notes");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("Cyrillic") << QStringLiteral("Акт №12").toUtf8()
+                                  << QStringLiteral("подписан").toUtf8() << QByteArray("/a/b");
+        // lengths of one, two and three seven-bit groups
+        QTest::newRow("127 and 128 bytes")
+            << QByteArray(127, 'a') << QByteArray(128, 'b') << QByteArray("/p");
+        QTest::newRow("a long path") << QByteArray("x") << QByteArray() << QByteArray(20000, '/');
+    }
+    void texts() {
+        QFETCH(QByteArray, caption);
+        QFETCH(QByteArray, notes);
+        QFETCH(QByteArray, path);
+        TListRows rows;
+        rows.Append(1, 5, "before", "n", "/before");
+        rows.Append(42, 7, caption, notes, path);
+        rows.Append(3, 0, "after", "", "/after");
+        QCOMPARE(rows.Size(), 3);
+        QCOMPARE(rows.IdAt(1), 42);
+        QCOMPARE(rows.ImageAt(1), 7);
+        QCOMPARE(rows.TextAt(1, 0), QByteArrayView(caption));
+        QCOMPARE(rows.TextAt(1, 1), QByteArrayView(notes));
+        QCOMPARE(rows.TextAt(1, 2), QByteArrayView(path));
+        // the neighbours are untouched by the row between them
+        QCOMPARE(rows.TextAt(0, 2), QByteArrayView("/before"));
+        QCOMPARE(rows.TextAt(2, 0), QByteArrayView("after"));
+    }
+
+    // Captions in the order the list shows them, from first to last.
+    void order_data() {
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("digit runs as numbers") << QStringList{
+            QStringLiteral("Акт 2"), QStringLiteral("Акт 10"), QStringLiteral("Акт 100")};
+        QTest::newRow("numbered names")
+            << QStringList{QStringLiteral("Акт №101"), QStringLiteral("Акт №10010")};
+        QTest::newRow("alphabet, not code points")
+            << QStringList{QStringLiteral("ёж"), QStringLiteral("жук"), QStringLiteral("яблоко")};
+        QTest::newRow("lower case first")
+            << QStringList{QStringLiteral("акт"), QStringLiteral("Акт")};
+    }
+    void order() {
+        QFETCH(QStringList, captions);
+        const QCollator& collator = UserCollator();
+        for (qsizetype i = 1; i < captions.size(); ++i)
+            QVERIFY2(collator.compare(captions[i - 1], captions[i]) < 0,
+                     qPrintable(captions[i - 1] + QStringLiteral(" < ") + captions[i]));
+        // the sort keys order the same way
+        const TKeyCollator keys(CollationLocale());
+        std::vector<std::vector<unsigned char>> made;
+        for (const QString& caption : captions) {
+            made.emplace_back();
+            keys.AppendKey(caption, made.back());
+        }
+        QVERIFY(std::is_sorted(made.begin(), made.end()));
+        QVERIFY(std::adjacent_find(made.begin(), made.end()) == made.end());
+    }
+};
+
+QTEST_GUILESS_MAIN(ListRowsTest)
+#include "tst_ListRows.moc"
