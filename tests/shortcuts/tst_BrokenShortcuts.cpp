@@ -109,9 +109,17 @@ void Choose(QWidget* window, const QString& path, QString* openedIn = nullptr) {
         return;
     }
     dialog->setDirectory(QFileInfo(path).absolutePath());
-    dialog->selectFile(path);
+    // The name is typed into the dialog's name field, as a user does: selectFile() leaves the
+    // field alone once it has the focus, and the dialog would then answer with the name it was
+    // opened with.
     QMetaObject::invokeMethod(
-        dialog, [dialog] { static_cast<QDialog*>(dialog)->done(QDialog::Accepted); },
+        dialog,
+        [dialog, path] {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        },
         Qt::QueuedConnection);
 }
 
