@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -155,6 +156,9 @@ public:
     // Every listed shortcut's file is checked again in the background; the list marks the
     // missing ones as the answers come.
     void CheckListedTargets();
+    // Only these rows' files (shortcut ID, path) are checked: rows a command changed or added
+    // to the list; the other rows keep their marks and a check under way goes on.
+    void CheckChangedTargets(const QVector<QPair<int, QString>>& targets);
     // The information panel says whether the selected shortcut's file is missing.
     void ShowTargetInfo();
     // True when the checks found the listed shortcut's file missing.

@@ -118,8 +118,10 @@ void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
     };
     if (!goneIds.isEmpty())
         ListView->RemoveRows(goneIds);
+    QVector<QPair<int, QString>> changed; // the rows whose file is to be checked
     if (changedId != 0 && taDocs->Locate(QStringLiteral("ID"), changedId)) {
         const QString path = taDocs->FieldByName(QStringLiteral("Path")).AsString();
+        changed.append({changedId, path});
         ListView->UpdateRow(changedId, imageFor(path),
                             taDocs->FieldByName(QStringLiteral("Name")).AsString(),
                             taDocs->FieldByName(QStringLiteral("Notes")).AsString(), path);
@@ -133,6 +135,9 @@ void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
                         values[0], values[1], values[2]);
         },
         last ? qint64(*last) : std::numeric_limits<qint64>::min());
+    for (qsizetype i = 0; i < rows.Size(); ++i)
+        if (rows.IdAt(i) != UnaddressableId)
+            changed.append({rows.IdAt(i), QString::fromUtf8(rows.TextAt(i, 2))});
     ListView->InsertRows(std::move(rows));
     // As after a refill: nothing selected, the information panel empty, the table on its last
     // row (where the scan left it).
@@ -142,7 +147,7 @@ void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
     }
     ShowInfo(lblPath, QString());
     ShowInfo(lblNotes, QString());
-    CheckListedTargets();
+    CheckChangedTargets(changed);
 }
 
 void TfmMain::CheckShortcutsAddressable() const {

@@ -97,6 +97,16 @@ void TfmMain::CheckListedTargets() {
     ShowTargetInfo();
 }
 
+void TfmMain::CheckChangedTargets(const QVector<QPair<int, QString>>& targets) {
+    if (!FTargetChecks)
+        return;
+    // answers for another path of the same row are ignored by the list, so a check of the whole
+    // list under way stays valid
+    if (!targets.isEmpty())
+        FTargetChecks->Checker.Check(FTargetChecks->Generation, targets);
+    ShowTargetInfo();
+}
+
 void TfmMain::ShowTargetInfo() {
     if (!FTargetChecks)
         return;

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -315,6 +317,13 @@ private Q_SLOTS:
         }
         List()->ActiveView()->setCurrentIndex(IndexOf(QStringLiteral("Есть")));
         QVERIFY(!missing->isVisible());
+
+        // a shortcut a command adds to the list has its file checked; the others keep their marks
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(F(QStringLiteral("docs/dropped.txt")))});
+        QVERIFY(FWin->Window->WMDropFiles(&dropped));
+        QVERIFY(Marked(QStringLiteral("Пропавший")));
+        QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("dropped.txt")); }, 5000));
 
         // a file that appears is unmarked at the next refill
         Touch(QStringLiteral("docs/gone.txt"));
