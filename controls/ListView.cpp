@@ -154,6 +154,14 @@ protected:
         return View::viewportEvent(event);
     }
 
+    // The selection's colours follow the focus; a focus change repaints only the rows it changes.
+    void focusInEvent(QFocusEvent* event) override {
+        Palette::FocusChange(this, [&] { View::focusInEvent(event); });
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        Palette::FocusChange(this, [&] { View::focusOutEvent(event); });
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         FPressed =
             event->position().toPoint() + QPoint(this->horizontalOffset(), this->verticalOffset());

@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QTreeView>
 #include <cmath>
+#include <vector>
 
 namespace Palette {
 
@@ -27,43 +30,75 @@ QColor Blend(const QColor& a, const QColor& b, double t) {
     return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
-// Keeps a view's selection colours in line with its focus.
+// The selection colours of a view as its focus has them.
+void ApplyFocusColours(QAbstractItemView* view) {
+    const QPalette source = QApplication::palette(view);
+    const bool focused = view->hasFocus();
+    const QColor back = focused ? Highlight(source) : InactiveSelection(source);
+    const QColor text = focused ? source.color(QPalette::Active, QPalette::HighlightedText)
+                                : InactiveSelectionText(source);
+    QPalette pal = view->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, back);
+        pal.setColor(group, QPalette::HighlightedText, text);
+    }
+    if (pal != view->palette())
+        view->setPalette(pal);
+}
+
+// Keeps a view's selection colours in line with the palette it inherits (its focus changes
+// come through FocusChange).
 class TFocusFollower : public QObject {
 public:
-    explicit TFocusFollower(QAbstractItemView* view) : QObject(view), FView(view) { Apply(); }
+    explicit TFocusFollower(QAbstractItemView* view) : QObject(view), FView(view) {
+        ApplyFocusColours(view);
+    }
 
     bool eventFilter(QObject*, QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::PaletteChange:
-        case QEvent::ApplicationPaletteChange:
-            Apply();
-            break;
-        default:
-            break;
-        }
+        if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange)
+            ApplyFocusColours(FView);
         return false;
     }
 
 private:
-    void Apply() {
-        const QPalette source = QApplication::palette(FView);
-        const bool focused = FView->hasFocus();
-        const QColor back = focused ? Highlight(source) : InactiveSelection(source);
-        const QColor text = focused ? source.color(QPalette::Active, QPalette::HighlightedText)
-                                    : InactiveSelectionText(source);
-        QPalette pal = FView->palette();
-        for (auto group : {QPalette::Active, QPalette::Inactive}) {
-            pal.setColor(group, QPalette::Highlight, back);
-            pal.setColor(group, QPalette::HighlightedText, text);
-        }
-        if (pal != FView->palette())
-            FView->setPalette(pal);
-    }
-
     QAbstractItemView* FView;
 };
+
+// While it lives, updates of the view and its viewport are dropped: what they would repaint is
+// asked for afterwards, narrower. (The attribute is the one setUpdatesEnabled sets, without
+// the whole repaint that enabling updates again asks for.)
+class TQuietUpdates {
+public:
+    explicit TQuietUpdates(QAbstractItemView* view) {
+        for (QWidget* w : {static_cast<QWidget*>(view), view->viewport()})
+            if (w && !w->testAttribute(Qt::WA_UpdatesDisabled)) {
+                w->setAttribute(Qt::WA_UpdatesDisabled, true);
+                FQuieted.push_back(w);
+            }
+    }
+    ~TQuietUpdates() {
+        for (const QPointer<QWidget>& w : FQuieted)
+            if (w)
+                w->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+    TQuietUpdates(const TQuietUpdates&) = delete;
+    TQuietUpdates& operator=(const TQuietUpdates&) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> FQuieted;
+};
+
+// Where the row of the index is drawn in the viewport: a tree view draws a selected row across
+// its whole width, a list view the item's cell.
+QRect RowRect(const QAbstractItemView* view, const QModelIndex& index) {
+    const QRect cell = view->visualRect(index);
+    if (cell.isEmpty() || !qobject_cast<const QTreeView*>(view))
+        return cell;
+    return QRect(0, cell.top(), view->viewport()->width(), cell.height());
+}
+
+// Rows of a selection beyond which a focus change repaints the whole viewport.
+constexpr int FewRows = 64;
 
 // Runs its function again after each change of the palette its widget inherits: looked at for
 // every palette change of the widget (it comes once the widget's palette is the new one), and
@@ -198,6 +233,37 @@ QColor InactiveSelectionText(const QPalette& palette) {
 
 void FollowFocus(QAbstractItemView* view) {
     view->installEventFilter(new TFocusFollower(view));
+}
+
+void FocusChange(QAbstractItemView* view, const std::function<void()>& handle) {
+    {
+        const TQuietUpdates quiet(view);
+        handle();
+        ApplyFocusColours(view);
+    }
+    if (!view->isVisible() || !view->updatesEnabled())
+        return;
+    // the frame, which a style may draw with the focus
+    const QRegion frame = QRegion(view->rect()).subtracted(QRegion(view->contentsRect()));
+    if (!frame.isEmpty())
+        view->update(frame);
+    QWidget* port = view->viewport();
+    if (const QModelIndex current = view->currentIndex(); current.isValid())
+        port->update(RowRect(view, current));
+    const QItemSelectionModel* selection = view->selectionModel();
+    if (!selection || !selection->hasSelection())
+        return;
+    const QItemSelection ranges = selection->selection();
+    qsizetype rows = 0;
+    for (const QItemSelectionRange& range : ranges)
+        rows += range.height();
+    if (rows > FewRows) {
+        port->update();
+        return;
+    }
+    for (const QItemSelectionRange& range : ranges)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            port->update(RowRect(view, range.model()->index(row, range.left(), range.parent())));
 }
 
 void SetLegibleIcon(QAbstractButton* button, const QIcon& icon) {

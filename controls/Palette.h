@@ -56,7 +56,13 @@ QColor InactiveSelectionText(const QPalette& palette);
 // The view draws its selection in the highlight colour while it has the focus and in the
 // inactive selection colour otherwise; in both the selection stays visible, through palette
 // changes too.
+// The view calls FocusChange from its focusInEvent and focusOutEvent.
 void FollowFocus(QAbstractItemView* view);
+// Runs the view's own handling of a change of its focus (`handle`: its base class's
+// focusInEvent or focusOutEvent), which repaints the whole viewport, with the selection colours
+// following the focus; then repaints only what the focus changes: the frame, the current row
+// and the selected rows (the whole viewport when more than a screenful is selected).
+void FocusChange(QAbstractItemView* view, const std::function<void()>& handle);
 
 // Under a dark palette, a picture whose glyph is dark against the button colour gets a light
 // outline; otherwise the picture itself.

@@ -148,6 +148,10 @@ protected:
     // A change of the window's activation repaints the tree only when its palette's active and
     // inactive colours differ (see ListView.cpp's TDragView).
     bool viewportEvent(QEvent* event) override;
+    // The selected node's colours follow the focus; a focus change repaints only the rows it
+    // changes (controls/Palette.h).
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     // As the tree view's own, but a screen reader hears of the row among the shown rows

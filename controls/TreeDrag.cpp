@@ -5,6 +5,7 @@
 
 #include "controls/DragSource.h"
 #include "controls/ImageList.h"
+#include "controls/Palette.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -155,6 +156,14 @@ bool TGroupTreeView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
         return QAbstractScrollArea::viewportEvent(event);
     return QTreeWidget::viewportEvent(event);
+}
+
+void TGroupTreeView::focusInEvent(QFocusEvent* event) {
+    Palette::FocusChange(this, [&] { QTreeWidget::focusInEvent(event); });
+}
+
+void TGroupTreeView::focusOutEvent(QFocusEvent* event) {
+    Palette::FocusChange(this, [&] { QTreeWidget::focusOutEvent(event); });
 }
 
 void TGroupTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
