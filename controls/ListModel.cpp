@@ -485,35 +485,50 @@ void TListModel::CaptionChanged(TListItem* item) {
 }
 
 QList<qint32> TListModel::SetTargetMarks(const QVector<TTargetMark>& marks) {
-    QHash<qint32, const TTargetMark*> byId;
-    byId.reserve(marks.size());
-    for (const TTargetMark& mark : marks)
-        byId.insert(mark.Id, &mark);
     QList<qint32> changed;
     int first = -1, last = -1;
-    for (int row = 0; row < FShown && !byId.isEmpty(); ++row) {
-        const qint32 id = IdAt(row);
-        const auto at = byId.constFind(id);
-        if (at == byId.constEnd())
-            continue;
-        const TTargetMark* mark = at.value();
-        byId.erase(at);
+    const auto apply = [&](int row, const TTargetMark& mark) {
+        const qint32 id = mark.Id;
         // a check of a path the row no longer shows says nothing about the row
-        if (mark->Missing == FMissing.contains(id) || Text(row, 2) != mark->Path)
-            continue;
-        if (mark->Missing)
+        if (mark.Missing == FMissing.contains(id) || !PathIs(row, mark.Path))
+            return;
+        if (mark.Missing)
             FMissing.insert(id);
         else
             FMissing.remove(id);
         changed << id;
         first = first < 0 ? row : qMin(first, row);
         last = qMax(last, row);
+    };
+    // The rows still where they were read are found at once; the others by a pass over the list.
+    QHash<qint32, const TTargetMark*> byId;
+    for (const TTargetMark& mark : marks) {
+        if (mark.Row >= 0 && mark.Row < FShown && IdAt(mark.Row) == mark.Id)
+            apply(mark.Row, mark);
+        else
+            byId.insert(mark.Id, &mark);
+    }
+    for (int row = 0; row < FShown && !byId.isEmpty(); ++row) {
+        const auto at = byId.constFind(IdAt(row));
+        if (at == byId.constEnd())
+            continue;
+        const TTargetMark* mark = at.value();
+        byId.erase(at);
+        apply(row, *mark);
     }
     if (first >= 0)
         Q_EMIT dataChanged(
             index(first, 0), index(last, columnCount() - 1),
             {Qt::DecorationRole, Qt::ForegroundRole, Qt::ToolTipRole, TargetMissingRole});
     return changed;
+}
+
+bool TListModel::PathIs(int row, const QString& path) const {
+    const TRow& r = FRows[size_t(row)];
+    if (r.HasItem)
+        return ItemOf(r)->SubItems.value(1) == path;
+    const QByteArrayView bytes = ListText::ColumnBytes(FArena, r.Text, 2);
+    return QAnyStringView(QUtf8StringView(bytes.data(), bytes.size())) == QAnyStringView(path);
 }
 
 QIcon TListModel::MarkedIcon(int image, const QIcon& icon) const {

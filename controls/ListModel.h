@@ -29,6 +29,7 @@ struct TTargetMark {
     qint32 Id = -1; // the state index
     QString Path;
     bool Missing = false;
+    int Row = -1; // where the row stood when its path was read, if known: looked at first
 };
 
 // Rows are the list in display order. Each row is a compact record; an item object (TListItem)
@@ -65,6 +66,8 @@ public:
     QModelIndex IndexOf(const TListItem* item, int column = 0) const;
     void CaptionChanged(TListItem* item);
     QString Text(int row, int column) const;
+    // Whether the row's path is this one (read without making a string of it).
+    bool PathIs(int row, const QString& path) const;
     // Sorts by a column (0 caption, 1 notes, 2 path) in the given direction.
     void SortBy(int column, Qt::SortOrder order);
     int SortColumn() const { return FSortColumn; }

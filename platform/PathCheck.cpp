@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -55,25 +56,48 @@ void TPathChecker::SetStatFunction(TStatFunction stat) {
     StatFunction() = std::move(stat);
 }
 
+namespace {
+
+TPathChecker::TStatFunction CurrentStatFunction() {
+    const std::lock_guard<std::mutex> lock(StatLock);
+    return StatFunction();
+}
+
+} // namespace
+
 int TPathChecker::Stat(const QByteArray& path) {
-    TStatFunction stat;
-    {
-        const std::lock_guard<std::mutex> lock(StatLock);
-        stat = StatFunction();
-    }
+    const TStatFunction stat = CurrentStatFunction();
     return stat ? stat(path) : SystemStat(path);
 }
+
+namespace {
+
+// Paths a worker takes from the queue at a time: the queue's lock is taken once for them, and
+// their answers go out together. A short queue is shared out among the workers, so that the
+// paths behind one that does not answer are not held up with it.
+constexpr size_t MostInChunk = 32;
+size_t ChunkSize(size_t queued, size_t workers) {
+    return std::clamp<size_t>(queued / (2 * std::max<size_t>(workers, 1)), 1, MostInChunk);
+}
+
+} // namespace
 
 struct TJob {
     quint64 Generation = 0;
     int Key = 0;
+    int Place = -1;
     QString Path;
 };
 
+// What the watch sees of a worker. The worker changes it under M alone, at each path; the watch
+// reads it with the checker's lock held as well.
 struct TWorkerSlot {
+    std::mutex M;
+    std::vector<TJob> Chunk;            // the paths taken
+    size_t Next = 0;                    // the one being asked about, or the next
+    std::vector<TTargetResult> Answers; // those of the paths before it, not yet posted
     bool Busy = false;
     bool Abandoned = false;
-    TJob Job;
     TClock::time_point Since;
 };
 
@@ -119,27 +143,67 @@ void TPathChecker::TShared::Run(std::shared_ptr<TShared> shared,
         shared->Wake.wait(lock, [&] { return shared->Stopping || !shared->Queue.empty(); });
         if (shared->Stopping)
             return;
-        TJob job = std::move(shared->Queue.front());
-        shared->Queue.pop_front();
-        if (shared->UnderStuckFolder(job.Path)) {
-            // its folder already holds a path that does not answer: the same mount
-            shared->Post({job.Generation, job.Key, job.Path, TTargetState::Unanswered});
-            continue;
+        std::vector<TJob> chunk;
+        const size_t size = ChunkSize(shared->Queue.size(), shared->Slots.size());
+        while (chunk.size() < size && !shared->Queue.empty()) {
+            TJob job = std::move(shared->Queue.front());
+            shared->Queue.pop_front();
+            if (shared->UnderStuckFolder(job.Path))
+                // its folder already holds a path that does not answer: the same mount
+                shared->Post(
+                    {job.Generation, job.Key, job.Place, job.Path, TTargetState::Unanswered});
+            else
+                chunk.push_back(std::move(job));
         }
-        slot->Busy = true;
-        slot->Job = job;
-        slot->Since = TClock::now();
+        if (chunk.empty())
+            continue;
+        {
+            const std::lock_guard<std::mutex> own(slot->M);
+            slot->Chunk = std::move(chunk);
+            slot->Next = 0;
+        }
         lock.unlock();
-        const int error = Stat(QFile::encodeName(job.Path));
+        const TStatFunction stat = CurrentStatFunction();
+        bool abandoned = false;
+        for (size_t i = 0;; ++i) {
+            QByteArray path;
+            {
+                const std::lock_guard<std::mutex> own(slot->M);
+                if (i >= slot->Chunk.size())
+                    break;
+                slot->Next = i;
+                slot->Busy = true;
+                slot->Since = TClock::now();
+                path = QFile::encodeName(slot->Chunk[i].Path);
+            }
+            const int error = stat ? stat(path) : SystemStat(path);
+            const std::lock_guard<std::mutex> own(slot->M);
+            slot->Busy = false;
+            if (slot->Abandoned) {
+                // the watch has answered for this path, put the rest of the chunk back and
+                // another worker in this one's place
+                abandoned = true;
+                break;
+            }
+            const TJob& job = slot->Chunk[i];
+            slot->Answers.push_back({job.Generation, job.Key, job.Place, job.Path, StateOf(error)});
+        }
         lock.lock();
-        slot->Busy = false;
-        if (slot->Abandoned) {
-            // the watch has answered for this path and put another worker in this one's place
+        {
+            const std::lock_guard<std::mutex> own(slot->M);
+            for (TTargetResult& answer : slot->Answers)
+                shared->Post(std::move(answer));
+            slot->Answers.clear();
+        }
+        if (abandoned) {
             --shared->Abandoned;
-            shared->StuckFolders.removeOne(FolderOf(job.Path));
+            const std::lock_guard<std::mutex> own(slot->M);
+            shared->StuckFolders.removeOne(FolderOf(slot->Chunk[slot->Next].Path));
             return;
         }
-        shared->Post({job.Generation, job.Key, job.Path, StateOf(error)});
+        const std::lock_guard<std::mutex> own(slot->M);
+        slot->Chunk.clear();
+        slot->Next = 0;
     }
 }
 
@@ -163,13 +227,18 @@ TPathChecker::~TPathChecker() {
     FShared->Wake.notify_all();
 }
 
-void TPathChecker::Check(quint64 generation, const QVector<QPair<int, QString>>& paths) {
+void TPathChecker::Check(quint64 generation, const QVector<QPair<int, QString>>& paths,
+                         int firstPlace) {
     if (paths.isEmpty())
         return;
     {
         const std::lock_guard<std::mutex> lock(FShared->M);
-        for (const auto& [key, path] : paths)
-            FShared->Queue.push_back({generation, key, path});
+        int place = firstPlace;
+        for (const auto& [key, path] : paths) {
+            FShared->Queue.push_back({generation, key, place, path});
+            if (place >= 0)
+                ++place;
+        }
     }
     FShared->Wake.notify_all();
     if (!FWatch.isActive())
@@ -179,14 +248,22 @@ void TPathChecker::Check(quint64 generation, const QVector<QPair<int, QString>>&
 void TPathChecker::CancelQueued() {
     const std::lock_guard<std::mutex> lock(FShared->M);
     FShared->Queue.clear();
+    // and the paths taken but not yet asked about
+    for (const auto& slot : FShared->Slots) {
+        const std::lock_guard<std::mutex> own(slot->M);
+        if (!slot->Chunk.empty())
+            slot->Chunk.resize(slot->Next + 1);
+    }
 }
 
 int TPathChecker::Pending() const {
     const std::lock_guard<std::mutex> lock(FShared->M);
-    int busy = 0;
-    for (const auto& slot : FShared->Slots)
-        busy += slot->Busy ? 1 : 0;
-    return int(FShared->Queue.size()) + busy;
+    size_t pending = FShared->Queue.size();
+    for (const auto& slot : FShared->Slots) {
+        const std::lock_guard<std::mutex> own(slot->M);
+        pending += slot->Chunk.size() - slot->Next;
+    }
+    return int(pending);
 }
 
 void TPathChecker::Flush() {
@@ -197,7 +274,8 @@ void TPathChecker::Flush() {
         FShared->FlushPosted = false;
     }
     if (!results.empty())
-        Q_EMIT Checked(QVector<TTargetResult>(results.begin(), results.end()));
+        Q_EMIT Checked(QVector<TTargetResult>(std::make_move_iterator(results.begin()),
+                                              std::make_move_iterator(results.end())));
 }
 
 void TPathChecker::Watch() {
@@ -207,17 +285,27 @@ void TPathChecker::Watch() {
     bool busy = false;
     for (size_t i = 0; i < FShared->Slots.size();) {
         const std::shared_ptr<TWorkerSlot> slot = FShared->Slots[i];
+        const std::lock_guard<std::mutex> own(slot->M);
         if (!slot->Busy || now - slot->Since < limit) {
-            busy = busy || slot->Busy;
+            busy = busy || !slot->Chunk.empty();
             ++i;
             continue;
         }
-        // this path does not answer: it is said so, and the worker is left waiting on it
+        // this path does not answer: it is said so (after the worker's answers for the paths
+        // before it), the rest of the worker's paths go back to the front of the queue, and the
+        // worker is left waiting on it
         slot->Abandoned = true;
         ++FShared->Abandoned;
-        FShared->StuckFolders << FolderOf(slot->Job.Path);
+        for (TTargetResult& answer : slot->Answers)
+            FShared->Post(std::move(answer));
+        slot->Answers.clear();
+        const TJob& stuck = slot->Chunk[slot->Next];
+        FShared->StuckFolders << FolderOf(stuck.Path);
         FShared->Post(
-            {slot->Job.Generation, slot->Job.Key, slot->Job.Path, TTargetState::Unanswered});
+            {stuck.Generation, stuck.Key, stuck.Place, stuck.Path, TTargetState::Unanswered});
+        FShared->Queue.insert(FShared->Queue.begin(),
+                              slot->Chunk.begin() + qsizetype(slot->Next) + 1, slot->Chunk.end());
+        slot->Chunk.resize(slot->Next + 1);
         FShared->Slots.erase(FShared->Slots.begin() + qsizetype(i));
         if (FShared->Abandoned <= MostAbandoned)
             FShared->Spawn(FShared);
@@ -225,7 +313,7 @@ void TPathChecker::Watch() {
     if (FShared->Slots.empty()) {
         // every worker waits on a dead mount: the paths left cannot be asked about now
         for (TJob& job : FShared->Queue)
-            FShared->Post({job.Generation, job.Key, job.Path, TTargetState::Unanswered});
+            FShared->Post({job.Generation, job.Key, job.Place, job.Path, TTargetState::Unanswered});
         FShared->Queue.clear();
     }
     FShared->Wake.notify_all();

@@ -25,7 +25,8 @@ enum class TTargetState : quint8 {
 
 struct TTargetResult {
     quint64 Generation = 0;
-    int Key = 0; // the caller's name for the path (a shortcut ID)
+    int Key = 0;    // the caller's name for the path (a shortcut ID)
+    int Place = -1; // the caller's note of where the path came from, as it was given
     QString Path;
     TTargetState State = TTargetState::Unchecked;
 };
@@ -43,8 +44,9 @@ public:
     explicit TPathChecker(QObject* parent = nullptr, int workers = 4, int timeoutMs = 1000);
     ~TPathChecker() override;
 
-    // The paths go to the end of the queue under this generation.
-    void Check(quint64 generation, const QVector<QPair<int, QString>>& paths);
+    // The paths go to the end of the queue under this generation. With firstPlace >= 0 the
+    // answer for paths[i] carries firstPlace + i as its Place (-1 otherwise).
+    void Check(quint64 generation, const QVector<QPair<int, QString>>& paths, int firstPlace = -1);
     // The paths not yet taken by a worker are dropped.
     void CancelQueued();
     // Paths queued or being asked about.

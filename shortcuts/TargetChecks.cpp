@@ -21,10 +21,13 @@ struct TfmMain::TTargetChecks {
     QVector<TTargetMark> Waiting; // answers not yet shown
     QTimer Apply;                 // shows the waiting answers a few at a time
     // The rows go to the checker a batch at a time, from the first one on screen to the end and
-    // then from the top; a change of the rows' order starts again.
+    // then from the top: the first batch once the list has settled, the next ones as the
+    // answers come in. A change of the rows' order starts again.
     QTimer Feed;
+    bool Feeding = false;
     int FirstRow = 0;
     int Fed = 0;
+    void FeedMore(const TShortcutListView& list);
     QLabel* lblMissing = nullptr;
 };
 
@@ -33,15 +36,18 @@ void TfmMain::CreateTargetChecks() {
     TTargetChecks& checks = *FTargetChecks;
     checks.Apply.setSingleShot(true);
     checks.Apply.setInterval(40);
-    connect(&checks.Checker, &TPathChecker::Checked, this,
-            [this](const QVector<TTargetResult>& results) {
-                TTargetChecks& c = *FTargetChecks;
-                for (const TTargetResult& r : results)
-                    if (r.Generation == c.Generation)
-                        c.Waiting.append({r.Key, r.Path, r.State == TTargetState::Missing});
-                if (!c.Waiting.isEmpty() && !c.Apply.isActive())
-                    c.Apply.start();
-            });
+    connect(
+        &checks.Checker, &TPathChecker::Checked, this,
+        [this](const QVector<TTargetResult>& results) {
+            TTargetChecks& c = *FTargetChecks;
+            for (const TTargetResult& r : results)
+                if (r.Generation == c.Generation)
+                    c.Waiting.append({r.Key, r.Path, r.State == TTargetState::Missing, r.Place});
+            if (!c.Waiting.isEmpty() && !c.Apply.isActive())
+                c.Apply.start();
+            if (c.Feeding)
+                c.FeedMore(*ListView);
+        });
     connect(&checks.Apply, &QTimer::timeout, this, [this] {
         const QVector<TTargetMark> marks = std::exchange(FTargetChecks->Waiting, {});
         const QList<int> changed = ListView->SetTargetMarks(marks);
@@ -49,27 +55,14 @@ void TfmMain::CreateTargetChecks() {
         if (selected && changed.contains(selected->StateIndex))
             ShowTargetInfo();
     });
+    checks.Feed.setSingleShot(true);
     connect(&checks.Feed, &QTimer::timeout, this, [this] {
-        TTargetChecks& c = *FTargetChecks;
-        c.Feed.setInterval(0);
-        constexpr int Batch = 1000;
-        if (c.Checker.Pending() >= 2 * Batch)
-            return; // the next batch once these are nearly done
-        const int count = ListView->Count();
-        if (c.Fed == 0)
-            c.FirstRow = qMin(ListView->FirstShownRow(), qMax(0, count - 1));
-        if (c.Fed >= count) {
-            c.Feed.stop();
-            return;
-        }
-        const int from = (c.FirstRow + c.Fed) % count;
-        const int take = qMin(Batch, from >= c.FirstRow ? count - from : c.FirstRow - from);
-        c.Checker.Check(c.Generation, ListView->RowTargets(from, take));
-        c.Fed += take;
+        FTargetChecks->Feeding = true;
+        FTargetChecks->FeedMore(*ListView);
     });
     if (QAbstractItemModel* model = ListView->ActiveView()->model())
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
-            if (FTargetChecks->Feed.isActive())
+            if (FTargetChecks->Feeding || FTargetChecks->Feed.isActive())
                 CheckListedTargets();
         });
     // "Файл не найден" at the right of the information panel's caption strip, for a selected
@@ -90,11 +83,28 @@ void TfmMain::CheckListedTargets() {
     ++checks.Generation;
     checks.Checker.CancelQueued();
     checks.Waiting.clear();
+    checks.Feeding = false;
     checks.Fed = 0;
     // the first batch once the list has settled: refills that follow each other closely (the
     // keys typed into the find field) check only the last list
     checks.Feed.start(FirstBatchDelayMs);
     ShowTargetInfo();
+}
+
+void TfmMain::TTargetChecks::FeedMore(const TShortcutListView& list) {
+    constexpr int Batch = 1000;
+    const int count = list.Count();
+    if (Fed == 0)
+        FirstRow = qMin(list.FirstShownRow(), qMax(0, count - 1));
+    // a batch ahead of the workers, so that they never wait for the next one
+    while (Fed < count && Checker.Pending() < 2 * Batch) {
+        const int from = (FirstRow + Fed) % count;
+        const int take = qMin(Batch, from >= FirstRow ? count - from : FirstRow - from);
+        Checker.Check(Generation, list.RowTargets(from, take), from);
+        Fed += take;
+    }
+    if (Fed >= count)
+        Feeding = false;
 }
 
 void TfmMain::CheckChangedTargets(const QVector<QPair<int, QString>>& targets) {

@@ -6,6 +6,7 @@
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
+#include "controls/Palette.h"
 #include "controls/Tree.h"
 #include "core/Collation.h"
 
@@ -16,8 +17,10 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 #include <QTreeView>
@@ -95,6 +98,10 @@ private Q_SLOTS:
     void rowEdits();
     void activationRepaint_data();
     void activationRepaint();
+    void focusRepaint_data();
+    void focusRepaint();
+    void targetMarks_data();
+    void targetMarks();
     void modelContract();
     void iconCaptionLines_data();
     void iconCaptionLines();
@@ -736,6 +743,112 @@ void ListViewTest::activationRepaint() {
         QApplication::sendEvent(&window, &change);
         QApplication::processEvents();
         QCOMPARE(painted > 0, inactiveText);
+    }
+}
+
+void ListViewTest::focusRepaint_data() {
+    QTest::addColumn<bool>("tree");
+    QTest::newRow("list") << false;
+    QTest::newRow("tree") << true;
+}
+
+// A change of the focus repaints the selected row in the colours of the new focus (on the
+// screen, not only in a fresh picture) and leaves the other rows as they were drawn.
+void ListViewTest::focusRepaint() {
+    QFETCH(bool, tree);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* list = new TShortcutListView(&window);
+    auto* groups = new TGroupTreeView(&window);
+    auto* other = new QLineEdit(&window);
+    QStringList captions;
+    for (int i = 0; i < 40; ++i) {
+        captions << QStringLiteral("row %1").arg(i, 2, 10, QLatin1Char('0'));
+        groups->AddChild(nullptr, captions.last());
+    }
+    list->SetRows(Rows(captions));
+    list->SetViewStyle(TViewStyle::vsReport);
+    layout->addWidget(list);
+    layout->addWidget(groups);
+    layout->addWidget(other);
+    window.resize(400, 800);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QAbstractItemView* view = tree ? static_cast<QAbstractItemView*>(groups) : list->ActiveView();
+    view->setCurrentIndex(view->model()->index(3, 0));
+    other->setFocus();
+    QApplication::processEvents();
+    const QRect cell = view->visualRect(view->model()->index(3, 0));
+    QVERIFY(!cell.isEmpty());
+    const QRect row(0, cell.top(), view->viewport()->width(), cell.height());
+    struct TRegion : QObject {
+        QRegion Painted;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                Painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } paints;
+    view->viewport()->installEventFilter(&paints);
+    const QPalette app = QApplication::palette(view);
+    for (bool focused : {true, false}) {
+        paints.Painted = QRegion();
+        if (focused)
+            view->setFocus();
+        else
+            other->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(view->hasFocus(), focused);
+        QVERIFY(!paints.Painted.isEmpty());
+        QVERIFY2(paints.Painted.subtracted(QRegion(row)).isEmpty(),
+                 qPrintable(QStringLiteral("painted %1 rows' height")
+                                .arg(paints.Painted.boundingRect().height() / cell.height())));
+        // the screen shows the colour a fresh picture of the view has (to the rounding of the
+        // window's pixel format), the highlight with the focus and the grey without
+        const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+        const QPoint inPort(row.right() - 4, row.center().y());
+        const QColor shown = screen.pixelColor(view->viewport()->mapTo(&window, inPort));
+        const QColor fresh = view->viewport()->grab().toImage().pixelColor(inPort);
+        const QColor expected = focused ? Palette::Highlight(app) : Palette::InactiveSelection(app);
+        for (const QColor& c : {shown, fresh})
+            QVERIFY2(qAbs(c.red() - expected.red()) <= 2 &&
+                         qAbs(c.green() - expected.green()) <= 2 &&
+                         qAbs(c.blue() - expected.blue()) <= 2,
+                     qPrintable(c.name() + QStringLiteral(" for ") + expected.name()));
+    }
+    QVERIFY(Palette::Highlight(app) != Palette::InactiveSelection(app));
+}
+
+void ListViewTest::targetMarks_data() {
+    QTest::addColumn<int>("place"); // where the mark says the row stood
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("where it stands") << 2 << "/c" << true;
+    QTest::newRow("moved since") << 0 << "/c" << true;
+    QTest::newRow("place unknown") << -1 << "/c" << true;
+    QTest::newRow("place past the end") << 99 << "/c" << true;
+    QTest::newRow("the row shows another path now") << 2 << "/old" << false;
+}
+
+// A check's answer marks the row with that ID wherever the row stands, and only while the row
+// still shows the path that was checked.
+void ListViewTest::targetMarks() {
+    QFETCH(int, place);
+    QFETCH(QString, path);
+    QFETCH(bool, marked);
+    TShortcutListView list;
+    list.SetRows(Rows({"a", "b", "c", "d"}, {"/a", "/b", "/c", "/d"}));
+    QCOMPARE(list.Item(2)->StateIndex, 2);
+    const QList<int> changed =
+        list.SetTargetMarks({{2, path, true, place}, {77, QStringLiteral("/x"), true, 1}});
+    QCOMPARE(changed, marked ? QList<int>{2} : QList<int>{});
+    for (int id = 0; id < 4; ++id)
+        QCOMPARE(list.TargetMissing(id), marked && id == 2);
+    // and an answer that the file is there takes the mark away
+    if (marked) {
+        QCOMPARE(list.SetTargetMarks({{2, path, false, place}}), QList<int>{2});
+        QVERIFY(!list.TargetMissing(2));
     }
 }
 
