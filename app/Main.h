@@ -87,6 +87,9 @@ public:
     bool CatalogueEditing() const;
     // The pictures of the menus, in the order of the items' tags.
     const TImageList& MenuImages() const { return ImageListMenu; }
+    // True while the files of listed shortcuts are being checked or their answers wait to be
+    // shown.
+    bool CheckingTargets() const;
 
     // Section "Options" of the settings file, as the window uses it now.
     TMainOptions Options() const;

@@ -279,18 +279,46 @@ std::vector<std::pair<QString, double>> Interactions(TfmMain& w) {
 
 struct TEditRuns {
     std::vector<double> Edits, Switches;
-    int Listed = 0; // the shortcuts listed after the edits
+    int Listed = 0;      // the shortcuts listed after the edits
+    double CheckMs = -1; // a refill's check of every listed file, until its last answer shows
 };
 
+// Runs the events until the check of the listed files has shown its last answer; false when it
+// did not within 30 s.
+bool WaitChecked(TfmMain& w) {
+    QElapsedTimer since;
+    since.start();
+    while (w.CheckingTargets()) {
+        if (since.elapsed() > 30000)
+            return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
 // OK in the shortcut dialog with the root listing every shortcut (`runs` times), against a change
-// between the two groups (2 * runs + 1 times). No edit times when the dialog did not open.
+// between the two groups (2 * runs + 1 times). No edit times when the dialog did not open. The
+// list is filled again first and its files checked (a figure of its own); each edit starts once
+// the background check is done, so that its time is the edit's own.
 TEditRuns EditsAndSwitches(TfmMain& w, std::pair<int, int> groupIds, int runs) {
     TShortcutListView* list = ListOf(w);
     TEditRuns out;
     std::vector<double>& edits = out.Edits;
     std::vector<double>& switches = out.Switches;
     TTreeNode* groups[2] = {NodeOfGroup(w, groupIds.first), NodeOfGroup(w, groupIds.second)};
+    QElapsedTimer check;
+    check.start();
+    w.LoadDocList();
+    if (!WaitChecked(w)) {
+        std::fprintf(stderr, "edit: the check of the listed files did not end\n");
+        return {};
+    }
+    out.CheckMs = double(check.nsecsElapsed()) / 1e6;
     for (int i = 0; i < runs; ++i) {
+        if (!WaitChecked(w)) {
+            std::fprintf(stderr, "edit: the check of the edited file did not end\n");
+            return {};
+        }
         list->ClearSelection();
         list->Item(i % list->Count())->SetSelected(true);
         // From OK in the dialog until the list shows the stored row and its events are done
@@ -366,6 +394,7 @@ int main(int argc, char** argv) {
         w->LoadDocList();
         Settle();
         const TEditRuns measured = EditsAndSwitches(*w, groups, runs);
+        Figure(QStringLiteral("target_check_100k"), measured.CheckMs, "ms");
         Figure(QStringLiteral("edit_100k"), Median(measured.Edits), "ms");
         Figure(QStringLiteral("switch_100k"), Median(measured.Switches), "ms");
         return measured.Edits.empty() ? 1 : 0;
@@ -403,7 +432,8 @@ int main(int argc, char** argv) {
     // The list refill with every shortcut (the root selected), icons on, against its floor and
     // the item-model reference. Each time includes the events the refill leaves (deferred
     // work, paint).
-    double doclist = 0, floor = 0, itemModel = 0, collapse = 0, edit = 0, switchMid = 0;
+    double doclist = 0, floor = 0, itemModel = 0, collapse = 0, edit = 0, switchMid = 0,
+           targetCheck = 0;
     {
         auto w = OpenWindow(midDir.path());
         w->LoadDocList();
@@ -445,6 +475,7 @@ int main(int argc, char** argv) {
         }
         edit = Median(editRuns.Edits);
         switchMid = Median(editRuns.Switches);
+        targetCheck = editRuns.CheckMs;
     }
 
     // A change of group to one of a hundred shortcuts, in a big and a small catalogue; leaving
@@ -639,6 +670,7 @@ int main(int argc, char** argv) {
     Figure(QStringLiteral("leave_root_") + Count(sizes.BigDocs), leaveRoot, "ms");
     Figure(QStringLiteral("collapse_") + Count(sizes.Docs), collapse, "ms");
     Figure(QStringLiteral("edit_") + Count(sizes.Docs), edit, "ms");
+    Figure(QStringLiteral("target_check_") + Count(sizes.Docs), targetCheck, "ms");
     Figure(QStringLiteral("tree_") + Count(sizes.Groups), tree1, "ms");
     Figure(QStringLiteral("tree_") + Count(2 * sizes.Groups), tree2, "ms");
     Figure(QStringLiteral("switch_") + Count(sizes.SmallDocs), switchSmall, "ms");

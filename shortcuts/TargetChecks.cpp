@@ -124,6 +124,14 @@ void TfmMain::ShowTargetInfo() {
     FTargetChecks->lblMissing->setVisible(item && ListView->TargetMissing(item->StateIndex));
 }
 
+bool TfmMain::CheckingTargets() const {
+    if (!FTargetChecks)
+        return false;
+    const TTargetChecks& c = *FTargetChecks;
+    return c.Feeding || c.Feed.isActive() || c.Apply.isActive() || !c.Waiting.isEmpty() ||
+           c.Checker.Pending() > 0;
+}
+
 bool TfmMain::ShortcutMissing(int id) const {
     return ListView->TargetMissing(id);
 }
