@@ -400,6 +400,31 @@ int main(int argc, char** argv) {
         return measured.Edits.empty() ? 1 : 0;
     }
 
+    if (args.size() >= 2 && args[1] == QStringLiteral("--drop")) {
+        // Drops of 10,000 files from the file manager alone, each on a fresh catalogue, against
+        // the bare store of the same rows (for profiling).
+        const int runs = args.value(2).isEmpty() ? 5 : args.value(2).toInt();
+        std::vector<double> drops, bares;
+        for (int r = 0; r < runs; ++r) {
+            QTemporaryDir dir;
+            const int group = MakeDropCatalogue(dir.path()).first;
+            QMimeData mime;
+            mime.setUrls(MakeFiles(dir.path(), TSizes{}.Drop));
+            bares.push_back(BareInsertMs(dir.path(), mime.urls(), group));
+            auto w = OpenWindow(dir.path());
+            TreeOf(*w)->Select(NodeOfGroup(*w, group));
+            QApplication::processEvents();
+            drops.push_back(TimeMs([&] {
+                w->WMDropFiles(&mime);
+                QApplication::processEvents();
+            }));
+            w.reset();
+        }
+        Figure(QStringLiteral("drop_10k"), Median(drops), "ms");
+        Figure(QStringLiteral("drop_bare_10k"), Median(bares), "ms");
+        return 0;
+    }
+
     TSizes sizes;
     const bool smoke = args.contains(QStringLiteral("--smoke"));
     if (smoke)
