@@ -84,8 +84,8 @@ void TTable::Open() {
                     .arg(file, QString::fromUtf8(trigger.getColumn(0).getText())));
         trigger.reset();
         LeaveWal(*impl->Db, &impl->Busy);
-        SQLite::Statement info(*impl->Db,
-                               "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid");
+        SQLite::Statement info(*impl->Db, "SELECT name, type, pk, dflt_value IS NOT NULL FROM "
+                                          "pragma_table_info(?1) ORDER BY cid");
         info.bind(1, sqlName.toStdString());
         static const QRegularExpression width(QStringLiteral("\\(\\s*([0-9]+)\\s*\\)"));
         while (info.executeStep()) {
@@ -101,6 +101,9 @@ void TTable::Open() {
                 impl->IdIndex = index;
             impl->Owned.emplace_back(new TField(this, index, name, size, integer));
             impl->SelectList += (index ? ", " : "") + Quote(name);
+            impl->Affinity.push_back(TImpl::AffinityOf(type));
+            if (info.getColumn(3).getInt() != 0 && index < 64)
+                impl->Defaulted |= quint64(1) << index;
         }
         if (impl->Owned.empty())
             throw EDatabaseError(

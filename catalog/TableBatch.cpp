@@ -252,8 +252,10 @@ qint64 TTable::AppendValues(const QStringList& fieldNames, const QVariantList& v
         st.tryReset();
         id = d.Db->getLastInsertRowid();
         std::optional<TJournalEntry> entry;
-        if (FJournal)
-            entry = EntryOf(d, id, std::nullopt, d.ReadImage(id));
+        if (FJournal) {
+            std::optional<TRowImage> after = d.InsertedImage(id, written, stored);
+            entry = EntryOf(d, id, std::nullopt, after ? std::move(after) : d.ReadImage(id));
+        }
         own.Commit();
         Hand(d, FJournal, std::move(entry));
     });

@@ -245,6 +245,56 @@ struct TTable::TImpl {
     QString SqlName;
     std::string SelectList; // quoted fields, ID first is not required
     int IdIndex = -1;
+    // How each column of a SQLite file keeps what is stored in it (its affinity), and the
+    // columns that have a default value (a bit a column, the first 64).
+    enum class TAffinity : quint8 { Integer, Text, Blob, Real, Numeric };
+    // By SQLite's rules of column affinity, for a declared type in upper case.
+    static TAffinity AffinityOf(const QString& type) {
+        const auto has = [&](const char* part) { return type.contains(QLatin1String(part)); };
+        if (has("INT"))
+            return TAffinity::Integer;
+        if (has("CHAR") || has("CLOB") || has("TEXT"))
+            return TAffinity::Text;
+        if (has("BLOB") || type.trimmed().isEmpty())
+            return TAffinity::Blob;
+        if (has("REAL") || has("FLOA") || has("DOUB"))
+            return TAffinity::Real;
+        return TAffinity::Numeric;
+    }
+    std::vector<TAffinity> Affinity;
+    quint64 Defaulted = 0;
+    // The row an insert of these values (by field index) stores, when that is exactly them:
+    // the ID, each value as its column keeps it, NULL in every other column (none of which has
+    // a default). Nothing when the stored row could differ (a value the column's affinity
+    // converts, a left-out column with a default): the row is then read back instead.
+    std::optional<TRowImage> InsertedImage(qint64 id, const std::vector<int>& written,
+                                           const std::vector<TableDetail::TValue>& values) const {
+        using TableDetail::TValue;
+        if (Owned.size() > 64 || Affinity.size() != Owned.size() || IdIndex < 0)
+            return std::nullopt;
+        TRowImage image(qsizetype(Owned.size()));
+        quint64 given = quint64(1) << IdIndex;
+        for (size_t k = 0; k < written.size(); ++k) {
+            const int i = written[k];
+            const TValue& v = values[k];
+            const TAffinity affinity = Affinity[size_t(i)];
+            if ((v.K == TValue::Text && affinity != TAffinity::Text &&
+                 affinity != TAffinity::Blob) ||
+                (v.K == TValue::Integer && affinity != TAffinity::Integer &&
+                 affinity != TAffinity::Numeric && affinity != TAffinity::Blob) ||
+                (v.K == TValue::Text && !v.Str.isValidUtf16()))
+                return std::nullopt;
+            if (v.K == TValue::Integer)
+                image[i] = QVariant(qint64(v.Int));
+            else if (v.K == TValue::Text)
+                image[i] = QVariant(v.Str);
+            given |= quint64(1) << i;
+        }
+        if (Defaulted & ~given)
+            return std::nullopt;
+        image[IdIndex] = QVariant(qint64(id));
+        return image;
+    }
     std::vector<TableDetail::TValue> Row;
     // The fields written since Append or Edit: a post stores these alone, so columns another
     // tool added keep their defaults and values.

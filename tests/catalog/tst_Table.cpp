@@ -234,6 +234,73 @@ private Q_SLOTS:
     // The by-ID writes of a long batch: only visible rows are written, the values are stored as
     // the setters store them, the journal gets the rows' images as a post and a delete hand
     // them, and a rollback drops them all.
+    void appendedRowJournal_data() {
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QVariantList>("values");
+        const QString plain =
+            QStringLiteral("I INTEGER, T VARCHAR(20), N NUMERIC, R REAL, B, L TEXT");
+        QTest::newRow("as declared")
+            << plain << QStringList{"I", "T"} << QVariantList{5, QStringLiteral("abc")};
+        QTest::newRow("text and a number in every kind of column")
+            << plain << QStringList{"I", "T", "N", "R", "B"}
+            << QVariantList{QStringLiteral("12"), 42, QStringLiteral("3.5"), 2,
+                            QStringLiteral("x")};
+        QTest::newRow("unicode, empty and none")
+            << plain << QStringList{"T", "L", "B"}
+            << QVariantList{QStringLiteral("Ёлка 🎄"), QString(""), QVariant()};
+        QTest::newRow("left-out column with a default")
+            << plain + QStringLiteral(", D TEXT DEFAULT 'по умолчанию'") << QStringList{"I"}
+            << QVariantList{7};
+        QTest::newRow("nothing given") << plain << QStringList{} << QVariantList{};
+    }
+    // The journal keeps the appended row exactly as the file holds it (what undo and redo
+    // write back), whatever the column types do to the values.
+    void appendedRowJournal() {
+        FILES_ONLY();
+        QFETCH(QString, columns);
+        QFETCH(QStringList, fields);
+        QFETCH(QVariantList, values);
+        TStoreFixture f;
+        {
+            SQLite::Database db(f.File("Odd.db"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            db.exec(("CREATE TABLE Odd (ID INTEGER PRIMARY KEY AUTOINCREMENT, " + columns + ")")
+                        .toStdString());
+        }
+        struct TRecorder : TJournal {
+            QVector<TJournalEntry> Entries;
+            void Record(const QVector<TJournalEntry>& entries) override { Entries += entries; }
+        } journal;
+        auto t = f.Open("Odd.db");
+        t->SetJournal(&journal);
+        const qint64 id = t->AppendValues(fields, values);
+        QCOMPARE(journal.Entries.size(), 1);
+        const TJournalEntry& entry = journal.Entries[0];
+        QCOMPARE(entry.Id, id);
+        QVERIFY(!entry.Before);
+        QVERIFY(entry.After);
+        SQLite::Database db(f.File("Odd.db"), SQLite::OPEN_READONLY);
+        SQLite::Statement row(db, "SELECT * FROM Odd WHERE ID = ?");
+        row.bind(1, static_cast<int64_t>(id));
+        QVERIFY(row.executeStep());
+        QCOMPARE(entry.After->size(), row.getColumnCount());
+        for (int i = 0; i < row.getColumnCount(); ++i) {
+            const SQLite::Column c = row.getColumn(i);
+            QVariant stored;
+            if (c.isInteger())
+                stored = QVariant(qint64(c.getInt64()));
+            else if (c.isFloat())
+                stored = QVariant(c.getDouble());
+            else if (c.isText())
+                stored = QVariant(QString::fromUtf8(c.getText()));
+            const QVariant& kept = entry.After->at(i);
+            QVERIFY2(kept.typeId() == stored.typeId() && kept == stored,
+                     qPrintable(QStringLiteral("%1: %2 kept, %3 stored")
+                                    .arg(QString::fromUtf8(c.getName()), kept.toString(),
+                                         stored.toString())));
+        }
+    }
+
     void batchWritesById_data() {
         QTest::addColumn<bool>("commit");
         QTest::newRow("committed") << true;
