@@ -111,11 +111,12 @@ QIcon TIconProvider::AssociatedIcon(const QString& path) {
 QIcon TIconProvider::SniffedIcon(const QString& path) {
     if (path.isEmpty())
         return IconForMimeName(QString());
+    // isDir() first: its one stat answers exists() as well
     const QFileInfo info(path);
-    if (!info.exists())
-        return IconForMimeName(QString());
     if (info.isDir())
         return IconForMimeName(QStringLiteral("inode/directory"));
+    if (!info.exists())
+        return IconForMimeName(QString());
     // Whole-name patterns (Makefile, README) first, then the contents.
     return IconForMime(FMimes.mimeTypeForFile(info, QMimeDatabase::MatchDefault));
 }
