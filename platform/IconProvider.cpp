@@ -57,12 +57,22 @@ QString CategoryIconName(const QString& mimeName) {
 
 // The lower-case text after the last dot of the file name; empty for a name without one, a
 // hidden file's leading dot and a trailing dot.
-QString LowerSuffix(const QString& path) {
+// The name's extension, after its last dot; empty when the name has none.
+QStringView SuffixOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash + 1 || dot == path.size() - 1)
-        return QString();
-    return path.mid(dot + 1).toLower();
+        return {};
+    return QStringView(path).mid(dot + 1);
+}
+
+// The key of an extension in lower case. An extension already in lower-case ASCII (nearly every
+// one) is looked up in place, without a copy of its text.
+QString LowerKey(QStringView suffix) {
+    for (const QChar c : suffix)
+        if (c.unicode() >= 0x80 || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return suffix.toString().toLower();
+    return QString::fromRawData(suffix.data(), suffix.size());
 }
 
 } // namespace
@@ -89,10 +99,13 @@ TIconProvider::TIconProvider() {
 }
 
 QIcon TIconProvider::AssociatedIcon(const QString& path) {
-    const QString suffix = LowerSuffix(path);
-    if (!suffix.isEmpty()) {
-        auto it = FSuffixes.find(suffix);
+    const QStringView extension = SuffixOf(path);
+    if (!extension.isEmpty()) {
+        const QString key = LowerKey(extension);
+        auto it = FSuffixes.find(key);
         if (it == FSuffixes.end()) {
+            // kept with text of its own, not the path's
+            const QString suffix(key.constData(), key.size());
             ++FExtensionLookups;
             TSuffixEntry entry;
             const QMimeType mime = FMimes.mimeTypeForFile(QStringLiteral("x.") + suffix,
