@@ -48,6 +48,7 @@ private Q_SLOTS:
     void hookBeforeFirstWrite_data();
     void hookBeforeFirstWrite();
     void firstWriteOfRun();
+    void firstWriteKeepsPainting();
     void unwritableBackupFolder();
     void rotation();
     void restore();
@@ -132,6 +133,53 @@ void TBackupTest::firstWriteOfRun() {
     QCoreApplication::processEvents();
     for (const TRecordedMessage& m : f.Platform.Messages->Log)
         QCOMPARE(m.Kind, QStringLiteral("question"));
+}
+
+// The copy of a big catalogue before the first write runs while the window goes on painting
+// (its timers fire); the write waits for it and the copy holds the rows as they were.
+void TBackupTest::firstWriteKeepsPainting() {
+    TTestWindow f;
+    const int small = f.Catalogue.AddGroup(0, QStringLiteral("Малая"));
+    const int big = f.Catalogue.AddGroup(0, QStringLiteral("Большая"));
+    constexpr int Rows = 150000;
+    {
+        SQLite::Database db(f.Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE);
+        SQLite::Transaction tx(db);
+        SQLite::Statement st(db, "INSERT INTO Docs(GroupID, Name, Path, Notes) VALUES(?,?,?,?)");
+        const std::string notes(200, 'n');
+        for (int i = 0; i < Rows; ++i) {
+            st.bind(1, big);
+            st.bind(2, "Д" + std::to_string(i));
+            st.bind(3, "/tmp/d" + std::to_string(i) + ".txt");
+            st.bind(4, notes);
+            st.exec();
+            st.reset();
+        }
+        tx.commit();
+    }
+    f.Catalogue.AddDoc(small, QStringLiteral("А"), QStringLiteral("/tmp/a"));
+    const QString db = f.Catalogue.DbDir();
+    f.Open();
+    f.SelectGroup(small);
+    int ticks = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&] { ++ticks; });
+    beat.start(10);
+    QTest::qWait(30);
+    f.SelectItems({QStringLiteral("А")});
+    ticks = 0;
+    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+    const int during = ticks;
+    beat.stop();
+    QVERIFY2(during >= 2,
+             qPrintable(QStringLiteral("%1 ticks during the first write").arg(during)));
+    const QStringList folders = BackupFolders(db);
+    QCOMPARE(folders.size(), 1);
+    const QString copy = Backup::BackupRoot(db) + QLatin1Char('/') + folders[0];
+    QCOMPARE(Catalog::Check(copy), QStringList());
+    QCOMPARE(TestRows::Docs(copy).size(), size_t(Rows + 1));
+    QCOMPARE(f.Catalogue.Docs().size(), size_t(Rows));
+    QVERIFY(!QApplication::overrideCursor()); // the busy cursor is gone again
 }
 
 void TBackupTest::unwritableBackupFolder() {
