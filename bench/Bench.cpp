@@ -386,17 +386,23 @@ int main(int argc, char** argv) {
     }
 
     if (args.size() >= 2 && args[1] == QStringLiteral("--edit")) {
-        // The edit and the switch alone, on a catalogue of 100,000 shortcuts (for profiling).
+        // The edit and the switch alone, on a catalogue of 100,000 shortcuts or the number
+        // given (for profiling); the first edit of the session, which backs the catalogue up
+        // before it writes, is a figure of its own.
         const int runs = args.value(2).isEmpty() ? 100 : args.value(2).toInt();
+        const int docs = args.value(3).isEmpty() ? TSizes{}.Docs : args.value(3).toInt();
         QTemporaryDir dir;
-        const std::pair<int, int> groups = MakeDocsCatalogue(dir.path(), TSizes{}.Docs, 100);
+        const std::pair<int, int> groups = MakeDocsCatalogue(dir.path(), docs, 100);
         auto w = OpenWindow(dir.path());
         w->LoadDocList();
         Settle();
         const TEditRuns measured = EditsAndSwitches(*w, groups, runs);
-        Figure(QStringLiteral("target_check_100k"), measured.CheckMs, "ms");
-        Figure(QStringLiteral("edit_100k"), Median(measured.Edits), "ms");
-        Figure(QStringLiteral("switch_100k"), Median(measured.Switches), "ms");
+        const QString size = Count(docs);
+        Figure(QStringLiteral("target_check_") + size, measured.CheckMs, "ms");
+        if (!measured.Edits.empty())
+            Figure(QStringLiteral("edit_first_") + size, measured.Edits.front(), "ms");
+        Figure(QStringLiteral("edit_") + size, Median(measured.Edits), "ms");
+        Figure(QStringLiteral("switch_") + size, Median(measured.Switches), "ms");
         return measured.Edits.empty() ? 1 : 0;
     }
 
