@@ -354,6 +354,30 @@ TEditRuns EditsAndSwitches(TfmMain& w, std::pair<int, int> groupIds, int runs) {
     return out;
 }
 
+// A drop of `count` new files from the file manager onto a group of a fresh catalogue in dir
+// (the rows stored in one transaction and listed with their icons), against the bare INSERT of
+// the same rows; the window is left open on that group.
+struct TDropRun {
+    std::unique_ptr<TfmMain> W;
+    int DropGroup = 0, MoveGroup = 0;
+    double Drop = 0, Bare = 0;
+};
+TDropRun DropRun(const QString& dir, int count) {
+    TDropRun run;
+    std::tie(run.DropGroup, run.MoveGroup) = MakeDropCatalogue(dir);
+    QMimeData mime;
+    mime.setUrls(MakeFiles(dir, count));
+    run.Bare = BareInsertMs(dir, mime.urls(), run.DropGroup);
+    run.W = OpenWindow(dir);
+    TreeOf(*run.W)->Select(NodeOfGroup(*run.W, run.DropGroup));
+    QApplication::processEvents();
+    run.Drop = TimeMs([&] {
+        run.W->WMDropFiles(&mime);
+        QApplication::processEvents();
+    });
+    return run;
+}
+
 // A point on the node's text in the tree's viewport, where a drop lands on the node.
 QPoint PointOnNode(TGroupTreeView& tree, TTreeNode* node) {
     const QRect row = tree.visualItemRect(node);
@@ -413,18 +437,9 @@ int main(int argc, char** argv) {
         std::vector<double> drops, bares;
         for (int r = 0; r < runs; ++r) {
             QTemporaryDir dir;
-            const int group = MakeDropCatalogue(dir.path()).first;
-            QMimeData mime;
-            mime.setUrls(MakeFiles(dir.path(), TSizes{}.Drop));
-            bares.push_back(BareInsertMs(dir.path(), mime.urls(), group));
-            auto w = OpenWindow(dir.path());
-            TreeOf(*w)->Select(NodeOfGroup(*w, group));
-            QApplication::processEvents();
-            drops.push_back(TimeMs([&] {
-                w->WMDropFiles(&mime);
-                QApplication::processEvents();
-            }));
-            w.reset();
+            const TDropRun run = DropRun(dir.path(), TSizes{}.Drop);
+            drops.push_back(run.Drop);
+            bares.push_back(run.Bare);
         }
         Figure(QStringLiteral("drop_10k"), Median(drops), "ms");
         Figure(QStringLiteral("drop_bare_10k"), Median(bares), "ms");
@@ -622,17 +637,11 @@ int main(int argc, char** argv) {
         std::vector<double> drops, dropBares, moves, moveBares;
         for (int r = 0; r < std::min(sizes.Runs, 3); ++r) {
             QTemporaryDir dir;
-            const auto [dropGroup, moveGroup] = MakeDropCatalogue(dir.path());
-            QMimeData mime;
-            mime.setUrls(MakeFiles(dir.path(), sizes.Drop));
-            dropBares.push_back(BareInsertMs(dir.path(), mime.urls(), dropGroup));
-            auto w = OpenWindow(dir.path());
-            TreeOf(*w)->Select(NodeOfGroup(*w, dropGroup));
-            QApplication::processEvents();
-            drops.push_back(TimeMs([&] {
-                w->WMDropFiles(&mime);
-                QApplication::processEvents();
-            }));
+            TDropRun run = DropRun(dir.path(), sizes.Drop);
+            std::unique_ptr<TfmMain>& w = run.W;
+            const int dropGroup = run.DropGroup, moveGroup = run.MoveGroup;
+            drops.push_back(run.Drop);
+            dropBares.push_back(run.Bare);
             wrong |= !CheckCount("drop", *w, sizes.Drop);
             moveBares.push_back(BareUpdateMs(dir.path(), dropGroup, moveGroup));
             // The move as the user makes it: every shortcut dragged from the list onto the
