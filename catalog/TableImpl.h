@@ -424,12 +424,16 @@ struct TTable::TImpl {
         st.tryReset();
         return found;
     }
+    // The fields' names in their order, made once (every journal entry holds them).
     QStringList Columns() const {
-        QStringList names;
-        for (const auto& f : Owned)
-            names << f->FieldName();
-        return names;
+        if (ColumnNames.size() != qsizetype(Owned.size())) {
+            ColumnNames.clear();
+            for (const auto& f : Owned)
+                ColumnNames << f->FieldName();
+        }
+        return ColumnNames;
     }
+    mutable QStringList ColumnNames;
     // The stored row with the given ID, every column; none when there is no such row, or (when
     // filtered) when the table's filter hides it.
     std::optional<TRowImage> ReadImage(qint64 id, bool filtered = false) {
