@@ -10,9 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <future>
+#include <utility>
 
 namespace {
 // A backup that takes longer than this shows the busy cursor.
@@ -40,51 +39,32 @@ void TCatalogueBackup::BeforeFirstWrite() {
     // The copy of a big catalogue takes a while: it runs on a thread of its own and the write
     // waits for it, the window painting meanwhile (TKeepAlive: no input, no second command),
     // with a busy cursor once it has taken a moment.
-    struct TOutcome {
-        std::mutex M;
-        std::condition_variable Ended;
-        bool Done = false;
-        QString Stamp, Failure;
-    } outcome;
-    std::thread copy([&outcome, dir = FDbDir] {
-        QString stamp, failure;
+    auto copy = std::async(std::launch::async, [dir = FDbDir]() -> std::pair<QString, QString> {
         try {
-            stamp = Backup::Make(dir);
+            return {Backup::Make(dir), QString()};
         } catch (const EDatabaseError& e) {
-            failure = e.Message();
+            return {QString(), e.Message()};
         } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
+            return {QString(), QString::fromUtf8(e.what())};
         }
-        const std::lock_guard<std::mutex> lock(outcome.M);
-        outcome.Stamp = stamp;
-        outcome.Failure = failure;
-        outcome.Done = true;
-        outcome.Ended.notify_all();
     });
     QElapsedTimer since;
     since.start();
     bool busyCursor = false;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(outcome.M);
-            if (outcome.Ended.wait_for(lock, std::chrono::milliseconds(20),
-                                       [&] { return outcome.Done; }))
-                break;
-        }
+    while (copy.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
         if (!busyCursor && since.elapsed() >= BusyCursorAfterMs && qApp) {
             QApplication::setOverrideCursor(Qt::BusyCursor);
             busyCursor = true;
         }
         TKeepAlive::Process();
     }
-    copy.join();
     if (busyCursor)
         QApplication::restoreOverrideCursor();
-    if (outcome.Failure.isEmpty()) {
-        FStamp = outcome.Stamp;
+    const auto [stamp, failure] = copy.get();
+    if (failure.isEmpty()) {
+        FStamp = stamp;
         return;
     }
-    const QString failure = outcome.Failure;
     // Shown once the command that writes has ended, never in the middle of its post.
     const QString text = QStringLiteral("Не удалось сделать резервную копию каталога в папке "
                                         "%1.\n\n%2")

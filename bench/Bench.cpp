@@ -418,7 +418,6 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         const std::pair<int, int> groups = MakeDocsCatalogue(dir.path(), docs, 100);
         auto w = OpenWindow(dir.path());
-        w->LoadDocList();
         Settle();
         const TEditRuns measured = EditsAndSwitches(*w, groups, runs);
         const QString size = Count(docs);

@@ -55,8 +55,7 @@ QColor InactiveSelection(const QPalette& palette);
 QColor InactiveSelectionText(const QPalette& palette);
 // The view draws its selection in the highlight colour while it has the focus and in the
 // inactive selection colour otherwise; in both the selection stays visible, through palette
-// changes too.
-// The view calls FocusChange from its focusInEvent and focusOutEvent.
+// changes too. The view calls FocusChange from its focusInEvent and focusOutEvent.
 void FollowFocus(QAbstractItemView* view);
 // Runs the view's own handling of a change of its focus (`handle`: its base class's
 // focusInEvent or focusOutEvent), which repaints the whole viewport, with the selection colours

@@ -27,6 +27,19 @@ TPathChecker::TStatFunction& StatFunction() {
     return stat;
 }
 
+TPathChecker::TStatFunction CurrentStatFunction() {
+    const std::lock_guard<std::mutex> lock(StatLock);
+    return StatFunction();
+}
+
+// Paths a worker takes from the queue at a time: the queue's lock is taken once for them, and
+// their answers go out together. A short queue is shared out among the workers, so that the
+// paths behind one that does not answer are not held up with it.
+constexpr size_t MostInChunk = 32;
+size_t ChunkSize(size_t queued, size_t workers) {
+    return std::clamp<size_t>(queued / (2 * std::max<size_t>(workers, 1)), 1, MostInChunk);
+}
+
 int SystemStat(const QByteArray& path) {
     struct stat info;
     return ::stat(path.constData(), &info) == 0 ? 0 : errno;
@@ -56,31 +69,10 @@ void TPathChecker::SetStatFunction(TStatFunction stat) {
     StatFunction() = std::move(stat);
 }
 
-namespace {
-
-TPathChecker::TStatFunction CurrentStatFunction() {
-    const std::lock_guard<std::mutex> lock(StatLock);
-    return StatFunction();
-}
-
-} // namespace
-
 int TPathChecker::Stat(const QByteArray& path) {
     const TStatFunction stat = CurrentStatFunction();
     return stat ? stat(path) : SystemStat(path);
 }
-
-namespace {
-
-// Paths a worker takes from the queue at a time: the queue's lock is taken once for them, and
-// their answers go out together. A short queue is shared out among the workers, so that the
-// paths behind one that does not answer are not held up with it.
-constexpr size_t MostInChunk = 32;
-size_t ChunkSize(size_t queued, size_t workers) {
-    return std::clamp<size_t>(queued / (2 * std::max<size_t>(workers, 1)), 1, MostInChunk);
-}
-
-} // namespace
 
 struct TJob {
     quint64 Generation = 0;

@@ -15,6 +15,12 @@
 
 using IdList = QList<int>;
 
+// The journal entries a table hands over, kept in order.
+struct TRecorder : TJournal {
+    QVector<TJournalEntry> Entries;
+    void Record(const QVector<TJournalEntry>& entries) override { Entries += entries; }
+};
+
 class TableTest : public QObject {
     Q_OBJECT
 private:
@@ -231,9 +237,6 @@ private Q_SLOTS:
         QCOMPARE(VisitIds(*t), (IdList{1, 5}));
     }
 
-    // The by-ID writes of a long batch: only visible rows are written, the values are stored as
-    // the setters store them, the journal gets the rows' images as a post and a delete hand
-    // them, and a rollback drops them all.
     void appendedRowJournal_data() {
         QTest::addColumn<QString>("columns");
         QTest::addColumn<QStringList>("fields");
@@ -267,10 +270,7 @@ private Q_SLOTS:
             db.exec(("CREATE TABLE Odd (ID INTEGER PRIMARY KEY AUTOINCREMENT, " + columns + ")")
                         .toStdString());
         }
-        struct TRecorder : TJournal {
-            QVector<TJournalEntry> Entries;
-            void Record(const QVector<TJournalEntry>& entries) override { Entries += entries; }
-        } journal;
+        TRecorder journal;
         auto t = f.Open("Odd.db");
         t->SetJournal(&journal);
         const qint64 id = t->AppendValues(fields, values);
@@ -301,6 +301,9 @@ private Q_SLOTS:
         }
     }
 
+    // The by-ID writes of a long batch: only visible rows are written, the values are stored as
+    // the setters store them, the journal gets the rows' images as a post and a delete hand
+    // them, and a rollback drops them all.
     void batchWritesById_data() {
         QTest::addColumn<bool>("commit");
         QTest::newRow("committed") << true;
@@ -308,10 +311,7 @@ private Q_SLOTS:
     }
     void batchWritesById() {
         QFETCH(bool, commit);
-        struct TRecorder : TJournal {
-            QVector<TJournalEntry> Entries;
-            void Record(const QVector<TJournalEntry>& entries) override { Entries += entries; }
-        } journal;
+        TRecorder journal;
         TStoreFixture f;
         FillDocs(f);
         const QStringList before = f.StoredDocs();
