@@ -8,7 +8,12 @@
 #include <QPushButton>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QString::fromUtf8(TfmMain::AppTitle));
+    // The application's name is the program's class for the desktop (WM_CLASS "ferlax",
+    // "Ferlax" on X11), and its desktop entry names the window to docks and task switchers
+    // (the app_id on Wayland): both match the launcher. The title the user reads is the
+    // caption "Ярлыкарь 1.0", given to every window and box.
+    setApplicationName(QStringLiteral("Ferlax"));
+    setDesktopFileName(QStringLiteral("io.github.ferlax.Ferlax"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/ferlax.svg")));
     // The main window may be hidden in the tray while a dialog closes: the program ends only
     // when the main window closes.

@@ -27,7 +27,8 @@ void TBatchProgress::Step() {
     if (!FDialog) {
         FDialog = std::make_unique<QProgressDialog>(FParent);
         FDialog->setObjectName(QStringLiteral("fmProgress"));
-        FDialog->setWindowTitle(QCoreApplication::applicationName());
+        // the main window's caption, the program's title
+        FDialog->setWindowTitle(FParent ? FParent->window()->windowTitle() : QString());
         // Not modal: a modal progress window runs every pending event, input included, from
         // each update; the program is kept alive through TKeepAlive instead, without input.
         FDialog->setWindowModality(Qt::NonModal);

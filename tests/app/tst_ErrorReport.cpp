@@ -94,7 +94,9 @@ private Q_SLOTS:
     }
 
     void applicationTitle() {
-        QCOMPARE(QApplication::applicationName(), QStringLiteral("Ярлыкарь 1.0"));
+        // the desktop knows the program by its desktop entry and its class, as the launcher
+        QCOMPARE(QApplication::applicationName(), QStringLiteral("Ferlax"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.ferlax.Ferlax"));
         QVERIFY(!QApplication::windowIcon().isNull());
         // a dialog closing while the window is in the tray must not end the program
         QVERIFY(!QApplication::quitOnLastWindowClosed());
