@@ -8,11 +8,10 @@
 #include <QPushButton>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    // The application's name is the program's class for the desktop (WM_CLASS "ferlax",
-    // "Ferlax" on X11), and its desktop entry names the window to docks and task switchers
-    // (the app_id on Wayland): both match the launcher. The title the user reads is the
-    // caption "Ярлыкарь 1.0", given to every window and box.
-    setApplicationName(QStringLiteral("Ferlax"));
+    // The application's title, which a screen reader names the program by.
+    setApplicationName(QString::fromUtf8(TfmMain::AppTitle));
+    // The desktop entry names the windows to docks and task switchers (the app_id on Wayland;
+    // on X11 the taskbar hint gives each window the entry and the class "ferlax", "Ferlax").
     setDesktopFileName(QStringLiteral("io.github.ferlax.Ferlax"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/ferlax.svg")));
     // The main window may be hidden in the tray while a dialog closes: the program ends only

@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "catalog/Search.h"
 #include "catalog/Table.h"
+#include "controls/DialogParts.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
@@ -41,7 +42,7 @@ void TfmMain::CreateFind() {
     edFind->setObjectName(QStringLiteral("edFind"));
     edFind->setPlaceholderText(QStringLiteral("Найти: название, примечания или путь"));
     edFind->setAccessibleName(QStringLiteral("Найти"));
-    edFind->setClearButtonEnabled(true);
+    EnableClearButton(edFind);
     edFind->hide();
     if (auto* column = qobject_cast<QVBoxLayout*>(pDocs->layout()))
         column->insertWidget(column->indexOf(ListView), edFind);

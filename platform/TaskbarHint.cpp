@@ -2,8 +2,10 @@
 // No taskbar button for the program's windows on X11: a window carries the EWMH state
 // _NET_WM_STATE_SKIP_TASKBAR, and drops it again where it needs a button. Other platforms offer
 // no such request; nothing is done there. Before every show the window also names its desktop
-// entry (_KDE_NET_WM_DESKTOP_FILE, _GTK_APPLICATION_ID), so that docks and task switchers match
-// it with the launcher; on Wayland the application's desktop file name is its app_id already.
+// entry (_KDE_NET_WM_DESKTOP_FILE, _GTK_APPLICATION_ID) and takes the class of the launcher's
+// entry (WM_CLASS "ferlax", "Ferlax": Qt would give the application's title as the class), so
+// that docks and task switchers match it with the launcher; on Wayland the application's
+// desktop file name is its app_id already.
 #include "platform/Platform.h"
 #include <QGuiApplication>
 #include <QWidget>
@@ -67,6 +69,10 @@ private:
         if (!c || entry.isEmpty())
             return;
         const auto w = xcb_window_t(window->winId());
+        // instance and class, each ended by a NUL
+        static const char wmClass[] = "ferlax\0Ferlax";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            sizeof wmClass, wmClass);
         const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
         for (const char* name : {"_KDE_NET_WM_DESKTOP_FILE", "_GTK_APPLICATION_ID"}) {
             const xcb_atom_t property = Atom(c, name);

@@ -27,8 +27,7 @@ void TBatchProgress::Step() {
     if (!FDialog) {
         FDialog = std::make_unique<QProgressDialog>(FParent);
         FDialog->setObjectName(QStringLiteral("fmProgress"));
-        // the main window's caption, the program's title
-        FDialog->setWindowTitle(FParent ? FParent->window()->windowTitle() : QString());
+        FDialog->setWindowTitle(QCoreApplication::applicationName());
         // Not modal: a modal progress window runs every pending event, input included, from
         // each update; the program is kept alive through TKeepAlive instead, without input.
         FDialog->setWindowModality(Qt::NonModal);
