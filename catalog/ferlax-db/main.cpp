@@ -43,7 +43,8 @@ const char* const Usage =
     // clang-format off
     FERLAX_DB_EXCHANGE_USAGE
     // clang-format on
-    "  --help                      show this text\n";
+    "  --help                      show this text\n"
+    "  --version                   show the version\n";
 
 bool ParseCount(const QString& text, int& value) {
     bool ok = false;
@@ -142,6 +143,10 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
         OutText(Usage);
+        return 0;
+    }
+    if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
+        Out(QStringLiteral("ferlax-db %1").arg(QStringLiteral(FERLAX_VERSION)));
         return 0;
     }
     if (command == QLatin1String("create")) {

@@ -59,7 +59,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("stdoutHas");
         QTest::addColumn<QString>("stderrHas");
-        for (const QString& program : {QStringLiteral("ferlax"), QStringLiteral("ferlax-launch")}) {
+        for (const QString& program : {QStringLiteral("ferlax"), QStringLiteral("ferlax-launch"),
+                                       QStringLiteral("ferlax-db")}) {
             const QByteArray name = program.toUtf8();
             QTest::newRow(name + " --help") << program << QStringList{QStringLiteral("--help")} << 0
                                             << QStringLiteral("Usage: ") + program << QString();
