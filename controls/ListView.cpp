@@ -7,6 +7,7 @@
 #include "controls/ListModel.h"
 #include "controls/ListPanes.h"
 #include "controls/Palette.h"
+#include "controls/ViewKeys.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -160,6 +161,16 @@ protected:
     }
     void focusOutEvent(QFocusEvent* event) override {
         Palette::FocusChange(this, [&] { View::focusOutEvent(event); });
+    }
+
+    // Ctrl+Ins is the window's "add a group"; the views would take it for Copy as well and put
+    // the current item's text on the clipboard.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (ViewKeys::IsCopyInsert(event)) {
+            event->accept();
+            return;
+        }
+        View::keyPressEvent(event);
     }
 
     void mousePressEvent(QMouseEvent* event) override {
