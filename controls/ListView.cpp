@@ -7,6 +7,7 @@
 #include "controls/ListModel.h"
 #include "controls/ListPanes.h"
 #include "controls/Palette.h"
+#include "controls/ShownText.h"
 #include "controls/ViewKeys.h"
 
 #include <QApplication>
@@ -58,6 +59,9 @@ void SetCommonSettings(QAbstractItemView* view) {
     view->setAcceptDrops(true);
     view->viewport()->setAcceptDrops(true);
     view->setDropIndicatorShown(false);
+    // names and paths show the characters that steer the direction of text as marks
+    if (!dynamic_cast<TShownTextDelegate*>(view->itemDelegate()))
+        view->setItemDelegate(new TShownTextDelegate(view));
     // the selection stays marked while another control has the focus, in the inactive
     // selection colour
     Palette::FollowFocus(view);
@@ -67,9 +71,9 @@ constexpr int IconCaptionLineCount = 2;
 
 // The large-icon cell: the picture at the top, centred, and below it the caption over its two
 // lines, each line centred, the first line always right under the picture.
-class TIconCellDelegate : public QStyledItemDelegate {
+class TIconCellDelegate : public TShownTextDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TShownTextDelegate::TShownTextDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
