@@ -691,7 +691,10 @@ int main(int argc, char** argv) {
                     worst = std::max(worst, TimeMs([&] {
                                          edFind->setText(query.left(n));
                                          w->RunFind();
-                                         QApplication::processEvents();
+                                         // a big catalogue's search runs in slices
+                                         do
+                                             QApplication::processEvents();
+                                         while (w->Searching());
                                      }));
             }
             slowest.push_back(worst);
