@@ -10,6 +10,7 @@
 #include "catalog/Table.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"
+#include "controls/ShownText.h"
 #include "controls/StatusBar.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
@@ -104,7 +105,8 @@ void TfmMain::CreateFind() {
     connect(ListView, &TShortcutListView::OnChange, this, [this] {
         const TListItem* item = ListView->Selected();
         if (FindActive() && item)
-            Panel6->setText(QStringLiteral("Информация — узел: ") + item->SubItems.value(2));
+            Panel6->setText(QStringLiteral("Информация — узел: ") +
+                            ShownText::Visible(item->SubItems.value(2)));
     });
 }
 
