@@ -90,6 +90,8 @@ public:
     // True while the files of listed shortcuts are being checked or their answers wait to be
     // shown.
     bool CheckingTargets() const;
+    // True while a search of the catalogue is under way, a slice at a time.
+    bool Searching() const;
 
     // Section "Options" of the settings file, as the window uses it now.
     TMainOptions Options() const;
@@ -153,6 +155,8 @@ public:
     bool FindKey(QKeyEvent* event);
     void ReloadFind();
     void RunFind();
+    void FindStep();
+    void StopFindRun();
     void ShowFindMatches();
 
     // ---- shortcuts/TargetChecks.cpp: the listed shortcuts whose file is missing ----

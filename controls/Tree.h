@@ -152,6 +152,8 @@ protected:
     // changes (controls/Palette.h).
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Ctrl+Ins reaches the tree after the window's "add a group" and is not taken for Copy.
+    void keyPressEvent(QKeyEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     // As the tree view's own, but a screen reader hears of the row among the shown rows

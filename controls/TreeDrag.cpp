@@ -6,6 +6,7 @@
 #include "controls/DragSource.h"
 #include "controls/ImageList.h"
 #include "controls/Palette.h"
+#include "controls/ViewKeys.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -164,6 +165,14 @@ void TGroupTreeView::focusInEvent(QFocusEvent* event) {
 
 void TGroupTreeView::focusOutEvent(QFocusEvent* event) {
     Palette::FocusChange(this, [&] { QTreeWidget::focusOutEvent(event); });
+}
+
+void TGroupTreeView::keyPressEvent(QKeyEvent* event) {
+    if (ViewKeys::IsCopyInsert(event)) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void TGroupTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

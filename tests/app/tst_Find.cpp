@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "catalog/Session.h"
 #include "controls/ListView.h"
+#include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include "support/TestWindow.h"
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -57,6 +59,9 @@ class TFindTest : public QObject {
             out << List()->Item(i)->Caption() + QStringLiteral(" @ ") +
                        List()->Item(i)->SubItems.value(2);
         return out;
+    }
+    QString Status() const {
+        return FWin->Window->findChild<TStatusBar*>(QStringLiteral("StatusBar"))->Panel(0).Text;
     }
     void Type(const QString& text) {
         Field()->clear();
@@ -105,6 +110,80 @@ private Q_SLOTS:
         QStringList sorted = Listed();
         sorted.sort();
         QCOMPARE(sorted, listed);
+    }
+
+    // A pasted query is looked for as its words each once, at most 16 of them and none longer
+    // than 256 characters; the status bar says when the query was shortened.
+    void boundedQueries_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("status");
+        const QString report = QStringLiteral("Отчёт за май @ Письма");
+        const QString cut = QStringLiteral(" (запрос сокращён: ищутся первые 16 слов, каждое не "
+                                           "длиннее 256 знаков)");
+        QStringList pasted;
+        for (int i = 0; i < 3200; ++i)
+            pasted << QStringLiteral("о т ч е т");
+        QTest::newRow("16,000 pasted words, four of them different")
+            << pasted.join(QLatin1Char(' ')) << QStringList{report} << QStringLiteral("Найдено: 1");
+        QTest::newRow("17 words: the 17th is not looked for")
+            << QStringLiteral("о т ч е з а м й д л я б у х г р ж") << QStringList{report}
+            << QStringLiteral("Найдено: 1") + cut;
+        QTest::newRow("a word inside another is looked for once")
+            << QStringLiteral("от отч отчет т") << QStringList{report}
+            << QStringLiteral("Найдено: 1");
+        QTest::newRow("a word of 300 characters")
+            << QString(300, QChar(0x0436)) << QStringList{} << QStringLiteral("Найдено: 0") + cut;
+    }
+    void boundedQueries() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, status);
+        QVERIFY(CreateShown());
+        QTest::keyClick(List()->ActiveView(), Qt::Key_F, Qt::ControlModifier);
+        Field()->setText(query); // pasted
+        QTRY_VERIFY(Status().startsWith(QStringLiteral("Найдено")));
+        QCOMPARE(Status(), status);
+        QCOMPARE(Listed(), listed);
+    }
+
+    // A search of a big catalogue runs a slice at a time with the events handled between
+    // them; a query typed meanwhile replaces the one under way, and the list shows its matches.
+    void newestQueryWinsWhileTheWindowAnswers() {
+        QVERIFY(CreateShown());
+        {
+            SQLite::Database db(FWin->Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE);
+            SQLite::Transaction batch(db);
+            SQLite::Statement st(db, "INSERT INTO Docs(GroupID, Name, Path) VALUES(?, ?, ?)");
+            for (int i = 0; i < 30000; ++i) {
+                st.bind(1, FBills);
+                st.bind(2, QStringLiteral("Документ-%1").arg(i).toStdString());
+                st.bind(3, QStringLiteral("/docs/%1.txt").arg(i).toStdString());
+                st.exec();
+                st.reset();
+            }
+            batch.commit();
+        }
+        QTest::keyClick(List()->ActiveView(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(Field()->isVisible());
+        // at the first moment the window handles events with a search under way, the user
+        // types another query
+        QString seen;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (seen.isEmpty() && Status().startsWith(QStringLiteral("Поиск…"))) {
+                seen = Status();
+                Field()->setText(QStringLiteral("документ-7777"));
+            }
+        });
+        watch.start();
+        Field()->setText(QStringLiteral("документ-1234"));
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && Status().startsWith(QStringLiteral("Найдено")),
+                                 20000);
+        QCOMPARE(Field()->text(), QStringLiteral("документ-7777"));
+        QCOMPARE(Listed(), QStringList{QStringLiteral("Документ-7777 @ Счета")});
+        QCOMPARE(Status(), QStringLiteral("Найдено: 1"));
     }
 
     void keysAndCommandsOnMatches() {
