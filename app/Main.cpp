@@ -306,6 +306,8 @@ void TfmMain::AppMinimize(QObject*) {
         return;
     }
     FInTray = true;
+    if (FormPlacement)
+        FormPlacement->NoteFrame();
     hide();
 }
 
