@@ -125,8 +125,21 @@ bool TfmMain::FindKey(QKeyEvent* e) {
         EndFind(true);
         return true;
     }
-    if (e->key() == Qt::Key_Down && held == Qt::NoModifier &&
-        QApplication::focusWidget() == edFind) {
+    const bool inField = QApplication::focusWidget() == edFind;
+    // Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z) undo and redo the field's own typing while it has some;
+    // once it has none they undo and redo the catalogue's changes, as from the list
+    const bool undo = e->key() == Qt::Key_Z && held == Qt::ControlModifier;
+    const bool redo = (e->key() == Qt::Key_Y && held == Qt::ControlModifier) ||
+                      (e->key() == Qt::Key_Z && held == (Qt::ControlModifier | Qt::ShiftModifier));
+    if (inField && undo && edFind->isUndoAvailable()) {
+        edFind->undo();
+        return true;
+    }
+    if (inField && redo && edFind->isRedoAvailable()) {
+        edFind->redo();
+        return true;
+    }
+    if (e->key() == Qt::Key_Down && held == Qt::NoModifier && inField) {
         if (QAbstractItemView* view = ListView->ActiveView()) {
             view->setFocus(Qt::TabFocusReason);
             // the first match becomes the current one, selected, when none is
@@ -136,6 +149,11 @@ bool TfmMain::FindKey(QKeyEvent* e) {
         return true;
     }
     return false;
+}
+
+bool TfmMain::FindFieldEdits(const QKeyEvent* e) const {
+    // Del, Ctrl+Del and Shift+Del edit the text; the window's other keys edit none
+    return e->key() == Qt::Key_Delete;
 }
 
 void TfmMain::StartFind() {
