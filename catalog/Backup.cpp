@@ -97,6 +97,72 @@ void CopyTable(const QString& source, const QString& target, const QString& mode
     }
 }
 
+// Faults, waiting up to busyMs for a table another program holds.
+QStringList FaultsWaiting(const QString& folder, int busyMs) {
+    static const std::pair<const char*, std::vector<const char*>> tables[] = {
+        {"Group", {"ID", "Parent", "Name"}}, {"Docs", {"ID", "GroupID", "Name", "Path", "Notes"}}};
+    QStringList faults;
+    for (const auto& [table, fields] : tables) {
+        const QString file =
+            folder + QLatin1Char('/') + QLatin1String(table) + QStringLiteral(".db");
+        const QString what = NativeFiles::NotRegular(file);
+        if (!what.isEmpty()) {
+            faults << Fault(file, what == QLatin1String("missing")
+                                      ? what
+                                      : QStringLiteral("not a table file (%1)").arg(what));
+            continue;
+        }
+        const QString companion = NativeFiles::CheckCompanions(file);
+        if (!companion.isEmpty()) {
+            faults << companion;
+            continue;
+        }
+        try {
+            SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READONLY);
+            db.setBusyTimeout(busyMs);
+            sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+            db.exec("PRAGMA trusted_schema = OFF");
+            SQLite::Statement integrity(db, "PRAGMA integrity_check");
+            while (integrity.executeStep()) {
+                const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
+                if (line != QLatin1String("ok"))
+                    faults << Fault(file, line);
+            }
+            SQLite::Statement trigger(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+            while (trigger.executeStep())
+                faults << Fault(file, QStringLiteral("holds the trigger \"%1\"; the program opens "
+                                                     "no table with triggers")
+                                          .arg(QString::fromUtf8(trigger.getColumn(0).getText())));
+            SQLite::Statement info(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+            info.bind(1, table);
+            QStringList names;
+            bool idKey = false;
+            while (info.executeStep()) {
+                const QString name = QString::fromUtf8(info.getColumn(0).getText());
+                names << name.toLower();
+                if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 &&
+                    info.getColumn(2).getInt() != 0 &&
+                    QString::fromUtf8(info.getColumn(1).getText()).toUpper() ==
+                        QLatin1String("INTEGER"))
+                    idKey = true;
+            }
+            if (names.isEmpty()) {
+                faults << Fault(file, QStringLiteral("no table \"%1\"").arg(QLatin1String(table)));
+                continue;
+            }
+            if (!idKey)
+                faults << Fault(file, QStringLiteral("field ID is not the INTEGER PRIMARY KEY"));
+            for (const char* field : fields)
+                if (!names.contains(QString::fromLatin1(field).toLower()))
+                    faults << Fault(
+                        file, QStringLiteral("field %1 is missing").arg(QLatin1String(field)));
+        } catch (const SQLite::Exception& e) {
+            faults << Fault(file, QString::fromUtf8(e.what()));
+        }
+    }
+    return faults;
+}
+
 // A new, empty, private folder root/.part-<stamp>; the stamp is the current time, moved on by
 // a millisecond while that stamp is taken. root is made when missing, with dbDir's mode.
 QString NewPart(const QString& root, const QString& dbDir, QString& stamp) {
@@ -157,7 +223,7 @@ QString MakeKeeping(const QString& dbDir, QStringList keep, const QDeadlineTimer
     try {
         for (const char* name : TableFiles)
             CopyTable(In(dbDir, name), In(part, name), In(dbDir, name), busyUntil);
-        const QStringList faults = Faults(part);
+        const QStringList faults = FaultsWaiting(part, RemainingMs(busyUntil));
         if (!faults.isEmpty()) {
             QString first = faults.first();
             first.replace(part, dbDir);
@@ -283,67 +349,7 @@ bool IsStamp(const QString& name) {
 }
 
 QStringList Faults(const QString& folder) {
-    static const std::pair<const char*, std::vector<const char*>> tables[] = {
-        {"Group", {"ID", "Parent", "Name"}}, {"Docs", {"ID", "GroupID", "Name", "Path", "Notes"}}};
-    QStringList faults;
-    for (const auto& [table, fields] : tables) {
-        const QString file =
-            folder + QLatin1Char('/') + QLatin1String(table) + QStringLiteral(".db");
-        const QString what = NativeFiles::NotRegular(file);
-        if (!what.isEmpty()) {
-            faults << Fault(file, what == QLatin1String("missing")
-                                      ? what
-                                      : QStringLiteral("not a table file (%1)").arg(what));
-            continue;
-        }
-        const QString companion = NativeFiles::CheckCompanions(file);
-        if (!companion.isEmpty()) {
-            faults << companion;
-            continue;
-        }
-        try {
-            SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READONLY);
-            sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-            db.exec("PRAGMA trusted_schema = OFF");
-            SQLite::Statement integrity(db, "PRAGMA integrity_check");
-            while (integrity.executeStep()) {
-                const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
-                if (line != QLatin1String("ok"))
-                    faults << Fault(file, line);
-            }
-            SQLite::Statement trigger(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
-            while (trigger.executeStep())
-                faults << Fault(file, QStringLiteral("holds the trigger \"%1\"; the program opens "
-                                                     "no table with triggers")
-                                          .arg(QString::fromUtf8(trigger.getColumn(0).getText())));
-            SQLite::Statement info(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
-            info.bind(1, table);
-            QStringList names;
-            bool idKey = false;
-            while (info.executeStep()) {
-                const QString name = QString::fromUtf8(info.getColumn(0).getText());
-                names << name.toLower();
-                if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 &&
-                    info.getColumn(2).getInt() != 0 &&
-                    QString::fromUtf8(info.getColumn(1).getText()).toUpper() ==
-                        QLatin1String("INTEGER"))
-                    idKey = true;
-            }
-            if (names.isEmpty()) {
-                faults << Fault(file, QStringLiteral("no table \"%1\"").arg(QLatin1String(table)));
-                continue;
-            }
-            if (!idKey)
-                faults << Fault(file, QStringLiteral("field ID is not the INTEGER PRIMARY KEY"));
-            for (const char* field : fields)
-                if (!names.contains(QString::fromLatin1(field).toLower()))
-                    faults << Fault(
-                        file, QStringLiteral("field %1 is missing").arg(QLatin1String(field)));
-        } catch (const SQLite::Exception& e) {
-            faults << Fault(file, QString::fromUtf8(e.what()));
-        }
-    }
-    return faults;
+    return FaultsWaiting(folder, TSession::Default().BusyTimeout());
 }
 
 QString Make(const QString& dbDir) {
@@ -377,7 +383,7 @@ QString Restore(const QString& dbDir, const QString& stamp) {
     const QString folder = BackupRoot(dbDir) + QLatin1Char('/') + stamp;
     if (!Folders::IsRealFolder(folder))
         throw EDatabaseError(QStringLiteral("%1: no such backup").arg(folder));
-    const QStringList faults = Faults(folder);
+    const QStringList faults = FaultsWaiting(folder, RemainingMs(busyUntil));
     if (!faults.isEmpty())
         throw EDatabaseError(QStringLiteral("The backup is not sound: %1").arg(faults.first()));
     TCatalogueLock lock(dbDir);
@@ -392,7 +398,7 @@ QString Restore(const QString& dbDir, const QString& stamp) {
                                  .arg(TCatalogueLock::FileName(dbDir), lock.Failure()));
     }
     QString replaced;
-    if (!Faults(dbDir).isEmpty()) {
+    if (!FaultsWaiting(dbDir, RemainingMs(busyUntil)).isEmpty()) {
         replaced = ReplaceFiles(dbDir, folder, busyUntil);
     } else {
         replaced = MakeKeeping(dbDir, {stamp}, busyUntil);
