@@ -51,7 +51,7 @@ bool TCatalogueLock::Take(int operation, const QDeadlineTimer& deadline) {
     const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(native.constData(), O_RDWR | flags, LockMode(FDbDir));
     if (fd < 0 && errno == EACCES)
-        fd = ::open(native.constData(), O_RDONLY | flags);
+        fd = ::open(native.constData(), O_RDONLY | flags, LockMode(FDbDir));
     if (fd < 0) {
         FFailure = QString::fromLocal8Bit(std::strerror(errno));
         return false;
