@@ -96,7 +96,7 @@ TImportResult Import(const QString& dbDir, const TTree& tree, const QString& gro
     Guard(dir, [&] {
         SQLite::Database db((dir + QStringLiteral("/Group.db")).toStdString(),
                             SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(5000);
+        db.setBusyTimeout(TSession::Default().BusyTimeout());
         // the tables are data: a trigger another tool put into them never runs here
         sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         db.exec("PRAGMA synchronous = FULL");

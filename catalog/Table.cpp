@@ -400,7 +400,7 @@ void TTable::Post() {
 }
 
 void TTable::PostRow() {
-    TSession::Default().BeforeWrite();
+    const auto firstWrite = TSession::Default().BeforeWrite();
     TImpl& d = *FImpl;
     d.StopStream();
     qint64 id = d.CurrentId;
@@ -524,7 +524,7 @@ void TTable::Delete() {
         TImpl& d = *FImpl;
         d.StopStream();
         const qint64 id = d.CurrentId;
-        TSession::Default().BeforeWrite();
+        const auto firstWrite = TSession::Default().BeforeWrite();
         if (d.Pg) {
             d.PgDelete(id);
         } else {

@@ -186,7 +186,7 @@ TUndoStack::TResult TUndoStack::Apply(QVector<TStep>& from, QVector<TStep>& to, 
                     throw TRefused{QStringLiteral("файл каталога содержит триггер «%1»")
                                        .arg(QString::fromUtf8(trigger.getColumn(0).getText()))};
             }
-            TSession::Default().BeforeWrite();
+            const auto firstWrite = TSession::Default().BeforeWrite();
             db.exec("BEGIN IMMEDIATE");
             try {
                 const qsizetype n = step.Entries.size();
