@@ -3,7 +3,9 @@
 // and --version without a display, refusing what it does not know, and failing on a failed write.
 #include "app/CommandLine.h"
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 class TCommandLineTest : public QObject {
@@ -97,6 +99,46 @@ private Q_SLOTS:
             QVERIFY2(err.contains(stderrHas), qPrintable(err));
         if (exitCode == 0)
             QVERIFY2(err.isEmpty(), qPrintable(err));
+    }
+
+    // Each program's manual page names every command and option its --help shows, so the two
+    // never drift apart.
+    void manualPageCoversHelp_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("ferlax") << QStringLiteral("ferlax");
+        QTest::newRow("ferlax-launch") << QStringLiteral("ferlax-launch");
+        QTest::newRow("ferlax-db") << QStringLiteral("ferlax-db");
+    }
+    void manualPageCoversHelp() {
+        QFETCH(QString, program);
+        QProcess process;
+        process.start(Program(program), {QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString help = QString::fromUtf8(process.readAllStandardOutput());
+        QFile page(qEnvironmentVariable("FERLAX_SOURCE_DIR") + QStringLiteral("/install/man/") +
+                   program + QStringLiteral(".1"));
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        // the page's text with roff's escaped hyphens as plain ones
+        const QString manual =
+            QString::fromUtf8(page.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+
+        // every option the help names
+        static const QRegularExpression option(QStringLiteral("(?<![\\w-])(--[a-z][a-z-]*)"));
+        for (auto it = option.globalMatch(help); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            QVERIFY2(manual.contains(name), qPrintable(program + QStringLiteral(": ") + name));
+        }
+        // every command (a line of the list that starts with a word): an entry of its own
+        static const QRegularExpression command(QStringLiteral("^  ([a-z][a-z]*)( |$)"),
+                                                QRegularExpression::MultilineOption);
+        for (auto it = command.globalMatch(help); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            const QRegularExpression entry(QStringLiteral("^\\.(B|BI|BR) \"?") + name +
+                                               QStringLiteral("\\b"),
+                                           QRegularExpression::MultilineOption);
+            QVERIFY2(manual.contains(entry), qPrintable(program + QStringLiteral(": ") + name));
+        }
     }
 
     // A help that cannot be written is not a success.
