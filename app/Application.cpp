@@ -51,9 +51,7 @@ void TApplication::ShowErrorReport(const QString& message) {
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const EDatabaseError& e) {
-        ShowErrorReport(e.Message());
-    } catch (const EPlatformError& e) {
+    } catch (const EError& e) {
         ShowErrorReport(e.Message());
     } catch (const std::exception& e) {
         ShowErrorReport(QString::fromUtf8(e.what()));

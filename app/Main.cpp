@@ -377,9 +377,7 @@ void TfmMain::closeEvent(QCloseEvent* e) {
     }
     try {
         FormPlacement->SaveFormPlacement();
-    } catch (const EDatabaseError& err) {
-        ShowErrorReport(err.Message());
-    } catch (const EPlatformError& err) {
+    } catch (const EError& err) {
         ShowErrorReport(err.Message());
     } catch (const std::exception& err) {
         ShowErrorReport(QString::fromLocal8Bit(err.what()));

@@ -16,23 +16,18 @@
 // shortcut alone, with a line naming it) and a name or notes holding one that XML cannot hold
 // (the whole file).
 
+#include "platform/Error.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <stdexcept>
 
 namespace Exchange {
 
 // Bad input: the one line that says what is wrong and where.
-class EExchangeError : public std::runtime_error {
+class EExchangeError : public EError {
 public:
-    explicit EExchangeError(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message) {}
-    const QString& Message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using EError::EError;
 };
 
 // Files larger than this are refused before they are read.

@@ -124,9 +124,7 @@ bool Handles(const QString& command) {
 int Run(const QStringList& args, const QList<QByteArray>& raw) {
     try {
         return Dispatch(args, raw);
-    } catch (const Exchange::EExchangeError& e) {
-        return Fail(e.Message());
-    } catch (const EDatabaseError& e) {
+    } catch (const EError& e) {
         return Fail(e.Message());
     }
 }

@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     int status = 1;
     try {
         status = Run(args, raw);
-    } catch (const EDatabaseError& e) {
+    } catch (const EError& e) {
         status = Fail(e.Message());
     } catch (const std::exception& e) {
         status = Fail(QString::fromLocal8Bit(e.what()));
