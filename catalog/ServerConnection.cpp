@@ -21,6 +21,31 @@ QString FirstLine(const char* text) {
     return s.isEmpty() ? QStringLiteral("unknown server error") : s;
 }
 
+// A parse error of a connection string quotes the text around the fault, which may be part of
+// a password: everything from the first quotation mark to the last is left out.
+QString WithoutQuoted(const QString& reason) {
+    const qsizetype first = reason.indexOf(QLatin1Char('"'));
+    if (first < 0)
+        return reason;
+    const qsizetype last = reason.lastIndexOf(QLatin1Char('"'));
+    QString shown = reason.left(first).trimmed() + QStringLiteral(" …");
+    if (last > first && last + 1 < reason.size())
+        shown += QLatin1Char(' ') + reason.mid(last + 1).trimmed();
+    return shown.trimmed();
+}
+
+// A value as a connection string writes it: quoted when it is empty or has a space, a quote
+// or a backslash.
+QString ConnInfoValue(const QString& value) {
+    if (!value.isEmpty() && !value.contains(QLatin1Char(' ')) &&
+        !value.contains(QLatin1Char('\\')) && !value.contains(QLatin1Char('\'')))
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 // Waits until the connection's socket is ready, up to 10 ms; when the server takes longer the
 // program is kept alive before the next wait.
 void WaitSocket(pg_conn* conn, bool forWrite) {
@@ -50,7 +75,7 @@ QString ConnInfoFault(const QString& connInfo) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &error);
     if (!options) {
-        const QString reason = FirstLine(error);
+        const QString reason = WithoutQuoted(FirstLine(error));
         PQfreemem(error);
         return QStringLiteral("the connection string cannot be read: %1").arg(reason);
     }
@@ -61,6 +86,32 @@ QString ConnInfoFault(const QString& connInfo) {
                                    "~/.pgpass (or the file PGPASSFILE names) instead");
     PQconninfoFree(options);
     return fault;
+}
+
+QString ShownConnInfo(const QString& connInfo) {
+    if (connInfo.contains(QLatin1Char('\n')) || connInfo.contains(QLatin1Char('\r')))
+        return QStringLiteral("(a connection string with a line break, not shown)");
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &error);
+    if (!options) {
+        PQfreemem(error);
+        return QStringLiteral("(a connection string that cannot be read, not shown)");
+    }
+    bool password = false;
+    QStringList rebuilt;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        if (qstrcmp(o->keyword, "password") == 0) {
+            password = password || *o->val;
+            rebuilt << QStringLiteral("password=(hidden)");
+        } else {
+            rebuilt << QString::fromUtf8(o->keyword) + QLatin1Char('=') +
+                           ConnInfoValue(QString::fromUtf8(o->val));
+        }
+    }
+    PQconninfoFree(options);
+    return password ? rebuilt.join(QLatin1Char(' ')) : connInfo;
 }
 
 // ---- TResult ----------------------------------------------------------------------------

@@ -22,7 +22,12 @@ namespace Server {
 // Parses a libpq connection string or URI; returns the fault (an unreadable text, or a
 // password in it: passwords live in ~/.pgpass or PGPASSFILE, never in the engine's
 // configuration), empty when the text can be kept.
+// No part of the text is quoted back: a fragment of it may be a password.
 QString ConnInfoFault(const QString& connInfo);
+// The connection string as it may be shown: the same text, or when it holds a password (one
+// written into the engine's configuration by hand) its settings with the password hidden; a
+// text that cannot be read is not shown at all.
+QString ShownConnInfo(const QString& connInfo);
 
 // One value bound to a statement; nothing is NULL.
 using TParam = std::optional<std::string>;

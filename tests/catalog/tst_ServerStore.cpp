@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -91,6 +93,13 @@ private Q_SLOTS:
                                     << "cannot be read";
         QTest::newRow("unknown keyword") << "hots=/tmp"
                                          << "cannot be read";
+        // parse errors that would quote a piece of the password
+        QTest::newRow("password with a space") << "host=/tmp dbname=a password=my s3cret"
+                                               << "cannot be read";
+        QTest::newRow("URI bad escape") << "postgresql://keeper:s3cret%zz@localhost/a"
+                                        << "cannot be read";
+        QTest::newRow("URI bad query") << "postgresql:///a?password&s3cret"
+                                       << "cannot be read";
     }
     void aliasKeepsNoPassword() {
         QFETCH(QString, connInfo);
@@ -103,6 +112,39 @@ private Q_SLOTS:
         QVERIFY2(!out.contains("s3cret"), qPrintable(out));
         QCOMPARE(ReadAll(TSession::ConfigFile()), before);
         QVERIFY(!before.contains("s3cret"));
+    }
+
+    // A password written into the engine's configuration by hand is never shown: neither by
+    // the alias list nor by the refusal to open it.
+    void handWrittenPasswordNeverShown() {
+        QFile ini(TSession::ConfigFile());
+        const auto removed = qScopeGuard([&] { ini.remove(); });
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Plain]\nTYPE=POSTGRESQL\nCONNINFO=host=/srv dbname=plain\n"
+                  "[Keyword]\nTYPE=POSTGRESQL\nCONNINFO=host=/srv password=s3cret dbname=k\n"
+                  "[Uri]\nTYPE=POSTGRESQL\nCONNINFO=postgresql://keeper:s3cret@db/a\n"
+                  "[Broken]\nTYPE=POSTGRESQL\nCONNINFO=host=/srv password=my s3cret\n");
+        ini.close();
+        QString out;
+        QCOMPARE(Tool({"aliases"}, &out), 0);
+        QVERIFY2(!out.contains("s3cret"), qPrintable(out));
+        QVERIFY2(out.contains("Plain=postgresql:host=/srv dbname=plain"), qPrintable(out));
+        const QStringList keyword =
+            out.section("Keyword=postgresql:", 1).section('\n', 0, 0).split(' ');
+        QCOMPARE(QSet<QString>(keyword.begin(), keyword.end()),
+                 (QSet<QString>{"host=/srv", "password=(hidden)", "dbname=k"}));
+        QVERIFY2(out.contains("Uri=postgresql:") && out.contains("user=keeper"), qPrintable(out));
+        QVERIFY2(out.contains("Broken=postgresql:(a connection string that cannot be read"),
+                 qPrintable(out));
+        TSession::Default().Reset();
+        TSession::Default().Start(400);
+        for (const char* alias : {"Keyword", "Uri", "Broken"}) {
+            TTable t;
+            t.DatabaseName = QLatin1String(alias);
+            t.TableName = "Docs.db";
+            const QString refusal = RefusalOf([&] { t.Open(); }, alias);
+            QVERIFY2(!refusal.contains("s3cret"), qPrintable(refusal));
+        }
     }
 
     // The alias is kept in the engine's configuration and opens the tables; the password
@@ -166,6 +208,11 @@ private Q_SLOTS:
                                           << "identity";
         QTest::newRow("a view") << "view"
                                 << "is not a table";
+        // the tables are data, as in table files: code that runs with their writes is refused
+        QTest::newRow("a trigger") << "trigger"
+                                   << "has the trigger \"stamp\"";
+        QTest::newRow("a rule") << "rule"
+                                << "has the rule \"elsewhere\"";
     }
     void openFailures() {
         QFETCH(QString, setup);
@@ -183,6 +230,21 @@ private Q_SLOTS:
         else if (setup == "view")
             QVERIFY(Pg.Exec("ferlax_test",
                             "CREATE VIEW " + schema + ".\"Docs\" AS SELECT 1 AS \"ID\""));
+        if (setup == "trigger" || setup == "rule")
+            Catalog::CreateServerTables(connInfo, "Team");
+        if (setup == "trigger")
+            QVERIFY2(
+                Pg.Exec("ferlax_test", "CREATE FUNCTION " + schema +
+                                           ".stamp() RETURNS trigger LANGUAGE plpgsql AS "
+                                           "'BEGIN NEW.\"Notes\" := now()::text; RETURN NEW; END'; "
+                                           "CREATE TRIGGER stamp BEFORE INSERT ON " +
+                                           schema + ".\"Docs\" FOR EACH ROW EXECUTE FUNCTION " +
+                                           schema + ".stamp()"),
+                qPrintable(Pg.Error));
+        if (setup == "rule")
+            QVERIFY2(Pg.Exec("ferlax_test", "CREATE RULE elsewhere AS ON DELETE TO " + schema +
+                                                ".\"Docs\" DO INSTEAD NOTHING"),
+                     qPrintable(Pg.Error));
         TTable t;
         t.DatabaseName = "Team";
         t.TableName = "Docs.db";
