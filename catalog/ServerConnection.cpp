@@ -3,10 +3,36 @@
 #include "catalog/BusyWait.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/Session.h"
+#include <algorithm>
+#include <chrono>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <thread>
 
 namespace Server {
+
+// A time a wait on the server must end by. A statement's deadline starts again whenever the
+// server sends or takes data (a long result streams in as long as it likes); a connect's is one
+// span for the whole connect.
+class TDeadline {
+public:
+    TDeadline(int ms, bool renewed) : FSpan(ms), FRenewed(renewed) { Progress(); }
+    int Left() const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            FEnd - std::chrono::steady_clock::now());
+        return left.count() > 0 ? int(left.count()) : 0;
+    }
+    void Progress() {
+        if (FRenewed || FEnd == std::chrono::steady_clock::time_point())
+            FEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(FSpan);
+    }
+    int Span() const { return FSpan; }
+
+private:
+    int FSpan;
+    bool FRenewed;
+    std::chrono::steady_clock::time_point FEnd;
+};
 
 namespace {
 // The first line of a libpq message, without "FATAL:" and the like.
@@ -46,13 +72,34 @@ QString ConnInfoValue(const QString& value) {
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// Waits until the connection's socket is ready, up to 10 ms; when the server takes longer the
-// program is kept alive before the next wait.
-void WaitSocket(pg_conn* conn, bool forWrite) {
-    pollfd p{PQsocket(conn), short(forWrite ? POLLOUT : POLLIN), 0};
-    if (::poll(&p, 1, 10) == 0)
+// Waits until the connection's socket is ready, up to 10 ms at a time; between waits the
+// program is kept alive. False once the deadline has passed.
+bool WaitSocket(pg_conn* conn, short events, TDeadline& deadline) {
+    const int left = deadline.Left();
+    if (left <= 0)
+        return false;
+    pollfd p{PQsocket(conn), events, 0};
+    const int ready = ::poll(&p, 1, std::min(10, left));
+    if (ready > 0)
+        deadline.Progress();
+    else if (ready == 0)
         TKeepAlive::Process();
+    return true;
 }
+
+// Asks the server to stop the statement under way. The request is a connection of its own,
+// which a hung server would hold: it is sent from a thread of its own, never waited for.
+void CancelInBackground(pg_conn* conn) {
+    PGcancel* cancel = PQgetCancel(conn);
+    if (!cancel)
+        return;
+    std::thread([cancel] {
+        char error[256];
+        PQcancel(cancel, error, int(sizeof error));
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
 // Reads what an idle connection's server sent (a closing notice, the end of the stream) without
 // waiting; false when the server closed the connection.
 bool Healthy(pg_conn* conn) {
@@ -86,6 +133,18 @@ QString ConnInfoFault(const QString& connInfo) {
                                    "~/.pgpass (or the file PGPASSFILE names) instead");
     PQconninfoFree(options);
     return fault;
+}
+
+pg_conn* StartConnection(const QString& connInfo, const char* applicationName) {
+    // The defaults come first: what the connection string says wins over them, but for the
+    // text encoding, which the program needs.
+    const QByteArray info = connInfo.toUtf8();
+    const char* keys[] = {
+        "connect_timeout",  "keepalives_idle", "keepalives_interval", "keepalives_count",
+        "application_name", "dbname",          "client_encoding",     nullptr};
+    const char* values[] = {"10",   "5",    "2", "3", applicationName, info.constData(),
+                            "UTF8", nullptr};
+    return PQconnectStartParams(keys, values, 1);
 }
 
 QString ShownConnInfo(const QString& connInfo) {
@@ -161,6 +220,7 @@ void TConnection::Drop() {
     FConn = nullptr;
     FPrepared.clear();
     FLockTimeout = -1;
+    FUncertain = false;
 }
 
 int TConnection::BackendPid() const {
@@ -179,23 +239,22 @@ void TConnection::Connect() {
     Drop();
     if (const QString fault = ConnInfoFault(FConnInfo); !fault.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: %2").arg(FLabel, fault));
-    // The defaults come first: what the connection string says wins over them.
-    const QByteArray info = FConnInfo.toUtf8();
-    const char* keys[] = {"connect_timeout",
-                          "keepalives_idle",
-                          "keepalives_interval",
-                          "keepalives_count",
-                          "application_name",
-                          "dbname",
-                          nullptr};
-    const char* values[] = {"10", "5", "2", "3", "ferlax", info.constData(), nullptr};
-    FConn = PQconnectStartParams(keys, values, 1);
+    FConn = StartConnection(FConnInfo, "ferlax");
     if (!FConn)
         throw EDatabaseError(QStringLiteral("%1: out of memory").arg(FLabel));
+    // libpq's connect_timeout bounds each attempt, and only inside its blocking calls: the
+    // whole connect here gets that time once.
+    TDeadline deadline(ConnectTimeoutMs(FConn), false);
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED &&
            PQstatus(FConn) != CONNECTION_BAD) {
-        WaitSocket(FConn, state == PGRES_POLLING_WRITING);
+        if (!WaitSocket(FConn, state == PGRES_POLLING_WRITING ? POLLOUT : POLLIN, deadline)) {
+            Drop();
+            throw EDatabaseError(
+                QStringLiteral("%1: нет связи с сервером каталога: сервер не ответил за %2 с")
+                    .arg(FLabel)
+                    .arg(deadline.Span() / 1000));
+        }
         state = PQconnectPoll(FConn);
     }
     if (PQstatus(FConn) != CONNECTION_OK) {
@@ -204,16 +263,46 @@ void TConnection::Connect() {
         throw EDatabaseError(
             QStringLiteral("%1: нет связи с сервером каталога: %2").arg(FLabel, reason));
     }
-    Setup();
+    // Nothing waits inside libpq: a statement is sent and its answer read in parts, each wait
+    // bounded by the statement's deadline.
+    PQsetnonblocking(FConn, 1);
 }
 
-void TConnection::Setup() {
-    if (PQsetClientEncoding(FConn, "UTF8") != 0) {
-        const QString reason = FirstLine(PQerrorMessage(FConn));
-        Drop();
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(FLabel, reason));
+int TConnection::StatementTimeoutMs() {
+    return TSession::Default().BusyTimeout() + 1000;
+}
+
+int TConnection::ConnectTimeoutMs(pg_conn* conn) {
+    int seconds = 10;
+    if (PQconninfoOption* options = PQconninfo(conn)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "connect_timeout") == 0 && o->val && *o->val)
+                seconds = QByteArray(o->val).toInt();
+        PQconninfoFree(options);
     }
-    PQsetnonblocking(FConn, 0);
+    // as libpq: none or zero is no limit of its own, and less than two seconds is two
+    if (seconds <= 0)
+        seconds = 10;
+    return std::max(seconds, 2) * 1000;
+}
+
+void TConnection::Flush(TDeadline& deadline) {
+    for (;;) {
+        const int left = PQflush(FConn);
+        if (left == 0)
+            return;
+        if (left < 0)
+            FailSend();
+        if (!WaitSocket(FConn, POLLIN | POLLOUT, deadline))
+            TimedOut(deadline.Span());
+        if (!PQconsumeInput(FConn))
+            FailSend();
+    }
+}
+
+void TConnection::TimedOut(int ms) {
+    CancelInBackground(FConn);
+    Lost(QStringLiteral("сервер не ответил за %1 с").arg(QString::number(ms / 1000.0, 'g', 2)));
 }
 
 void TConnection::FailSend() {
@@ -225,7 +314,16 @@ void TConnection::FailSend() {
 void TConnection::Lost(const QString& reason) {
     if (FInTransaction)
         FLostInTransaction = true;
+    const bool uncertain = FUncertain;
     Drop();
+    if (uncertain)
+        // a change sent alone (or a batch's commit) that the server may have stored before it
+        // stopped answering
+        throw EDatabaseError(
+            QStringLiteral("%1: связь с сервером каталога прервалась (%2). Команда прервана; "
+                           "если сервер успел её записать, изменение появится, когда связь "
+                           "вернётся; следующая команда подключится снова.")
+                .arg(FLabel, reason));
     throw EDatabaseError(
         QStringLiteral("%1: связь с сервером каталога прервалась (%2). Команда не выполнена, "
                        "ничего из неё не записано; следующая команда подключится снова.")
@@ -235,14 +333,16 @@ void TConnection::Lost(const QString& reason) {
 // Collects the results of the statement sent; throws for a failed one.
 TResult TConnection::Wait(const char* what) {
     Q_UNUSED(what);
+    TDeadline deadline(StatementTimeoutMs(), true);
+    Flush(deadline);
     TResult last;
     pg_result* failed = nullptr;
     for (;;) {
         while (PQisBusy(FConn)) {
             if (!PQconsumeInput(FConn))
                 break;
-            if (PQisBusy(FConn))
-                WaitSocket(FConn, false);
+            if (PQisBusy(FConn) && !WaitSocket(FConn, POLLIN, deadline))
+                TimedOut(deadline.Span());
         }
         pg_result* r = PQgetResult(FConn);
         if (!r)
@@ -341,7 +441,9 @@ void TConnection::Begin() {
 
 void TConnection::Commit() {
     CheckNotLost();
+    FUncertain = true;
     ExecPlain("COMMIT");
+    FUncertain = false;
     FInTransaction = false;
 }
 
@@ -359,8 +461,13 @@ void TConnection::Rollback() noexcept {
 }
 
 TResult TConnection::ExecWrite(const std::string& sql, const std::vector<TParam>& params) {
-    if (!FInTransaction)
-        return Exec(sql, params); // one statement: one transaction
+    if (!FInTransaction) {
+        // one statement: one transaction
+        FUncertain = true;
+        TResult r = Exec(sql, params);
+        FUncertain = false;
+        return r;
+    }
     ExecPlain("SAVEPOINT row_write");
     try {
         TResult r = Exec(sql, params);

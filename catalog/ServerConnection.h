@@ -5,7 +5,10 @@
 // Every statement is sent with its values bound as parameters (never pasted into the SQL),
 // prepared once per connection and run again by name. While the server works the program
 // stays alive (TKeepAlive); a row another program holds locked past the session's busy
-// timeout fails as "Каталог занят другой программой". A connection that broke is made again at
+// timeout fails as "Каталог занят другой программой". No wait is unbounded: a connect gets the
+// connection string's connect_timeout (10 s unless it says otherwise) in all, and a statement
+// fails as a lost connection when the server answers nothing for StatementTimeoutMs() (it is
+// cancelled on the server). A connection that broke is made again at
 // the next statement; one that breaks during a statement, or inside an open batch, fails that
 // statement with a message that says the server was lost and nothing of it was stored.
 
@@ -19,6 +22,7 @@ struct pg_conn;
 struct pg_result;
 
 namespace Server {
+class TDeadline;
 // Parses a libpq connection string or URI; returns the fault (an unreadable text, or a
 // password in it: passwords live in ~/.pgpass or PGPASSFILE, never in the engine's
 // configuration), empty when the text can be kept.
@@ -28,6 +32,11 @@ QString ConnInfoFault(const QString& connInfo);
 // written into the engine's configuration by hand) its settings with the password hidden; a
 // text that cannot be read is not shown at all.
 QString ShownConnInfo(const QString& connInfo);
+
+// Starts a connection without waiting (PQconnectStartParams): TCP keepalives (idle 5 s, then
+// every 2 s, 3 probes), the application name and a 10 s connect_timeout unless the string
+// says otherwise, and UTF-8 whatever it says. Null when out of memory.
+pg_conn* StartConnection(const QString& connInfo, const char* applicationName);
 
 // One value bound to a statement; nothing is NULL.
 using TParam = std::optional<std::string>;
@@ -76,6 +85,13 @@ public:
     TResult ExecWrite(const std::string& sql, const std::vector<TParam>& params);
 
     const QString& Label() const { return FLabel; }
+    // How long a statement may go without an answer from the server: the session's busy
+    // timeout, and a second more, so that a lock the server gave up waiting for is told as
+    // busy. When it passes the statement is cancelled and the connection dropped.
+    static int StatementTimeoutMs();
+    // The whole connect's deadline: the connection's connect_timeout (libpq bounds each attempt
+    // by it, and only inside its blocking calls).
+    static int ConnectTimeoutMs(pg_conn* conn);
     // The server process of this connection (0 when not connected).
     int BackendPid() const;
     pg_conn* Handle() const { return FConn; }
@@ -88,8 +104,12 @@ private:
     bool FLostInTransaction = false;
     int FLockTimeout = -1;
     std::unordered_map<std::string, std::string> FPrepared; // SQL -> statement name
+    // The written state of a change sent alone, or of a batch's commit, is unknown when the
+    // server stops answering: the message says so.
+    bool FUncertain = false;
     void Drop();
-    void Setup();
+    void Flush(TDeadline& deadline);
+    [[noreturn]] void TimedOut(int ms);
     void SyncLockTimeout();
     void CheckNotLost() const;
     TResult Wait(const char* what);

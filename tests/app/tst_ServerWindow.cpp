@@ -5,11 +5,15 @@
 
 #include "app/LiveCatalogue.h"
 #include "catalog/Catalog.h"
+#include "catalog/DatabaseError.h"
+#include "catalog/ServerConnection.h"
 #include "controls/DBControls.h"
 #include "support/PgServer.h"
 #include "support/TestWindow.h"
 #include "tree/Group.h"
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -125,7 +129,8 @@ private Q_SLOTS:
         TfmMain& w = t.Open();
         QVERIFY(!w.CatalogueFailed());
         auto* live = w.findChild<TLiveCatalogue*>();
-        QVERIFY(live && live->Listening());
+        QVERIFY(live);
+        QTRY_VERIFY(live->Listening());
 
         auto g = Other("Group.db");
         auto d = Other("Docs.db");
@@ -170,6 +175,62 @@ private Q_SLOTS:
         QVERIFY(t.NodeTexts().contains("Своя"));
         QTest::qWait(400);
         QCOMPARE(refreshed.count(), 0);
+    }
+
+    // A server that stops answering (SIGSTOP): at the start the opening message comes at the
+    // connect's deadline; while the window is idle it stays responsive and the listener sees
+    // the server gone; a command then fails at its deadline with the lost-connection message;
+    // once the server answers again the window listens and works again.
+    void hungServer() {
+        const QString connInfo = NewCatalogue();
+        TSession::SavePersistentServerAlias("Ferlax", connInfo + " connect_timeout=2");
+        {
+            QVERIFY2(Pg.Freeze(), qPrintable(Pg.Error));
+            auto thaw = qScopeGuard([&] { Pg.Thaw(); });
+            TTestWindow t;
+            QElapsedTimer clock;
+            clock.start();
+            TfmMain& w = t.Open();
+            qInfo("start: the opening message after %lld ms", clock.elapsed());
+            QVERIFY(w.CatalogueFailed());
+            QCOMPARE(t.Platform.Messages->Log.size(), 1);
+            QVERIFY(t.Platform.Messages->Log[0].Text.startsWith(
+                "Ошибка произошла при открытии Базы Данных."));
+        }
+        TTestWindow t;
+        TfmMain& w = t.Open();
+        QVERIFY(!w.CatalogueFailed());
+        auto* live = w.findChild<TLiveCatalogue*>();
+        QSignalSpy refreshed(live, &TLiveCatalogue::Refreshed);
+        QTRY_VERIFY(live->Listening() && refreshed.count() == 1);
+        QVERIFY2(Pg.Freeze(), qPrintable(Pg.Error));
+        auto thaw = qScopeGuard([&] { Pg.Thaw(); });
+        // the interface thread runs this wait: it is never held by the listener
+        QTRY_VERIFY_WITH_TIMEOUT(!live->Listening(), 60000);
+        QCOMPARE(t.NodeTexts(), QStringList{"Все документы"});
+        QElapsedTimer clock;
+        clock.start();
+        QString message; // what the application's handler shows
+        try {
+            TModalAnswer answer([](TfmGroup* dialog) {
+                TypeText(dialog->edName, QStringLiteral("Во время зависания"));
+                QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+            });
+            w.sbFolderAddClick(ChildOf<QToolButton>(w, "sbFolderAdd"));
+        } catch (const EDatabaseError& e) {
+            message = e.Message();
+        }
+        const qint64 waited = clock.elapsed();
+        qInfo("command: the message after %lld ms", waited);
+        QVERIFY2(waited < Server::TConnection::StatementTimeoutMs() + 10000,
+                 qPrintable(QString::number(waited)));
+        QVERIFY2(message.contains("связь с сервером каталога прервалась"), qPrintable(message));
+        thaw.dismiss();
+        QVERIFY2(Pg.Thaw(), qPrintable(Pg.Error));
+        QTRY_VERIFY_WITH_TIMEOUT(live->Listening(), 30000);
+        auto g = Other("Group.db");
+        AddGroup(*g, 0, "После зависания");
+        QTRY_VERIFY(t.NodeTexts().contains("После зависания"));
     }
 
     // The server stopping: the window keeps what it shows; once the server is back it listens

@@ -10,6 +10,7 @@
 #include "catalog/Table.h"
 #include "support/PgServer.h"
 #include "support/StoreErrors.h"
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -370,6 +371,75 @@ private Q_SLOTS:
                  qPrintable(rows[1]));
         t->First();
         QCOMPARE(t->RecordCount(), 2);
+    }
+
+    // A server that stops answering (SIGSTOP) during a command or a connect: the wait ends at
+    // its deadline with the lost-connection message, the statement is cancelled, and once the
+    // server answers again the next command works.
+    void hungServerMeetsDeadline_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read") << "read"
+                              << "Команда не выполнена, ничего из неё не записано";
+        QTest::newRow("write") << "write"
+                               << "если сервер успел её записать";
+        QTest::newRow("batch") << "batch"
+                               << "Команда не выполнена, ничего из неё не записано";
+        QTest::newRow("connect") << "connect"
+                                 << "нет связи с сервером каталога: сервер не ответил за 2 с";
+    }
+    void hungServerMeetsDeadline() {
+        QFETCH(QString, when);
+        QFETCH(QString, message);
+        const QString connInfo = NewCatalogue();
+        UseAlias(connInfo + " connect_timeout=2");
+        auto t = Open("Docs.db");
+        t->Append();
+        t->FieldByName("Name").SetAsString("kept");
+        t->Post();
+        if (when == "batch")
+            t->StartTransaction();
+        std::unique_ptr<TTable> other;
+        QVERIFY2(Pg.Freeze(), qPrintable(Pg.Error));
+        auto thaw = qScopeGuard([&] { Pg.Thaw(); });
+        QElapsedTimer clock;
+        clock.start();
+        const QString refusal = RefusalOf([&] {
+            if (when == "read")
+                t->RecordCount();
+            else if (when == "connect")
+                other = Open("Group.db");
+            else {
+                t->Append();
+                t->FieldByName("Name").SetAsString("while hung");
+                t->Post();
+            }
+        });
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(refusal.contains(QString::fromUtf8(when == "connect"
+                                                        ? "нет связи с сервером каталога"
+                                                        : "связь с сервером каталога прервалась")),
+                 qPrintable(refusal));
+        QVERIFY2(refusal.contains(message), qPrintable(refusal));
+        // the bound: the deadline (a loaded machine may add a little), never the hang
+        const int deadline = when == "connect" ? 2000 : Server::TConnection::StatementTimeoutMs();
+        QVERIFY2(waited >= deadline - 50 && waited < deadline + 10000,
+                 qPrintable(QString::number(waited)));
+        qInfo("%s: waited %lld ms for a deadline of %d ms", qPrintable(when), waited, deadline);
+        thaw.dismiss();
+        QVERIFY2(Pg.Thaw(), qPrintable(Pg.Error));
+        if (when == "write" || when == "batch")
+            t->CancelQuietly();
+        if (when == "batch")
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->Commit());
+        t->Append();
+        t->FieldByName("Name").SetAsString("after");
+        t->Post();
+        QCOMPARE(Docs(connInfo).filter("after").size(), 1);
+        QVERIFY(Docs(connInfo).contains("1::kept"));
+        if (when == "batch")
+            QVERIFY(Docs(connInfo).filter(QStringLiteral("while hung")).isEmpty());
+        QVERIFY(Open("Group.db")->Active());
     }
 
     // ferlax-db makes and checks the tables through a server alias.
