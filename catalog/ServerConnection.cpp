@@ -219,6 +219,7 @@ void TConnection::Drop() {
         PQfinish(FConn);
     FConn = nullptr;
     FPrepared.clear();
+    FPreparedCount = 0;
     FLockTimeout = -1;
     FUncertain = false;
 }
@@ -366,8 +367,10 @@ TResult TConnection::Wait(const char* what) {
         PQclear(failed);
         Lost(reason);
     }
+    FFailedState.clear();
     if (failed) {
         const QByteArray state = PQresultErrorField(failed, PG_DIAG_SQLSTATE);
+        FFailedState = state.toStdString();
         const QString primary = FirstLine(PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY)
                                               ? PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY)
                                               : PQresultErrorMessage(failed));
@@ -394,21 +397,47 @@ void TConnection::SyncLockTimeout() {
 }
 
 TResult TConnection::Exec(const std::string& sql, const std::vector<TParam>& params) {
+    try {
+        return ExecPrepared(sql, params);
+    } catch (const EDatabaseError&) {
+        // The table's layout changed under a prepared statement (ALTER TABLE ... TYPE): it is
+        // prepared again and run once more. (Inside a batch statements are not prepared: a
+        // failure there would spoil the transaction.)
+        if (FFailedState != "0A000" || !FConn || FInTransaction)
+            throw;
+        const auto it = FPrepared.find(sql);
+        if (it == FPrepared.end())
+            throw;
+        const std::string stale = it->second;
+        FPrepared.erase(it);
+        ExecPlain(("DEALLOCATE " + stale).c_str());
+        return ExecPrepared(sql, params);
+    }
+}
+
+TResult TConnection::ExecPrepared(const std::string& sql, const std::vector<TParam>& params) {
     CheckNotLost();
     Connect();
     SyncLockTimeout();
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const TParam& p : params)
+        values.push_back(p ? p->c_str() : nullptr);
+    if (FInTransaction) {
+        // planned as it runs: a layout changed since cannot fail it
+        if (!PQsendQueryParams(FConn, sql.c_str(), int(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0))
+            FailSend();
+        return Wait("statement");
+    }
     auto it = FPrepared.find(sql);
     if (it == FPrepared.end()) {
-        const std::string name = "s" + std::to_string(FPrepared.size() + 1);
+        const std::string name = "s" + std::to_string(++FPreparedCount);
         if (!PQsendPrepare(FConn, name.c_str(), sql.c_str(), int(params.size()), nullptr))
             FailSend();
         Wait("prepare");
         it = FPrepared.emplace(sql, name).first;
     }
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const TParam& p : params)
-        values.push_back(p ? p->c_str() : nullptr);
     if (!PQsendQueryPrepared(FConn, it->second.c_str(), int(values.size()), values.data(), nullptr,
                              nullptr, 0))
         FailSend();

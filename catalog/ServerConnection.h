@@ -3,12 +3,13 @@
 // A connection to the PostgreSQL server that holds a catalogue's tables, through libpq.
 //
 // Every statement is sent with its values bound as parameters (never pasted into the SQL),
-// prepared once per connection and run again by name. While the server works the program
-// stays alive (TKeepAlive); a row another program holds locked past the session's busy
-// timeout fails as "Каталог занят другой программой". No wait is unbounded: a connect gets the
-// connection string's connect_timeout (10 s unless it says otherwise) in all, and a statement
-// fails as a lost connection when the server answers nothing for StatementTimeoutMs() (it is
-// cancelled on the server). A connection that broke is made again at
+// prepared once per connection and run again by name (prepared again when a change of the
+// table's layout made the server refuse the old plan); inside a batch it is planned as it runs.
+// While the server works the program stays alive (TKeepAlive); a row another program holds locked
+// past the session's busy timeout fails as "Каталог занят другой программой". No wait is unbounded:
+// a connect gets the connection string's connect_timeout (10 s unless it says otherwise) in all,
+// and a statement fails as a lost connection when the server answers nothing for
+// StatementTimeoutMs() (it is cancelled on the server). A connection that broke is made again at
 // the next statement; one that breaks during a statement, or inside an open batch, fails that
 // statement with a message that says the server was lost and nothing of it was stored.
 
@@ -104,6 +105,9 @@ private:
     bool FLostInTransaction = false;
     int FLockTimeout = -1;
     std::unordered_map<std::string, std::string> FPrepared; // SQL -> statement name
+    int FPreparedCount = 0;
+    std::string FFailedState; // the SQLSTATE of the last statement that failed
+    TResult ExecPrepared(const std::string& sql, const std::vector<TParam>& params);
     // The written state of a change sent alone, or of a batch's commit, is unknown when the
     // server stops answering: the message says so.
     bool FUncertain = false;

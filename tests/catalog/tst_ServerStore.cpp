@@ -442,6 +442,41 @@ private Q_SLOTS:
         QVERIFY(Open("Group.db")->Active());
     }
 
+    // The layout changing under a running program (another field type): its prepared
+    // statements are prepared again and the reads, writes and batches go on.
+    void alterDuringRun() {
+        const QString connInfo = NewCatalogue();
+        auto t = Open("Docs.db");
+        for (const char* name : {"one", "two"}) {
+            t->Append();
+            t->FieldByName("Name").SetAsString(QLatin1String(name));
+            t->Post();
+        }
+        t->First();
+        QVERIFY(t->Locate("Name", "two"));
+        const QString schema = QStringLiteral("team%1").arg(FSchemas);
+        QVERIFY2(
+            Pg.Exec("ferlax_test", "ALTER TABLE " + schema + ".\"Docs\" ALTER \"Name\" TYPE text"),
+            qPrintable(Pg.Error));
+        t->First();
+        QCOMPARE(t->FieldByName("Name").AsString(), QString("one"));
+        QVERIFY(t->Locate("Name", "two"));
+        QCOMPARE(t->RecordCount(), 2);
+        t->Edit();
+        t->FieldByName("Name").SetAsString("два");
+        t->Post();
+        QVERIFY2(Pg.Exec("ferlax_test",
+                         "ALTER TABLE " + schema + ".\"Docs\" ALTER \"Name\" TYPE varchar(40)"),
+                 qPrintable(Pg.Error));
+        t->StartTransaction();
+        t->Append();
+        t->FieldByName("Name").SetAsString("three");
+        t->Post();
+        t->Commit();
+        t->First();
+        QCOMPARE(Docs(connInfo), (QStringList{"1::one", "2::два", "3::three"}));
+    }
+
     // ferlax-db makes and checks the tables through a server alias.
     void toolCreatesAndChecks() {
         const QString connInfo = NewCatalogue(false);
