@@ -147,6 +147,34 @@ pg_conn* StartConnection(const QString& connInfo, const char* applicationName) {
     return PQconnectStartParams(keys, values, 1);
 }
 
+QString Explained(const QString& message) {
+    struct TKnown {
+        const char* Text;
+        const char* Russian;
+    };
+    static const TKnown known[] = {
+        {"password authentication failed", "неверный пароль"},
+        {"no password supplied",
+         "сервер требует пароль, а его нет в ~/.pgpass (или в файле, который называет "
+         "PGPASSFILE)"},
+        {"is not permitted to log in", "учётной записи запрещён вход на сервер (NOLOGIN)"},
+        {"no encryption", "сервер принимает это подключение только с шифрованием: нужен "
+                          "sslmode=verify-full (или require) в строке подключения"},
+        {"but SSL was required", "сервер не поддерживает шифрование (SSL), а строка "
+                                 "подключения его требует"},
+        {"no pg_hba.conf entry", "сервер не разрешает это подключение (нет строки в "
+                                 "pg_hba.conf для этого адреса, базы и учётной записи)"},
+        {"permission denied", "у учётной записи нет прав на это действие с таблицами каталога"},
+        {"no table \"", "на сервере нет таблиц каталога (их делает ferlax-db create)"},
+        {"does not exist", "такой базы данных или учётной записи нет на сервере"},
+    };
+    for (const TKnown& k : known)
+        if (message.contains(QLatin1String(k.Text)) &&
+            !message.contains(QString::fromUtf8(k.Russian)))
+            return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(k.Russian), message);
+    return message;
+}
+
 QString ShownConnInfo(const QString& connInfo) {
     if (connInfo.contains(QLatin1Char('\n')) || connInfo.contains(QLatin1Char('\r')))
         return QStringLiteral("(a connection string with a line break, not shown)");
@@ -262,7 +290,7 @@ void TConnection::Connect() {
         const QString reason = FirstLine(PQerrorMessage(FConn));
         Drop();
         throw EDatabaseError(
-            QStringLiteral("%1: нет связи с сервером каталога: %2").arg(FLabel, reason));
+            QStringLiteral("%1: нет связи с сервером каталога: %2").arg(FLabel, Explained(reason)));
     }
     // Nothing waits inside libpq: a statement is sent and its answer read in parts, each wait
     // bounded by the statement's deadline.
@@ -379,6 +407,8 @@ TResult TConnection::Wait(const char* what) {
             throw EDatabaseError(QStringLiteral("Каталог занят другой программой: %1").arg(FLabel));
         if (state.startsWith("57P") || state.startsWith("08")) // shut down, connection faults
             Lost(primary);
+        if (state == "42501") // insufficient_privilege
+            throw EDatabaseError(QStringLiteral("%1: %2").arg(FLabel, Explained(primary)));
         throw EDatabaseError(QStringLiteral("%1: %2").arg(FLabel, primary));
     }
     return last;

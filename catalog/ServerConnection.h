@@ -39,6 +39,11 @@ QString ShownConnInfo(const QString& connInfo);
 // says otherwise, and UTF-8 whatever it says. Null when out of memory.
 pg_conn* StartConnection(const QString& connInfo, const char* applicationName);
 
+// A server's or the engine's reason in Russian where the program knows it (a wrong password,
+// a login refused, encryption required, missing grants, no tables), the original text after it
+// in parentheses; other texts as they are.
+QString Explained(const QString& message);
+
 // One value bound to a statement; nothing is NULL.
 using TParam = std::optional<std::string>;
 

@@ -32,9 +32,20 @@ std::vector<TTable::TImpl::TPgColumn> TTable::TImpl::PgOpen(const QString& connI
     const std::string quoted = Quote(sqlName);
     const Server::TResult kind =
         Pg->Exec("SELECT c.relkind FROM pg_class c WHERE c.oid = to_regclass($1)", {quoted});
-    if (kind.Rows() == 0)
+    if (kind.Rows() == 0) {
+        // a schema of the search path the login may not use hides its tables
+        const Server::TResult hidden = Pg->Exec(
+            "SELECT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE c.relname = $1 AND NOT has_schema_privilege(n.oid, 'USAGE') AND n.nspname = "
+            "ANY (string_to_array(replace(current_setting('search_path'), ' ', ''), ',')) "
+            "LIMIT 1",
+            {sqlName.toStdString()});
+        if (hidden.Rows() > 0)
+            throw EDatabaseError(
+                QStringLiteral("%1: permission denied for schema %2").arg(File, hidden.Text(0, 0)));
         throw EDatabaseError(
             QStringLiteral("%1: no table \"%2\" on the server").arg(File, sqlName));
+    }
     if (kind.Text(0, 0) != QLatin1String("r") && kind.Text(0, 0) != QLatin1String("p"))
         throw EDatabaseError(
             QStringLiteral("%1: \"%2\" on the server is not a table").arg(File, sqlName));

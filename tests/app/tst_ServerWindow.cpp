@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -71,25 +72,60 @@ class TServerWindowTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(Pg.Start(), qPrintable(Pg.Error)); }
+    void initTestCase() {
+        QVERIFY2(Pg.Start(), qPrintable(Pg.Error));
+        // a login that may not log in, and one without grants on the catalogues' tables
+        QVERIFY2(Pg.Exec("postgres", "CREATE ROLE shut NOLOGIN; CREATE ROLE stranger LOGIN"),
+                 qPrintable(Pg.Error));
+    }
     void cleanup() { TSession::RemovePersistentAlias(QStringLiteral("Ferlax")); }
     void cleanupTestCase() { Pg.Stop(); }
 
     // The window opens a sound catalogue on the server; every fault of the server or its
-    // tables ends in the one opening message.
+    // tables ends in the one opening message, its second line the reason (also on stderr).
     void opensThroughAlias_data() {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("sound") << "";
-        QTest::newRow("server unreachable") << "socket";
-        QTest::newRow("tables missing") << "tables";
-        QTest::newRow("wrong layout") << "layout";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("sound") << ""
+                               << "";
+        QTest::newRow("server unreachable") << "socket"
+                                            << "нет связи с сервером каталога";
+        QTest::newRow("tables missing") << "tables"
+                                        << "на сервере нет таблиц каталога";
+        QTest::newRow("wrong layout") << "layout"
+                                      << "Field 'Path' not found";
+        QTest::newRow("wrong password") << "password"
+                                        << "неверный пароль";
+        QTest::newRow("no password") << "no password"
+                                     << "сервер требует пароль, а его нет в ~/.pgpass";
+        QTest::newRow("login refused") << "nologin"
+                                       << "учётной записи запрещён вход на сервер (NOLOGIN)";
+        QTest::newRow("no grants") << "grants"
+                                   << "у учётной записи нет прав на это действие";
     }
     void opensThroughAlias() {
         QFETCH(QString, fault);
+        QFETCH(QString, reason);
         const QString connInfo = NewCatalogue(fault != "tables" && fault != "layout");
         const QString schema = QStringLiteral("win%1").arg(FSchemas);
         if (fault == "socket")
             TSession::SavePersistentServerAlias("Ferlax", "host=/nonexistent dbname=x user=ferlax");
+        QTemporaryDir home;
+        const QString passFile = home.path() + "/pgpass";
+        QFile pass(passFile);
+        QVERIFY(pass.open(QIODevice::WriteOnly));
+        pass.write(fault == "password" ? "*:*:*:keeper:wrong-secret\n" : "");
+        pass.close();
+        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGPASSFILE", QFile::encodeName(passFile));
+        auto unset = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+        const QMap<QString, QString> users{{"password", "keeper"},
+                                           {"no password", "keeper"},
+                                           {"nologin", "shut"},
+                                           {"grants", "stranger"}};
+        if (users.contains(fault))
+            TSession::SavePersistentServerAlias(
+                "Ferlax", QString(connInfo).replace("user=ferlax", "user=" + users[fault]));
         if (fault == "layout") {
             QVERIFY(Pg.Exec("ferlax_test", "CREATE TABLE " + schema + ".\"Group\" " +
                                                "(\"ID\" INTEGER GENERATED ALWAYS AS IDENTITY "
@@ -116,9 +152,12 @@ private Q_SLOTS:
         }
         QVERIFY(w.CatalogueFailed());
         QCOMPARE(t.Platform.Messages->Log.size(), 1);
-        QVERIFY2(t.Platform.Messages->Log[0].Text.startsWith(
-                     "Ошибка произошла при открытии Базы Данных."),
-                 qPrintable(t.Platform.Messages->Log[0].Text));
+        const QString text = t.Platform.Messages->Log[0].Text;
+        QVERIFY2(text.startsWith("Ошибка произошла при открытии Базы Данных.\n\nВозможно "
+                                 "неправильно настроен алиас. Откройте BDE Администратор и "
+                                 "откорректируйте информацию.\n\nПричина: "),
+                 qPrintable(text));
+        QVERIFY2(text.section("\n\nПричина: ", 1).contains(reason), qPrintable(text));
     }
 
     // Another program's adds, edits and deletes show in the window by themselves; the selected

@@ -442,6 +442,33 @@ private Q_SLOTS:
         QVERIFY(Open("Group.db")->Active());
     }
 
+    // A member who may only read the catalogue: the reads work, every write is refused in
+    // Russian and changes nothing.
+    void readOnlyMemberRefusedInRussian() {
+        const QString connInfo = NewCatalogue();
+        const QString schema = QStringLiteral("team%1").arg(FSchemas);
+        QVERIFY(
+            Pg.Exec("ferlax_test", "INSERT INTO " + schema + ".\"Docs\" (\"Name\") VALUES ('a')"));
+        QVERIFY(Pg.Exec("ferlax_test", "DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE "
+                                       "rolname = 'reader') THEN CREATE ROLE reader LOGIN; END IF; "
+                                       "END$$; GRANT USAGE ON SCHEMA " +
+                                           schema +
+                                           " TO reader; "
+                                           "GRANT SELECT ON ALL TABLES IN SCHEMA " +
+                                           schema + " TO reader"));
+        UseAlias(QString(connInfo).replace("user=ferlax", "user=reader"));
+        auto t = Open("Docs.db");
+        QCOMPARE(t->RecordCount(), 1);
+        t->Edit();
+        t->FieldByName("Name").SetAsString("b");
+        const QString refusal = RefusalOf([&] { t->Post(); });
+        QVERIFY2(refusal.contains("у учётной записи нет прав на это действие с таблицами каталога"),
+                 qPrintable(refusal));
+        t->CancelQuietly();
+        QVERIFY(RefusalOf([&] { t->Delete(); }).contains("нет прав"));
+        QCOMPARE(Docs(connInfo), QStringList{"1::a"});
+    }
+
     // The layout changing under a running program (another field type): its prepared
     // statements are prepared again and the reads, writes and batches go on.
     void alterDuringRun() {
