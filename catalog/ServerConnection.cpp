@@ -249,6 +249,8 @@ void TConnection::Drop() {
     FPrepared.clear();
     FPreparedCount = 0;
     FLockTimeout = -1;
+    FCopying = false;
+    FCopyData.clear();
     FUncertain = false;
 }
 
@@ -377,6 +379,11 @@ TResult TConnection::Wait(const char* what) {
         if (!r)
             break;
         const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_COPY_IN && !failed) {
+            // the server waits for the rows: CopyRow and CopyEnd send them
+            last = TResult(r);
+            return last;
+        }
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
             status == PGRES_NONFATAL_ERROR) {
             if (failed)
@@ -506,7 +513,89 @@ void TConnection::Commit() {
     FInTransaction = false;
 }
 
+void TConnection::CopyStart(const std::string& sql) {
+    CheckNotLost();
+    Connect();
+    SyncLockTimeout();
+    if (!PQsendQuery(FConn, sql.c_str()))
+        FailSend();
+    Wait("copy");
+    FCopying = true;
+    FCopyData.clear();
+}
+
+void TConnection::CopyRow(const std::vector<TParam>& values) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            FCopyData += '\t';
+        if (!values[i]) {
+            FCopyData += "\\N";
+            continue;
+        }
+        for (const char ch : *values[i]) {
+            switch (ch) {
+            case '\\':
+                FCopyData += "\\\\";
+                break;
+            case '\n':
+                FCopyData += "\\n";
+                break;
+            case '\r':
+                FCopyData += "\\r";
+                break;
+            case '\t':
+                FCopyData += "\\t";
+                break;
+            default:
+                FCopyData += ch;
+            }
+        }
+    }
+    FCopyData += '\n';
+    if (FCopyData.size() >= 256 * 1024)
+        SendCopyData();
+}
+
+void TConnection::SendCopyData() {
+    TDeadline deadline(StatementTimeoutMs(), true);
+    while (!FCopyData.empty()) {
+        const int queued = PQputCopyData(FConn, FCopyData.data(), int(FCopyData.size()));
+        if (queued < 0)
+            FailSend();
+        if (queued == 1)
+            FCopyData.clear();
+        else if (!WaitSocket(FConn, POLLOUT, deadline))
+            TimedOut(deadline.Span());
+    }
+    Flush(deadline);
+}
+
+void TConnection::CopyEnd() {
+    SendCopyData();
+    FCopying = false;
+    TDeadline deadline(StatementTimeoutMs(), true);
+    int ended = 0;
+    while ((ended = PQputCopyEnd(FConn, nullptr)) == 0)
+        if (!WaitSocket(FConn, POLLOUT, deadline))
+            TimedOut(deadline.Span());
+    if (ended < 0)
+        FailSend();
+    Wait("copy");
+}
+
 void TConnection::Rollback() noexcept {
+    if (FCopying && FConn && PQstatus(FConn) == CONNECTION_OK) {
+        // a copy given up half way: the server drops its rows with the statement
+        FCopying = false;
+        FCopyData.clear();
+        PQputCopyEnd(FConn, "the copy was given up");
+        try {
+            Wait("copy");
+        } catch (...) {
+            // the server's answer is the copy's failure
+        }
+    }
+    FCopying = false;
     const bool open = FInTransaction && !FLostInTransaction;
     FInTransaction = false;
     FLostInTransaction = false;

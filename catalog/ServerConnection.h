@@ -87,6 +87,13 @@ public:
     void Commit();
     void Rollback() noexcept;
     bool InTransaction() const { return FInTransaction; }
+    // Rows at the server's speed: COPY ... FROM STDIN started by CopyStart, each row given to
+    // CopyRow (sent in large parts, in COPY's text format), the statement finished by CopyEnd,
+    // which throws for rows the server refused (then none of them is stored). Rollback gives a
+    // copy under way up.
+    void CopyStart(const std::string& sql);
+    void CopyRow(const std::vector<TParam>& values);
+    void CopyEnd();
     // A statement that changes rows: inside a batch it is undone alone when it fails.
     TResult ExecWrite(const std::string& sql, const std::vector<TParam>& params);
 
@@ -111,6 +118,9 @@ private:
     int FLockTimeout = -1;
     std::unordered_map<std::string, std::string> FPrepared; // SQL -> statement name
     int FPreparedCount = 0;
+    bool FCopying = false;
+    std::string FCopyData; // rows of the copy not sent yet
+    void SendCopyData();
     std::string FFailedState; // the SQLSTATE of the last statement that failed
     TResult ExecPrepared(const std::string& sql, const std::vector<TParam>& params);
     // The written state of a change sent alone, or of a batch's commit, is unknown when the

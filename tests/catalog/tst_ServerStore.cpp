@@ -546,7 +546,8 @@ private Q_SLOTS:
             db.exec("DELETE FROM \"Group\" WHERE ID = 3"); // the sequence stays at 3
             SQLite::Database docs((first + "/Docs.db").toStdString(), SQLite::OPEN_READWRITE);
             docs.exec("INSERT INTO Docs(GroupID, Name, Path, Notes) VALUES (2, 'Отчёт', "
-                      "'/srv/отчёт.odt', NULL), (-1, 'Смета', '/srv/s.ods', 'заметка')");
+                      "'/srv/отчёт.odt', NULL), (-1, 'Смета', '/srv/s.ods', 'заметка' || char(9) "
+                      "|| 'с \\ и' || char(10, 13) || 'строкой')");
         }
         const QString connInfo = NewCatalogue(false);
         QCOMPARE(Tool({"alias", "Copied", "--postgresql", connInfo}), 0);
