@@ -6,6 +6,7 @@
 #include "catalog/ServerListener.h"
 #include "catalog/Table.h"
 #include "controls/ListView.h"
+#include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include <QApplication>
 #include <QSet>
@@ -39,10 +40,21 @@ void TLiveCatalogue::SetOnline(bool online) {
     if (online == FOnline)
         return;
     FOnline = online;
-    // listening again: what changed meanwhile is shown
+    // The window keeps what it shows while the server is away, marked in the status bar;
+    // listening again, it shows what changed meanwhile.
+    if (TStatusBar* bar = FWindow->StatusBar) {
+        if (!online)
+            bar->SetPanelText(0, OfflineText());
+        else if (bar->Panel(0).Text == OfflineText())
+            bar->SetPanelText(0, QString());
+    }
     if (online)
         FPending.start();
     Q_EMIT ListeningChanged(online);
+}
+
+QString TLiveCatalogue::OfflineText() {
+    return QStringLiteral("Нет связи с сервером каталога");
 }
 
 void TLiveCatalogue::Notified(const QList<int>& senders) {
@@ -83,6 +95,16 @@ void TLiveCatalogue::Refresh() {
     for (int i = 0; i < list->Count(); ++i)
         if (list->Item(i)->Selected())
             shortcuts << list->Item(i)->StateIndex;
+    try {
+        // The server must answer before the tree is emptied for the reload: a server that went
+        // away meanwhile leaves the window as it is, and the reload is tried again later.
+        if (FWindow->taGroup)
+            FWindow->taGroup->RecordCount();
+    } catch (const std::exception&) {
+        if (FOnline)
+            FPending.start(1000);
+        return;
+    }
     try {
         FWindow->LoadGroupTree();
         for (int i = 1; i < tree->NodeCount(); ++i)

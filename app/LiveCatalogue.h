@@ -5,8 +5,9 @@
 // and when another program stored or deleted a row it reloads the group tree and the shortcut
 // list, keeping the selected group (or the nearest of its parents still there), the opened
 // branches and the selected shortcuts that are still there. A reload waits while a command, a
-// dialog or a row in editing is under way. Each time the listener (re)connects the window is
-// reloaded too: changes made while it was not listening show then.
+// dialog or a row in editing is under way. While the server does not answer the window keeps
+// what it shows, marked offline in the status bar; each time the listener (re)connects the
+// window is reloaded: changes made while it was not listening show then.
 
 #include <QList>
 #include <QObject>
@@ -28,6 +29,8 @@ public:
     void Refresh();
     // The listener's connection answers.
     bool Listening() const { return FOnline; }
+    // The status bar's mark while it does not.
+    static QString OfflineText();
 
 Q_SIGNALS:
     // The window shows the catalogue as stored after another program's change.

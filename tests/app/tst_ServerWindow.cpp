@@ -8,6 +8,7 @@
 #include "catalog/DatabaseError.h"
 #include "catalog/ServerConnection.h"
 #include "controls/DBControls.h"
+#include "controls/StatusBar.h"
 #include "support/PgServer.h"
 #include "support/TestWindow.h"
 #include "tree/Group.h"
@@ -272,21 +273,64 @@ private Q_SLOTS:
         QTRY_VERIFY(t.NodeTexts().contains("После зависания"));
     }
 
-    // The server stopping: the window keeps what it shows; once the server is back it listens
-    // again and shows the changes made since.
+    // The server stopping under two windows: each keeps its tree, list and selection, marked
+    // offline in the status bar; once the server is back they listen again and show the
+    // changes made since, keeping the selected group, the opened branches and the shortcuts.
     void serverComesBack() {
         NewCatalogue();
-        TTestWindow t;
-        TfmMain& w = t.Open();
-        auto* live = w.findChild<TLiveCatalogue*>();
-        QVERIFY(live);
+        TSession::Default().Reset();
+        TSession::Default().Start(400);
+        int office = 0, contracts = 0;
+        {
+            auto g = Other("Group.db");
+            auto d = Other("Docs.db");
+            office = AddGroup(*g, 0, "Отдел");
+            contracts = AddGroup(*g, office, "Договоры");
+            AddDoc(*d, contracts, "Смета");
+            AddDoc(*d, contracts, "Акт");
+        }
+        TTestWindow a, b;
+        std::vector<TTestWindow*> windows{&a, &b};
+        std::vector<TLiveCatalogue*> lives;
+        for (TTestWindow* t : windows) {
+            TfmMain& w = t->Open();
+            QVERIFY(!w.CatalogueFailed());
+            lives.push_back(w.findChild<TLiveCatalogue*>());
+            QTRY_VERIFY(lives.back()->Listening());
+            t->SelectGroup(contracts);
+            QTRY_COMPARE(t->Captions().size(), 2);
+            t->SelectItems({"Акт"});
+        }
+        const QStringList tree{"Все документы", "Отдел", "Договоры"};
         QVERIFY2(Pg.Halt(), qPrintable(Pg.Error));
-        QTRY_VERIFY(!live->Listening());
+        for (size_t i = 0; i < windows.size(); ++i) {
+            QTRY_VERIFY(!lives[i]->Listening());
+            QCOMPARE(ChildOf<TStatusBar>(windows[i]->W(), "StatusBar")->Panel(0).Text,
+                     TLiveCatalogue::OfflineText());
+        }
+        QTest::qWait(2500); // what the windows show after a while without the server
+        for (TTestWindow* t : windows) {
+            QCOMPARE(t->NodeTexts(), tree);
+            QCOMPARE(t->Captions().size(), 2);
+            QCOMPARE(Selected(t->W()), QStringList{"Акт"});
+        }
         QVERIFY2(Pg.Resume(), qPrintable(Pg.Error));
-        QTRY_VERIFY_WITH_TIMEOUT(live->Listening(), 10000);
-        auto g = Other("Group.db");
-        AddGroup(*g, 0, "После перерыва");
-        QTRY_COMPARE(t.NodeTexts(), (QStringList{"Все документы", "После перерыва"}));
+        {
+            auto g = Other("Group.db");
+            auto d = Other("Docs.db");
+            AddGroup(*g, 0, "После перерыва");
+            AddDoc(*d, contracts, "План");
+        }
+        for (size_t i = 0; i < windows.size(); ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(lives[i]->Listening(), 20000);
+            QTRY_COMPARE(windows[i]->NodeTexts(),
+                         (QStringList{"Все документы", "Отдел", "Договоры", "После перерыва"}));
+            QTRY_VERIFY(windows[i]->Captions().contains("План"));
+            QCOMPARE(ChildOf<TGroupTreeView>(windows[i]->W(), "TreeView")->Selected()->StateIndex,
+                     contracts);
+            QCOMPARE(Selected(windows[i]->W()), QStringList{"Акт"});
+            QVERIFY(ChildOf<TStatusBar>(windows[i]->W(), "StatusBar")->Panel(0).Text.isEmpty());
+        }
     }
 };
 
