@@ -309,6 +309,9 @@ private Q_SLOTS:
                      TLiveCatalogue::OfflineText());
         }
         QTest::qWait(2500); // what the windows show after a while without the server
+        // FERLAX_SHOTS=DIR keeps a picture of the offline window there, to be looked at
+        if (const QString shots = qEnvironmentVariable("FERLAX_SHOTS"); !shots.isEmpty())
+            QVERIFY(a.W().grab().save(shots + "/server-offline.png"));
         for (TTestWindow* t : windows) {
             QCOMPARE(t->NodeTexts(), tree);
             QCOMPARE(t->Captions().size(), 2);
