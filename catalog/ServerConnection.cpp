@@ -35,43 +35,6 @@ private:
 };
 
 namespace {
-// The first line of a libpq message, without "FATAL:" and the like.
-QString FirstLine(const char* text) {
-    QString s = QString::fromUtf8(text ? text : "").trimmed();
-    const qsizetype nl = s.indexOf(QLatin1Char('\n'));
-    if (nl >= 0)
-        s.truncate(nl);
-    for (const char* prefix : {"FATAL:", "ERROR:", "ВАЖНО:", "ОШИБКА:"})
-        if (s.startsWith(QString::fromUtf8(prefix)))
-            s = s.mid(qsizetype(qstrlen(prefix))).trimmed();
-    return s.isEmpty() ? QStringLiteral("unknown server error") : s;
-}
-
-// A parse error of a connection string quotes the text around the fault, which may be part of
-// a password: everything from the first quotation mark to the last is left out.
-QString WithoutQuoted(const QString& reason) {
-    const qsizetype first = reason.indexOf(QLatin1Char('"'));
-    if (first < 0)
-        return reason;
-    const qsizetype last = reason.lastIndexOf(QLatin1Char('"'));
-    QString shown = reason.left(first).trimmed() + QStringLiteral(" …");
-    if (last > first && last + 1 < reason.size())
-        shown += QLatin1Char(' ') + reason.mid(last + 1).trimmed();
-    return shown.trimmed();
-}
-
-// A value as a connection string writes it: quoted when it is empty or has a space, a quote
-// or a backslash.
-QString ConnInfoValue(const QString& value) {
-    if (!value.isEmpty() && !value.contains(QLatin1Char(' ')) &&
-        !value.contains(QLatin1Char('\\')) && !value.contains(QLatin1Char('\'')))
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    quoted.replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 // Waits until the connection's socket is ready, up to 10 ms at a time; between waits the
 // program is kept alive. False once the deadline has passed.
 bool WaitSocket(pg_conn* conn, short events, TDeadline& deadline) {
@@ -114,27 +77,6 @@ bool Healthy(pg_conn* conn) {
 }
 } // namespace
 
-QString ConnInfoFault(const QString& connInfo) {
-    if (connInfo.trimmed().isEmpty())
-        return QStringLiteral("the connection string is empty");
-    if (connInfo.contains(QLatin1Char('\n')) || connInfo.contains(QLatin1Char('\r')))
-        return QStringLiteral("the connection string has a line break");
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &error);
-    if (!options) {
-        const QString reason = WithoutQuoted(FirstLine(error));
-        PQfreemem(error);
-        return QStringLiteral("the connection string cannot be read: %1").arg(reason);
-    }
-    QString fault;
-    for (PQconninfoOption* o = options; o->keyword; ++o)
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            fault = QStringLiteral("the connection string holds a password; keep it in "
-                                   "~/.pgpass (or the file PGPASSFILE names) instead");
-    PQconninfoFree(options);
-    return fault;
-}
-
 pg_conn* StartConnection(const QString& connInfo, const char* applicationName) {
     // The defaults come first: what the connection string says wins over them, but for the
     // text encoding, which the program needs.
@@ -145,60 +87,6 @@ pg_conn* StartConnection(const QString& connInfo, const char* applicationName) {
     const char* values[] = {"10",   "5",    "2", "3", applicationName, info.constData(),
                             "UTF8", nullptr};
     return PQconnectStartParams(keys, values, 1);
-}
-
-QString Explained(const QString& message) {
-    struct TKnown {
-        const char* Text;
-        const char* Russian;
-    };
-    static const TKnown known[] = {
-        {"password authentication failed", "неверный пароль"},
-        {"no password supplied",
-         "сервер требует пароль, а его нет в ~/.pgpass (или в файле, который называет "
-         "PGPASSFILE)"},
-        {"is not permitted to log in", "учётной записи запрещён вход на сервер (NOLOGIN)"},
-        {"no encryption", "сервер принимает это подключение только с шифрованием: нужен "
-                          "sslmode=verify-full (или require) в строке подключения"},
-        {"but SSL was required", "сервер не поддерживает шифрование (SSL), а строка "
-                                 "подключения его требует"},
-        {"no pg_hba.conf entry", "сервер не разрешает это подключение (нет строки в "
-                                 "pg_hba.conf для этого адреса, базы и учётной записи)"},
-        {"permission denied", "у учётной записи нет прав на это действие с таблицами каталога"},
-        {"no table \"", "на сервере нет таблиц каталога (их делает ferlax-db create)"},
-        {"does not exist", "такой базы данных или учётной записи нет на сервере"},
-    };
-    for (const TKnown& k : known)
-        if (message.contains(QLatin1String(k.Text)) &&
-            !message.contains(QString::fromUtf8(k.Russian)))
-            return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(k.Russian), message);
-    return message;
-}
-
-QString ShownConnInfo(const QString& connInfo) {
-    if (connInfo.contains(QLatin1Char('\n')) || connInfo.contains(QLatin1Char('\r')))
-        return QStringLiteral("(a connection string with a line break, not shown)");
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &error);
-    if (!options) {
-        PQfreemem(error);
-        return QStringLiteral("(a connection string that cannot be read, not shown)");
-    }
-    bool password = false;
-    QStringList rebuilt;
-    for (PQconninfoOption* o = options; o->keyword; ++o) {
-        if (!o->val)
-            continue;
-        if (qstrcmp(o->keyword, "password") == 0) {
-            password = password || *o->val;
-            rebuilt << QStringLiteral("password=(hidden)");
-        } else {
-            rebuilt << QString::fromUtf8(o->keyword) + QLatin1Char('=') +
-                           ConnInfoValue(QString::fromUtf8(o->val));
-        }
-    }
-    PQconninfoFree(options);
-    return password ? rebuilt.join(QLatin1Char(' ')) : connInfo;
 }
 
 // ---- TResult ----------------------------------------------------------------------------
@@ -233,6 +121,61 @@ int TResult::Affected() const {
     return R ? QByteArray(PQcmdTuples(R)).toInt() : 0;
 }
 
+// ---- waits and the input made during them ---------------------------------------------------
+
+// The outermost call of the connection: a wait on the server that failed, or took over a
+// second, throws the keyboard and mouse input made meanwhile away (it was aimed at the screen
+// as it was before), and a failure's message says so.
+template <class F> auto TConnection::Watched(F&& work) {
+    if (FDepth > 0)
+        return work();
+    struct TDepth {
+        int& Depth;
+        explicit TDepth(int& d) : Depth(d) { ++Depth; }
+        ~TDepth() { --Depth; }
+    } depth(FDepth);
+    TInputHold hold;
+    const auto started = std::chrono::steady_clock::now();
+    auto waitedLong = [&] {
+        return std::chrono::steady_clock::now() - started > std::chrono::seconds(1);
+    };
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            hold.Release(waitedLong());
+        } else {
+            auto result = work();
+            hold.Release(waitedLong());
+            return result;
+        }
+    } catch (const EDatabaseError& e) {
+        if (hold.Release(true) == 0)
+            throw;
+        throw EDatabaseError(e.Message() +
+                             QStringLiteral(" Нажатия клавиш и щелчки мыши, сделанные во время "
+                                            "ожидания сервера, отброшены."));
+    }
+}
+
+void TConnection::Connect() {
+    Watched([&] { ConnectNow(); });
+}
+TResult TConnection::Exec(const std::string& sql, const std::vector<TParam>& params) {
+    return Watched([&] { return ExecNow(sql, params); });
+}
+void TConnection::ExecPlain(const char* sql) {
+    Watched([&] { ExecPlainNow(sql); });
+}
+void TConnection::CopyStart(const std::string& sql) {
+    Watched([&] { CopyStartNow(sql); });
+}
+void TConnection::CopyRow(const std::vector<TParam>& values) {
+    Watched([&] { CopyRowNow(values); });
+}
+void TConnection::CopyEnd() {
+    Watched([&] { CopyEndNow(); });
+}
+
 // ---- TConnection ------------------------------------------------------------------------
 
 TConnection::TConnection(QString connInfo, QString label)
@@ -258,7 +201,7 @@ int TConnection::BackendPid() const {
     return FConn && PQstatus(FConn) == CONNECTION_OK ? PQbackendPID(FConn) : 0;
 }
 
-void TConnection::Connect() {
+void TConnection::ConnectNow() {
     // A server that stopped or restarted since the last statement closed the connection: what
     // it left is read first, so the broken connection is made again before anything is sent.
     if (FConn && PQstatus(FConn) == CONNECTION_OK && !PQisBusy(FConn) && Healthy(FConn))
@@ -433,7 +376,7 @@ void TConnection::SyncLockTimeout() {
     FLockTimeout = wanted;
 }
 
-TResult TConnection::Exec(const std::string& sql, const std::vector<TParam>& params) {
+TResult TConnection::ExecNow(const std::string& sql, const std::vector<TParam>& params) {
     try {
         return ExecPrepared(sql, params);
     } catch (const EDatabaseError&) {
@@ -489,7 +432,7 @@ void TConnection::CheckNotLost() const {
                 .arg(FLabel));
 }
 
-void TConnection::ExecPlain(const char* sql) {
+void TConnection::ExecPlainNow(const char* sql) {
     CheckNotLost();
     Connect();
     if (!PQsendQuery(FConn, sql))
@@ -513,7 +456,7 @@ void TConnection::Commit() {
     FInTransaction = false;
 }
 
-void TConnection::CopyStart(const std::string& sql) {
+void TConnection::CopyStartNow(const std::string& sql) {
     CheckNotLost();
     Connect();
     SyncLockTimeout();
@@ -524,7 +467,7 @@ void TConnection::CopyStart(const std::string& sql) {
     FCopyData.clear();
 }
 
-void TConnection::CopyRow(const std::vector<TParam>& values) {
+void TConnection::CopyRowNow(const std::vector<TParam>& values) {
     for (size_t i = 0; i < values.size(); ++i) {
         if (i)
             FCopyData += '\t';
@@ -570,7 +513,7 @@ void TConnection::SendCopyData() {
     Flush(deadline);
 }
 
-void TConnection::CopyEnd() {
+void TConnection::CopyEndNow() {
     SendCopyData();
     FCopying = false;
     TDeadline deadline(StatementTimeoutMs(), true);

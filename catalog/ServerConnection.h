@@ -44,6 +44,9 @@ pg_conn* StartConnection(const QString& connInfo, const char* applicationName);
 // in parentheses; other texts as they are.
 QString Explained(const QString& message);
 
+// The first line of a libpq message, without "FATAL:" and the like.
+QString FirstLine(const char* text);
+
 // One value bound to a statement; nothing is NULL.
 using TParam = std::optional<std::string>;
 
@@ -126,6 +129,14 @@ private:
     // The written state of a change sent alone, or of a batch's commit, is unknown when the
     // server stops answering: the message says so.
     bool FUncertain = false;
+    int FDepth = 0; // calls of this connection under way
+    template <class F> auto Watched(F&& work);
+    void ConnectNow();
+    TResult ExecNow(const std::string& sql, const std::vector<TParam>& params);
+    void ExecPlainNow(const char* sql);
+    void CopyStartNow(const std::string& sql);
+    void CopyRowNow(const std::vector<TParam>& values);
+    void CopyEndNow();
     void Drop();
     void Flush(TDeadline& deadline);
     [[noreturn]] void TimedOut(int ms);
