@@ -3,76 +3,70 @@
 #include "app/Main.h"
 #include "catalog/BusyWait.h"
 #include "catalog/ServerConnection.h"
+#include "catalog/ServerListener.h"
 #include "catalog/Table.h"
 #include "controls/ListView.h"
+#include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include <QApplication>
 #include <QSet>
-#include <QSocketNotifier>
-#include <libpq-fe.h>
 
 TLiveCatalogue::TLiveCatalogue(TfmMain* window, const QString& connInfo, const QString& label)
-    : QObject(window), FWindow(window), FConnInfo(connInfo), FLabel(label) {
-    FRetry.setInterval(1000);
-    FRetry.setSingleShot(true);
-    connect(&FRetry, &QTimer::timeout, this, &TLiveCatalogue::Listen);
+    : QObject(window), FWindow(window), FLabel(label) {
     // Changes that come together (a batch, a move of many shortcuts) make one reload.
     FPending.setInterval(100);
     FPending.setSingleShot(true);
     connect(&FPending, &QTimer::timeout, this, &TLiveCatalogue::RefreshWhenIdle);
-    Listen();
+    Server::TListener::TEvents events;
+    // called on the listener's thread: handed to this object's
+    events.Online = [this](bool online) {
+        QMetaObject::invokeMethod(
+            this, [this, online] { SetOnline(online); }, Qt::QueuedConnection);
+    };
+    events.Notified = [this](std::vector<int> senders) {
+        QList<int> list(senders.begin(), senders.end());
+        QMetaObject::invokeMethod(
+            this, [this, list] { Notified(list); }, Qt::QueuedConnection);
+    };
+    FListener = std::make_unique<Server::TListener>(
+        connInfo, Server::TConnection::StatementTimeoutMs(), std::move(events));
 }
 
 TLiveCatalogue::~TLiveCatalogue() {
-    Drop();
+    FListener.reset(); // no event is handed over after this
 }
 
-void TLiveCatalogue::Drop() {
-    delete FNotifier;
-    FNotifier = nullptr;
-    FConn.reset();
-}
-
-void TLiveCatalogue::Listen() {
-    // never from inside another command's wait: the connecting would hold that command up
-    if (TKeepAlive::Running()) {
-        FRetry.start();
+void TLiveCatalogue::SetOnline(bool online) {
+    if (online == FOnline)
         return;
+    FOnline = online;
+    // The window keeps what it shows while the server is away, marked in the status bar;
+    // listening again, it shows what changed meanwhile.
+    if (TStatusBar* bar = FWindow->StatusBar) {
+        if (!online)
+            bar->SetPanelText(0, OfflineText());
+        else if (bar->Panel(0).Text == OfflineText())
+            bar->SetPanelText(0, QString());
     }
-    Drop();
-    try {
-        FConn = std::make_unique<Server::TConnection>(FConnInfo, FLabel);
-        FConn->ExecPlain((std::string("LISTEN ") + Server::NotifyChannel).c_str());
-    } catch (const std::exception&) {
-        FConn.reset();
-        FRetry.start();
-        return;
-    }
-    FNotifier = new QSocketNotifier(PQsocket(FConn->Handle()), QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, &TLiveCatalogue::Readable);
-}
-
-void TLiveCatalogue::Readable() {
-    pg_conn* conn = FConn->Handle();
-    if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) {
-        // the server went away: listen again once it is back, and show what it holds then
-        Drop();
-        FRetry.start();
+    if (online)
         FPending.start();
-        return;
-    }
+    Q_EMIT ListeningChanged(online);
+}
+
+QString TLiveCatalogue::OfflineText() {
+    return QStringLiteral("Нет связи с сервером каталога");
+}
+
+void TLiveCatalogue::Notified(const QList<int>& senders) {
     QSet<int> own;
     for (TTable* table : {FWindow->taGroup, FWindow->taDocs})
         if (table)
             own << table->ServerProcess();
-    bool foreign = false;
-    while (PGnotify* n = PQnotifies(conn)) {
-        if (!own.contains(n->be_pid))
-            foreign = true;
-        PQfreemem(n);
-    }
-    if (foreign)
-        FPending.start();
+    for (int sender : senders)
+        if (!own.contains(sender)) {
+            FPending.start();
+            return;
+        }
 }
 
 void TLiveCatalogue::RefreshWhenIdle() {
@@ -101,6 +95,16 @@ void TLiveCatalogue::Refresh() {
     for (int i = 0; i < list->Count(); ++i)
         if (list->Item(i)->Selected())
             shortcuts << list->Item(i)->StateIndex;
+    try {
+        // The server must answer before the tree is emptied for the reload: a server that went
+        // away meanwhile leaves the window as it is, and the reload is tried again later.
+        if (FWindow->taGroup)
+            FWindow->taGroup->RecordCount();
+    } catch (const std::exception&) {
+        if (FOnline)
+            FPending.start(1000);
+        return;
+    }
     try {
         FWindow->LoadGroupTree();
         for (int i = 1; i < tree->NodeCount(); ++i)

@@ -2,9 +2,12 @@
 #include "app/CatalogueBackup.h"
 #include "app/LiveCatalogue.h"
 #include "app/Main.h"
+#include "catalog/DatabaseError.h"
+#include "catalog/ServerConnection.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
 #include <QFileInfo>
+#include <cstdio>
 
 namespace {
 // The fixed texts of the two failures; "\r" in them starts a new line in the box.
@@ -75,13 +78,24 @@ void TfmMain::OpenCatalogue() {
         else
             new TLiveCatalogue(this, session.AliasConnInfo(QStringLiteral("Ferlax")),
                                QStringLiteral("Ferlax"));
-    } catch (const std::exception&) {
-        // Any failure here, of the alias or of either table, ends in the opening message.
+    } catch (const std::exception& e) {
+        // Any failure here, of the alias or of either table, ends in the opening message; for a
+        // catalogue on a server, whose faults are many (a login, a password, encryption,
+        // grants), the box adds the reason, and so does stderr.
         if (taGroup)
             taGroup->Close();
         if (taDocs)
             taDocs->Close();
-        FPlatform.Messages->Error(BoxText(OpenFailedText), QStringLiteral("Ошибка"));
+        QString text = BoxText(OpenFailedText);
+        if (session.IsServerAlias(QStringLiteral("Ferlax"))) {
+            const auto* database = dynamic_cast<const EDatabaseError*>(&e);
+            const QString reason =
+                Server::Explained(database ? database->Message() : QString::fromUtf8(e.what()));
+            std::fprintf(stderr, "ferlax: the catalogue cannot be opened: %s\n",
+                         reason.toLocal8Bit().constData());
+            text += QStringLiteral("\n\nПричина: ") + reason;
+        }
+        FPlatform.Messages->Error(text, QStringLiteral("Ошибка"));
         FCatalogueFailed = true;
     }
 }

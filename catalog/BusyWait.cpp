@@ -8,10 +8,15 @@
 #include <QPointer>
 #include <QThread>
 #include <QVector>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
 int Depth = 0;
+
+TInputHold* CurrentHold = nullptr;
 
 // Holds back a window close asked for during the wait (the close handler asks questions and
 // saves settings, a second command); the close is asked again once the wait is over.
@@ -19,6 +24,8 @@ class TCloseHold : public QObject {
 public:
     QVector<QPointer<QObject>> Held;
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (CurrentHold && CurrentHold->Take(watched, event))
+            return true;
         if (event->type() == QEvent::Close && watched->isWidgetType()) {
             if (!Held.contains(watched))
                 Held.append(watched);
@@ -42,12 +49,79 @@ void TKeepAlive::Process() {
     ++Depth;
     TCloseHold hold;
     app->installEventFilter(&hold);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::ExcludeSocketNotifiers);
+    QCoreApplication::processEvents(CurrentHold ? QEventLoop::ExcludeSocketNotifiers
+                                                : QEventLoop::ExcludeUserInputEvents |
+                                                      QEventLoop::ExcludeSocketNotifiers);
     app->removeEventFilter(&hold);
     --Depth;
     // A close held back is asked again from the main loop, after the command that waited.
     for (const QPointer<QObject>& target : hold.Held)
         if (target)
             QMetaObject::invokeMethod(target, "close", Qt::QueuedConnection);
+}
+
+// ---- TInputHold -----------------------------------------------------------------------------
+
+struct TInputHold::TImpl {
+    TInputHold* Outer = nullptr;
+    struct THeld {
+        QPointer<QObject> Receiver;
+        std::unique_ptr<QEvent> Event;
+    };
+    std::vector<THeld> Held;
+    int Presses = 0;
+};
+
+TInputHold::TInputHold() : F(new TImpl) {
+    F->Outer = CurrentHold;
+    CurrentHold = this;
+}
+
+TInputHold::~TInputHold() {
+    Release(false);
+    CurrentHold = F->Outer;
+    delete F;
+}
+
+TInputHold* TInputHold::Current() {
+    return CurrentHold;
+}
+
+bool TInputHold::Take(QObject* receiver, QEvent* event) {
+    // a window's input reaches its widgets through a second delivery: the first one is held
+    if (!event->spontaneous() || (!receiver->isWidgetType() && !receiver->isWindowType()))
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        ++F->Presses;
+        break;
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+        break;
+    default:
+        return false;
+    }
+    F->Held.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+    return true;
+}
+
+int TInputHold::Release(bool drop) {
+    std::vector<TImpl::THeld> held;
+    held.swap(F->Held);
+    const int presses = std::exchange(F->Presses, 0);
+    if (drop)
+        return presses;
+    for (TImpl::THeld& h : held)
+        if (h.Receiver)
+            QCoreApplication::postEvent(h.Receiver, h.Event.release());
+    return 0;
 }

@@ -4,10 +4,36 @@
 // and between the rows of a long batch.
 //
 // KeepAlive() processes the events that keep windows painting and timers running (the clock)
-// and nothing that could start a second command: no keyboard or mouse input, no socket
+// and nothing that could start a second command: no keyboard or mouse input (left queued, or
+// held by a TInputHold), no socket
 // notifiers (the tray's bus messages, a second start's activation), and a window close is
 // held back until the wait is over. Nested calls (a timer's slot that itself waits) only
 // return, so the store is never entered twice from one wait.
+
+class QEvent;
+class QObject;
+
+// While one lives (the outermost wait for a catalogue server), the keyboard and mouse input
+// that comes is taken from the window system and held instead of being left queued; Release
+// then hands it on in order (a short wait that succeeded) or throws it away (a wait that failed
+// or took long: the input was aimed at the screen as it was before), returning how many presses
+// and clicks it threw away.
+class TInputHold {
+public:
+    TInputHold();
+    ~TInputHold();
+    TInputHold(const TInputHold&) = delete;
+    TInputHold& operator=(const TInputHold&) = delete;
+    int Release(bool drop);
+    // The hold in effect, or null (TKeepAlive::Process asks).
+    static TInputHold* Current();
+    // Takes one event when it is input; false for any other.
+    bool Take(QObject* receiver, QEvent* event);
+
+private:
+    struct TImpl;
+    TImpl* F;
+};
 
 class TKeepAlive {
 public:

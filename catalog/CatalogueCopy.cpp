@@ -113,24 +113,24 @@ TCopyCounts CopyToServer(const TPlace& from, const TPlace& to) {
                     QStringLiteral(
                         "%1: table %2 holds rows; a catalogue is copied only into empty tables")
                         .arg(to.Alias, QLatin1String(copy.Table)));
-            std::string names, marks;
-            for (size_t i = 0; i < copy.Fields.size(); ++i) {
+            std::string names;
+            for (size_t i = 0; i < copy.Fields.size(); ++i)
                 names += (i ? ", \"" : "\"") + std::string(copy.Fields[i].first) + "\"";
-                marks += (i ? ", $" : "$") + std::to_string(i + 1);
-            }
-            const std::string insert = "INSERT INTO " + table + " (" + names +
-                                       ") OVERRIDING SYSTEM VALUE VALUES (" + marks + ")";
+            // COPY writes the identity column as given, as INSERT does with OVERRIDING SYSTEM
+            // VALUE: the IDs are kept
             qint64 highest = 0;
             int& n = copy.Table == std::string("Group") ? counts.Groups : counts.Docs;
+            c.CopyStart("COPY " + table + " (" + names + ") FROM STDIN");
+            std::vector<Server::TParam> params(copy.Fields.size());
             ReadRows(from, copy, [&](const TRow& row) {
-                std::vector<Server::TParam> params;
-                for (const auto& v : row)
-                    params.push_back(v ? std::optional<std::string>(v->toStdString())
-                                       : std::nullopt);
-                c.Exec(insert, params);
+                for (size_t i = 0; i < row.size(); ++i)
+                    params[i] =
+                        row[i] ? std::optional<std::string>(row[i]->toStdString()) : std::nullopt;
+                c.CopyRow(params);
                 highest = std::max(highest, row[0]->toLongLong());
                 ++n;
             });
+            c.CopyEnd();
             highest = std::max(highest, SourceHighWater(from, copy.Table));
             if (highest > 0)
                 c.Exec("SELECT setval(pg_get_serial_sequence($1, 'ID'), $2::bigint)",

@@ -91,12 +91,16 @@ QStringList CheckServer(const QString& connInfo, const QString& label) {
                 faults << QStringLiteral("%1: field ID is not a primary key drawn from an "
                                          "identity column")
                               .arg(where);
-            const Server::TResult triggers =
-                c.Exec("SELECT tgname FROM pg_trigger WHERE tgrelid = to_regclass($1) AND "
-                       "NOT tgisinternal ORDER BY tgname",
+            // the program refuses to open a table with either
+            const Server::TResult code =
+                c.Exec("SELECT 'trigger', tgname FROM pg_trigger WHERE tgrelid = to_regclass($1) "
+                       "AND NOT tgisinternal UNION ALL SELECT 'rule', rulename FROM pg_rewrite "
+                       "WHERE ev_class = to_regclass($1) AND rulename <> '_RETURN' ORDER BY 1 "
+                       "DESC, 2",
                        {quoted});
-            for (int r = 0; r < triggers.Rows(); ++r)
-                faults << QStringLiteral("%1: trigger \"%2\"").arg(where, triggers.Text(r, 0));
+            for (int r = 0; r < code.Rows(); ++r)
+                faults
+                    << QStringLiteral("%1: %2 \"%3\"").arg(where, code.Text(r, 0), code.Text(r, 1));
         } catch (const EDatabaseError& e) {
             faults << e.Message();
         }

@@ -32,12 +32,34 @@ std::vector<TTable::TImpl::TPgColumn> TTable::TImpl::PgOpen(const QString& connI
     const std::string quoted = Quote(sqlName);
     const Server::TResult kind =
         Pg->Exec("SELECT c.relkind FROM pg_class c WHERE c.oid = to_regclass($1)", {quoted});
-    if (kind.Rows() == 0)
+    if (kind.Rows() == 0) {
+        // a schema of the search path the login may not use hides its tables
+        const Server::TResult hidden = Pg->Exec(
+            "SELECT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE c.relname = $1 AND NOT has_schema_privilege(n.oid, 'USAGE') AND n.nspname = "
+            "ANY (string_to_array(replace(current_setting('search_path'), ' ', ''), ',')) "
+            "LIMIT 1",
+            {sqlName.toStdString()});
+        if (hidden.Rows() > 0)
+            throw EDatabaseError(
+                QStringLiteral("%1: permission denied for schema %2").arg(File, hidden.Text(0, 0)));
         throw EDatabaseError(
             QStringLiteral("%1: no table \"%2\" on the server").arg(File, sqlName));
+    }
     if (kind.Text(0, 0) != QLatin1String("r") && kind.Text(0, 0) != QLatin1String("p"))
         throw EDatabaseError(
             QStringLiteral("%1: \"%2\" on the server is not a table").arg(File, sqlName));
+    // The tables are data, not code, as with table files: a table that runs a trigger or a
+    // rule with every insert, update or delete is not opened.
+    const Server::TResult code =
+        Pg->Exec("SELECT 'trigger', tgname FROM pg_trigger WHERE tgrelid = to_regclass($1) AND "
+                 "NOT tgisinternal UNION ALL SELECT 'rule', rulename FROM pg_rewrite WHERE "
+                 "ev_class = to_regclass($1) AND rulename <> '_RETURN' ORDER BY 1 DESC, 2 LIMIT 1",
+                 {quoted});
+    if (code.Rows() > 0)
+        throw EDatabaseError(QStringLiteral("%1: the table \"%2\" on the server has the %3 "
+                                            "\"%4\"; a table with triggers or rules is not opened")
+                                 .arg(File, sqlName, code.Text(0, 0), code.Text(0, 1)));
     const Server::TResult columns = Pg->Exec(
         "SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
         "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary "

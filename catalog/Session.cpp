@@ -197,7 +197,8 @@ QHash<QString, QString> TSession::PersistentAliases() {
     for (const QString& name : AliasSections(*config)) {
         if (IsServerDriver(config->ReadString(name, QStringLiteral("TYPE"), QString())))
             out.insert(name, QStringLiteral("postgresql:") +
-                                 config->ReadString(name, QStringLiteral("CONNINFO"), QString()));
+                                 Server::ShownConnInfo(config->ReadString(
+                                     name, QStringLiteral("CONNINFO"), QString())));
         else
             out.insert(name, config->ReadString(name, QStringLiteral("PATH"), QString()));
     }

@@ -42,6 +42,7 @@ public:
     static void SavePersistentServerAlias(const QString& name, const QString& connInfo);
     static bool RemovePersistentAlias(const QString& name);
     // name -> PATH, or "postgresql:" followed by the connection string for a server alias
+    // (as Server::ShownConnInfo shows it: never with a password)
     static QHash<QString, QString> PersistentAliases();
 
     // How long a table waits for a file another program holds locked before the command

@@ -10,9 +10,12 @@
 #include "catalog/Table.h"
 #include "support/PgServer.h"
 #include "support/StoreErrors.h"
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -91,6 +94,13 @@ private Q_SLOTS:
                                     << "cannot be read";
         QTest::newRow("unknown keyword") << "hots=/tmp"
                                          << "cannot be read";
+        // parse errors that would quote a piece of the password
+        QTest::newRow("password with a space") << "host=/tmp dbname=a password=my s3cret"
+                                               << "cannot be read";
+        QTest::newRow("URI bad escape") << "postgresql://keeper:s3cret%zz@localhost/a"
+                                        << "cannot be read";
+        QTest::newRow("URI bad query") << "postgresql:///a?password&s3cret"
+                                       << "cannot be read";
     }
     void aliasKeepsNoPassword() {
         QFETCH(QString, connInfo);
@@ -103,6 +113,39 @@ private Q_SLOTS:
         QVERIFY2(!out.contains("s3cret"), qPrintable(out));
         QCOMPARE(ReadAll(TSession::ConfigFile()), before);
         QVERIFY(!before.contains("s3cret"));
+    }
+
+    // A password written into the engine's configuration by hand is never shown: neither by
+    // the alias list nor by the refusal to open it.
+    void handWrittenPasswordNeverShown() {
+        QFile ini(TSession::ConfigFile());
+        const auto removed = qScopeGuard([&] { ini.remove(); });
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Plain]\nTYPE=POSTGRESQL\nCONNINFO=host=/srv dbname=plain\n"
+                  "[Keyword]\nTYPE=POSTGRESQL\nCONNINFO=host=/srv password=s3cret dbname=k\n"
+                  "[Uri]\nTYPE=POSTGRESQL\nCONNINFO=postgresql://keeper:s3cret@db/a\n"
+                  "[Broken]\nTYPE=POSTGRESQL\nCONNINFO=host=/srv password=my s3cret\n");
+        ini.close();
+        QString out;
+        QCOMPARE(Tool({"aliases"}, &out), 0);
+        QVERIFY2(!out.contains("s3cret"), qPrintable(out));
+        QVERIFY2(out.contains("Plain=postgresql:host=/srv dbname=plain"), qPrintable(out));
+        const QStringList keyword =
+            out.section("Keyword=postgresql:", 1).section('\n', 0, 0).split(' ');
+        QCOMPARE(QSet<QString>(keyword.begin(), keyword.end()),
+                 (QSet<QString>{"host=/srv", "password=(hidden)", "dbname=k"}));
+        QVERIFY2(out.contains("Uri=postgresql:") && out.contains("user=keeper"), qPrintable(out));
+        QVERIFY2(out.contains("Broken=postgresql:(a connection string that cannot be read"),
+                 qPrintable(out));
+        TSession::Default().Reset();
+        TSession::Default().Start(400);
+        for (const char* alias : {"Keyword", "Uri", "Broken"}) {
+            TTable t;
+            t.DatabaseName = QLatin1String(alias);
+            t.TableName = "Docs.db";
+            const QString refusal = RefusalOf([&] { t.Open(); }, alias);
+            QVERIFY2(!refusal.contains("s3cret"), qPrintable(refusal));
+        }
     }
 
     // The alias is kept in the engine's configuration and opens the tables; the password
@@ -166,6 +209,11 @@ private Q_SLOTS:
                                           << "identity";
         QTest::newRow("a view") << "view"
                                 << "is not a table";
+        // the tables are data, as in table files: code that runs with their writes is refused
+        QTest::newRow("a trigger") << "trigger"
+                                   << "has the trigger \"stamp\"";
+        QTest::newRow("a rule") << "rule"
+                                << "has the rule \"elsewhere\"";
     }
     void openFailures() {
         QFETCH(QString, setup);
@@ -183,6 +231,21 @@ private Q_SLOTS:
         else if (setup == "view")
             QVERIFY(Pg.Exec("ferlax_test",
                             "CREATE VIEW " + schema + ".\"Docs\" AS SELECT 1 AS \"ID\""));
+        if (setup == "trigger" || setup == "rule")
+            Catalog::CreateServerTables(connInfo, "Team");
+        if (setup == "trigger")
+            QVERIFY2(
+                Pg.Exec("ferlax_test", "CREATE FUNCTION " + schema +
+                                           ".stamp() RETURNS trigger LANGUAGE plpgsql AS "
+                                           "'BEGIN NEW.\"Notes\" := now()::text; RETURN NEW; END'; "
+                                           "CREATE TRIGGER stamp BEFORE INSERT ON " +
+                                           schema + ".\"Docs\" FOR EACH ROW EXECUTE FUNCTION " +
+                                           schema + ".stamp()"),
+                qPrintable(Pg.Error));
+        if (setup == "rule")
+            QVERIFY2(Pg.Exec("ferlax_test", "CREATE RULE elsewhere AS ON DELETE TO " + schema +
+                                                ".\"Docs\" DO INSTEAD NOTHING"),
+                     qPrintable(Pg.Error));
         TTable t;
         t.DatabaseName = "Team";
         t.TableName = "Docs.db";
@@ -310,6 +373,137 @@ private Q_SLOTS:
         QCOMPARE(t->RecordCount(), 2);
     }
 
+    // A server that stops answering (SIGSTOP) during a command or a connect: the wait ends at
+    // its deadline with the lost-connection message, the statement is cancelled, and once the
+    // server answers again the next command works.
+    void hungServerMeetsDeadline_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read") << "read"
+                              << "Команда не выполнена, ничего из неё не записано";
+        QTest::newRow("write") << "write"
+                               << "если сервер успел её записать";
+        QTest::newRow("batch") << "batch"
+                               << "Команда не выполнена, ничего из неё не записано";
+        QTest::newRow("connect") << "connect"
+                                 << "нет связи с сервером каталога: сервер не ответил за 2 с";
+    }
+    void hungServerMeetsDeadline() {
+        QFETCH(QString, when);
+        QFETCH(QString, message);
+        const QString connInfo = NewCatalogue();
+        UseAlias(connInfo + " connect_timeout=2");
+        auto t = Open("Docs.db");
+        t->Append();
+        t->FieldByName("Name").SetAsString("kept");
+        t->Post();
+        if (when == "batch")
+            t->StartTransaction();
+        std::unique_ptr<TTable> other;
+        QVERIFY2(Pg.Freeze(), qPrintable(Pg.Error));
+        auto thaw = qScopeGuard([&] { Pg.Thaw(); });
+        QElapsedTimer clock;
+        clock.start();
+        const QString refusal = RefusalOf([&] {
+            if (when == "read")
+                t->RecordCount();
+            else if (when == "connect")
+                other = Open("Group.db");
+            else {
+                t->Append();
+                t->FieldByName("Name").SetAsString("while hung");
+                t->Post();
+            }
+        });
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(refusal.contains(QString::fromUtf8(when == "connect"
+                                                        ? "нет связи с сервером каталога"
+                                                        : "связь с сервером каталога прервалась")),
+                 qPrintable(refusal));
+        QVERIFY2(refusal.contains(message), qPrintable(refusal));
+        // the bound: the deadline (a loaded machine may add a little), never the hang
+        const int deadline = when == "connect" ? 2000 : Server::TConnection::StatementTimeoutMs();
+        QVERIFY2(waited >= deadline - 50 && waited < deadline + 10000,
+                 qPrintable(QString::number(waited)));
+        qInfo("%s: waited %lld ms for a deadline of %d ms", qPrintable(when), waited, deadline);
+        thaw.dismiss();
+        QVERIFY2(Pg.Thaw(), qPrintable(Pg.Error));
+        if (when == "write" || when == "batch")
+            t->CancelQuietly();
+        if (when == "batch")
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->Commit());
+        t->Append();
+        t->FieldByName("Name").SetAsString("after");
+        t->Post();
+        QCOMPARE(Docs(connInfo).filter("after").size(), 1);
+        QVERIFY(Docs(connInfo).contains("1::kept"));
+        if (when == "batch")
+            QVERIFY(Docs(connInfo).filter(QStringLiteral("while hung")).isEmpty());
+        QVERIFY(Open("Group.db")->Active());
+    }
+
+    // A member who may only read the catalogue: the reads work, every write is refused in
+    // Russian and changes nothing.
+    void readOnlyMemberRefusedInRussian() {
+        const QString connInfo = NewCatalogue();
+        const QString schema = QStringLiteral("team%1").arg(FSchemas);
+        QVERIFY(
+            Pg.Exec("ferlax_test", "INSERT INTO " + schema + ".\"Docs\" (\"Name\") VALUES ('a')"));
+        QVERIFY(Pg.Exec("ferlax_test", "DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE "
+                                       "rolname = 'reader') THEN CREATE ROLE reader LOGIN; END IF; "
+                                       "END$$; GRANT USAGE ON SCHEMA " +
+                                           schema +
+                                           " TO reader; "
+                                           "GRANT SELECT ON ALL TABLES IN SCHEMA " +
+                                           schema + " TO reader"));
+        UseAlias(QString(connInfo).replace("user=ferlax", "user=reader"));
+        auto t = Open("Docs.db");
+        QCOMPARE(t->RecordCount(), 1);
+        t->Edit();
+        t->FieldByName("Name").SetAsString("b");
+        const QString refusal = RefusalOf([&] { t->Post(); });
+        QVERIFY2(refusal.contains("у учётной записи нет прав на это действие с таблицами каталога"),
+                 qPrintable(refusal));
+        t->CancelQuietly();
+        QVERIFY(RefusalOf([&] { t->Delete(); }).contains("нет прав"));
+        QCOMPARE(Docs(connInfo), QStringList{"1::a"});
+    }
+
+    // The layout changing under a running program (another field type): its prepared
+    // statements are prepared again and the reads, writes and batches go on.
+    void alterDuringRun() {
+        const QString connInfo = NewCatalogue();
+        auto t = Open("Docs.db");
+        for (const char* name : {"one", "two"}) {
+            t->Append();
+            t->FieldByName("Name").SetAsString(QLatin1String(name));
+            t->Post();
+        }
+        t->First();
+        QVERIFY(t->Locate("Name", "two"));
+        const QString schema = QStringLiteral("team%1").arg(FSchemas);
+        QVERIFY2(
+            Pg.Exec("ferlax_test", "ALTER TABLE " + schema + ".\"Docs\" ALTER \"Name\" TYPE text"),
+            qPrintable(Pg.Error));
+        t->First();
+        QCOMPARE(t->FieldByName("Name").AsString(), QString("one"));
+        QVERIFY(t->Locate("Name", "two"));
+        QCOMPARE(t->RecordCount(), 2);
+        t->Edit();
+        t->FieldByName("Name").SetAsString("два");
+        t->Post();
+        QVERIFY2(Pg.Exec("ferlax_test",
+                         "ALTER TABLE " + schema + ".\"Docs\" ALTER \"Name\" TYPE varchar(40)"),
+                 qPrintable(Pg.Error));
+        t->StartTransaction();
+        t->Append();
+        t->FieldByName("Name").SetAsString("three");
+        t->Post();
+        t->Commit();
+        t->First();
+        QCOMPARE(Docs(connInfo), (QStringList{"1::one", "2::два", "3::three"}));
+    }
+
     // ferlax-db makes and checks the tables through a server alias.
     void toolCreatesAndChecks() {
         const QString connInfo = NewCatalogue(false);
@@ -352,7 +546,8 @@ private Q_SLOTS:
             db.exec("DELETE FROM \"Group\" WHERE ID = 3"); // the sequence stays at 3
             SQLite::Database docs((first + "/Docs.db").toStdString(), SQLite::OPEN_READWRITE);
             docs.exec("INSERT INTO Docs(GroupID, Name, Path, Notes) VALUES (2, 'Отчёт', "
-                      "'/srv/отчёт.odt', NULL), (-1, 'Смета', '/srv/s.ods', 'заметка')");
+                      "'/srv/отчёт.odt', NULL), (-1, 'Смета', '/srv/s.ods', 'заметка' || char(9) "
+                      "|| 'с \\ и' || char(10, 13) || 'строкой')");
         }
         const QString connInfo = NewCatalogue(false);
         QCOMPARE(Tool({"alias", "Copied", "--postgresql", connInfo}), 0);

@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <libpq-fe.h>
 #include <memory>
+#include <signal.h>
 #include <unistd.h>
+#include <vector>
 
 class TPgServer {
 public:
@@ -79,6 +81,10 @@ public:
                    {QStringLiteral("-D"), Data(), QStringLiteral("-m"), QStringLiteral("immediate"),
                     QStringLiteral("-w"), QStringLiteral("stop")});
     }
+    // Stops (SIGSTOP) or continues (SIGCONT) the server and every process of it: stopped, it
+    // takes connections and statements into its sockets and answers nothing, as a hung server.
+    bool Freeze() { return Signal(SIGSTOP); }
+    bool Thaw() { return Signal(SIGCONT); }
     void Stop() {
         if (FDir && QFile::exists(Data() + QStringLiteral("/postmaster.pid")))
             Halt();
@@ -144,7 +150,8 @@ private:
     }
 
     // A test program that dies (a crash, an abort) leaves no server behind: a watcher stops it
-    // and removes the folder a moment after the program is gone.
+    // (continued first, should the program have died while it was frozen) and removes the
+    // folder a moment after the program is gone.
     void Watch() {
         const QString stop =
             (::geteuid() == 0 ? QStringLiteral("setpriv --reuid=nobody --regid=nogroup "
@@ -153,10 +160,34 @@ private:
             QStringLiteral("'%1/pg_ctl' -D '%2' -m immediate stop").arg(FBin, Data());
         const QString script =
             QStringLiteral("exec >/dev/null 2>&1 </dev/null; while kill -0 %1; do sleep 1; done; "
-                           "[ -f '%2/postmaster.pid' ] && %3; rm -rf '%4'")
+                           "[ -f '%2/postmaster.pid' ] && { p=$(head -n 1 '%2/postmaster.pid'); "
+                           "kill -CONT $p $(ps -o pid= --ppid $p); %3; }; rm -rf '%4'")
                 .arg(::getpid())
                 .arg(Data(), stop, Dir());
         QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+    }
+
+    bool Signal(int signal) {
+        QFile pidFile(Data() + QStringLiteral("/postmaster.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("the server is not running"));
+        const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+        // the postmaster first when stopping: it forks no new process then
+        std::vector<pid_t> pids{postmaster};
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses
+            const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (after.size() > 1 && after[1].toInt() == postmaster)
+                pids.push_back(pid_t(entry.toInt()));
+        }
+        for (pid_t pid : pids)
+            if (::kill(pid, signal) != 0 && pid == postmaster)
+                return Fail(QStringLiteral("cannot signal the server"));
+        return true;
     }
 
     bool Fail(const QString& why) {
