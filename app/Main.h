@@ -364,6 +364,9 @@ private:
     TResGauge* FResGauge = nullptr;          // 95/98/ME family only; objectName "FResGauge"
     QString FAppDir;
     bool FirstActivate = false;
+    // While set, a change of the tree's selection leaves the list as it is: a reload selects
+    // groups on its way and fills the list once, for the group it ends on.
+    bool FHoldListFill = false;
 
     TPlatformServices FPlatform;
     bool FCatalogueFailed = false;

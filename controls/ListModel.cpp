@@ -330,6 +330,22 @@ int TListModel::RowOfId(qint32 id) const {
     return -1;
 }
 
+std::vector<std::pair<int, int>> TListModel::RunsOfIds(const QList<qint32>& ids) const {
+    std::vector<std::pair<int, int>> runs;
+    const TIdSet wanted(ids);
+    if (wanted.IsEmpty())
+        return runs;
+    for (int r = 0; r < int(FRows.size()); ++r) {
+        if (!wanted.Contains(IdAt(r)))
+            continue;
+        if (!runs.empty() && runs.back().second == r - 1)
+            runs.back().second = r;
+        else
+            runs.emplace_back(r, r);
+    }
+    return runs;
+}
+
 void TListModel::DropItem(TRow& row) {
     if (!row.HasItem)
         return;

@@ -751,6 +751,32 @@ QList<int> TShortcutListView::SelectedStateIndexes() const {
     return out;
 }
 
+QList<TListItem*> TShortcutListView::SelectedItems() const {
+    RunPendingFill();
+    QList<TListItem*> out;
+    if (!FImpl->Selection->hasSelection())
+        return out;
+    FImpl->Model->Commit();
+    for (const auto& [first, last] : SelectedSpans())
+        for (int r = first; r <= last; ++r)
+            out.append(FImpl->Model->At(r));
+    return out;
+}
+
+void TShortcutListView::SelectStateIndexes(const QList<int>& stateIndexes) {
+    RunPendingFill();
+    if (stateIndexes.isEmpty())
+        return;
+    TListModel* model = FImpl->Model;
+    model->Commit();
+    QItemSelection selection;
+    for (const auto& [first, last] : model->RunsOfIds(stateIndexes))
+        selection.append(QItemSelectionRange(model->index(first, 0), model->index(last, 0)));
+    if (!selection.isEmpty())
+        FImpl->Selection->select(selection,
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 QMimeData* TShortcutListView::SelectionMimeData() const {
     RunPendingFill();
     FImpl->Model->Commit();

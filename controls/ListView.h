@@ -76,6 +76,10 @@ public:
     // The state indexes of every item and of the selected ones, in display order.
     QList<int> StateIndexes() const;
     QList<int> SelectedStateIndexes() const;
+    // The items of the selected rows, in display order; items are made for those rows only.
+    QList<TListItem*> SelectedItems() const;
+    // The rows with these state indexes join the selection, all in one change of it.
+    void SelectStateIndexes(const QList<int>& stateIndexes);
     // The greatest state index among the items, leaving out those with `except`; none when no
     // other item is listed. One pass over the rows, no list made.
     std::optional<int> MaxStateIndex(int except) const;

@@ -41,6 +41,46 @@ private:
     QByteArray Arena;
 };
 
+// A set of row IDs asked about once a row: a bit an ID over the span of the IDs where that span is
+// not much wider than their number, else the IDs sorted and searched. Made once for a pass over
+// a list, so that the pass costs the list's rows and not the list's rows times the IDs'.
+class TIdSet {
+public:
+    template <typename Ids> explicit TIdSet(const Ids& ids) {
+        FSorted.assign(ids.begin(), ids.end());
+        std::sort(FSorted.begin(), FSorted.end());
+        FSorted.erase(std::unique(FSorted.begin(), FSorted.end()), FSorted.end());
+        if (FSorted.empty())
+            return;
+        FMin = FSorted.front();
+        const quint64 span = quint64(qint64(FSorted.back()) - qint64(FMin)) + 1;
+        if (span <= 64 * quint64(FSorted.size()) + 4096) {
+            FBits.assign(size_t((span + 63) / 64), 0);
+            for (qint32 id : FSorted) {
+                const quint64 bit = quint64(qint64(id) - qint64(FMin));
+                FBits[size_t(bit / 64)] |= quint64(1) << (bit % 64);
+            }
+            FSorted.clear();
+            FSorted.shrink_to_fit();
+        }
+    }
+    bool Contains(qint32 id) const {
+        if (!FBits.empty()) {
+            if (id < FMin)
+                return false;
+            const quint64 bit = quint64(qint64(id) - qint64(FMin));
+            return bit / 64 < FBits.size() && (FBits[size_t(bit / 64)] >> (bit % 64)) & 1;
+        }
+        return std::binary_search(FSorted.begin(), FSorted.end(), id);
+    }
+    bool IsEmpty() const { return FBits.empty() && FSorted.empty(); }
+
+private:
+    qint32 FMin = 0;
+    std::vector<quint64> FBits;
+    std::vector<qint32> FSorted;
+};
+
 // The arena's text of a row: the byte lengths of the caption, the notes and the path (seven bits
 // a byte, low group first, the high bit set where more follow), then the three texts.
 namespace ListText {

@@ -42,6 +42,30 @@ private Q_SLOTS:
         QCOMPARE(rows.TextAt(2, 0), QByteArrayView("after"));
     }
 
+    // Membership of a set of IDs, whether it is kept as bits (IDs close together) or sorted (IDs
+    // far apart), at the edges of its span and of the 32-bit range.
+    void idSet_data() {
+        QTest::addColumn<QList<qint32>>("ids");
+        QTest::addColumn<QList<qint32>>("absent");
+        QTest::newRow("none") << QList<qint32>{} << QList<qint32>{0, 1, -1};
+        QTest::newRow("close together, repeated")
+            << QList<qint32>{7, 3, 64, 63, 3, 130} << QList<qint32>{2, 4, 62, 65, 129, 131, 8};
+        QTest::newRow("negative") << QList<qint32>{-5, -1, 0}
+                                  << QList<qint32>{-6, -4, -2, 1, 2147483647};
+        QTest::newRow("far apart") << QList<qint32>{1, 100000000, 2147483647, -2147483647 - 1}
+                                   << QList<qint32>{0, 2, 99999999, 2147483646, -2147483647};
+    }
+    void idSet() {
+        QFETCH(QList<qint32>, ids);
+        QFETCH(QList<qint32>, absent);
+        const TIdSet set(ids);
+        QCOMPARE(set.IsEmpty(), ids.isEmpty());
+        for (qint32 id : ids)
+            QVERIFY2(set.Contains(id), qPrintable(QString::number(id)));
+        for (qint32 id : absent)
+            QVERIFY2(!set.Contains(id), qPrintable(QString::number(id)));
+    }
+
     // Captions in the order the list shows them, from first to last.
     void order_data() {
         QTest::addColumn<QStringList>("captions");
