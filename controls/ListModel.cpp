@@ -430,16 +430,7 @@ std::vector<quint32> TListModel::Order(const std::vector<TRow>& rows,
         keyAt[i] =
             keys.Append([&](std::vector<unsigned char>& key) { collator.AppendKey(text, key); });
     }
-    std::vector<quint32> order(rows.size());
-    std::iota(order.begin(), order.end(), 0u);
-    const bool descending = FSortOrder == Qt::DescendingOrder;
-    auto before = [&](quint32 a, quint32 b) {
-        const int c = keys.Compare(keyAt[a], keyAt[b]);
-        return descending ? c > 0 : c < 0;
-    };
-    if (!std::is_sorted(order.begin(), order.end(), before))
-        std::stable_sort(order.begin(), order.end(), before);
-    return order;
+    return keys.Order(keyAt, FSortOrder == Qt::DescendingOrder);
 }
 
 void TListModel::Sort() {

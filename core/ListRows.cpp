@@ -76,3 +76,52 @@ void TListRows::Append(qint32 id, qint32 image, QByteArrayView caption, QByteArr
 QByteArrayView TListRows::TextAt(qsizetype row, int column) const {
     return ListText::ColumnBytes(Arena, Rows[size_t(row)].Text, column);
 }
+
+namespace ListText {
+namespace {
+
+// A key's first sixteen bytes as two numbers whose order is the bytes' order, missing bytes as
+// zeros; the key's position in the blocks and its row alongside.
+struct TSortHead {
+    quint64 High = 0, Low = 0;
+    quint32 Key = 0, Row = 0;
+};
+
+quint64 BigEndian(const unsigned char* p, size_t bytes) {
+    quint64 v = 0;
+    for (size_t i = 0; i < 8; ++i)
+        v = (v << 8) | (i < bytes ? p[i] : 0u);
+    return v;
+}
+
+} // namespace
+
+std::vector<quint32> TKeyBlocks::Order(const std::vector<quint32>& keyAt, bool descending) const {
+    std::vector<TSortHead> heads(keyAt.size());
+    for (size_t i = 0; i < keyAt.size(); ++i) {
+        size_t bytes = 0;
+        const unsigned char* p = Key(keyAt[i], bytes);
+        heads[i].High = BigEndian(p, bytes);
+        heads[i].Low = bytes > 8 ? BigEndian(p + 8, bytes - 8) : 0;
+        heads[i].Key = keyAt[i];
+        heads[i].Row = quint32(i);
+    }
+    const auto before = [&](const TSortHead& a, const TSortHead& b) {
+        if (a.High != b.High)
+            return (a.High < b.High) != descending;
+        if (a.Low != b.Low)
+            return (a.Low < b.Low) != descending;
+        const int c = Compare(a.Key, b.Key);
+        if (c != 0)
+            return (c < 0) != descending;
+        return a.Row < b.Row;
+    };
+    if (!std::is_sorted(heads.begin(), heads.end(), before))
+        std::sort(heads.begin(), heads.end(), before);
+    std::vector<quint32> order(heads.size());
+    for (size_t i = 0; i < heads.size(); ++i)
+        order[i] = heads[i].Row;
+    return order;
+}
+
+} // namespace ListText

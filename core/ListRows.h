@@ -119,6 +119,11 @@ public:
         block.insert(block.end(), FKey.begin(), FKey.end());
         return quint32((FBlocks.size() - 1) << Shift) | quint32(at);
     }
+    // The positions of the keys at `keyAt` in sort order (by bytes, shorter first where one key
+    // begins the other; `descending` the other way), equal keys in their order in `keyAt`. The
+    // first sixteen bytes of each key are compared as two numbers kept beside its position; only
+    // keys whose first sixteen bytes agree are read further.
+    std::vector<quint32> Order(const std::vector<quint32>& keyAt, bool descending) const;
     int Compare(quint32 a, quint32 b) const {
         size_t la = 0, lb = 0;
         const unsigned char* pa = Key(a, la);

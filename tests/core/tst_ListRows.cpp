@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QTest>
 #include <algorithm>
+#include <numeric>
 
 class ListRowsTest : public QObject {
     Q_OBJECT
@@ -64,6 +65,41 @@ private Q_SLOTS:
             QVERIFY2(set.Contains(id), qPrintable(QString::number(id)));
         for (qint32 id : absent)
             QVERIFY2(!set.Contains(id), qPrintable(QString::number(id)));
+    }
+
+    // Sort keys come in the order of their bytes (a key that begins another first) either way,
+    // equal keys in the order they were made, whether they differ in their first sixteen bytes
+    // or after them.
+    void keyOrder_data() {
+        QTest::addColumn<QByteArrayList>("keys");
+        const QByteArray sixteen(16, 'k');
+        QTest::newRow("short") << QByteArrayList{"b", "a", "", "ab", "a"};
+        QTest::newRow("high bytes") << QByteArrayList{"\xff", "\x7f", "\x80\x01", "\x80"};
+        QTest::newRow("eight and sixteen bytes")
+            << QByteArrayList{"abcdefgh", "abcdefg",     "abcdefgh\x01",
+                              sixteen,    sixteen + "a", sixteen.left(15) + "\xff"};
+        QTest::newRow("past sixteen bytes") << QByteArrayList{sixteen + "zz",
+                                                              sixteen + "za",
+                                                              sixteen + "z",
+                                                              sixteen + "za",
+                                                              sixteen + QByteArray(300, 'y'),
+                                                              sixteen};
+    }
+    void keyOrder() {
+        QFETCH(QByteArrayList, keys);
+        for (const bool descending : {false, true}) {
+            ListText::TKeyBlocks blocks;
+            std::vector<quint32> keyAt;
+            for (const QByteArray& key : keys)
+                keyAt.push_back(blocks.Append(
+                    [&](std::vector<unsigned char>& out) { out.assign(key.begin(), key.end()); }));
+            std::vector<quint32> expected(keys.size());
+            std::iota(expected.begin(), expected.end(), 0u);
+            std::stable_sort(expected.begin(), expected.end(), [&](quint32 a, quint32 b) {
+                return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+            });
+            QCOMPARE(blocks.Order(keyAt, descending), expected);
+        }
     }
 
     // Captions in the order the list shows them, from first to last.
