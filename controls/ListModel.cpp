@@ -538,6 +538,18 @@ bool TListModel::PathIs(int row, const QString& path) const {
     return QAnyStringView(QUtf8StringView(bytes.data(), bytes.size())) == QAnyStringView(path);
 }
 
+quint32 TListModel::PathHashAt(int row) const {
+    const TRow& r = FRows[size_t(row)];
+    if (r.HasItem)
+        return PathHash(ItemOf(r)->SubItems.value(1));
+    const QByteArrayView bytes = ListText::ColumnBytes(FArena, r.Text, 2);
+    return quint32(qHash(bytes));
+}
+
+quint32 TListModel::PathHash(const QString& path) {
+    return quint32(qHash(QByteArrayView(path.toUtf8())));
+}
+
 QIcon TListModel::MarkedIcon(int image, const QIcon& icon) const {
     const qint64 key = qint64(image) * 8 + FStyle;
     const auto at = FMarkedIcons.constFind(key);

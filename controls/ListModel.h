@@ -71,6 +71,9 @@ public:
     QString Text(int row, int column) const;
     // Whether the row's path is this one (read without making a string of it).
     bool PathIs(int row, const QString& path) const;
+    // A hash of the row's path, the same as PathHash(path) (read without making a string).
+    quint32 PathHashAt(int row) const;
+    static quint32 PathHash(const QString& path);
     // Sorts by a column (0 caption, 1 notes, 2 path) in the given direction.
     void SortBy(int column, Qt::SortOrder order);
     int SortColumn() const { return FSortColumn; }

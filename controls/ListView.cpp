@@ -822,6 +822,18 @@ QVector<QPair<int, QString>> TShortcutListView::RowTargets(int from, int count) 
     return out;
 }
 
+QVector<QPair<int, quint32>> TShortcutListView::RowTargetHashes(int from, int count) const {
+    RunPendingFill();
+    TListModel* model = FImpl->Model;
+    model->Commit();
+    QVector<QPair<int, quint32>> out;
+    const int end = qMin(model->Count(), from + count);
+    out.reserve(qMax(0, end - from));
+    for (int r = qMax(0, from); r < end; ++r)
+        out.append({model->IdAt(r), model->PathHashAt(r)});
+    return out;
+}
+
 int TShortcutListView::FirstShownRow() const {
     QAbstractItemView* view = FImpl->Views[size_t(FImpl->Style)];
     if (!view->isVisible())

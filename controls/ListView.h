@@ -100,6 +100,9 @@ public:
     bool TargetMissing(int stateIndex) const;
     // The state index and path of `count` rows from `from` on, in display order.
     QVector<QPair<int, QString>> RowTargets(int from, int count) const;
+    // The state index and a hash of the path (TListModel::PathHash) of `count` rows from `from`
+    // on, in display order, without making strings of the paths.
+    QVector<QPair<int, quint32>> RowTargetHashes(int from, int count) const;
     // The first row the active view shows (0 when it is hidden or the list empty).
     int FirstShownRow() const;
     // The table view's column "Узел" with each row's group (the third sub-item), while finding.
