@@ -138,7 +138,9 @@ TOpsFigures MeasureOps(const QString& workDir, std::pair<int, int> groups, int r
         refillCpus.push_back(cpu1 - cpu0);
         checkCpus.push_back(CpuMs() - cpu1);
         f5s.push_back(Timed([&] { Key(w, Qt::Key_F5); }));
+        // the view lays a long list out in batches between events: Enter's time is its own
         WaitChecked(w);
+        WaitLaidOut(list);
         for (const size_t count : {size_t(1), size_t(10)}) {
             list->ClearSelection();
             for (size_t k = 0; k < count; ++k)
