@@ -80,6 +80,7 @@ TListModel::~TListModel() = default;
 TListItem* TListModel::Add() {
     TRow row;
     row.Text = quint32(FArena.size());
+    row.PathHash = ListText::PathHash({});
     ListText::AppendText(FArena, {}, {}, {});
     FRows.push_back(row);
     TListItem* item = At(int(FRows.size()) - 1);
@@ -215,7 +216,9 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
     FMissing.remove(id); // a new path is checked anew
     // The new text goes to the end of the arena; the old bytes stay until the next refill.
     const quint32 text = quint32(FArena.size());
-    ListText::AppendText(FArena, caption.toUtf8(), notes.toUtf8(), path.toUtf8());
+    const QByteArray pathBytes = path.toUtf8();
+    ListText::AppendText(FArena, caption.toUtf8(), notes.toUtf8(), pathBytes);
+    row.PathHash = ListText::PathHash(pathBytes);
     if (row.HasItem) {
         auto node = FItems.extract(row.Text);
         TListItem* item = node.mapped().get();
@@ -540,14 +543,12 @@ bool TListModel::PathIs(int row, const QString& path) const {
 
 quint32 TListModel::PathHashAt(int row) const {
     const TRow& r = FRows[size_t(row)];
-    if (r.HasItem)
-        return PathHash(ItemOf(r)->SubItems.value(1));
-    const QByteArrayView bytes = ListText::ColumnBytes(FArena, r.Text, 2);
-    return quint32(qHash(bytes));
+    // an item's path may have been changed through the item
+    return r.HasItem ? PathHash(ItemOf(r)->SubItems.value(1)) : r.PathHash;
 }
 
 quint32 TListModel::PathHash(const QString& path) {
-    return quint32(qHash(QByteArrayView(path.toUtf8())));
+    return ListText::PathHash(path.toUtf8());
 }
 
 QIcon TListModel::MarkedIcon(int image, const QIcon& icon) const {

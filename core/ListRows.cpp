@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ListRows.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 
 namespace ListText {
@@ -13,6 +15,10 @@ char* PutLength(char* at, quint32 bytes) {
     }
     *at++ = char(bytes);
     return at;
+}
+
+quint32 PathHash(QByteArrayView path) {
+    return quint32(qHash(path));
 }
 
 quint32 ReadLength(const char*& at) {
@@ -69,6 +75,7 @@ void TListRows::Append(qint32 id, qint32 image, QByteArrayView caption, QByteArr
     row.Id = id;
     row.Image = image;
     row.Text = quint32(Arena.size());
+    row.PathHash = ListText::PathHash(path);
     ListText::AppendText(Arena, caption, notes, path);
     Rows.push_back(row);
 }

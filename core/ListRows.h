@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The shortcut list's rows as the refill reads them, kept compactly: twelve bytes a row over one
+// The shortcut list's rows as the refill reads them, kept compactly: sixteen bytes a row over one
 // arena of UTF-8 text, and the sort keys of a sort in blocks of their own.
 
 #include <QByteArray>
@@ -26,7 +26,7 @@ public:
 
 private:
     friend class TListModel;
-    // Twelve bytes a row. A row's text starts at `Text` in the arena: the byte lengths of the
+    // Sixteen bytes a row. A row's text starts at `Text` in the arena: the byte lengths of the
     // caption, the notes and the path (seven bits a byte, the high bit set where more follow),
     // then the three texts one after another. No two rows share a start, so the start also
     // names the row's item object, where one was made.
@@ -35,8 +35,9 @@ private:
         quint32 Text = 0;        // where the row's text starts in the arena
         qint32 Image : 31 = -1;  // the image index
         quint32 HasItem : 1 = 0; // an item object holds the row's data
+        quint32 PathHash = 0;    // ListText::PathHash of the path, made as the row is read
     };
-    static_assert(sizeof(TRow) == 12);
+    static_assert(sizeof(TRow) == 16);
     std::vector<TRow> Rows;
     QByteArray Arena;
 };
@@ -86,6 +87,8 @@ private:
 namespace ListText {
 
 char* PutLength(char* at, quint32 bytes);
+// A hash of a path's UTF-8 bytes, to tell whether a row's path is still the one checked.
+quint32 PathHash(QByteArrayView path);
 quint32 ReadLength(const char*& at);
 // The text of one column (0 caption, 1 notes, 2 path) of the row whose text starts at `at`.
 QByteArrayView ColumnBytes(const QByteArray& arena, quint32 at, int column);
