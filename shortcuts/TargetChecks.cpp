@@ -20,7 +20,7 @@ constexpr int FirstBatchDelayMs = 150;
 constexpr int ShownRows = 200;
 constexpr quint32 ShownAgainSec = 30;
 // Rows looked up in one go, when none of them needs asking.
-constexpr int ScanPerEvent = 50000;
+constexpr int ScanPerEvent = 5000;
 
 // What the check of a shortcut's path found in this run: for which path (its hash), when, and
 // whether nothing was there.
