@@ -123,9 +123,9 @@ public:
         return quint32((FBlocks.size() - 1) << Shift) | quint32(at);
     }
     // The positions of the keys at `keyAt` in sort order (by bytes, shorter first where one key
-    // begins the other; `descending` the other way), equal keys in their order in `keyAt`. The
-    // first sixteen bytes of each key are compared as two numbers kept beside its position; only
-    // keys whose first sixteen bytes agree are read further.
+    // begins the other; `descending` the other way), equal keys in their order in `keyAt`. Keys
+    // are compared sixteen bytes at a time as two numbers kept beside their row: all of them on
+    // their first sixteen bytes, then each run that agrees on those on its next sixteen.
     std::vector<quint32> Order(const std::vector<quint32>& keyAt, bool descending) const;
     int Compare(quint32 a, quint32 b) const {
         size_t la = 0, lb = 0;

@@ -84,6 +84,11 @@ private Q_SLOTS:
                                                               sixteen + "za",
                                                               sixteen + QByteArray(300, 'y'),
                                                               sixteen};
+        // zero bytes against a key that ends there, within the first sixteen bytes and after
+        QTest::newRow("zero bytes")
+            << QByteArrayList{QByteArray("a\0", 2),           "a",
+                              QByteArray("a\0\0", 3),         sixteen + QByteArray(20, '\0'),
+                              sixteen + QByteArray(17, '\0'), sixteen + QByteArray(16, '\0') + "b"};
     }
     void keyOrder() {
         QFETCH(QByteArrayList, keys);
