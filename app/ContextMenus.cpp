@@ -247,9 +247,8 @@ QMenu* TfmMain::GroupMenu(TTreeNode* node) {
 
 QStringList TfmMain::SelectedPaths() const {
     QStringList paths;
-    for (int i = 0; i < ListView->Count(); ++i)
-        if (ListView->Item(i)->Selected())
-            paths << PathOf(ListView->Item(i));
+    for (const TListItem* item : ListView->SelectedItems())
+        paths << PathOf(item);
     return paths;
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QToolButton>
 
@@ -101,10 +102,7 @@ bool TfmMain::CommandKeyDown(QKeyEvent* e) {
 
 void TfmMain::OpenSelectedShortcuts() {
     // taken first: an error box shown while opening must not change what is opened
-    QVector<TListItem*> selected;
-    for (int i = 0; i < ListView->Count(); ++i)
-        if (ListView->Item(i)->Selected())
-            selected.append(ListView->Item(i));
+    const QList<TListItem*> selected = ListView->SelectedItems();
     // a broken shortcut's mending changes the list: the items taken are then gone
     const quint64 listed = ListChanges();
     for (TListItem* item : selected) {
@@ -133,22 +131,26 @@ void TfmMain::ReloadCatalogue() {
     const QVector<int> shortcuts = SelectedShortcutIds();
     const bool treeFocus = TreeHasFocus();
     const bool listFocus = ListView->isAncestorOf(QApplication::focusWidget());
+    // every listed file is asked about again
+    ForgetTargetAnswers();
 
-    LoadGroupTree();
-    TTreeNode* again = nullptr;
-    for (int i = 0; i < TreeView->NodeCount(); ++i) {
-        TTreeNode* node = TreeView->NodeAt(i);
-        if (expanded.contains(node->StateIndex))
-            node->setExpanded(true);
-        if (node->StateIndex == groupId)
-            again = node;
+    {
+        // the tree is read and its selection put back first; the list is filled once, below
+        const QScopedValueRollback<bool> hold(FHoldListFill, true);
+        LoadGroupTree();
+        TTreeNode* again = nullptr;
+        for (int i = 0; i < TreeView->NodeCount(); ++i) {
+            TTreeNode* node = TreeView->NodeAt(i);
+            if (expanded.contains(node->StateIndex))
+                node->setExpanded(true);
+            if (node->StateIndex == groupId)
+                again = node;
+        }
+        // a group gone since the last load leaves the root selected
+        TreeView->Select(again ? again : TreeView->FirstNode());
     }
-    // a group gone since the last load leaves the root selected
-    TreeView->Select(again ? again : TreeView->FirstNode());
     TreeViewChange(TreeView, TreeView->Selected());
-    for (int i = 0; i < ListView->Count(); ++i)
-        if (shortcuts.contains(ListView->Item(i)->StateIndex))
-            ListView->Item(i)->SetSelected(true);
+    ListView->SelectStateIndexes(shortcuts);
     if (treeFocus)
         TreeView->setFocus();
     else if (listFocus && ListView->ActiveView())

@@ -164,9 +164,12 @@ public:
     void ShowFindMatches();
 
     // ---- shortcuts/TargetChecks.cpp: the listed shortcuts whose file is missing ----
-    // Every listed shortcut's file is checked again in the background; the list marks the
-    // missing ones as the answers come.
+    // The listed shortcuts' files are checked in the background, from the first row on screen
+    // on; the list marks the missing ones as the answers come. A path answered earlier in the
+    // run keeps its answer, except on screen once the answer is half a minute old.
     void CheckListedTargets();
+    // The answers the checks of this run found are forgotten: the next check asks again.
+    void ForgetTargetAnswers();
     // Only these rows' files (shortcut ID, path) are checked: rows a command changed or added
     // to the list; the other rows keep their marks and a check under way goes on.
     void CheckChangedTargets(const QVector<QPair<int, QString>>& targets);
@@ -372,6 +375,9 @@ private:
     TResGauge* FResGauge = nullptr;          // 95/98/ME family only; objectName "FResGauge"
     QString FAppDir;
     bool FirstActivate = false;
+    // While set, a change of the tree's selection leaves the list as it is: a reload selects
+    // groups on its way and fills the list once, for the group it ends on.
+    bool FHoldListFill = false;
 
     TPlatformServices FPlatform;
     bool FCatalogueFailed = false;

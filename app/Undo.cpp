@@ -7,6 +7,7 @@
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include <QScopedValueRollback>
 #include <limits>
 
 void TfmMain::AttachUndo() {
@@ -68,13 +69,15 @@ void TfmMain::ShowStepRows(const QVector<TJournalEntry>& entries, bool undone) {
         show = NodeOfGroup(group);
     }
     if (show && show != selected) {
-        TreeView->Select(show);
+        // one fill of the list for the group shown, not one for the change and one here
+        {
+            const QScopedValueRollback<bool> hold(FHoldListFill, true);
+            TreeView->Select(show);
+        }
         TreeViewChange(TreeView, show);
     }
     if (shortcuts.isEmpty())
         return;
     ListView->ClearSelection();
-    for (int i = 0; i < ListView->Count(); ++i)
-        if (shortcuts.contains(ListView->Item(i)->StateIndex))
-            ListView->Item(i)->SetSelected(true);
+    ListView->SelectStateIndexes(shortcuts);
 }

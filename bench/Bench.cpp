@@ -54,6 +54,8 @@
 #include <vector>
 
 #include "bench/BenchData.h"
+#include "bench/BenchOps.h"
+#include "bench/BenchWindow.h"
 #include "support/Drops.h"
 
 using namespace Bench;
@@ -70,327 +72,6 @@ struct TSizes {
     int Drop = 10000; // files in one drop from the file manager
 };
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    if (n == 0)
-        return 0;
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void Figure(const QString& name, double value, const char* unit) {
-    std::printf("%s: %.2f %s\n", qPrintable(name), value, unit);
-    std::fflush(stdout);
-}
-
-long PeakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// A main window over the catalogue in workDir; the working directory stays there while it lives.
-std::unique_ptr<TfmMain> OpenWindow(const QString& workDir) {
-    QDir::setCurrent(workDir);
-    TSession::Default().Reset();
-    auto window = std::make_unique<TfmMain>(TPlatformServices::Real());
-    if (window->CatalogueFailed()) {
-        std::fprintf(stderr, "cannot open the catalogue in %s\n", qPrintable(workDir));
-        std::exit(2);
-    }
-    // the first activation reads the settings: without a settings file the list shows each
-    // document's own icon
-    window->show();
-    QApplication::processEvents();
-    QApplication::processEvents();
-    return window;
-}
-
-QString Count(int n) {
-    return n % 1000 == 0 ? QString::number(n / 1000) + QLatin1Char('k') : QString::number(n);
-}
-
-TShortcutListView* ListOf(TfmMain& w);
-
-// Events until the list's view has laid out its last item (long lists are laid out in
-// batches between events).
-void WaitLaidOut(TShortcutListView* list) {
-    QAbstractItemView* view = list->ActiveView();
-    QAbstractItemModel* model = view->model();
-    const QModelIndex last = model->index(model->rowCount() - 1, 0);
-    for (int i = 0; i < 10000 && last.isValid() && !view->visualRect(last).isValid(); ++i)
-        QApplication::processEvents();
-}
-
-// The peak memory of a start on the catalogue in workDir; with `everyStyle` also after the list
-// was shown in each of its view styles (every view keeps its own layout).
-int ChildRss(const QString& workDir, bool everyStyle) {
-    QDir::setCurrent(workDir);
-    TSession::Default().Reset();
-    {
-        auto window = std::make_unique<TfmMain>(TPlatformServices::Real());
-        // As the user starts it: the window shows and fills its list once, and the list's view
-        // lays all its items out and paints them.
-        window->show();
-        QApplication::processEvents();
-        if (TShortcutListView* list = ListOf(*window)) {
-            WaitLaidOut(list);
-            list->ActiveView()->viewport()->repaint();
-            if (everyStyle)
-                for (int style : {3, 1, 2, 0}) {
-                    list->SetViewStyle(TViewStyle(style));
-                    QApplication::processEvents();
-                    WaitLaidOut(list);
-                    list->ActiveView()->viewport()->repaint();
-                }
-        }
-        QApplication::processEvents();
-        std::printf("vmhwm_kb: %ld\n", PeakRssKb());
-    }
-    return 0;
-}
-
-double RssMiB(const QString& workDir, bool everyStyle = false) {
-    QProcess child;
-    QStringList args{QStringLiteral("--rss"), workDir};
-    if (everyStyle)
-        args << QStringLiteral("every-style");
-    child.start(QCoreApplication::applicationFilePath(), args);
-    child.waitForFinished(-1);
-    const QByteArray out = child.readAllStandardOutput();
-    const qsizetype at = out.indexOf("vmhwm_kb: ");
-    if (at < 0)
-        return -1;
-    return out.mid(at + 10).trimmed().split('\n').value(0).toDouble() / 1024.0;
-}
-
-// The list control of a window, as the window's own children name it.
-TShortcutListView* ListOf(TfmMain& w) {
-    return w.findChild<TShortcutListView*>(QStringLiteral("ListView"));
-}
-
-TGroupTreeView* TreeOf(TfmMain& w) {
-    return w.findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
-}
-
-TTreeNode* NodeOfGroup(TfmMain& w, int id) {
-    TGroupTreeView* tree = TreeOf(w);
-    for (int i = 0; i < tree->NodeCount(); ++i)
-        if (tree->NodeAt(i)->StateIndex == id)
-            return tree->NodeAt(i);
-    return nullptr;
-}
-
-void Settle() {
-    QApplication::processEvents();
-    QApplication::processEvents();
-}
-
-bool CheckCount(const char* what, TfmMain& w, int expected) {
-    const int count = ListOf(w)->Count();
-    if (count == expected)
-        return true;
-    std::fprintf(stderr, "%s: %d shortcuts listed, %d expected\n", what, count, expected);
-    return false;
-}
-
-void SendKey(QAbstractItemView* view, int key, Qt::KeyboardModifiers modifiers) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(view, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(view, &release);
-}
-
-// The list's interactions on a window that lists many shortcuts, each with the events it
-// leaves: every style switch each way, selecting one row, Shift+End, select-all, the data a drag
-// of the whole selection carries, scrolling to the middle.
-std::vector<std::pair<QString, double>> Interactions(TfmMain& w) {
-    std::vector<std::pair<QString, double>> out;
-    TShortcutListView* list = ListOf(w);
-    const auto measure = [&](const QString& name, const std::function<void()>& work) {
-        out.emplace_back(name, TimeMs([&] {
-                             work();
-                             QApplication::processEvents();
-                         }));
-    };
-    // The views of the icon styles lay a long list out in batches between events; the time
-    // until the last item has its place is a figure apart (the window answers meanwhile).
-    const auto laidOut = [&] { WaitLaidOut(list); };
-    static const char* const styles[] = {"icon", "smallicon", "list", "report"};
-    // from each style to each other one
-    int from = int(list->ViewStyle());
-    laidOut();
-    for (int to : {3, 1, 2, 0, 2, 3, 0, 1, 3, 2, 1, 0}) {
-        QElapsedTimer untilLaidOut;
-        untilLaidOut.start();
-        measure(QStringLiteral("style_%1_to_%2")
-                    .arg(QLatin1String(styles[from]), QLatin1String(styles[to])),
-                [&] { list->SetViewStyle(TViewStyle(to)); });
-        laidOut();
-        out.emplace_back(QStringLiteral("layout_background_%1_to_%2")
-                             .arg(QLatin1String(styles[from]), QLatin1String(styles[to])),
-                         double(untilLaidOut.nsecsElapsed()) / 1e6);
-        from = to;
-    }
-    for (int style : {3, 0, 1, 2}) {
-        list->SetViewStyle(TViewStyle(style));
-        Settle();
-        laidOut();
-        QAbstractItemView* view = list->ActiveView();
-        const QString suffix = QLatin1Char('_') + QLatin1String(styles[style]);
-        measure(QStringLiteral("select_one") + suffix,
-                [&] { view->setCurrentIndex(view->model()->index(1, 0)); });
-        measure(QStringLiteral("shift_end") + suffix,
-                [&] { SendKey(view, Qt::Key_End, Qt::ShiftModifier); });
-        const int afterShiftEnd = list->SelCount();
-        measure(QStringLiteral("select_all") + suffix, [&] { view->selectAll(); });
-        const int afterSelectAll = list->SelCount();
-        std::unique_ptr<QMimeData> dragged;
-        measure(QStringLiteral("drag_data") + suffix,
-                [&] { dragged.reset(list->SelectionMimeData()); });
-        measure(QStringLiteral("scroll") + suffix, [&] {
-            QScrollBar* bar = view->verticalScrollBar()->maximum() > 0
-                                  ? view->verticalScrollBar()
-                                  : view->horizontalScrollBar();
-            bar->setValue(bar->maximum() / 2);
-            view->viewport()->repaint();
-        });
-        // What each step did: Shift+End from the second row selects rows to the end, select-all
-        // every row, and the drag carries an ID for each of them.
-        const int count = list->Count();
-        const qsizetype ids =
-            dragged
-                ? dragged->data(QString::fromLatin1(TShortcutListView::ItemsMimeType)).count(',') +
-                      1
-                : 0;
-        if (afterShiftEnd < 2 || afterShiftEnd >= count || afterSelectAll != count ||
-            ids != count) {
-            std::fprintf(stderr,
-                         "interactions%s: Shift+End selected %d, select-all %d, the drag carried "
-                         "%lld of %d rows\n",
-                         qPrintable(suffix), afterShiftEnd, afterSelectAll, (long long)ids, count);
-            out.emplace_back(QStringLiteral("wrong") + suffix, -1);
-        }
-        list->ClearSelection();
-    }
-    return out;
-}
-
-struct TEditRuns {
-    std::vector<double> Edits, Switches;
-    int Listed = 0;      // the shortcuts listed after the edits
-    double CheckMs = -1; // a refill's check of every listed file, until its last answer shows
-};
-
-// Runs the events until the check of the listed files has shown its last answer; false when it
-// did not within 30 s.
-bool WaitChecked(TfmMain& w) {
-    QElapsedTimer since;
-    since.start();
-    while (w.CheckingTargets()) {
-        if (since.elapsed() > 30000)
-            return false;
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
-
-// OK in the shortcut dialog with the root listing every shortcut (`runs` times), against a change
-// between the two groups (2 * runs + 1 times). No edit times when the dialog did not open. The
-// list is filled again first and its files checked (a figure of its own); each edit starts once
-// the background check is done, so that its time is the edit's own.
-TEditRuns EditsAndSwitches(TfmMain& w, std::pair<int, int> groupIds, int runs) {
-    TShortcutListView* list = ListOf(w);
-    TEditRuns out;
-    std::vector<double>& edits = out.Edits;
-    std::vector<double>& switches = out.Switches;
-    TTreeNode* groups[2] = {NodeOfGroup(w, groupIds.first), NodeOfGroup(w, groupIds.second)};
-    QElapsedTimer check;
-    check.start();
-    w.LoadDocList();
-    if (!WaitChecked(w)) {
-        std::fprintf(stderr, "edit: the check of the listed files did not end\n");
-        return {};
-    }
-    out.CheckMs = double(check.nsecsElapsed()) / 1e6;
-    for (int i = 0; i < runs; ++i) {
-        if (!WaitChecked(w)) {
-            std::fprintf(stderr, "edit: the check of the edited file did not end\n");
-            return {};
-        }
-        list->ClearSelection();
-        list->Item(i % list->Count())->SetSelected(true);
-        // From OK in the dialog until the list shows the stored row and its events are done
-        // (the main window's activation and repaint as the dialog closes included). Opening the
-        // dialog is the user's time, not the edit's: OK comes once the dialog's own opening
-        // events (its activation, the focus leaving the main window, the repaints) are done.
-        QElapsedTimer sinceOk;
-        QTimer::singleShot(0, [&sinceOk] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                Settle();
-                sinceOk.start();
-                dialog->accept();
-            }
-        });
-        w.sbDocAddClick(w.findChild<QToolButton*>(QStringLiteral("sbDocEdit")));
-        Settle();
-        if (!sinceOk.isValid()) {
-            std::fprintf(stderr, "edit: the shortcut dialog did not open\n");
-            return {};
-        }
-        edits.push_back(double(sinceOk.nsecsElapsed()) / 1e6);
-    }
-    out.Listed = list->Count();
-    if (groups[0] && groups[1]) {
-        TreeOf(w)->Select(groups[1]);
-        Settle();
-        for (int i = 0; i < 2 * runs + 1; ++i)
-            switches.push_back(TimeMs([&] {
-                TreeOf(w)->Select(groups[i % 2]);
-                QApplication::processEvents();
-            }));
-    }
-    return out;
-}
-
-// A drop of `count` new files from the file manager onto a group of a fresh catalogue in dir
-// (the rows stored in one transaction and listed with their icons), against the bare INSERT of
-// the same rows; the window is left open on that group.
-struct TDropRun {
-    std::unique_ptr<TfmMain> W;
-    int DropGroup = 0, MoveGroup = 0;
-    double Drop = 0, Bare = 0;
-};
-TDropRun DropRun(const QString& dir, int count) {
-    TDropRun run;
-    std::tie(run.DropGroup, run.MoveGroup) = MakeDropCatalogue(dir);
-    QMimeData mime;
-    mime.setUrls(MakeFiles(dir, count));
-    run.Bare = BareInsertMs(dir, mime.urls(), run.DropGroup);
-    run.W = OpenWindow(dir);
-    TreeOf(*run.W)->Select(NodeOfGroup(*run.W, run.DropGroup));
-    QApplication::processEvents();
-    run.Drop = TimeMs([&] {
-        run.W->WMDropFiles(&mime);
-        QApplication::processEvents();
-    });
-    return run;
-}
-
-// A point on the node's text in the tree's viewport, where a drop lands on the node.
-QPoint PointOnNode(TGroupTreeView& tree, TTreeNode* node) {
-    const QRect row = tree.visualItemRect(node);
-    const int y = row.center().y();
-    for (int x = 0; x < tree.viewport()->width(); ++x)
-        if (tree.GetHitTestInfoAt(x, y) & htOnItem)
-            return {x, y};
-    return row.center();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -400,6 +81,37 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QStringLiteral("--rss"))
         return ChildRss(args[2], args.value(3) == QStringLiteral("every-style"));
+    if (args.size() >= 3 && args[1] == QStringLiteral("--floor")) {
+        std::printf("floor_ms: %.3f\n", FloorMs(args[2]));
+        return 0;
+    }
+    if (args.size() >= 5 && args[1] == QStringLiteral("--rss-ops"))
+        return OpsRssChild(args[2], args[3].toInt(), args[4].toInt());
+    if (args.size() >= 2 && args[1] == QStringLiteral("--ops")) {
+        // What a user does next at the root: F5, Enter, an undo and a redo of a drop, the
+        // check after a refill, on a catalogue of 1,000,000 shortcuts or the number given.
+        const int docs = args.value(2).isEmpty() ? 1000000 : args.value(2).toInt();
+        const int runs = args.value(3).isEmpty() ? 3 : args.value(3).toInt();
+        QTemporaryDir dir;
+        const std::pair<int, int> groups = MakeRealCatalogue(dir.path(), docs, 100);
+        const QString size = Count(docs);
+        const TOpsFigures ops = MeasureOps(dir.path(), groups, runs, TSizes{}.Drop);
+        Figure(QStringLiteral("refill_") + size, ops.Refill, "ms");
+        Figure(QStringLiteral("refill_cpu_") + size, ops.RefillCpu, "ms");
+        Figure(QStringLiteral("check_cpu_") + size, ops.CheckCpu, "ms");
+        Figure(QStringLiteral("f5_") + size, ops.F5, "ms");
+        Figure(QStringLiteral("enter_one_") + size, ops.EnterOne, "ms");
+        Figure(QStringLiteral("enter_ten_") + size, ops.EnterTen, "ms");
+        Figure(QStringLiteral("switch_") + size + QStringLiteral("_catalogue"), ops.Switch, "ms");
+        Figure(QStringLiteral("undo_drop_10k_") + size, ops.Undo, "ms");
+        Figure(QStringLiteral("redo_drop_10k_") + size, ops.Redo, "ms");
+        std::printf("ratios: f5_vs_refill=%.2f enter_vs_switch=%.2f enter_ten_vs_one=%.2f "
+                    "undo_drop_10k_vs_refill=%.2f redo_drop_10k_vs_refill=%.2f "
+                    "check_cpu_vs_refill=%.2f\n",
+                    ops.F5 / ops.Refill, ops.EnterOne / ops.Switch, ops.EnterTen / ops.EnterOne,
+                    ops.Undo / ops.Refill, ops.Redo / ops.Refill, ops.CheckCpu / ops.Refill);
+        return ops.Wrong ? 1 : 0;
+    }
     if (args.size() >= 3 && args[1] == QStringLiteral("--interactions")) {
         // The interactions alone, on the catalogue in a folder (for profiling).
         auto w = OpenWindow(args[2]);
@@ -419,7 +131,7 @@ int main(int argc, char** argv) {
         const int runs = args.value(2).isEmpty() ? 100 : args.value(2).toInt();
         const int docs = args.value(3).isEmpty() ? TSizes{}.Docs : args.value(3).toInt();
         QTemporaryDir dir;
-        const std::pair<int, int> groups = MakeDocsCatalogue(dir.path(), docs, 100);
+        const std::pair<int, int> groups = MakeRealCatalogue(dir.path(), docs, 100);
         auto w = OpenWindow(dir.path());
         Settle();
         const TEditRuns measured = EditsAndSwitches(*w, groups, runs);
@@ -498,13 +210,13 @@ int main(int argc, char** argv) {
     Catalog::CreateTables(emptyDir.path() + QStringLiteral("/DB"));
     const double rssEmpty = RssMiB(emptyDir.path());
 
-    const auto [midA, midB] = MakeDocsCatalogue(midDir.path(), sizes.Docs, sizes.GroupShortcuts);
+    const auto [midA, midB] = MakeRealCatalogue(midDir.path(), sizes.Docs, sizes.GroupShortcuts);
     std::pair<int, int> bigGroups = {midA, midB};
     if (bigApart)
-        bigGroups = MakeDocsCatalogue(bigStore.path(), sizes.BigDocs, sizes.GroupShortcuts);
+        bigGroups = MakeRealCatalogue(bigStore.path(), sizes.BigDocs, sizes.GroupShortcuts);
     const QString bigDir = bigApart ? bigStore.path() : midDir.path();
     const auto [smallA, smallB] =
-        MakeDocsCatalogue(smallDir.path(), sizes.SmallDocs, sizes.GroupShortcuts);
+        MakeRealCatalogue(smallDir.path(), sizes.SmallDocs, sizes.GroupShortcuts);
     MakeGroupCatalogue(tree1Dir.path(), sizes.Groups);
     MakeGroupCatalogue(tree2Dir.path(), 2 * sizes.Groups);
     const int bigRuns = bigApart ? std::min(sizes.Runs, 3) : sizes.Runs;
@@ -528,7 +240,7 @@ int main(int argc, char** argv) {
                 w->LoadDocList();
                 QApplication::processEvents();
             }));
-            floors.push_back(FloorMs(midDir.path()));
+            floors.push_back(FloorApartMs(midDir.path()));
             if (i < 3)
                 models.push_back(ItemModelMs(midDir.path()));
         }
@@ -618,7 +330,7 @@ int main(int argc, char** argv) {
                 QApplication::processEvents();
             }));
             wrong |= !CheckCount("start", *w, sizes.BigDocs);
-            floors.push_back(FloorMs(bigDir));
+            floors.push_back(FloorApartMs(bigDir));
             refills.push_back(TimeMs([&] {
                 w->LoadDocList();
                 QApplication::processEvents();
@@ -705,9 +417,18 @@ int main(int argc, char** argv) {
 
     const double rssBig = RssMiB(bigDir);
     const double rssBigStyles = RssMiB(bigDir, true);
+    // ten refills, F5 and the undo of a drop: the drop's rows are gone again after it
+    const double rssBigOps = OpsRssMiB(bigDir, bigGroups.first, sizes.Drop);
     QDir::setCurrent(home);
     const double bytesPerDoc = (rssBig - rssEmpty) * 1024 * 1024 / sizes.BigDocs;
     const double bytesPerDocStyles = (rssBigStyles - rssEmpty) * 1024 * 1024 / sizes.BigDocs;
+    const double bytesPerDocOps = (rssBigOps - rssEmpty) * 1024 * 1024 / sizes.BigDocs;
+
+    // What a user does next at the root of the big catalogue (its last use: the redo of the
+    // drop leaves the drop's rows in it).
+    const TOpsFigures ops = MeasureOps(bigDir, bigGroups, bigRuns, sizes.Drop);
+    wrong |= ops.Wrong;
+    QDir::setCurrent(home);
 
     // Finding in the big catalogue: the slowest keystroke of typed queries, each keystroke the
     // search and the list of its matches with the events they leave.
@@ -777,13 +498,49 @@ int main(int argc, char** argv) {
            rssBigStyles, "MiB");
     Figure(QStringLiteral("bytes_per_doc_") + Count(sizes.BigDocs) + QStringLiteral("_every_style"),
            bytesPerDocStyles, "B");
+    Figure(QStringLiteral("rss_") + Count(sizes.BigDocs) + QStringLiteral("_after_ops"), rssBigOps,
+           "MiB");
+    const QString big = Count(sizes.BigDocs);
+    Figure(QStringLiteral("refill_root_") + big, ops.Refill, "ms");
+    Figure(QStringLiteral("f5_") + big, ops.F5, "ms");
+    Figure(QStringLiteral("enter_one_") + big, ops.EnterOne, "ms");
+    Figure(QStringLiteral("enter_ten_") + big, ops.EnterTen, "ms");
+    Figure(QStringLiteral("switch_") + big + QStringLiteral("_ops"), ops.Switch, "ms");
+    Figure(QStringLiteral("undo_drop_") + Count(sizes.Drop) + QLatin1Char('_') + big, ops.Undo,
+           "ms");
+    Figure(QStringLiteral("redo_drop_") + Count(sizes.Drop) + QLatin1Char('_') + big, ops.Redo,
+           "ms");
+    Figure(QStringLiteral("refill_cpu_") + big, ops.RefillCpu, "ms");
+    Figure(QStringLiteral("check_cpu_") + big, ops.CheckCpu, "ms");
     std::printf("ratios: doclist_vs_floor=%.2f doclist_1m_vs_floor=%.2f "
                 "start_1m_vs_doclist_1m=%.2f leave_root_1m_vs_switch=%.2f "
                 "switch_1m_vs_10k=%.2f tree_20k_vs_10k=%.2f bytes_per_doc_1m=%.0f "
                 "edit_100k_vs_switch=%.2f move_10k_vs_floor=%.2f drop_10k_vs_floor=%.2f "
-                "collapse_100k_vs_switch=%.2f close_1m_vs_floor=%.2f\n",
+                "collapse_100k_vs_switch=%.2f close_1m_vs_floor=%.2f f5_1m_vs_refill=%.2f "
+                "enter_1m_vs_switch=%.2f undo_drop_10k_1m_vs_refill=%.2f "
+                "redo_drop_10k_1m_vs_refill=%.2f check_cpu_1m_vs_refill=%.2f "
+                "bytes_per_doc_1m_after_ops=%.0f\n",
                 doclist / floor, doclistBig / floorBig, start / doclistBig, leaveRoot / switchBig,
                 switchBig / switchSmall, tree2 / tree1, bytesPerDoc, edit / switchMid,
-                move / moveBare, drop / dropBare, collapse / switchMid, close / floorBig);
+                move / moveBare, drop / dropBare, collapse / switchMid, close / floorBig,
+                ops.F5 / ops.Refill, ops.EnterOne / ops.Switch, ops.Undo / ops.Refill,
+                ops.Redo / ops.Refill, ops.CheckCpu / ops.Refill, bytesPerDocOps);
+    // the goals the figures are held to; a ratio past its goal is named on the last line
+    const std::pair<const char*, std::pair<double, double>> goals[] = {
+        {"doclist_vs_floor", {doclist / floor, 1.25}},
+        {"doclist_1m_vs_floor", {doclistBig / floorBig, 1.25}},
+        {"f5_1m_vs_refill", {ops.F5 / ops.Refill, 1.2}},
+        {"enter_1m_vs_switch", {ops.EnterOne / ops.Switch, 2}},
+        {"undo_drop_10k_1m_vs_refill", {ops.Undo / ops.Refill, 1.5}},
+        {"redo_drop_10k_1m_vs_refill", {ops.Redo / ops.Refill, 1.5}},
+        {"check_cpu_1m_vs_refill", {ops.CheckCpu / ops.Refill, 0.3}},
+        {"bytes_per_doc_1m_after_ops", {bytesPerDocOps, 200}}};
+    QString goalLine, missed;
+    for (const auto& [name, figure] : goals) {
+        goalLine += QStringLiteral(" %1<=%2").arg(QLatin1String(name)).arg(figure.second);
+        if (!(figure.first <= figure.second))
+            missed += QLatin1Char(' ') + QLatin1String(name);
+    }
+    std::printf("goals:%s\nmissed:%s\n", qPrintable(goalLine), qPrintable(missed));
     return wrong ? 1 : 0;
 }

@@ -34,8 +34,10 @@
 #include <memory>
 #include <random>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Bench {
@@ -49,51 +51,6 @@ double TimeMs(const std::function<void()>& work) {
 
 std::string DbFile(const QString& workDir, const char* table) {
     return (workDir + QStringLiteral("/DB/") + QLatin1String(table)).toStdString();
-}
-
-// A demo catalogue of `docs` shortcuts, two groups among them with `perGroup` shortcuts each
-// (the groups the switch goes between). Returns the two groups' IDs.
-std::pair<int, int> MakeDocsCatalogue(const QString& workDir, int docs, int perGroup) {
-    Catalog::TDemoOptions options;
-    options.Groups = 40;
-    options.Docs = std::max(0, docs - 2 * perGroup);
-    options.Seed = 7;
-    Catalog::CreateDemo(workDir, options);
-
-    std::vector<std::string> paths;
-    {
-        SQLite::Database db(DbFile(workDir, "Docs.db"), SQLite::OPEN_READONLY);
-        SQLite::Statement st(db, "SELECT Path FROM Docs ORDER BY ID LIMIT 40");
-        while (st.executeStep())
-            paths.push_back(st.getColumn(0).getString());
-    }
-    if (paths.empty())
-        paths.push_back((workDir + QStringLiteral("/files/none.txt")).toStdString());
-
-    int groupIds[2];
-    {
-        SQLite::Database db(DbFile(workDir, "Group.db"), SQLite::OPEN_READWRITE);
-        SQLite::Statement st(db, "INSERT INTO \"Group\"(Parent, Name) VALUES(0, ?)");
-        for (int g = 0; g < 2; ++g) {
-            st.bind(1, g == 0 ? "Переключение A" : "Переключение B");
-            st.exec();
-            st.reset();
-            groupIds[g] = int(db.getLastInsertRowid());
-        }
-    }
-    SQLite::Database db(DbFile(workDir, "Docs.db"), SQLite::OPEN_READWRITE);
-    SQLite::Transaction tx(db);
-    SQLite::Statement st(db, "INSERT INTO Docs(GroupID, Name, Path, Notes) VALUES(?, ?, ?, '')");
-    for (int g = 0; g < 2; ++g)
-        for (int i = 0; i < perGroup; ++i) {
-            st.bind(1, groupIds[g]);
-            st.bind(2, "Документ " + std::to_string(i));
-            st.bind(3, paths[size_t(i) % paths.size()]);
-            st.exec();
-            st.reset();
-        }
-    tx.commit();
-    return {groupIds[0], groupIds[1]};
 }
 
 // `count` groups in trees four levels deep (ten children a node), their IDs shuffled so that a
@@ -317,6 +274,109 @@ double BareUpdateMs(const QString& dir, int fromGroup, int toGroup) {
         }
         tx.commit();
     });
+}
+
+} // namespace Bench
+
+namespace Bench {
+
+std::pair<int, int> MakeRealCatalogue(const QString& workDir, int docs, int perGroup) {
+    Catalog::CreateTables(workDir + QStringLiteral("/DB"));
+    const std::string files = QDir(workDir).absoluteFilePath(QStringLiteral("files")).toStdString();
+    QDir().mkpath(QString::fromStdString(files));
+    // a file takes at most some tens of thousands of links: one file for each 50,000
+    std::string source;
+    const auto sourceFor = [&](int i) {
+        source = files + "/source" + std::to_string(i / 50000);
+        if (i % 50000 == 0) {
+            QFile file(QString::fromStdString(source));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("x");
+        }
+    };
+    static const char* const words[] = {
+        "Отчёт",    "договор", "Счёт",    "акт",      "Письмо",    "план",    "смета",
+        "протокол", "Заявка",  "справка", "приказ",   "Ведомость", "фото",    "скан",
+        "invoice",  "Report",  "draft",   "contract", "Notes",     "budget",  "Summary",
+        "квартал",  "проект",  "Анализ",  "расчёт",   "Schedule",  "minutes", "поставка"};
+    static const char* const extensions[] = {".pdf", ".odt", ".docx", ".xlsx",
+                                             ".txt", ".png", ".jpg",  ".html"};
+    static const char* const notes[] = {
+        "Проверить до конца месяца", "Оригинал у бухгалтера, копия в архиве",
+        "см. также письмо от поставщика", "Signed copy, second page missing",
+        "Черновик: согласовать с отделом"};
+    std::mt19937 random(23);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const int groupCount = std::max(2, docs / 20);
+    std::vector<int> groupIds;
+    groupIds.reserve(size_t(groupCount) + 2);
+    {
+        SQLite::Database db(DbFile(workDir, "Group.db"), SQLite::OPEN_READWRITE);
+        SQLite::Transaction tx(db);
+        SQLite::Statement st(db, "INSERT INTO \"Group\"(Parent, Name) VALUES(?, ?)");
+        std::vector<int> depth;
+        for (int g = 0; g < groupCount + 2; ++g) {
+            // a hundredth of the groups at the top level, the rest below an earlier one
+            int parent = 0, level = 1;
+            if (g >= groupCount / 100 + 1 && g < groupCount) {
+                const int under = pick(g);
+                if (depth[size_t(under)] < 4) {
+                    parent = groupIds[size_t(under)];
+                    level = depth[size_t(under)] + 1;
+                }
+            }
+            st.bind(1, parent);
+            st.bind(2, g >= groupCount
+                           ? std::string(g == groupCount ? "Переключение A" : "Переключение B")
+                           : std::string(words[pick(28)]) + " " + std::to_string(g));
+            st.exec();
+            st.reset();
+            groupIds.push_back(int(db.getLastInsertRowid()));
+            depth.push_back(level);
+        }
+        tx.commit();
+    }
+    SQLite::Database db(DbFile(workDir, "Docs.db"), SQLite::OPEN_READWRITE);
+    SQLite::Transaction tx(db);
+    SQLite::Statement st(db, "INSERT INTO Docs(GroupID, Name, Path, Notes) VALUES(?, ?, ?, ?)");
+    std::vector<bool> folderMade(groupIds.size());
+    const int spread = std::max(0, docs - 2 * perGroup);
+    for (int i = 0; i < spread + 2 * perGroup; ++i) {
+        sourceFor(i);
+        const size_t group = i < spread ? size_t(pick(groupCount))
+                                        : size_t(groupCount + (i - spread) / std::max(1, perGroup));
+        std::string name = std::string(words[pick(28)]) + ' ' + words[pick(28)];
+        if (pick(2))
+            name += ' ' + std::to_string(pick(10000));
+        const std::string folder = files + "/g" + std::to_string(groupIds[group]);
+        if (!folderMade[group]) {
+            ::mkdir(folder.c_str(), 0755);
+            folderMade[group] = true;
+        }
+        std::string path = folder + '/' + name + '_' + std::to_string(i) + extensions[pick(8)];
+        // three in a hundred files are missing
+        if (pick(100) >= 3)
+            ::link(source.c_str(), path.c_str());
+        st.bind(1, groupIds[group]);
+        st.bind(2, name);
+        st.bind(3, path);
+        st.bind(4, pick(10) < 3 ? notes[pick(5)] : "");
+        st.exec();
+        st.reset();
+    }
+    tx.commit();
+    return {groupIds[size_t(groupCount)], groupIds[size_t(groupCount) + 1]};
+}
+
+double FloorApartMs(const QString& workDir) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor"), workDir});
+    child.waitForFinished(-1);
+    const QByteArray out = child.readAllStandardOutput();
+    const qsizetype at = out.indexOf("floor_ms: ");
+    if (at < 0)
+        return -1;
+    return out.mid(at + 10).trimmed().split('\n').value(0).toDouble();
 }
 
 } // namespace Bench

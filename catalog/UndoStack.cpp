@@ -2,6 +2,9 @@
 #include "catalog/UndoStack.h"
 #include "catalog/TableImpl.h"
 #include <QSet>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 using namespace TableDetail;
@@ -186,6 +189,18 @@ TUndoStack::TResult TUndoStack::Apply(QVector<TStep>& from, QVector<TStep>& to, 
                     throw TRefused{QStringLiteral("файл каталога содержит триггер «%1»")
                                        .arg(QString::fromUtf8(trigger.getColumn(0).getText()))};
             }
+            // The rows of a step share a few statements: each is prepared once for the step.
+            std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> prepared;
+            const auto statement = [&](const std::string& sql) -> SQLite::Statement& {
+                std::unique_ptr<SQLite::Statement>& st = prepared[sql];
+                if (st) {
+                    st->reset();
+                    st->clearBindings();
+                } else {
+                    st = std::make_unique<SQLite::Statement>(db, sql);
+                }
+                return *st;
+            };
             const auto firstWrite = TSession::Default().BeforeWrite();
             db.exec("BEGIN IMMEDIATE");
             try {
@@ -198,19 +213,21 @@ TUndoStack::TResult TUndoStack::Apply(QVector<TStep>& from, QVector<TStep>& to, 
                         Quote(schemas[files.indexOf(e.File)]) + '.' + Quote(e.Table);
                     std::optional<TRowImage> now;
                     {
-                        SQLite::Statement read(db, "SELECT " + Columns(e.Columns) + " FROM " +
-                                                       table + " WHERE ID = ?1");
+                        SQLite::Statement& read = statement("SELECT " + Columns(e.Columns) +
+                                                            " FROM " + table + " WHERE ID = ?1");
                         read.bind(1, static_cast<int64_t>(e.Id));
                         if (read.executeStep()) {
                             now.emplace();
                             for (int i = 0; i < e.Columns.size(); ++i)
                                 *now << ImageValue(read.getColumn(i));
                         }
+                        read.reset();
                     }
                     if (!SameImage(now, expected))
                         throw TRefused{Conflict(e, now, expected)};
                     if (!target) {
-                        SQLite::Statement del(db, "DELETE FROM " + table + " WHERE ID = ?1");
+                        SQLite::Statement& del =
+                            statement("DELETE FROM " + table + " WHERE ID = ?1");
                         del.bind(1, static_cast<int64_t>(e.Id));
                         del.exec();
                         continue;
@@ -228,7 +245,7 @@ TUndoStack::TResult TUndoStack::Apply(QVector<TStep>& from, QVector<TStep>& to, 
                         sql = "INSERT INTO " + table + " (" + Columns(e.Columns) + ") VALUES (" +
                               marks + ")";
                     }
-                    SQLite::Statement write(db, sql);
+                    SQLite::Statement& write = statement(sql);
                     int pos = 1;
                     for (const QVariant& v : *target)
                         BindImageValue(write, pos++, v);

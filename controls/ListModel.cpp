@@ -81,6 +81,7 @@ TListModel::~TListModel() = default;
 TListItem* TListModel::Add() {
     TRow row;
     row.Text = quint32(FArena.size());
+    row.PathHash = ListText::PathHash({});
     ListText::AppendText(FArena, {}, {}, {});
     FRows.push_back(row);
     TListItem* item = At(int(FRows.size()) - 1);
@@ -216,7 +217,9 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
     FMissing.remove(id); // a new path is checked anew
     // The new text goes to the end of the arena; the old bytes stay until the next refill.
     const quint32 text = quint32(FArena.size());
-    ListText::AppendText(FArena, caption.toUtf8(), notes.toUtf8(), path.toUtf8());
+    const QByteArray pathBytes = path.toUtf8();
+    ListText::AppendText(FArena, caption.toUtf8(), notes.toUtf8(), pathBytes);
+    row.PathHash = ListText::PathHash(pathBytes);
     if (row.HasItem) {
         auto node = FItems.extract(row.Text);
         TListItem* item = node.mapped().get();
@@ -331,6 +334,22 @@ int TListModel::RowOfId(qint32 id) const {
     return -1;
 }
 
+std::vector<std::pair<int, int>> TListModel::RunsOfIds(const QList<qint32>& ids) const {
+    std::vector<std::pair<int, int>> runs;
+    const TIdSet wanted(ids);
+    if (wanted.IsEmpty())
+        return runs;
+    for (int r = 0; r < int(FRows.size()); ++r) {
+        if (!wanted.Contains(IdAt(r)))
+            continue;
+        if (!runs.empty() && runs.back().second == r - 1)
+            runs.back().second = r;
+        else
+            runs.emplace_back(r, r);
+    }
+    return runs;
+}
+
 void TListModel::DropItem(TRow& row) {
     if (!row.HasItem)
         return;
@@ -415,16 +434,7 @@ std::vector<quint32> TListModel::Order(const std::vector<TRow>& rows,
         keyAt[i] =
             keys.Append([&](std::vector<unsigned char>& key) { collator.AppendKey(text, key); });
     }
-    std::vector<quint32> order(rows.size());
-    std::iota(order.begin(), order.end(), 0u);
-    const bool descending = FSortOrder == Qt::DescendingOrder;
-    auto before = [&](quint32 a, quint32 b) {
-        const int c = keys.Compare(keyAt[a], keyAt[b]);
-        return descending ? c > 0 : c < 0;
-    };
-    if (!std::is_sorted(order.begin(), order.end(), before))
-        std::stable_sort(order.begin(), order.end(), before);
-    return order;
+    return keys.Order(keyAt, FSortOrder == Qt::DescendingOrder);
 }
 
 void TListModel::Sort() {
@@ -531,6 +541,16 @@ bool TListModel::PathIs(int row, const QString& path) const {
         return ItemOf(r)->SubItems.value(1) == path;
     const QByteArrayView bytes = ListText::ColumnBytes(FArena, r.Text, 2);
     return QAnyStringView(QUtf8StringView(bytes.data(), bytes.size())) == QAnyStringView(path);
+}
+
+quint32 TListModel::PathHashAt(int row) const {
+    const TRow& r = FRows[size_t(row)];
+    // an item's path may have been changed through the item
+    return r.HasItem ? PathHash(ItemOf(r)->SubItems.value(1)) : r.PathHash;
+}
+
+quint32 TListModel::PathHash(const QString& path) {
+    return ListText::PathHash(path.toUtf8());
 }
 
 QIcon TListModel::MarkedIcon(int image, const QIcon& icon) const {

@@ -55,6 +55,9 @@ public:
     // The rows with these state indexes removed; returns how many there were.
     int RemoveRows(const QList<qint32>& ids);
     int RowOfId(qint32 id) const;
+    // The rows whose state index is one of `ids`, as first and last row of each run, in display
+    // order: one pass over the rows, no item made.
+    std::vector<std::pair<int, int>> RunsOfIds(const QList<qint32>& ids) const;
     qint32 IdAt(int row) const;
     // The greatest ID of a row other than `except`'s, none when there is no other row.
     std::optional<qint32> MaxId(qint32 except) const;
@@ -68,6 +71,9 @@ public:
     QString Text(int row, int column) const;
     // Whether the row's path is this one (read without making a string of it).
     bool PathIs(int row, const QString& path) const;
+    // A hash of the row's path, the same as PathHash(path) (read without making a string).
+    quint32 PathHashAt(int row) const;
+    static quint32 PathHash(const QString& path);
     // Sorts by a column (0 caption, 1 notes, 2 path) in the given direction.
     void SortBy(int column, Qt::SortOrder order);
     int SortColumn() const { return FSortColumn; }

@@ -766,6 +766,32 @@ QList<int> TShortcutListView::SelectedStateIndexes() const {
     return out;
 }
 
+QList<TListItem*> TShortcutListView::SelectedItems() const {
+    RunPendingFill();
+    QList<TListItem*> out;
+    if (!FImpl->Selection->hasSelection())
+        return out;
+    FImpl->Model->Commit();
+    for (const auto& [first, last] : SelectedSpans())
+        for (int r = first; r <= last; ++r)
+            out.append(FImpl->Model->At(r));
+    return out;
+}
+
+void TShortcutListView::SelectStateIndexes(const QList<int>& stateIndexes) {
+    RunPendingFill();
+    if (stateIndexes.isEmpty())
+        return;
+    TListModel* model = FImpl->Model;
+    model->Commit();
+    QItemSelection selection;
+    for (const auto& [first, last] : model->RunsOfIds(stateIndexes))
+        selection.append(QItemSelectionRange(model->index(first, 0), model->index(last, 0)));
+    if (!selection.isEmpty())
+        FImpl->Selection->select(selection,
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 QMimeData* TShortcutListView::SelectionMimeData() const {
     RunPendingFill();
     FImpl->Model->Commit();
@@ -808,6 +834,18 @@ QVector<QPair<int, QString>> TShortcutListView::RowTargets(int from, int count) 
     out.reserve(qMax(0, end - from));
     for (int r = qMax(0, from); r < end; ++r)
         out.append({model->IdAt(r), model->Text(r, 2)});
+    return out;
+}
+
+QVector<QPair<int, quint32>> TShortcutListView::RowTargetHashes(int from, int count) const {
+    RunPendingFill();
+    TListModel* model = FImpl->Model;
+    model->Commit();
+    QVector<QPair<int, quint32>> out;
+    const int end = qMin(model->Count(), from + count);
+    out.reserve(qMax(0, end - from));
+    for (int r = qMax(0, from); r < end; ++r)
+        out.append({model->IdAt(r), model->PathHashAt(r)});
     return out;
 }
 

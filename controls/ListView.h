@@ -76,6 +76,10 @@ public:
     // The state indexes of every item and of the selected ones, in display order.
     QList<int> StateIndexes() const;
     QList<int> SelectedStateIndexes() const;
+    // The items of the selected rows, in display order; items are made for those rows only.
+    QList<TListItem*> SelectedItems() const;
+    // The rows with these state indexes join the selection, all in one change of it.
+    void SelectStateIndexes(const QList<int>& stateIndexes);
     // The greatest state index among the items, leaving out those with `except`; none when no
     // other item is listed. One pass over the rows, no list made.
     std::optional<int> MaxStateIndex(int except) const;
@@ -96,6 +100,9 @@ public:
     bool TargetMissing(int stateIndex) const;
     // The state index and path of `count` rows from `from` on, in display order.
     QVector<QPair<int, QString>> RowTargets(int from, int count) const;
+    // The state index and a hash of the path (TListModel::PathHash) of `count` rows from `from`
+    // on, in display order, without making strings of the paths.
+    QVector<QPair<int, quint32>> RowTargetHashes(int from, int count) const;
     // The first row the active view shows (0 when it is hidden or the list empty).
     int FirstShownRow() const;
     // The table view's column "Узел" with each row's group (the third sub-item), while finding.

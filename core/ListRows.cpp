@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ListRows.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 
 namespace ListText {
@@ -13,6 +15,10 @@ char* PutLength(char* at, quint32 bytes) {
     }
     *at++ = char(bytes);
     return at;
+}
+
+quint32 PathHash(QByteArrayView path) {
+    return quint32(qHash(path));
 }
 
 quint32 ReadLength(const char*& at) {
@@ -69,6 +75,7 @@ void TListRows::Append(qint32 id, qint32 image, QByteArrayView caption, QByteArr
     row.Id = id;
     row.Image = image;
     row.Text = quint32(Arena.size());
+    row.PathHash = ListText::PathHash(path);
     ListText::AppendText(Arena, caption, notes, path);
     Rows.push_back(row);
 }
@@ -76,3 +83,91 @@ void TListRows::Append(qint32 id, qint32 image, QByteArrayView caption, QByteArr
 QByteArrayView TListRows::TextAt(qsizetype row, int column) const {
     return ListText::ColumnBytes(Arena, Rows[size_t(row)].Text, column);
 }
+
+namespace ListText {
+namespace {
+
+// Sixteen bytes of a key from some depth on, as two numbers whose order is the bytes' order
+// (missing bytes as zeros), how many bytes are left from that depth (17 for more than sixteen),
+// and the key's row.
+struct TSortHead {
+    quint64 High = 0, Low = 0;
+    quint32 Row = 0, Left = 0;
+};
+
+quint64 BigEndian(const unsigned char* p, size_t bytes) {
+    quint64 v = 0;
+    for (size_t i = 0; i < 8; ++i)
+        v = (v << 8) | (i < bytes ? p[i] : 0u);
+    return v;
+}
+
+} // namespace
+
+// The keys are sorted sixteen bytes at a time: by their first sixteen bytes, then each run that
+// agrees on them (and goes on past them) by its next sixteen, and so on; equal keys by row. A
+// key's bytes are read once a level, never at every comparison.
+std::vector<quint32> TKeyBlocks::Order(const std::vector<quint32>& keyAt, bool descending) const {
+    std::vector<TSortHead> heads(keyAt.size());
+    const auto fill = [&](TSortHead& head, size_t depth) {
+        size_t bytes = 0;
+        const unsigned char* p = Key(keyAt[head.Row], bytes);
+        const size_t left = bytes > depth ? bytes - depth : 0;
+        head.High = BigEndian(p + depth, std::min<size_t>(left, 8));
+        head.Low = left > 8 ? BigEndian(p + depth + 8, std::min<size_t>(left - 8, 8)) : 0;
+        head.Left = quint32(std::min<size_t>(left, 17));
+    };
+    for (size_t i = 0; i < keyAt.size(); ++i) {
+        heads[i].Row = quint32(i);
+        fill(heads[i], 0);
+    }
+    const auto before = [descending](const TSortHead& a, const TSortHead& b) {
+        if (a.High != b.High)
+            return (a.High < b.High) != descending;
+        if (a.Low != b.Low)
+            return (a.Low < b.Low) != descending;
+        if (a.Left != b.Left)
+            return (a.Left < b.Left) != descending;
+        return a.Row < b.Row;
+    };
+    const auto same = [](const TSortHead& a, const TSortHead& b) {
+        return a.High == b.High && a.Low == b.Low && a.Left == b.Left;
+    };
+    if (!std::is_sorted(heads.begin(), heads.end(), before))
+        std::sort(heads.begin(), heads.end(), before);
+    {
+        // runs that agree so far and go on: the next sixteen bytes decide within them
+        struct TRun {
+            size_t First, Last, Depth;
+        };
+        std::vector<TRun> runs;
+        const auto findRuns = [&](size_t first, size_t last, size_t depth) {
+            for (size_t i = first; i < last;) {
+                size_t end = i + 1;
+                while (end < last && same(heads[i], heads[end]))
+                    ++end;
+                if (end - i > 1 && heads[i].Left > 16)
+                    runs.push_back({i, end, depth + 16});
+                i = end;
+            }
+        };
+        findRuns(0, heads.size(), 0);
+        while (!runs.empty()) {
+            const TRun run = runs.back();
+            runs.pop_back();
+            for (size_t i = run.First; i < run.Last; ++i)
+                fill(heads[i], run.Depth);
+            const auto first = heads.begin() + qsizetype(run.First);
+            const auto last = heads.begin() + qsizetype(run.Last);
+            if (!std::is_sorted(first, last, before))
+                std::sort(first, last, before);
+            findRuns(run.First, run.Last, run.Depth);
+        }
+    }
+    std::vector<quint32> order(heads.size());
+    for (size_t i = 0; i < heads.size(); ++i)
+        order[i] = heads[i].Row;
+    return order;
+}
+
+} // namespace ListText

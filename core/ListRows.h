@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The shortcut list's rows as the refill reads them, kept compactly: twelve bytes a row over one
+// The shortcut list's rows as the refill reads them, kept compactly: sixteen bytes a row over one
 // arena of UTF-8 text, and the sort keys of a sort in blocks of their own.
 
 #include <QByteArray>
@@ -26,7 +26,7 @@ public:
 
 private:
     friend class TListModel;
-    // Twelve bytes a row. A row's text starts at `Text` in the arena: the byte lengths of the
+    // Sixteen bytes a row. A row's text starts at `Text` in the arena: the byte lengths of the
     // caption, the notes and the path (seven bits a byte, the high bit set where more follow),
     // then the three texts one after another. No two rows share a start, so the start also
     // names the row's item object, where one was made.
@@ -35,10 +35,51 @@ private:
         quint32 Text = 0;        // where the row's text starts in the arena
         qint32 Image : 31 = -1;  // the image index
         quint32 HasItem : 1 = 0; // an item object holds the row's data
+        quint32 PathHash = 0;    // ListText::PathHash of the path, made as the row is read
     };
-    static_assert(sizeof(TRow) == 12);
+    static_assert(sizeof(TRow) == 16);
     std::vector<TRow> Rows;
     QByteArray Arena;
+};
+
+// A set of row IDs asked about once a row: a bit an ID over the span of the IDs where that span is
+// not much wider than their number, else the IDs sorted and searched. Made once for a pass over
+// a list, so that the pass costs the list's rows and not the list's rows times the IDs'.
+class TIdSet {
+public:
+    template <typename Ids> explicit TIdSet(const Ids& ids) {
+        FSorted.assign(ids.begin(), ids.end());
+        std::sort(FSorted.begin(), FSorted.end());
+        FSorted.erase(std::unique(FSorted.begin(), FSorted.end()), FSorted.end());
+        if (FSorted.empty())
+            return;
+        FMin = FSorted.front();
+        const quint64 span = quint64(qint64(FSorted.back()) - qint64(FMin)) + 1;
+        if (span <= 64 * quint64(FSorted.size()) + 4096) {
+            FBits.assign(size_t((span + 63) / 64), 0);
+            for (qint32 id : FSorted) {
+                const quint64 bit = quint64(qint64(id) - qint64(FMin));
+                FBits[size_t(bit / 64)] |= quint64(1) << (bit % 64);
+            }
+            FSorted.clear();
+            FSorted.shrink_to_fit();
+        }
+    }
+    bool Contains(qint32 id) const {
+        if (!FBits.empty()) {
+            if (id < FMin)
+                return false;
+            const quint64 bit = quint64(qint64(id) - qint64(FMin));
+            return bit / 64 < FBits.size() && (FBits[size_t(bit / 64)] >> (bit % 64)) & 1;
+        }
+        return std::binary_search(FSorted.begin(), FSorted.end(), id);
+    }
+    bool IsEmpty() const { return FBits.empty() && FSorted.empty(); }
+
+private:
+    qint32 FMin = 0;
+    std::vector<quint64> FBits;
+    std::vector<qint32> FSorted;
 };
 
 // The arena's text of a row: the byte lengths of the caption, the notes and the path (seven bits
@@ -46,6 +87,8 @@ private:
 namespace ListText {
 
 char* PutLength(char* at, quint32 bytes);
+// A hash of a path's UTF-8 bytes, to tell whether a row's path is still the one checked.
+quint32 PathHash(QByteArrayView path);
 quint32 ReadLength(const char*& at);
 // The text of one column (0 caption, 1 notes, 2 path) of the row whose text starts at `at`.
 QByteArrayView ColumnBytes(const QByteArray& arena, quint32 at, int column);
@@ -79,6 +122,11 @@ public:
         block.insert(block.end(), FKey.begin(), FKey.end());
         return quint32((FBlocks.size() - 1) << Shift) | quint32(at);
     }
+    // The positions of the keys at `keyAt` in sort order (by bytes, shorter first where one key
+    // begins the other; `descending` the other way), equal keys in their order in `keyAt`. Keys
+    // are compared sixteen bytes at a time as two numbers kept beside their row: all of them on
+    // their first sixteen bytes, then each run that agrees on those on its next sixteen.
+    std::vector<quint32> Order(const std::vector<quint32>& keyAt, bool descending) const;
     int Compare(quint32 a, quint32 b) const {
         size_t la = 0, lb = 0;
         const unsigned char* pa = Key(a, la);

@@ -13,8 +13,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -130,6 +132,9 @@ struct TPathChecker::TShared {
 
 void TPathChecker::TShared::Run(std::shared_ptr<TShared> shared,
                                 std::shared_ptr<TWorkerSlot> slot) {
+    // the checks give way to the window's own thread: a worker runs at a lower priority (on
+    // Linux the nice value is the thread's own)
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
     std::unique_lock<std::mutex> lock(shared->M);
     for (;;) {
         shared->Wake.wait(lock, [&] { return shared->Stopping || !shared->Queue.empty(); });

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the files that shortcuts point at exist, found out away from the interface thread. A
-// few worker threads ask the file system; a path whose answer does not come within the time
-// limit (a mount that does not answer) counts as unanswered, its worker is left to end on its
-// own and a new one takes its place, so one dead mount never holds up the other paths. The
-// answers reach the checker's own thread in batches, through a queued signal.
+// few worker threads of a low priority ask the file system; a path whose answer does not come
+// within the time limit (a mount that does not answer) counts as unanswered, its worker is left
+// to end on its own and a new one takes its place, so one dead mount never holds up the other
+// paths. The answers reach the checker's own thread in batches, through a queued signal.
 
 #include <QObject>
 #include <QString>

@@ -7,12 +7,28 @@
 #include "controls/ListView.h"
 #include "platform/PathCheck.h"
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QTimer>
 
 namespace {
 constexpr int FirstBatchDelayMs = 150;
+// The rows from the first on screen that count as shown, and the age in seconds after which a
+// shown row's answer is asked for again.
+constexpr int ShownRows = 200;
+constexpr quint32 ShownAgainSec = 30;
+// Rows looked up in one go, when none of them needs asking.
+constexpr int ScanPerEvent = 5000;
+
+// What the check of a shortcut's path found in this run: for which path (its hash), when, and
+// whether nothing was there.
+struct TKnown {
+    quint32 PathHash = 0;
+    quint32 AtSec = 0;
+    bool Missing = false;
+};
 } // namespace
 
 struct TfmMain::TTargetChecks {
@@ -27,6 +43,10 @@ struct TfmMain::TTargetChecks {
     bool Feeding = false;
     int FirstRow = 0;
     int Fed = 0;
+    // The answers of this run by shortcut ID, kept until F5 (or a reload) forgets them.
+    QHash<int, TKnown> Known;
+    QElapsedTimer Clock;
+    quint32 Now() const { return quint32(Clock.elapsed() / 1000); }
     void FeedMore(const TShortcutListView& list);
     QLabel* lblMissing = nullptr;
 };
@@ -34,15 +54,23 @@ struct TfmMain::TTargetChecks {
 void TfmMain::CreateTargetChecks() {
     FTargetChecks = std::make_shared<TTargetChecks>();
     TTargetChecks& checks = *FTargetChecks;
+    checks.Clock.start();
     checks.Apply.setSingleShot(true);
     checks.Apply.setInterval(40);
     connect(
         &checks.Checker, &TPathChecker::Checked, this,
         [this](const QVector<TTargetResult>& results) {
             TTargetChecks& c = *FTargetChecks;
-            for (const TTargetResult& r : results)
+            const quint32 now = c.Now();
+            for (const TTargetResult& r : results) {
+                if (r.State == TTargetState::Exists || r.State == TTargetState::Missing)
+                    c.Known.insert(r.Key, {TListModel::PathHash(r.Path), now,
+                                           r.State == TTargetState::Missing});
+                else
+                    c.Known.remove(r.Key);
                 if (r.Generation == c.Generation)
                     c.Waiting.append({r.Key, r.Path, r.State == TTargetState::Missing, r.Place});
+            }
             if (!c.Waiting.isEmpty() && !c.Apply.isActive())
                 c.Apply.start();
             if (c.Feeding)
@@ -91,20 +119,55 @@ void TfmMain::CheckListedTargets() {
     ShowTargetInfo();
 }
 
+void TfmMain::ForgetTargetAnswers() {
+    if (FTargetChecks)
+        FTargetChecks->Known.clear();
+}
+
 void TfmMain::TTargetChecks::FeedMore(const TShortcutListView& list) {
     constexpr int Batch = 1000;
     const int count = list.Count();
     if (Fed == 0)
         FirstRow = qMin(list.FirstShownRow(), qMax(0, count - 1));
+    const quint32 now = Now();
+    int scanned = 0;
     // a batch ahead of the workers, so that they never wait for the next one
-    while (Fed < count && Checker.Pending() < 2 * Batch) {
+    while (Fed < count && Checker.Pending() < 2 * Batch && scanned < ScanPerEvent) {
         const int from = (FirstRow + Fed) % count;
         const int take = qMin(Batch, from >= FirstRow ? count - from : FirstRow - from);
-        Checker.Check(Generation, list.RowTargets(from, take), from);
+        // rows answered earlier keep their answer; the others go to the workers in runs of
+        // neighbours
+        const QVector<QPair<int, quint32>> hashes = list.RowTargetHashes(from, take);
+        int run = -1;
+        const auto ask = [&](int end) {
+            if (run >= 0)
+                Checker.Check(Generation, list.RowTargets(run, end - run), run);
+            run = -1;
+        };
+        for (int i = 0; i < int(hashes.size()); ++i) {
+            const auto known = Known.constFind(hashes[i].first);
+            const bool fresh = known != Known.constEnd() && known->PathHash == hashes[i].second &&
+                               (Fed + i >= ShownRows || now - known->AtSec < ShownAgainSec);
+            if (!fresh) {
+                if (run < 0)
+                    run = from + i;
+                continue;
+            }
+            ask(from + i);
+            if (known->Missing)
+                Waiting.append({hashes[i].first, list.RowTargets(from + i, 1).value(0).second, true,
+                                from + i});
+        }
+        ask(from + int(hashes.size()));
         Fed += take;
+        scanned += take;
     }
+    if (!Waiting.isEmpty() && !Apply.isActive())
+        Apply.start();
     if (Fed >= count)
         Feeding = false;
+    else if (Checker.Pending() == 0)
+        Feed.start(0); // the rest in the next event: the window answers meanwhile
 }
 
 void TfmMain::CheckChangedTargets(const QVector<QPair<int, QString>>& targets) {

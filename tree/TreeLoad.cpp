@@ -50,7 +50,7 @@ void TfmMain::LoadGroupTree() {
 }
 
 void TfmMain::TreeViewChange(QObject*, TTreeNode*) {
-    if (TreeView->isHidden())
+    if (TreeView->isHidden() || FHoldListFill)
         return;
     TTreeNode* node = TreeView->Selected();
     if (!node)

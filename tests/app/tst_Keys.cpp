@@ -332,8 +332,14 @@ private Q_SLOTS:
         ChildOf<TShortcutListView>(form, "ListView")->ActiveView()->setFocus();
         F->Catalogue.AddDoc(FLetters, QStringLiteral("Бланк"), QStringLiteral("/docs/form.txt"));
         F->Catalogue.AddGroup(FOld, QStringLiteral("Архив"));
+        int refills = 0;
+        const QMetaObject::Connection counted =
+            connect(ChildOf<TShortcutListView>(form, "ListView")->ActiveView()->model(),
+                    &QAbstractItemModel::modelReset, this, [&] { ++refills; });
 
         QTest::keyClick(ChildOf<TShortcutListView>(form, "ListView")->ActiveView(), Qt::Key_F5);
+        disconnect(counted);
+        QCOMPARE(refills, 1); // the list is read once, for the group it shows
 
         QVERIFY(Node(QStringLiteral("Архив")));
         QCOMPARE(ChildOf<TGroupTreeView>(form, "TreeView")->Selected(),

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void resortOnCaption();
     void itemsAndCounts();
     void selectionOrder();
+    void selectByStateIndex();
     void viewStyles();
     void pictures();
     void plainText();
@@ -453,6 +454,33 @@ void ListViewTest::dragData() {
              QByteArray("1,0"));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onC);
     QCOMPARE(list.SelCount(), 2);
+}
+
+// Rows found by state index join the selection as one range a run of neighbours; the selected
+// items come in display order, and IDs that no row has are passed over.
+void ListViewTest::selectByStateIndex() {
+    TShortcutListView list;
+    list.SetRows(Rows({"e", "c", "a", "d", "b", "f"})); // a(2) b(4) c(1) d(3) e(0) f(5)
+    int changes = 0;
+    connect(&list, &TShortcutListView::OnChange, this, [&] { ++changes; });
+    list.Item(5)->SetSelected(true); // "f" stays selected
+    list.SelectStateIndexes({3, 2, 0, 4, 99, -1});
+    QVERIFY(changes > 0);
+    QCOMPARE(list.SelectedStateIndexes(), (QList<int>{2, 4, 3, 0, 5}));
+    QStringList selected;
+    for (const TListItem* item : list.SelectedItems())
+        selected << item->Caption();
+    QCOMPARE(selected, (QStringList{"a", "b", "d", "e", "f"}));
+    QVERIFY(!list.Item(2)->Selected()); // "c"
+    // a, b and d, e, f: two runs, whatever the order of the IDs asked for
+    list.ClearSelection();
+    list.SelectStateIndexes({0, 4, 5, 3, 2});
+    QCOMPARE(list.ActiveView()->selectionModel()->selection().size(), 2);
+    QCOMPARE(list.SelCount(), 5);
+    list.ClearSelection();
+    list.SelectStateIndexes({99});
+    QCOMPARE(list.SelCount(), 0);
+    QVERIFY(list.SelectedItems().isEmpty());
 }
 
 void ListViewTest::longListSelection_data() {

@@ -32,6 +32,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -43,8 +44,10 @@ namespace {
 
 QByteArray DeadFolder; // paths below it never answer until the FIFO is opened for writing
 QByteArray Fifo;
+std::atomic<int> Asked{0}; // paths asked about
 
 int BlockingStat(const QByteArray& path) {
+    ++Asked;
     if (!DeadFolder.isEmpty() && path.startsWith(DeadFolder)) {
         const int fd = ::open(Fifo.constData(), O_RDONLY);
         if (fd >= 0)
@@ -333,6 +336,27 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(!Marked(QStringLiteral("Пропавший")));
         QFile::remove(F(QStringLiteral("docs/gone.txt")));
+    }
+
+    // A path answered in the run keeps its answer: a refill of the same rows marks the missing
+    // file again without asking, and F5 asks anew (and sees the file that appeared).
+    void answersKeptForTheRun() {
+        QVERIFY(CreateShown());
+        Tree()->Select(FWin->Window->NodeOfGroup(FOld));
+        const auto checked = [this] { return !FWin->Window->CheckingTargets(); };
+        QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("Старый")); }, 5000));
+        QVERIFY(QTest::qWaitFor(checked, 5000));
+        const int asked = Asked;
+        FWin->Window->LoadDocList();
+        QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("Старый")); }, 5000));
+        QVERIFY(QTest::qWaitFor(checked, 5000));
+        QCOMPARE(Asked - asked, 0);
+        Touch(QStringLiteral("docs/old.txt"));
+        FWin->Window->ReloadCatalogue();
+        QVERIFY(QTest::qWaitFor(checked, 5000));
+        QCOMPARE(Asked - asked, 1);
+        QVERIFY(!Marked(QStringLiteral("Старый")));
+        QFile::remove(F(QStringLiteral("docs/old.txt")));
     }
 
     // The check of the whole catalogue lists every broken shortcut with its group and path,
