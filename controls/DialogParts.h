@@ -2,6 +2,7 @@
 #pragma once
 // Pieces the program's dialogs share: the footer rule with the maker's name, the OK and Cancel
 // buttons with their pictures, and the trimming rule of name fields.
+#include "core/GroupRows.h" // TrimControls
 #include <QString>
 
 class QDialog;
@@ -25,9 +26,6 @@ TMakerRule CreateMakerRule(QWidget* parent);
 // Cancel result. The OK button is the default button (Enter); Cancel answers Esc.
 QPushButton* CreateOkButton(QDialog* dialog, const QString& name, const QString& caption);
 QPushButton* CreateCancelButton(QDialog* dialog, const QString& name);
-
-// The text without leading and trailing characters whose codes are below 33.
-QString TrimControls(const QString& text);
 
 // Moves a window to the middle of its screen's free area, wherever the main window is (it may
 // sit in the tray): its client area, or with frame its frame with the title bar.
