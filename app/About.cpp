@@ -57,6 +57,8 @@ TSensorLabel* MakeLink(QWidget* owner, const char* name, const QString& caption)
     link->setText(caption);
     link->setAlignment(Qt::AlignCenter);
     link->setCursor(Qt::PointingHandCursor);
+    // Tab reaches each link, Enter follows it
+    link->SetKeyboardActivated(true);
     QFont f = link->font();
     f.setBold(true);
     link->setFont(f);

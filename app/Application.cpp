@@ -8,7 +8,11 @@
 #include <QPushButton>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The application's title, which a screen reader names the program by.
     setApplicationName(QString::fromUtf8(TfmMain::AppTitle));
+    // The desktop entry names the windows to docks and task switchers (the app_id on Wayland;
+    // on X11 the taskbar hint gives each window the entry and the class "ferlax", "Ferlax").
+    setDesktopFileName(QStringLiteral("io.github.ferlax.Ferlax"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/ferlax.svg")));
     // The main window may be hidden in the tray while a dialog closes: the program ends only
     // when the main window closes.
@@ -47,9 +51,7 @@ void TApplication::ShowErrorReport(const QString& message) {
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const EDatabaseError& e) {
-        ShowErrorReport(e.Message());
-    } catch (const EPlatformError& e) {
+    } catch (const EError& e) {
         ShowErrorReport(e.Message());
     } catch (const std::exception& e) {
         ShowErrorReport(QString::fromUtf8(e.what()));

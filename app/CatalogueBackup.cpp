@@ -6,6 +6,7 @@
 #include "catalog/DatabaseError.h"
 #include "catalog/Session.h"
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -16,14 +17,38 @@
 namespace {
 // A backup that takes longer than this shows the busy cursor.
 constexpr qint64 BusyCursorAfterMs = 300;
+
+// Why the copy failed, in the interface's language, naming the file or folder.
+QString FailureText(const Backup::EBackupError& e) {
+    using TKind = Backup::EBackupError::TKind;
+    switch (e.Kind()) {
+    case TKind::Folder:
+        return QStringLiteral("Не удаётся создать папку %1.").arg(e.File());
+    case TKind::Missing:
+        return QStringLiteral("Файл таблицы %1 не найден или не является обычным файлом.")
+            .arg(e.File());
+    case TKind::Busy:
+        return QStringLiteral("Таблица %1 занята другой программой.").arg(e.File());
+    case TKind::Copy:
+        return QStringLiteral("Не удаётся прочитать таблицу %1 или записать её копию.")
+            .arg(e.File());
+    case TKind::Refused:
+        return QStringLiteral("Копия таблицы %1 не прошла проверку: восстановить из неё "
+                              "каталог было бы нельзя.")
+            .arg(e.File());
+    }
+    return QString();
+}
 } // namespace
 
 TCatalogueBackup::TCatalogueBackup(const QString& dbDir, std::shared_ptr<IMessageDialog> messages,
                                    QObject* parent)
     : QObject(parent), FDbDir(dbDir), FMessages(std::move(messages)),
       FLock(std::make_unique<Backup::TCatalogueLock>(dbDir)) {
-    // Held for the run when it can be had; the program works the same without it.
-    FLock->TryLock();
+    // Held for the run when it can be had (a restore running now ends within the busy
+    // timeout); the program works the same without it, and a restore then cannot take it
+    // either.
+    FLock->TryShared(QDeadlineTimer(TSession::Default().BusyTimeout()));
     QPointer<TCatalogueBackup> self(this);
     TSession::Default().SetBeforeFirstWrite([self] {
         if (self)
@@ -39,15 +64,18 @@ void TCatalogueBackup::BeforeFirstWrite() {
     // The copy of a big catalogue takes a while: it runs on a thread of its own and the write
     // waits for it, the window painting meanwhile (TKeepAlive: no input, no second command),
     // with a busy cursor once it has taken a moment.
-    auto copy = std::async(std::launch::async, [dir = FDbDir]() -> std::pair<QString, QString> {
-        try {
-            return {Backup::Make(dir), QString()};
-        } catch (const EDatabaseError& e) {
-            return {QString(), e.Message()};
-        } catch (const std::exception& e) {
-            return {QString(), QString::fromUtf8(e.what())};
-        }
-    });
+    // The copy's waits for a locked table count towards the write's one busy timeout.
+    auto copy =
+        std::async(std::launch::async, [dir = FDbDir, until = TSession::Default().BusyDeadline()] {
+            try {
+                return std::pair{Backup::Make(dir, until), QString()};
+            } catch (const Backup::EBackupError& e) {
+                return std::pair{QString(), FailureText(e)};
+            } catch (const std::exception&) {
+                return std::pair{QString(), QStringLiteral("Непредвиденная ошибка при копировании "
+                                                           "таблиц.")};
+            }
+        });
     QElapsedTimer since;
     since.start();
     bool busyCursor = false;

@@ -3,6 +3,7 @@
 // the Menu key or Shift+F10, and the commands only they hold: opening with another application,
 // showing a shortcut's file in its folder, copying paths.
 #include "app/Main.h"
+#include "controls/DialogParts.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include <QAbstractItemView>
@@ -45,7 +46,7 @@ public:
         FFilter = new QLineEdit(this);
         FFilter->setObjectName(QStringLiteral("edFilter"));
         FFilter->setPlaceholderText(QStringLiteral("Название программы"));
-        FFilter->setClearButtonEnabled(true);
+        EnableClearButton(FFilter);
         column->addWidget(FFilter);
         FList = new QListWidget(this);
         FList->setObjectName(QStringLiteral("lbApps"));

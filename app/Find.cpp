@@ -2,12 +2,16 @@
 // TfmMain: finding shortcuts in the whole catalogue. Ctrl+F or the find button shows a field
 // above the list; as the user types, the list shows every shortcut whose name, notes or path
 // holds all the words, with its group. The tree shows no selection meanwhile; the shortcut
-// commands work on the matches; Esc or choosing a group ends it.
+// commands work on the matches; Esc or choosing a group ends it. A query is bounded (see
+// Search::Query) and a search runs a slice of the catalogue at a time, the window answering in
+// between; a newer query replaces the one under way.
 #include "app/Main.h"
 #include "catalog/Search.h"
 #include "catalog/Table.h"
+#include "controls/DialogParts.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"
+#include "controls/ShownText.h"
 #include "controls/StatusBar.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
@@ -30,10 +34,27 @@ struct TfmMain::TFind {
     QVector<TRow> Rows;         // by index position
     QHash<int, QString> Groups; // group ID -> its place in the tree, "Письма / Старые"
     QStringList Words;          // the query the list shows
+    bool Cut = false;           // that query is a shortened one (Search::TQuery)
     QVector<int> Positions;     // its matches
     int GroupBefore = -1;       // the group selected when finding began
     QTimer Timer;               // runs the search once the typed keys are in
+    // The search under way, a slice of the catalogue at a time with the events handled
+    // between: the newest query replaces it.
+    struct TRun {
+        bool Active = false;
+        Search::TQuery Query;
+        bool Among = false; // among Base only: the query narrows the one the list shows
+        QVector<int> Base;  // those positions
+        int Next = 0;       // the first position (or place in Base) not yet looked at
+        QVector<int> Found; // the matches so far
+    } Run;
+    QTimer Step; // the next slice, once the events that came meanwhile are handled
 };
+
+namespace {
+// The shortcuts one slice of a search looks at: a few milliseconds of work.
+constexpr int FindSlice = 8192;
+} // namespace
 
 void TfmMain::CreateFind() {
     FFind = std::make_unique<TFind>();
@@ -41,7 +62,7 @@ void TfmMain::CreateFind() {
     edFind->setObjectName(QStringLiteral("edFind"));
     edFind->setPlaceholderText(QStringLiteral("Найти: название, примечания или путь"));
     edFind->setAccessibleName(QStringLiteral("Найти"));
-    edFind->setClearButtonEnabled(true);
+    EnableClearButton(edFind);
     edFind->hide();
     if (auto* column = qobject_cast<QVBoxLayout*>(pDocs->layout()))
         column->insertWidget(column->indexOf(ListView), edFind);
@@ -63,6 +84,9 @@ void TfmMain::CreateFind() {
     FFind->Timer.setSingleShot(true);
     FFind->Timer.setInterval(0);
     connect(&FFind->Timer, &QTimer::timeout, this, [this] { RunFind(); });
+    FFind->Step.setSingleShot(true);
+    FFind->Step.setInterval(0);
+    connect(&FFind->Step, &QTimer::timeout, this, [this] { FindStep(); });
     connect(edFind, &QLineEdit::textEdited, this, [this] { FFind->Timer.start(); });
     connect(edFind, &QLineEdit::textChanged, this, [this] { FFind->Timer.start(); });
     connect(edFind, &QLineEdit::returnPressed, this, [this] {
@@ -82,7 +106,8 @@ void TfmMain::CreateFind() {
     connect(ListView, &TShortcutListView::OnChange, this, [this] {
         const TListItem* item = ListView->Selected();
         if (FindActive() && item)
-            Panel6->setText(QStringLiteral("Информация — узел: ") + item->SubItems.value(2));
+            Panel6->setText(QStringLiteral("Информация — узел: ") +
+                            ShownText::Visible(item->SubItems.value(2)));
     });
 }
 
@@ -100,8 +125,21 @@ bool TfmMain::FindKey(QKeyEvent* e) {
         EndFind(true);
         return true;
     }
-    if (e->key() == Qt::Key_Down && held == Qt::NoModifier &&
-        QApplication::focusWidget() == edFind) {
+    const bool inField = QApplication::focusWidget() == edFind;
+    // Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z) undo and redo the field's own typing while it has some;
+    // once it has none they undo and redo the catalogue's changes, as from the list
+    const bool undo = e->key() == Qt::Key_Z && held == Qt::ControlModifier;
+    const bool redo = (e->key() == Qt::Key_Y && held == Qt::ControlModifier) ||
+                      (e->key() == Qt::Key_Z && held == (Qt::ControlModifier | Qt::ShiftModifier));
+    if (inField && undo && edFind->isUndoAvailable()) {
+        edFind->undo();
+        return true;
+    }
+    if (inField && redo && edFind->isRedoAvailable()) {
+        edFind->redo();
+        return true;
+    }
+    if (e->key() == Qt::Key_Down && held == Qt::NoModifier && inField) {
         if (QAbstractItemView* view = ListView->ActiveView()) {
             view->setFocus(Qt::TabFocusReason);
             // the first match becomes the current one, selected, when none is
@@ -111,6 +149,11 @@ bool TfmMain::FindKey(QKeyEvent* e) {
         return true;
     }
     return false;
+}
+
+bool TfmMain::FindFieldEdits(const QKeyEvent* e) const {
+    // Del, Ctrl+Del and Shift+Del edit the text; the window's other keys edit none
+    return e->key() == Qt::Key_Delete;
 }
 
 void TfmMain::StartFind() {
@@ -129,6 +172,7 @@ void TfmMain::StartFind() {
 
 void TfmMain::EndFind(bool backToGroup) {
     FFind->Timer.stop();
+    StopFindRun();
     edFind->hide();
     ListView->SetGroupColumn(false);
     StatusBar->SetPanelText(0, QString());
@@ -170,22 +214,62 @@ void TfmMain::ReloadFind() {
         taDocs->Next();
     }
     FFind->Words.clear();
+    StopFindRun();
     RunFind();
 }
 
+bool TfmMain::Searching() const {
+    return FFind && FFind->Run.Active;
+}
+
+void TfmMain::StopFindRun() {
+    FFind->Step.stop();
+    FFind->Run = TFind::TRun();
+}
+
 void TfmMain::RunFind() {
-    if (!FindActive())
+    if (!FindActive()) {
+        StopFindRun();
         return;
-    const QStringList words = Search::Words(edFind->text());
-    if (words == FFind->Words && !words.isEmpty())
-        return;
-    // a query that only adds to the last one searches among its matches
-    if (Search::Narrows(FFind->Words, words)) {
-        FFind->Positions = FFind->Index.PositionsAmong(words, FFind->Positions);
-    } else {
-        FFind->Positions = FFind->Index.MatchPositions(words);
     }
-    FFind->Words = words;
+    Search::TQuery query = Search::Query(edFind->text());
+    // the same query again: the list shows it, or its search is under way
+    if (FFind->Run.Active ? query.Words == FFind->Run.Query.Words
+                          : query.Words == FFind->Words && !query.Words.isEmpty())
+        return;
+    StopFindRun();
+    TFind::TRun& run = FFind->Run;
+    run.Active = true;
+    // a query that only adds to the one the list shows searches among its matches
+    run.Among = Search::Narrows(FFind->Words, query.Words);
+    if (run.Among)
+        run.Base = FFind->Positions;
+    run.Query = std::move(query);
+    FindStep();
+}
+
+void TfmMain::FindStep() {
+    TFind::TRun& run = FFind->Run;
+    if (!run.Active)
+        return;
+    const QStringList& words = run.Query.Words;
+    const int total = words.isEmpty() ? 0 : run.Among ? int(run.Base.size()) : FFind->Index.Count();
+    const int count = qMin(FindSlice, total - run.Next);
+    if (count > 0) {
+        run.Found += run.Among ? FFind->Index.PositionsAmong(words, run.Base.mid(run.Next, count))
+                               : FFind->Index.MatchPositions(words, run.Next, run.Next + count);
+        run.Next += count;
+    }
+    if (run.Next < total) {
+        StatusBar->SetPanelText(0,
+                                QStringLiteral("Поиск… %1 %").arg(qint64(run.Next) * 100 / total));
+        FFind->Step.start();
+        return;
+    }
+    FFind->Words = run.Query.Words;
+    FFind->Cut = run.Query.Cut;
+    FFind->Positions = std::move(run.Found);
+    StopFindRun();
     ShowFindMatches();
 }
 
@@ -220,12 +304,18 @@ void TfmMain::ShowFindMatches() {
     }
     ListView->setUpdatesEnabled(true);
     const qsizetype found = FFind->Positions.size();
-    StatusBar->SetPanelText(
-        0, FFind->Words.isEmpty() ? QString()
-           : found > shown        ? QStringLiteral("Найдено: %1, показаны первые %2 — уточните запрос")
-                                 .arg(found)
-                                 .arg(shown)
-                           : QStringLiteral("Найдено: %1").arg(found));
+    QString status = FFind->Words.isEmpty() ? QString()
+                     : found > shown
+                         ? QStringLiteral("Найдено: %1, показаны первые %2 — уточните запрос")
+                               .arg(found)
+                               .arg(shown)
+                         : QStringLiteral("Найдено: %1").arg(found);
+    if (FFind->Cut && !FFind->Words.isEmpty())
+        status += QStringLiteral(" (запрос сокращён: ищутся первые %1 слов, каждое не длиннее %2 "
+                                 "знаков)")
+                      .arg(Search::MaxWords)
+                      .arg(Search::MaxWordLength);
+    StatusBar->SetPanelText(0, status);
     Panel6->setText(QStringLiteral("Информация"));
     lblPath->clear();
     lblNotes->clear();

@@ -306,6 +306,8 @@ void TfmMain::AppMinimize(QObject*) {
         return;
     }
     FInTray = true;
+    if (FormPlacement)
+        FormPlacement->NoteFrame();
     hide();
 }
 
@@ -375,9 +377,7 @@ void TfmMain::closeEvent(QCloseEvent* e) {
     }
     try {
         FormPlacement->SaveFormPlacement();
-    } catch (const EDatabaseError& err) {
-        ShowErrorReport(err.Message());
-    } catch (const EPlatformError& err) {
+    } catch (const EError& err) {
         ShowErrorReport(err.Message());
     } catch (const std::exception& err) {
         ShowErrorReport(QString::fromLocal8Bit(err.what()));
@@ -469,11 +469,15 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
         auto* key = static_cast<QKeyEvent*>(e);
         if (edFind && FindKey(key))
             return true;
-        if (w == edFind)
-            break; // the find field's keys edit its text
+        if (w == edFind && FindFieldEdits(key))
+            break;
         int k = key->key();
         FormKeyDown(this, k, key->modifiers());
         if (CommandKeyDown(key))
+            return true;
+        // Ins and Ctrl+Ins ran their command above: the field does not copy with Ctrl+Ins too
+        if (w == edFind && key->key() == Qt::Key_Insert &&
+            !(key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier)))
             return true;
         break;
     }

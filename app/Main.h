@@ -91,6 +91,8 @@ public:
     // True while the files of listed shortcuts are being checked or their answers wait to be
     // shown.
     bool CheckingTargets() const;
+    // True while a search of the catalogue is under way, a slice at a time.
+    bool Searching() const;
 
     // Section "Options" of the settings file, as the window uses it now.
     TMainOptions Options() const;
@@ -150,10 +152,16 @@ public:
     void EndFind(bool backToGroup);
     // True while the list shows matches instead of a group.
     bool FindActive() const;
-    // The keys of finding (Ctrl+F, Esc, Down in the field); true when the key was taken.
+    // The keys of finding (Ctrl+F, Esc, Down in the field, the field's own undo and redo);
+    // true when the key was taken.
     bool FindKey(QKeyEvent* event);
+    // The keys the focused find field keeps for its text; the window's command keys that edit
+    // no text (Ins, Ctrl+Ins, Ctrl+1 to Ctrl+4, F2, ...) work there as in the list.
+    bool FindFieldEdits(const QKeyEvent* event) const;
     void ReloadFind();
     void RunFind();
+    void FindStep();
+    void StopFindRun();
     void ShowFindMatches();
 
     // ---- shortcuts/TargetChecks.cpp: the listed shortcuts whose file is missing ----

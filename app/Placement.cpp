@@ -116,6 +116,13 @@ void TFormPlacement::NoteFrame() {
         return;
     FFrame = FrameOf(FForm);
     FFrameKnown = true;
+    // Once framed, the outer edges as the window manager shows them: kept for the time the
+    // window is hidden in the tray, when the window manager has withdrawn it and its position
+    // is no longer the one it was shown at
+    if (!FFrame.isNull()) {
+        FShownClient = FForm->geometry();
+        FShownFrame = FShownClient.marginsAdded(FFrame);
+    }
 }
 
 QRect TFormPlacement::NormalFrame() const {
@@ -124,6 +131,15 @@ QRect TFormPlacement::NormalFrame() const {
                                 (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     if (normal)
         return FForm->frameGeometry();
+    if (!FForm->isVisible() && FShownFrame.isValid() &&
+        !(FForm->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        // withdrawn where it was shown: the client area left in place or put where the frame
+        // was; any other rectangle was given by the program meanwhile
+        const QRect client = FForm->geometry();
+        if (client.size() == FShownClient.size() && (client.topLeft() == FShownClient.topLeft() ||
+                                                     client.topLeft() == FShownFrame.topLeft()))
+            return FShownFrame;
+    }
     QRect client = FForm->normalGeometry();
     if (!client.isValid())
         client = FForm->geometry();

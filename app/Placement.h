@@ -24,6 +24,8 @@ public:
     // saved before the restore. Failures throw (they reach the error report).
     void SaveFormPlacement(bool destroying = false);
     bool SavedAfterRestore() const { return FSaved; }
+    // Notes the frame and the outer edges of the window as shown now (before it is hidden).
+    void NoteFrame();
 
     // The section and the window placement flag written when the window was minimized from
     // the maximized state, so that it comes back maximized.
@@ -45,6 +47,11 @@ private:
     // The frame around the client area, as last seen while the window was in its normal state.
     QMargins FFrame;
     bool FFrameKnown = false;
+    // The client area and the outer edges last seen in the normal state, framed: the normal
+    // frame while the window is hidden in the tray. A window manager that withdraws a window
+    // may put its client area where the frame was, so that the hidden window's own position is
+    // off by the frame.
+    QRect FShownClient, FShownFrame;
     // Outer edges restored before the window manager framed the window, applied again once the
     // frame is known.
     QRect FPending;
@@ -58,6 +65,5 @@ private:
 
     // Shown on X11 and not framed yet: its outer edges are not known.
     bool WaitsForFrame() const;
-    void NoteFrame();
     void ApplyNormalFrame(const QRect& frame);
 };

@@ -37,8 +37,9 @@ void TfmMain::ReadSettings() {
 }
 
 void TfmMain::WriteSettings() {
-    // The close goes on whatever happens here: a file that cannot be written is reported once
-    // and the settings of this run are lost, as the user is told. A close that asks nothing (the
+    // The close goes on whatever happens here: a file that cannot be written is reported once,
+    // in the error report as a failed save of the placement is, and the settings of this run
+    // are lost, as the user is told. A close that asks nothing (the
     // session ends, a termination signal) tells it on stderr: a box would hold up the end with
     // nobody there to answer it.
     try {
@@ -56,7 +57,7 @@ void TfmMain::WriteSettings() {
                                  .arg(QDir::toNativeSeparators(SettingsFileName()));
         if (FClosing)
             std::fprintf(stderr, "ferlax: %s\n", e.Message().toLocal8Bit().constData());
-        else if (FPlatform.Messages)
-            FPlatform.Messages->Error(text);
+        else
+            ShowErrorReport(text);
     }
 }

@@ -1,21 +1,65 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: the shortcuts in the tray menu. "Ярлыки" holds a submenu per group of the tree, with
 // the group's child groups and its shortcuts; every submenu is filled from the tables when it
-// opens, never before, and lists at most TrayShortcutLimit shortcuts, then "Ещё… (N)", which
-// shows the window on that group. A shortcut clicked opens its document as a double click does.
+// opens, never before, and lists at most TrayGroupLimit child groups, then "Ещё узлы… (N)", and
+// at most TrayShortcutLimit shortcuts, then "Ещё… (N)"; both show the window on that group. A
+// shortcut clicked opens its document as a double click does. Names are shown as stored: "&"
+// as itself, the characters that steer the direction of text as marks, a long name shortened.
 #include "app/Main.h"
 
 #include "catalog/Table.h"
+#include "controls/ShownText.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 constexpr int TrayShortcutLimit = 50;
+// The most child groups a submenu lists, then "Ещё узлы… (N)": a submenu is made for each, and
+// a catalogue of tens of thousands of top-level groups would make them all at once.
+constexpr int TrayGroupLimit = 50;
 // The group a submenu lists (a dynamic property of the submenu).
 constexpr const char* GroupProperty = "FerlaxGroup";
+// A tooltip's lines and their length for a name too long for its menu item.
+constexpr int TipLineLength = 80;
+constexpr int TipLines = 12;
+
+// The widest a menu item's name is shown: two fifths of the screen, elided in the middle beyond
+// (the end of a name, its extension, stays in sight), so that the menu and its submenu fit side
+// by side.
+int NameWidth(const QMenu* menu) {
+    const QScreen* screen = menu->screen() ? menu->screen() : QGuiApplication::primaryScreen();
+    return qMax(200, screen ? screen->availableGeometry().width() * 2 / 5 : 400);
+}
+
+// A name as its menu item shows it, and whether it had to be shortened.
+struct TItemName {
+    QString Text; // ready for QAction::setText: "&" doubled
+    QString Full; // the whole name as shown, when Text is shortened; empty otherwise
+};
+TItemName ItemName(const QMenu* menu, const QString& stored) {
+    const QString shown = ShownText::Visible(stored);
+    const QString elided =
+        QFontMetrics(menu->font()).elidedText(shown, Qt::ElideMiddle, NameWidth(menu));
+    TItemName name;
+    name.Text = elided;
+    name.Text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (elided != shown) {
+        // in lines a tooltip can show, the rest cut
+        QStringList lines;
+        for (qsizetype at = 0; at < shown.size() && lines.size() < TipLines; at += TipLineLength)
+            lines << shown.mid(at, TipLineLength);
+        name.Full = lines.join(QLatin1Char('\n'));
+        if (shown.size() > qsizetype(TipLines) * TipLineLength)
+            name.Full += QChar(0x2026);
+    }
+    return name;
+}
 } // namespace
 
 void TfmMain::CreateTrayShortcuts() {
@@ -23,6 +67,7 @@ void TfmMain::CreateTrayShortcuts() {
     FTrayShortcuts->setObjectName(QStringLiteral("pmTrayShortcuts"));
     FTrayShortcuts->menuAction()->setObjectName(QStringLiteral("pmTrayShortcutsItem"));
     FTrayShortcuts->setProperty(GroupProperty, -1); // the root: the top-level groups
+    FTrayShortcuts->setToolTipsVisible(true);
     PopupMenuTray->insertMenu(pmTrayOpen, FTrayShortcuts);
     PopupMenuTray->insertSeparator(pmTrayOpen)->setObjectName(QStringLiteral("pmTraySep0"));
     // under an open dialog only "Восстановить" acts, as with the other items
@@ -59,8 +104,16 @@ void TfmMain::FillTrayGroup(QMenu* menu, TTreeNode* node) {
             groups << node->Child(i);
     }
     const QIcon folder = ImageListTree.Icon(0);
-    for (TTreeNode* child : groups) {
-        QMenu* sub = menu->addMenu(folder, child->Text());
+    const qsizetype groupsShown = qMin<qsizetype>(groups.size(), TrayGroupLimit);
+    for (qsizetype k = 0; k < groupsShown; ++k) {
+        TTreeNode* child = groups.at(k);
+        const TItemName title = ItemName(menu, child->Text());
+        QMenu* sub = menu->addMenu(folder, title.Text);
+        sub->setToolTipsVisible(true);
+        if (!title.Full.isEmpty()) {
+            sub->menuAction()->setToolTip(PlainToolTip(title.Full));
+            sub->menuAction()->setStatusTip(title.Full);
+        }
         const int id = child->StateIndex;
         sub->setProperty(GroupProperty, id);
         QPointer<QMenu> guard(sub);
@@ -68,6 +121,13 @@ void TfmMain::FillTrayGroup(QMenu* menu, TTreeNode* node) {
             if (guard)
                 FillTrayGroup(guard, NodeOfTrayGroup(id));
         });
+    }
+    if (groups.size() > groupsShown) {
+        QAction* more =
+            menu->addAction(QStringLiteral("Ещё узлы… (%1)").arg(groups.size() - groupsShown));
+        more->setObjectName(QStringLiteral("pmTrayMoreGroups"));
+        const int shownId = root ? -1 : node->StateIndex;
+        connect(more, &QAction::triggered, this, [this, shownId] { ShowGroupFromTray(shownId); });
     }
     if (node->StateIndex == UnaddressableId)
         return;
@@ -111,12 +171,16 @@ void TfmMain::FillTrayGroup(QMenu* menu, TTreeNode* node) {
     const QIcon program(QStringLiteral(":/pictures/ferlax.svg"));
     for (qsizetype k = 0; k < shortcuts.size(); ++k) {
         const auto& [name, path] = shortcuts.at(k);
-        // "&" in a name is shown, not taken as a mnemonic
-        QString text = name;
-        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        // "&" in a name is shown, not taken as a mnemonic; a long name is shortened
+        const TItemName text = ItemName(menu, name);
         QAction* item =
-            menu->addAction(FShowIcon ? FPlatform.Shell->AssociatedIcon(path) : program, text);
-        item->setToolTip(PlainToolTip(path));
+            menu->addAction(FShowIcon ? FPlatform.Shell->AssociatedIcon(path) : program, text.Text);
+        if (text.Full.isEmpty()) {
+            item->setToolTip(PlainToolTip(path));
+        } else {
+            item->setToolTip(PlainToolTip(text.Full + QLatin1Char('\n') + path));
+            item->setStatusTip(text.Full);
+        }
         connect(item, &QAction::triggered, this, [this, id = ids.at(k), name, opened = path] {
             OpenTrayShortcut(id, name, opened);
         });

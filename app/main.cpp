@@ -1,15 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program entry: prepares the free-resources query on the 95/98 family, starts the
-// application and its main window, runs the message loop. No command line is read.
+// The program entry: reads the command line (--help, --version), prepares the free-resources
+// query on the 95/98 family, starts the application and its main window, runs the message loop.
 #include "app/Main.h"
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/Signals.h"
 #include "app/SingleInstance.h"
 #include "catalog/DatabaseError.h"
 #include <QDir>
 #include <cstdio>
 
+namespace {
+// Writes TEXT to FILE; a failed write (a full disk, a closed pipe) is an error.
+bool WriteAll(std::FILE* file, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file) == size_t(bytes.size()) &&
+           std::fflush(file) == 0;
+}
+} // namespace
+
 int main(int argc, char** argv) {
+    // The command line is read before any display is needed: --help works without one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine commandLine = TCommandLine::Parse(arguments);
+    switch (commandLine.Action()) {
+    case TCommandLine::TAction::Run:
+        break;
+    case TCommandLine::TAction::Error:
+        WriteAll(stderr, commandLine.Text());
+        return commandLine.ExitCode();
+    case TCommandLine::TAction::Help:
+    case TCommandLine::TAction::Version:
+        if (!WriteAll(stdout, commandLine.Text())) {
+            std::fprintf(stderr, "ferlax: cannot write to the standard output\n");
+            return 1;
+        }
+        return 0;
+    }
+
     TPlatformServices platform = TPlatformServices::Real();
     // The query's preparation runs before the application exists; a failure shows an error
     // box and ends the program.

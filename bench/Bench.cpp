@@ -8,7 +8,8 @@
 //
 // The default run lists 100,000 shortcuts; "--full" adds a catalogue of 1,000,000 (the ratios
 // named "_1m" come from it; in the default run from the 100,000 one); "--smoke" runs the same on
-// tiny catalogues and checks the results (proves it works; the figures mean little).
+// tiny catalogues and checks the results (proves it works; the figures mean little). "--tray"
+// times the tray menu's shortcuts on a catalogue of many top-level groups alone.
 
 #include "app/Main.h"
 #include "catalog/Catalog.h"
@@ -29,10 +30,12 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -445,6 +448,41 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (args.size() >= 2 && args[1] == QStringLiteral("--tray")) {
+        // The tray's "Ярлыки" opened on a catalogue of 50,000 top-level groups or the number
+        // given: how long the menu takes to fill and how far the peak memory rises.
+        const int count = args.value(2).isEmpty() ? 50000 : args.value(2).toInt();
+        QTemporaryDir dir;
+        Catalog::CreateTables(dir.path() + QStringLiteral("/DB"));
+        {
+            SQLite::Database db((dir.path() + QStringLiteral("/DB/Group.db")).toStdString(),
+                                SQLite::OPEN_READWRITE);
+            SQLite::Transaction batch(db);
+            SQLite::Statement st(db, "INSERT INTO \"Group\"(Parent, Name) VALUES(0, ?)");
+            for (int i = 0; i < count; ++i) {
+                st.bind(1, "Группа " + std::to_string(i));
+                st.exec();
+                st.reset();
+            }
+            batch.commit();
+        }
+        auto w = OpenWindow(dir.path());
+        Settle();
+        auto* tray = w->findChild<QSystemTrayIcon*>(QStringLiteral("RxTrayIcon"));
+        QMenu* menu = tray->contextMenu()->findChild<QMenu*>(QStringLiteral("pmTrayShortcuts"));
+        const long before = PeakRssKb();
+        const double ms = TimeMs([&] {
+            Q_EMIT menu->aboutToShow();
+            QApplication::processEvents();
+        });
+        const QString size = Count(count);
+        Figure(QStringLiteral("tray_open_") + size, ms, "ms");
+        Figure(QStringLiteral("tray_peak_rss_rise_") + size, double(PeakRssKb() - before) / 1024,
+               "MiB");
+        Figure(QStringLiteral("tray_items_") + size, double(menu->actions().size()), "items");
+        return menu->actions().isEmpty() ? 1 : 0;
+    }
+
     TSizes sizes;
     const bool smoke = args.contains(QStringLiteral("--smoke"));
     if (smoke)
@@ -691,7 +729,10 @@ int main(int argc, char** argv) {
                     worst = std::max(worst, TimeMs([&] {
                                          edFind->setText(query.left(n));
                                          w->RunFind();
-                                         QApplication::processEvents();
+                                         // a big catalogue's search runs in slices
+                                         do
+                                             QApplication::processEvents();
+                                         while (w->Searching());
                                      }));
             }
             slowest.push_back(worst);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/Backup.h"
+#include "catalog/BackupFolders.h"
 #include "catalog/Catalog.h"
-#include "catalog/DatabaseError.h"
-#include <QCryptographicHash>
+#include "catalog/NativeFiles.h"
+#include "catalog/Session.h"
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,134 +13,245 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Backup {
 namespace {
-const char* const TableFiles[] = {"Group.db", "Docs.db"};
+using Folders::TableFiles;
+using TKind = EBackupError::TKind;
 const QLatin1String PartPrefix(".part-");
-constexpr int BusyWaitMs = 10000;
 
 QString Fault(const QString& file, const QString& message) {
     return file + QStringLiteral(": ") + message;
 }
 
+QString In(const QString& folder, const char* table) {
+    return folder + QLatin1Char('/') + QLatin1String(table);
+}
+
+int RemainingMs(const QDeadlineTimer& until) {
+    return int(std::clamp<qint64>(until.remainingTime(), 0, std::numeric_limits<int>::max()));
+}
+
+// Makes target as an empty file with the mode and, where the user may give it, the owner of
+// like (SQLite makes its files 0644 whatever the table's mode). The journals SQLite makes
+// beside it take the same mode.
+void CreateLike(const QString& target, const QString& like) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(like).constData(), &st) != 0)
+        throw EBackupError(TKind::Missing, like,
+                           Fault(like, QString::fromLocal8Bit(std::strerror(errno))));
+    const int fd = ::open(QFile::encodeName(target).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw EBackupError(TKind::Copy, target,
+                           Fault(target, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, uid_t(-1), st.st_gid) != 0) {
+        // only a user allowed to give files away keeps the owner; the mode still holds
+    }
+    const bool moded = ::fchmod(fd, st.st_mode & 07777) == 0;
+    ::close(fd);
+    if (!moded)
+        throw EBackupError(TKind::Copy, target,
+                           Fault(target, QStringLiteral("cannot set its mode")));
+}
+
 // Copies one table file page by page through the online backup API, so a copy taken while
-// another connection writes is still one consistent state of the file, then checks the copy.
-void CopyTable(const QString& source, const QString& target) {
+// another connection writes is still one consistent state of the file. The copy takes the
+// mode of modeOf.
+void CopyTable(const QString& source, const QString& target, const QString& modeOf,
+               const QDeadlineTimer& busyUntil) {
+    CreateLike(target, modeOf);
+    int rc = SQLITE_OK;
     try {
-        SQLite::Database from(source.toStdString(), SQLite::OPEN_READONLY);
-        from.setBusyTimeout(BusyWaitMs);
-        SQLite::Database to(target.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database from(QFile::encodeName(source).toStdString(), SQLite::OPEN_READONLY);
+        from.setBusyTimeout(RemainingMs(busyUntil));
+        SQLite::Database to(QFile::encodeName(target).toStdString(), SQLite::OPEN_READWRITE);
         to.exec("PRAGMA synchronous = FULL");
         sqlite3_backup* copy =
             sqlite3_backup_init(to.getHandle(), "main", from.getHandle(), "main");
         if (!copy)
-            throw EDatabaseError(Fault(target, QString::fromUtf8(sqlite3_errmsg(to.getHandle()))));
-        const QDeadlineTimer deadline(BusyWaitMs);
-        int rc = SQLITE_OK;
+            throw EBackupError(TKind::Copy, source,
+                               Fault(target, QString::fromUtf8(sqlite3_errmsg(to.getHandle()))));
         do {
             rc = sqlite3_backup_step(copy, -1);
-            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !deadline.hasExpired())
+            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !busyUntil.hasExpired())
                 sqlite3_sleep(20);
         } while (rc == SQLITE_OK ||
-                 ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !deadline.hasExpired()));
+                 ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !busyUntil.hasExpired()));
         const int finished = sqlite3_backup_finish(copy);
-        if (rc != SQLITE_DONE || finished != SQLITE_OK)
-            throw EDatabaseError(Fault(
-                source, QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finished))));
-        SQLite::Statement check(to, "PRAGMA integrity_check");
-        while (check.executeStep()) {
-            const QString line = QString::fromUtf8(check.getColumn(0).getText());
-            if (line != QLatin1String("ok"))
-                throw EDatabaseError(Fault(target, QStringLiteral("copy is not sound: ") + line));
+        if (rc != SQLITE_DONE || finished != SQLITE_OK) {
+            const int code = rc != SQLITE_DONE ? rc : finished;
+            throw EBackupError(code == SQLITE_BUSY || code == SQLITE_LOCKED ? TKind::Busy
+                                                                            : TKind::Copy,
+                               source, Fault(source, QString::fromUtf8(sqlite3_errstr(code))));
         }
     } catch (const SQLite::Exception& e) {
-        throw EDatabaseError(Fault(source, QString::fromUtf8(e.what())));
+        throw EBackupError((e.getErrorCode() & 0xff) == SQLITE_BUSY ? TKind::Busy : TKind::Copy,
+                           source, Fault(source, QString::fromUtf8(e.what())));
     }
 }
 
-QStringList Stamps(const QString& root) {
-    QStringList out;
-    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (IsStamp(name))
-            out << name;
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Removes the oldest backups beyond Kept (never keep), and folders of copies cut short a day
-// or more ago.
-void Prune(const QString& root, const QString& keep) {
-    QStringList stamps = Stamps(root);
-    stamps.removeAll(keep);
-    const qsizetype room = keep.isEmpty() ? Kept : Kept - 1;
-    for (qsizetype i = 0; i + room < stamps.size(); ++i)
-        QDir(root + QLatin1Char('/') + stamps[i]).removeRecursively();
-    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
-    for (const QFileInfo& part : QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden)) {
-        if (part.fileName().startsWith(PartPrefix) && part.lastModified().toUTC() < dayAgo)
-            QDir(part.absoluteFilePath()).removeRecursively();
+// Faults, waiting up to busyMs for a table another program holds.
+QStringList FaultsWaiting(const QString& folder, int busyMs) {
+    static const std::pair<const char*, std::vector<const char*>> tables[] = {
+        {"Group", {"ID", "Parent", "Name"}}, {"Docs", {"ID", "GroupID", "Name", "Path", "Notes"}}};
+    QStringList faults;
+    for (const auto& [table, fields] : tables) {
+        const QString file =
+            folder + QLatin1Char('/') + QLatin1String(table) + QStringLiteral(".db");
+        const QString what = NativeFiles::NotRegular(file);
+        if (!what.isEmpty()) {
+            faults << Fault(file, what == QLatin1String("missing")
+                                      ? what
+                                      : QStringLiteral("not a table file (%1)").arg(what));
+            continue;
+        }
+        const QString companion = NativeFiles::CheckCompanions(file);
+        if (!companion.isEmpty()) {
+            faults << companion;
+            continue;
+        }
+        try {
+            SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READONLY);
+            db.setBusyTimeout(busyMs);
+            sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+            db.exec("PRAGMA trusted_schema = OFF");
+            SQLite::Statement integrity(db, "PRAGMA integrity_check");
+            while (integrity.executeStep()) {
+                const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
+                if (line != QLatin1String("ok"))
+                    faults << Fault(file, line);
+            }
+            SQLite::Statement trigger(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+            while (trigger.executeStep())
+                faults << Fault(file, QStringLiteral("holds the trigger \"%1\"; the program opens "
+                                                     "no table with triggers")
+                                          .arg(QString::fromUtf8(trigger.getColumn(0).getText())));
+            SQLite::Statement info(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+            info.bind(1, table);
+            QStringList names;
+            bool idKey = false;
+            while (info.executeStep()) {
+                const QString name = QString::fromUtf8(info.getColumn(0).getText());
+                names << name.toLower();
+                if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 &&
+                    info.getColumn(2).getInt() != 0 &&
+                    QString::fromUtf8(info.getColumn(1).getText()).toUpper() ==
+                        QLatin1String("INTEGER"))
+                    idKey = true;
+            }
+            if (names.isEmpty()) {
+                faults << Fault(file, QStringLiteral("no table \"%1\"").arg(QLatin1String(table)));
+                continue;
+            }
+            if (!idKey)
+                faults << Fault(file, QStringLiteral("field ID is not the INTEGER PRIMARY KEY"));
+            for (const char* field : fields)
+                if (!names.contains(QString::fromLatin1(field).toLower()))
+                    faults << Fault(
+                        file, QStringLiteral("field %1 is missing").arg(QLatin1String(field)));
+        } catch (const SQLite::Exception& e) {
+            faults << Fault(file, QString::fromUtf8(e.what()));
+        }
     }
+    return faults;
 }
 
-// A new, empty folder root/.part-<stamp>; the stamp is the current time, moved on by a
-// millisecond while that stamp is taken.
-QString NewPart(const QString& root, QString& stamp) {
-    if (!QDir().mkpath(root))
-        throw EDatabaseError(QStringLiteral("Cannot create the backup folder %1").arg(root));
+// A new, empty, private folder root/.part-<stamp>; the stamp is the current time, moved on by
+// a millisecond while that stamp is taken. root is made when missing, with dbDir's mode.
+QString NewPart(const QString& root, const QString& dbDir, QString& stamp) {
+    if (!Folders::MakeLike(root, dbDir))
+        throw EBackupError(TKind::Folder, root,
+                           QStringLiteral("Cannot create the backup folder %1").arg(root));
     QDateTime when = QDateTime::currentDateTimeUtc();
     for (int tries = 0; tries < 1000; ++tries, when = when.addMSecs(1)) {
         stamp = when.toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
         const QString part = root + QLatin1Char('/') + PartPrefix + stamp;
-        if (QFileInfo::exists(root + QLatin1Char('/') + stamp) || QFileInfo::exists(part))
+        if (Catalog::Exists(root + QLatin1Char('/') + stamp) || Catalog::Exists(part))
             continue;
-        if (::mkdir(QFile::encodeName(part).constData(), 0755) == 0)
+        if (::mkdir(QFile::encodeName(part).constData(), 0700) == 0)
             return part;
         if (errno == EEXIST)
             continue;
-        throw EDatabaseError(QStringLiteral("Cannot create a backup folder in %1: %2")
-                                 .arg(root, QString::fromLocal8Bit(std::strerror(errno))));
+        throw EBackupError(TKind::Folder, root,
+                           QStringLiteral("Cannot create a backup folder in %1: %2")
+                               .arg(root, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    throw EDatabaseError(QStringLiteral("Cannot create a backup folder in %1").arg(root));
+    throw EBackupError(TKind::Folder, root,
+                       QStringLiteral("Cannot create a backup folder in %1").arg(root));
 }
 
-QString Publish(const QString& root, const QString& part, const QString& stamp) {
+void DropPart(const QString& part) {
+    const QFileInfo info(part);
+    Folders::RemoveOwn(info.path(), info.fileName());
+}
+
+// Puts the finished folder part in place under its stamp, with dbDir's mode.
+QString Publish(const QString& root, const QString& part, const QString& stamp,
+                const QString& dbDir) {
     const QString folder = root + QLatin1Char('/') + stamp;
-    if (!QDir().rename(part, folder)) {
-        QDir(part).removeRecursively();
-        throw EDatabaseError(QStringLiteral("Cannot create the backup folder %1").arg(folder));
+    Folders::TakeModeOf(part, dbDir);
+    // renameat2 with RENAME_NOREPLACE is not everywhere: the stamp was free a moment ago, and
+    // a folder put there since is not replaced by rename (a folder with files in it) or was
+    // empty
+    if (Catalog::Exists(folder) ||
+        ::rename(QFile::encodeName(part).constData(), QFile::encodeName(folder).constData()) != 0) {
+        DropPart(part);
+        throw EBackupError(TKind::Folder, folder,
+                           QStringLiteral("Cannot create the backup folder %1").arg(folder));
     }
     return folder;
 }
 
-QString MakeKeeping(const QString& dbDir, const QString& keep) {
+// A new backup of dbDir; the backups in keep and the new one are not pruned.
+QString MakeKeeping(const QString& dbDir, QStringList keep, const QDeadlineTimer& busyUntil) {
     for (const char* name : TableFiles) {
-        const QString file = dbDir + QLatin1Char('/') + QLatin1String(name);
-        if (!QFileInfo(file).isFile())
-            throw EDatabaseError(Fault(file, QStringLiteral("missing")));
+        const QString file = In(dbDir, name);
+        const QString what = NativeFiles::NotRegular(file);
+        if (!what.isEmpty())
+            throw EBackupError(TKind::Missing, file, Fault(file, what));
     }
     const QString root = BackupRoot(dbDir);
     QString stamp;
-    const QString part = NewPart(root, stamp);
+    const QString part = NewPart(root, dbDir, stamp);
     try {
         for (const char* name : TableFiles)
-            CopyTable(dbDir + QLatin1Char('/') + QLatin1String(name),
-                      part + QLatin1Char('/') + QLatin1String(name));
+            CopyTable(In(dbDir, name), In(part, name), In(dbDir, name), busyUntil);
+        const QStringList faults = FaultsWaiting(part, RemainingMs(busyUntil));
+        if (!faults.isEmpty()) {
+            QString first = faults.first();
+            first.replace(part, dbDir);
+            throw EBackupError(
+                TKind::Refused,
+                In(dbDir, faults.first().startsWith(In(part, "Docs.db")) ? "Docs.db" : "Group.db"),
+                QStringLiteral("No backup made: restore refuses tables like "
+                               "these (%1)")
+                    .arg(first));
+        }
     } catch (...) {
-        QDir(part).removeRecursively();
+        DropPart(part);
         throw;
     }
-    Publish(root, part, stamp);
-    Prune(root, keep);
+    const QString folder = Publish(root, part, stamp, dbDir);
+    keep << stamp;
+    Folders::Prune(root, keep);
+    if (!Folders::IsComplete(folder))
+        throw EBackupError(TKind::Folder, folder,
+                           QStringLiteral("The backup folder %1 is gone or changed after it was "
+                                          "made")
+                               .arg(folder));
     return stamp;
 }
 
 int RowCount(const QString& file, const char* table) {
     try {
-        SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READONLY);
         SQLite::Statement st(db, std::string("SELECT count(*) FROM \"") + table + "\"");
         return st.executeStep() ? st.getColumn(0).getInt() : -1;
     } catch (const SQLite::Exception&) {
@@ -151,22 +262,21 @@ int RowCount(const QString& file, const char* table) {
 // Both tables of dbDir take the rows of the backup folder in one transaction over both files
 // (SQLite commits a transaction over attached files atomically). The IDs are the backup's;
 // the tables' sequences never go back, so an ID given out before is not given out again.
-void ReplaceRows(const QString& dbDir, const QString& folder) {
+void ReplaceRows(const QString& dbDir, const QString& folder, const QDeadlineTimer& busyUntil) {
     try {
-        SQLite::Database db((dbDir + QStringLiteral("/Group.db")).toStdString(),
+        SQLite::Database db(QFile::encodeName(In(dbDir, "Group.db")).toStdString(),
                             SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(BusyWaitMs);
+        db.setBusyTimeout(RemainingMs(busyUntil));
         // the tables are data: a trigger another tool put into them never runs here
         sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         db.exec("PRAGMA synchronous = FULL");
         db.exec("PRAGMA trusted_schema = OFF");
-        const std::pair<QString, const char*> attach[] = {
-            {dbDir + QStringLiteral("/Docs.db"), "docs"},
-            {folder + QStringLiteral("/Group.db"), "oldgroup"},
-            {folder + QStringLiteral("/Docs.db"), "olddocs"}};
+        const std::pair<QString, const char*> attach[] = {{In(dbDir, "Docs.db"), "docs"},
+                                                          {In(folder, "Group.db"), "oldgroup"},
+                                                          {In(folder, "Docs.db"), "olddocs"}};
         for (const auto& [file, name] : attach) {
             SQLite::Statement st(db, std::string("ATTACH DATABASE ?1 AS ") + name);
-            st.bind(1, file.toStdString());
+            st.bind(1, QFile::encodeName(file).toStdString());
             st.exec();
         }
         db.exec("PRAGMA docs.synchronous = FULL");
@@ -183,9 +293,10 @@ void ReplaceRows(const QString& dbDir, const QString& folder) {
     }
 }
 
-// Tables that are missing or unsound cannot take rows: the backup's files take their place.
-// The old files (when there are any) are moved into a backup folder of their own.
-QString ReplaceFiles(const QString& dbDir, const QString& folder) {
+// Tables that break the rule of Faults cannot take rows: the backup's files take their place,
+// with the mode of the files they replace. The old files (when there are any) are moved into
+// a backup folder of their own.
+QString ReplaceFiles(const QString& dbDir, const QString& folder, const QDeadlineTimer& busyUntil) {
     QStringList staged;
     auto dropStaged = [&] {
         for (const QString& f : staged)
@@ -193,11 +304,13 @@ QString ReplaceFiles(const QString& dbDir, const QString& folder) {
     };
     try {
         for (const char* name : TableFiles) {
+            const QString live = In(dbDir, name);
             const QString target =
                 dbDir + QStringLiteral("/.") + QLatin1String(name) + QStringLiteral(".restore");
             QFile::remove(target);
             staged << target;
-            CopyTable(folder + QLatin1Char('/') + QLatin1String(name), target);
+            CopyTable(In(folder, name), target,
+                      NativeFiles::NotRegular(live).isEmpty() ? live : In(folder, name), busyUntil);
         }
     } catch (...) {
         dropStaged();
@@ -205,19 +318,17 @@ QString ReplaceFiles(const QString& dbDir, const QString& folder) {
     }
     const QString root = BackupRoot(dbDir);
     QString stamp;
-    const QString part = NewPart(root, stamp);
+    const QString part = NewPart(root, dbDir, stamp);
     for (const char* name : TableFiles) {
-        const QString live = dbDir + QLatin1Char('/') + QLatin1String(name);
-        const QFileInfo info(live);
-        if ((info.exists() || info.isSymLink()) &&
-            !QFile::rename(live, part + QLatin1Char('/') + QLatin1String(name))) {
+        const QString live = In(dbDir, name);
+        if (Catalog::Exists(live) && !QFile::rename(live, In(part, name))) {
             dropStaged();
             throw EDatabaseError(Fault(live, QStringLiteral("cannot be moved into %1").arg(part)));
         }
     }
-    Publish(root, part, stamp);
+    Publish(root, part, stamp, dbDir);
     for (int i = 0; i < 2; ++i)
-        if (!QFile::rename(staged[i], dbDir + QLatin1Char('/') + QLatin1String(TableFiles[i]))) {
+        if (!QFile::rename(staged[i], In(dbDir, TableFiles[i]))) {
             dropStaged();
             throw EDatabaseError(
                 QStringLiteral("Cannot put the restored tables in place in %1; the old tables "
@@ -225,19 +336,6 @@ QString ReplaceFiles(const QString& dbDir, const QString& folder) {
                     .arg(dbDir, stamp));
         }
     return stamp;
-}
-
-// The user's runtime folder; without XDG_RUNTIME_DIR a private folder in the temporary folder
-// (where Qt would put it, without its warning on every start of ferlax-db).
-QString RuntimeFolder() {
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return xdg;
-    const QString dir = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(uint(getuid()));
-    if (QDir().mkpath(dir))
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
-    return dir;
 }
 } // namespace
 
@@ -250,87 +348,66 @@ bool IsStamp(const QString& name) {
     return re.match(name).hasMatch();
 }
 
+QStringList Faults(const QString& folder) {
+    return FaultsWaiting(folder, TSession::Default().BusyTimeout());
+}
+
 QString Make(const QString& dbDir) {
-    return MakeKeeping(dbDir, QString());
+    return Make(dbDir, TSession::Default().BusyDeadline());
+}
+
+QString Make(const QString& dbDir, const QDeadlineTimer& busyUntil) {
+    return MakeKeeping(dbDir, {}, busyUntil);
 }
 
 QList<TBackupInfo> List(const QString& dbDir) {
     QList<TBackupInfo> out;
     const QString root = BackupRoot(dbDir);
-    for (const QString& stamp : Stamps(root)) {
+    for (const QString& stamp : Folders::Stamps(root)) {
         TBackupInfo info;
         info.Stamp = stamp;
         info.Folder = root + QLatin1Char('/') + stamp;
-        info.Groups = RowCount(info.Folder + QStringLiteral("/Group.db"), "Group");
-        info.Docs = RowCount(info.Folder + QStringLiteral("/Docs.db"), "Docs");
+        info.Groups = RowCount(In(info.Folder, "Group.db"), "Group");
+        info.Docs = RowCount(In(info.Folder, "Docs.db"), "Docs");
         out << info;
     }
     return out;
 }
 
 QString Restore(const QString& dbDir, const QString& stamp) {
+    const QDeadlineTimer busyUntil = TSession::Default().BusyDeadline();
     if (!IsStamp(stamp))
         throw EDatabaseError(
             QStringLiteral("\"%1\" is not the stamp of a backup (ferlax-db backups lists them)")
                 .arg(stamp));
     const QString folder = BackupRoot(dbDir) + QLatin1Char('/') + stamp;
-    if (!QFileInfo(folder).isDir())
+    if (!Folders::IsRealFolder(folder))
         throw EDatabaseError(QStringLiteral("%1: no such backup").arg(folder));
-    const QStringList faults = Catalog::Check(folder);
+    const QStringList faults = FaultsWaiting(folder, RemainingMs(busyUntil));
     if (!faults.isEmpty())
         throw EDatabaseError(QStringLiteral("The backup is not sound: %1").arg(faults.first()));
     TCatalogueLock lock(dbDir);
-    if (!lock.TryLock()) {
+    if (!lock.TryExclusive()) {
         if (lock.HeldElsewhere())
             throw EDatabaseError(
                 QStringLiteral("The catalogue %1 is open in a running program (%2); close it "
                                "first")
                     .arg(dbDir, lock.Holder()));
-        throw EDatabaseError(QStringLiteral("Cannot take the lock %1, so cannot tell whether "
-                                            "a program has the catalogue open")
-                                 .arg(TCatalogueLock::FileName(dbDir)));
+        throw EDatabaseError(QStringLiteral("Cannot take the lock %1 (%2), so cannot tell "
+                                            "whether a program has the catalogue open")
+                                 .arg(TCatalogueLock::FileName(dbDir), lock.Failure()));
     }
-    if (!Catalog::Check(dbDir).isEmpty())
-        return ReplaceFiles(dbDir, folder);
-    const QString replaced = MakeKeeping(dbDir, stamp);
-    ReplaceRows(dbDir, folder);
+    QString replaced;
+    if (!FaultsWaiting(dbDir, RemainingMs(busyUntil)).isEmpty()) {
+        replaced = ReplaceFiles(dbDir, folder, busyUntil);
+    } else {
+        replaced = MakeKeeping(dbDir, {stamp}, busyUntil);
+        ReplaceRows(dbDir, folder, busyUntil);
+    }
+    if (!Folders::IsRealFolder(BackupRoot(dbDir) + QLatin1Char('/') + replaced))
+        throw EDatabaseError(
+            QStringLiteral("Backup %1 restored, but the backup of the replaced tables %2 is gone")
+                .arg(stamp, replaced));
     return replaced;
-}
-
-// ---- TCatalogueLock ------------------------------------------------------------------------
-
-TCatalogueLock::TCatalogueLock(const QString& dbDir)
-    : FLock(std::make_unique<QLockFile>(FileName(dbDir))) {
-    FLock->setStaleLockTime(0); // only a lock whose process is gone is stale
-}
-
-TCatalogueLock::~TCatalogueLock() = default;
-
-bool TCatalogueLock::TryLock() {
-    return FLock->tryLock(0);
-}
-
-bool TCatalogueLock::HeldElsewhere() const {
-    return FLock->error() == QLockFile::LockFailedError;
-}
-
-QString TCatalogueLock::Holder() const {
-    qint64 pid = 0;
-    QString host, app;
-    if (!FLock->getLockInfo(&pid, &host, &app))
-        return QStringLiteral("unknown process");
-    return QStringLiteral("%1, process %2").arg(app.isEmpty() ? QStringLiteral("?") : app).arg(pid);
-}
-
-QString TCatalogueLock::FileName(const QString& dbDir) {
-    const QFileInfo info(dbDir);
-    QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = QDir::cleanPath(info.absoluteFilePath());
-    const QByteArray hash =
-        QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    return RuntimeFolder() + QStringLiteral("/ferlax-%1-catalogue-%2.lock")
-                                 .arg(uint(getuid()))
-                                 .arg(QString::fromLatin1(hash));
 }
 } // namespace Backup

@@ -74,6 +74,7 @@ qint64 SourceHighWater(const TPlace& from, const char* table) {
                                                   QLatin1String(table) + QStringLiteral(".db"))
                                     .toStdString(),
                                 SQLite::OPEN_READONLY);
+            db.setBusyTimeout(TSession::Default().BusyTimeout());
             SQLite::Statement st(db, "SELECT seq FROM sqlite_sequence WHERE name = ?1");
             st.bind(1, table);
             return st.executeStep() ? st.getColumn(0).getInt64() : 0;
@@ -152,6 +153,7 @@ TCopyCounts CopyToFolder(const TPlace& from, const TPlace& to) {
     TCopyCounts counts;
     try {
         SQLite::Database db(QFile::encodeName(group).toStdString(), SQLite::OPEN_READWRITE);
+        db.setBusyTimeout(TSession::Default().BusyTimeout());
         sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         db.exec("PRAGMA synchronous = FULL");
         SQLite::Statement attach(db, "ATTACH DATABASE ?1 AS docs");

@@ -3,9 +3,13 @@
 // them in one transaction.
 #include "catalog/Exchange.h"
 #include "catalog/Catalog.h"
+#include "catalog/GroupForest.h"
+#include "catalog/NativeFiles.h"
+#include "catalog/SafeFile.h"
 #include "catalog/TableImpl.h"
 #include <QFile>
 #include <QSaveFile>
+#include <optional>
 
 using namespace TableDetail;
 
@@ -38,17 +42,19 @@ QString Plural(int n, const char* one, const char* many) {
 
 TTree ReadCatalogue(const QString& dbDir) {
     TTree tree;
-    QHash<qint64, int> groups; // ID -> index
+    QHash<qint32, int> groups; // ID -> index
     {
         auto table = OpenTable(dbDir, "Group.db");
-        TField& id = table->FieldByName(QStringLiteral("ID"));
-        TField& parent = table->FieldByName(QStringLiteral("Parent"));
-        TField& name = table->FieldByName(QStringLiteral("Name"));
-        // As the tree loader places them: under the parent when the parent's row came earlier,
-        // else at the top.
-        for (table->First(); !table->Eof(); table->Next()) {
-            tree.Groups.append({name.AsString(), groups.value(parent.AsInteger(), -1)});
-            groups.insert(id.AsInteger(), int(tree.Groups.size() - 1));
+        const TGroupForest forest(ReadGroupRows(*table));
+        // In tree order, every group after its parent.
+        QVector<int> indexOfRow(forest.Count(), -1);
+        for (int row : forest.TreeOrder()) {
+            const int parentRow = forest.ParentRow(row);
+            tree.Groups.append({forest.Row(row).Name,
+                                parentRow == TGroupForest::TopLevel ? -1 : indexOfRow[parentRow]});
+            indexOfRow[row] = int(tree.Groups.size() - 1);
+            if (forest.Row(row).ID != UnaddressableId)
+                groups.insert(forest.Row(row).ID, indexOfRow[row]);
         }
     }
     auto table = OpenTable(dbDir, "Docs.db");
@@ -56,10 +62,13 @@ TTree ReadCatalogue(const QString& dbDir) {
     TField& name = table->FieldByName(QStringLiteral("Name"));
     TField& path = table->FieldByName(QStringLiteral("Path"));
     TField& notes = table->FieldByName(QStringLiteral("Notes"));
-    // A shortcut of no group (-1, or an ID that names none) is listed under the root alone.
-    for (table->First(); !table->Eof(); table->Next())
-        tree.Shortcuts.append({name.AsString(), path.AsString(), notes.AsString(),
-                               groups.value(group.AsInteger(), -1)});
+    // A shortcut of no group (-1, an ID that names none, a value that is no integer) is listed
+    // under the root alone.
+    for (table->First(); !table->Eof(); table->Next()) {
+        const std::optional<qint32> id = group.TryAsInteger();
+        tree.Shortcuts.append(
+            {name.AsString(), path.AsString(), notes.AsString(), id ? groups.value(*id, -1) : -1});
+    }
     return tree;
 }
 
@@ -87,7 +96,7 @@ TImportResult Import(const QString& dbDir, const TTree& tree, const QString& gro
     Guard(dir, [&] {
         SQLite::Database db((dir + QStringLiteral("/Group.db")).toStdString(),
                             SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(5000);
+        db.setBusyTimeout(TSession::Default().BusyTimeout());
         // the tables are data: a trigger another tool put into them never runs here
         sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         db.exec("PRAGMA synchronous = FULL");
@@ -159,26 +168,41 @@ QByteArray ReadInput(const QString& file) {
         throw EExchangeError(QStringLiteral("%1: no such file").arg(file));
     if (info.isDir())
         throw EExchangeError(QStringLiteral("%1: is a folder").arg(file));
+    const QString what = NativeFiles::NotRegular(file);
+    if (!what.isEmpty())
+        throw EExchangeError(QStringLiteral("%1: %2").arg(file, what));
+    const QString tooLarge = QStringLiteral("%1: larger than %2 MB, not read")
+                                 .arg(file)
+                                 .arg(MaxFileSize / (1024 * 1024));
     if (info.size() > MaxFileSize)
-        throw EExchangeError(QStringLiteral("%1: larger than %2 MB, not read")
-                                 .arg(file)
-                                 .arg(MaxFileSize / (1024 * 1024)));
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EExchangeError(QStringLiteral("%1: %2").arg(file, in.errorString()));
-    const QByteArray data = in.read(MaxFileSize + 1); // also for a file that grows meanwhile
-    if (in.error() != QFileDevice::NoError)
-        throw EExchangeError(QStringLiteral("%1: %2").arg(file, in.errorString()));
-    if (data.size() > MaxFileSize)
-        throw EExchangeError(QStringLiteral("%1: larger than %2 MB, not read")
-                                 .arg(file)
-                                 .arg(MaxFileSize / (1024 * 1024)));
-    return data;
+        throw EExchangeError(tooLarge);
+    // Opened without waiting and checked by what was opened: a FIFO put in its place meanwhile
+    // is refused too.
+    QByteArray data;
+    QString error;
+    switch (SafeFile::ReadRegular(file, MaxFileSize, data, error)) {
+    case SafeFile::TRead::Read:
+        return data;
+    case SafeFile::TRead::Missing:
+        throw EExchangeError(QStringLiteral("%1: no such file").arg(file));
+    case SafeFile::TRead::Failed:
+        break;
+    }
+    throw EExchangeError(QStringLiteral("%1: %2").arg(file, error));
 }
 
 TTree ExportFile(const QString& dbDir, const QString& file) {
     const TFormat format = ExportFormat(file);
     TTree tree = ReadCatalogue(dbDir);
+    QVector<int> depth(tree.Groups.size());
+    for (int i = 0; i < tree.Groups.size(); ++i) {
+        depth[i] = tree.Groups[i].Parent < 0 ? 1 : depth[tree.Groups[i].Parent] + 1;
+        if (depth[i] > MaxDepth)
+            throw EExchangeError(QStringLiteral("the group \"%1\" is nested deeper than %2 levels, "
+                                                "which no import takes: nothing was written")
+                                     .arg(Visible(tree.Groups[i].Name))
+                                     .arg(MaxDepth));
+    }
     const QByteArray data = Write(tree, format);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())

@@ -10,9 +10,42 @@
 #include <QSysInfo>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace Exchange {
 namespace {
+bool IsControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// The first control character of a path; -1 when there is none.
+qsizetype PathControl(const QString& path) {
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (IsControl(path.at(i).unicode()))
+            return i;
+    return -1;
+}
+
+// The first character of a name or notes that XML cannot hold (a control character other than
+// a tab or a line break); -1 when there is none.
+qsizetype TextControl(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return i;
+    }
+    return -1;
+}
+
+const QString ControlInPath = QStringLiteral("the file name holds a control character");
+
+// " holds a control character (\x07)" when the text holds one XML cannot hold, else empty.
+QString TextFault(const QString& text) {
+    const qsizetype at = TextControl(text);
+    return at < 0 ? QString()
+                  : QStringLiteral(" holds a control character (%1)").arg(Visible(text.mid(at, 1)));
+}
+
 // Adds a bookmark given by a URI: a file: URI becomes a shortcut, another scheme is counted,
 // a file name that cannot be stored is refused with a line naming it.
 void AddBookmark(TTree& tree, const QString& uri, const QString* title, const QString& notes,
@@ -20,7 +53,7 @@ void AddBookmark(TTree& tree, const QString& uri, const QString* title, const QS
     bool isFile = false;
     QString path, error;
     if (!FilePathOfUri(uri, &isFile, &path, &error)) {
-        tree.Refused << QStringLiteral("%1: %2").arg(uri, error);
+        tree.Refused << QStringLiteral("%1: %2").arg(Visible(uri), error);
         return;
     }
     if (!isFile) {
@@ -53,9 +86,11 @@ TTree ParseXbel(const QByteArray& data) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::DTD) {
             // A bare <!DOCTYPE xbel> (KDE writes one) is harmless; declarations of entities or
-            // anything else are not accepted.
+            // anything else are not accepted, nor a DTD outside the file: it is never read, so
+            // an entity it might declare could not be told from an undefined one.
             if (!xml.entityDeclarations().isEmpty() || !xml.notationDeclarations().isEmpty() ||
-                xml.text().contains(QLatin1Char('[')))
+                xml.text().contains(QLatin1Char('[')) || !xml.dtdSystemId().isEmpty() ||
+                !xml.dtdPublicId().isEmpty())
                 fail(QStringLiteral("document type declarations are not accepted"));
             continue;
         }
@@ -106,9 +141,6 @@ TTree ParseXbel(const QByteArray& data) {
     }
     if (xml.hasError())
         fail(xml.errorString());
-    for (TGroupEntry& g : tree.Groups)
-        if (g.Name.isNull())
-            g.Name = QLatin1String("");
     return tree;
 }
 
@@ -211,6 +243,10 @@ void AddPathEntry(TTree& tree, const QString& name, const QString& path, const Q
         AddBookmark(tree, path, &name, notes, group);
         return;
     }
+    if (PathControl(path) >= 0) {
+        tree.Refused << QStringLiteral("%1: %2").arg(Visible(path), ControlInPath);
+        return;
+    }
     tree.Shortcuts.append({name, path, notes, group});
 }
 
@@ -230,13 +266,24 @@ TTree ParseCsv(const QByteArray& data) {
     QHash<int, int> groups; // number in the file -> index
     for (qsizetype r = 1; r < records.size(); ++r) {
         const TCsvRecord& rec = records[r];
-        const QStringList& f = rec.Fields;
+        QStringList f = rec.Fields;
         if (f.size() != header.size())
             throw EExchangeError(QStringLiteral("not a valid CSV file: line %1: %2 columns "
                                                 "instead of %3")
                                      .arg(rec.Line)
                                      .arg(f.size())
                                      .arg(header.size()));
+        // the apostrophe the writer put before a cell a spreadsheet would run
+        for (int column : {3, 4, 5})
+            if (f[column].startsWith(QLatin1Char('\'')) && FormulaLike(f[column]))
+                f[column].remove(0, 1);
+        for (auto [column, what] : {std::pair{3, "the name"}, std::pair{5, "the notes"}}) {
+            const QString fault = TextFault(f[column]);
+            if (!fault.isEmpty())
+                throw EExchangeError(QStringLiteral("not a valid CSV file: line %1: %2%3")
+                                         .arg(rec.Line)
+                                         .arg(QLatin1String(what), fault));
+        }
         const int parentNumber = CsvNumber(f[2], rec.Line, "parent");
         const int parent = parentNumber == 0 ? -1 : groups.value(parentNumber, -2);
         if (parent == -2)
@@ -282,7 +329,13 @@ QString JsonString(const QJsonObject& o, const char* key, const QString& where, 
         return QString();
     if (!v.isString())
         JsonShape(where + QLatin1Char('.') + QLatin1String(key), QStringLiteral("is not a string"));
-    return v.toString();
+    const QString text = v.toString();
+    if (qstrcmp(key, "path") != 0) {
+        const QString fault = TextFault(text);
+        if (!fault.isEmpty())
+            JsonShape(where + QLatin1Char('.') + QLatin1String(key), fault.mid(1));
+    }
+    return text;
 }
 
 void JsonNode(TTree& tree, const QJsonObject& o, int group, const QString& where, int depth) {
@@ -351,13 +404,17 @@ TTree ParseGtk(const QByteArray& data) {
                 QStringLiteral("not a GTK bookmark file: line %1 does not start with a URI")
                     .arg(line));
         const QString label = space < 0 ? QString() : row.mid(space + 1).toString();
+        const QString fault = TextFault(label);
+        if (!fault.isEmpty())
+            throw EExchangeError(QStringLiteral("not a GTK bookmark file: line %1: the label%2")
+                                     .arg(line)
+                                     .arg(fault));
         AddBookmark(tree, uri, label.isEmpty() ? nullptr : &label, QString(), -1);
     }
     return tree;
 }
-} // namespace
 
-TTree Parse(const QByteArray& data, TFormat format) {
+TTree ParseFormat(const QByteArray& data, TFormat format) {
     switch (format) {
     case TFormat::Xbel:
         return ParseXbel(data);
@@ -369,6 +426,39 @@ TTree Parse(const QByteArray& data, TFormat format) {
         return ParseGtk(data);
     }
     return TTree();
+}
+} // namespace
+
+TTree Parse(const QByteArray& data, TFormat format) {
+    TTree tree = ParseFormat(data, format);
+    // A group is shown by its name: one with none, or only blanks, gets one.
+    for (TGroupEntry& g : tree.Groups)
+        if (std::all_of(g.Name.cbegin(), g.Name.cend(),
+                        [](QChar c) { return c.unicode() <= 0x20 || c.isSpace(); }))
+            g.Name = UnnamedGroup;
+    return tree;
+}
+
+QString Visible(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (IsControl(c.unicode()))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool FormulaLike(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('\''))
+        ++i;
+    if (i >= text.size())
+        return false;
+    const char16_t c = text.at(i).unicode();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
 }
 
 bool FilePathOfUri(const QString& uri, bool* isFile, QString* path, QString* error) {
@@ -385,7 +475,7 @@ bool FilePathOfUri(const QString& uri, bool* isFile, QString* path, QString* err
         host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
         return true; // a file of another machine
     const QByteArray raw = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (raw.isEmpty() || raw.contains('\0')) {
+    if (raw.isEmpty()) {
         *error = QStringLiteral("the URI names no file");
         return false;
     }
@@ -393,6 +483,10 @@ bool FilePathOfUri(const QString& uri, bool* isFile, QString* path, QString* err
     *path = utf8.decode(raw);
     if (utf8.hasError()) {
         *error = QStringLiteral("the file name is not valid UTF-8, so it cannot be stored");
+        return false;
+    }
+    if (PathControl(*path) >= 0) {
+        *error = ControlInPath;
         return false;
     }
     *isFile = true;

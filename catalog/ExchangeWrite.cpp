@@ -98,8 +98,9 @@ QByteArray WriteXbel(const TTree& tree) {
     return out;
 }
 
+// Quoted; a cell a spreadsheet would run as a formula goes after an apostrophe.
 QString CsvField(const QString& text) {
-    QString q = text;
+    QString q = FormulaLike(text) ? QLatin1Char('\'') + text : text;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Search {
 
@@ -21,6 +22,32 @@ QString Fold(const QString& text) {
 
 QStringList Words(const QString& query) {
     return Fold(query).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+TQuery Query(const QString& text) {
+    TQuery query;
+    for (QString word : Words(text)) {
+        if (word.size() > MaxWordLength) {
+            // never half a character of two UTF-16 units
+            word.truncate(word.at(MaxWordLength - 1).isHighSurrogate() ? MaxWordLength - 1
+                                                                       : MaxWordLength);
+            query.Cut = true;
+        }
+        // at most MaxWords are kept, each compared with the word: a paste of any length costs
+        // a pass over its words
+        bool implied = false;
+        for (const QString& kept : std::as_const(query.Words))
+            if (kept.contains(word))
+                implied = true;
+        if (implied)
+            continue;
+        query.Words.removeIf([&word](const QString& kept) { return word.contains(kept); });
+        if (query.Words.size() < MaxWords)
+            query.Words.append(word);
+        else
+            query.Cut = true;
+    }
+    return query;
 }
 
 std::vector<TIndex::TWord> TIndex::Prepare(const QStringList& words) const {
@@ -101,8 +128,14 @@ bool TIndex::Holds(int position, const std::vector<TWord>& words) const {
 }
 
 QVector<int> TIndex::MatchPositions(const QStringList& words) const {
+    return MatchPositions(words, 0, Count());
+}
+
+QVector<int> TIndex::MatchPositions(const QStringList& words, int first, int last) const {
     QVector<int> found;
-    if (words.isEmpty())
+    first = qMax(first, 0);
+    last = qMin(last, Count());
+    if (words.isEmpty() || first >= last)
         return found;
     // the longest word is looked for in the whole text at once; the others in its matches
     std::vector<TWord> rest = Prepare(words);
@@ -112,20 +145,22 @@ QVector<int> TIndex::MatchPositions(const QStringList& words) const {
         });
     const TWord longest = *longestAt;
     rest.erase(longestAt);
-    const QByteArrayView all(FText);
-    qsizetype from = 0;
-    auto start = FStarts.begin();
+    // the text of the shortcuts first … last - 1
+    const auto end = FStarts.begin() + last;
+    const QByteArrayView all(FText.constData(), end == FStarts.end() ? FText.size() : *end);
+    auto start = FStarts.begin() + first;
+    qsizetype from = *start;
     while (true) {
         const qsizetype hit = Find(all, from, longest);
         if (hit < 0)
             break;
         // hits come in order: the shortcut holding this one is at or after the last
-        start = std::upper_bound(start, FStarts.end(), hit) - 1;
+        start = std::upper_bound(start, end, hit) - 1;
         const int position = int(start - FStarts.begin());
         if (Holds(position, rest))
             found.append(position);
         ++start;
-        if (start == FStarts.end())
+        if (start == end)
             break;
         from = *start;
     }

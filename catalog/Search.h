@@ -16,6 +16,23 @@ QString Fold(const QString& text);
 // The words of a query, folded; empty for a query of blanks.
 QStringList Words(const QString& query);
 
+// The most words a query looks for. Each word is looked for in the text of every shortcut, so
+// their number bounds what one keystroke costs; sixteen is far more than a person types to narrow
+// a search, and a pasted text of thousands of words would otherwise be looked for word by word.
+constexpr int MaxWords = 16;
+// The longest word looked for, in characters: longer than a file's path may be (255 bytes a
+// name on the common file systems); a longer word is looked for by its start.
+constexpr int MaxWordLength = 256;
+
+// A query as it is looked for: its words each once, none that lies inside another (that one's
+// matches hold it), the first MaxWords of them, each cut to MaxWordLength. Cut says that words
+// were left out or cut: the matches are then those of the shorter query, a wider set.
+struct TQuery {
+    QStringList Words;
+    bool Cut = false;
+};
+TQuery Query(const QString& text);
+
 // The shortcuts of a catalogue as they are searched.
 class TIndex {
 public:
@@ -28,6 +45,8 @@ public:
     QVector<int> Match(const QStringList& words) const;
     // The positions (order of adding) of the matches.
     QVector<int> MatchPositions(const QStringList& words) const;
+    // The same among the positions first … last - 1 only: a long search in slices.
+    QVector<int> MatchPositions(const QStringList& words, int first, int last) const;
     // The same, searching only among the positions given (a narrower query after a wider one).
     QVector<int> PositionsAmong(const QStringList& words, const QVector<int>& positions) const;
     int IdAt(int position) const { return FIds.at(position); }

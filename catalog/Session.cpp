@@ -208,4 +208,5 @@ void TSession::Reset() {
     FAliases.clear();
     FStarted = false;
     FBeforeFirstWrite = nullptr;
+    FFirstWrite.reset();
 }

@@ -2,10 +2,12 @@
 #pragma once
 // The database engine: start, and the aliases that name the folders holding tables.
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class TSession {
@@ -52,11 +54,35 @@ public:
     void Reset();
 
     // Runs once, before the first post or delete of this run through any table (the program
-    // backs the catalogue up there); it must not throw.
+    // backs the catalogue up there); it must not throw. The hook and the write that ran it
+    // share one busy timeout: their waits for a locked file together last no longer than
+    // BusyTimeout(). The write keeps the returned scope while it runs.
+    class [[nodiscard]] TWriteScope {
+    public:
+        explicit TWriteScope(TSession* owner) : FOwner(owner) {}
+        TWriteScope(const TWriteScope&) = delete;
+        TWriteScope& operator=(const TWriteScope&) = delete;
+        ~TWriteScope() {
+            if (FOwner)
+                FOwner->FFirstWrite.reset();
+        }
+
+    private:
+        TSession* FOwner;
+    };
     void SetBeforeFirstWrite(std::function<void()> hook) { FBeforeFirstWrite = std::move(hook); }
-    void BeforeWrite() {
-        if (auto hook = std::exchange(FBeforeFirstWrite, nullptr))
-            hook();
+    TWriteScope BeforeWrite() {
+        auto hook = std::exchange(FBeforeFirstWrite, nullptr);
+        if (!hook)
+            return TWriteScope(nullptr);
+        FFirstWrite.emplace(FBusyTimeout);
+        hook();
+        return TWriteScope(this);
+    }
+    // The end of the waits of the command now running: the first write's shared deadline,
+    // else BusyTimeout() from now.
+    QDeadlineTimer BusyDeadline() const {
+        return FFirstWrite ? *FFirstWrite : QDeadlineTimer(FBusyTimeout);
     }
 
 private:
@@ -69,4 +95,5 @@ private:
     int FBusyTimeout = 5000;
     QHash<QString, TAlias> FAliases; // key: lower-case name
     std::function<void()> FBeforeFirstWrite;
+    std::optional<QDeadlineTimer> FFirstWrite; // while the first write of the run runs
 };

@@ -18,7 +18,7 @@ void TTable::StartTransaction() {
     Guard(FImpl->File, [&] {
         CheckBrowseMode();
         // the backup of a run is taken before its first write, a batch's included
-        TSession::Default().BeforeWrite();
+        const auto firstWrite = TSession::Default().BeforeWrite();
         FImpl->StopStream();
         if (FImpl->Pg)
             FImpl->Pg->Begin();
@@ -135,7 +135,7 @@ bool TTable::SetIntegerById(qint64 id, const QString& fieldName, qint32 value) {
         TField& field = FieldByName(fieldName);
         if (field.FIndex == d.IdIndex)
             throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(fieldName));
-        TSession::Default().BeforeWrite();
+        const auto firstWrite = TSession::Default().BeforeWrite();
         d.StopStream();
         const bool filtered = FFiltered;
         const TValue stored =
@@ -207,7 +207,7 @@ qint64 TTable::AppendValues(const QStringList& fieldNames, const QVariantList& v
             stored.push_back(
                 StoredValue(field.FInteger, field.FSize, field.FieldName(), values[i]));
         }
-        TSession::Default().BeforeWrite();
+        const auto firstWrite = TSession::Default().BeforeWrite();
         d.StopStream();
         if (d.Pg) {
             // The server's insert takes the values from the row buffer; the row read last is
@@ -268,7 +268,7 @@ bool TTable::DeleteById(qint64 id) {
     Guard(FImpl->File, [&] {
         CheckBrowseMode();
         TImpl& d = *FImpl;
-        TSession::Default().BeforeWrite();
+        const auto firstWrite = TSession::Default().BeforeWrite();
         d.StopStream();
         const bool filtered = FFiltered;
         if (d.Pg) {

@@ -127,12 +127,12 @@ template <typename F> auto Guard(const QString& file, F&& body) -> decltype(body
 // The engine's busy handler: while another connection holds the file, waits in short steps up
 // to the session's busy timeout, keeping the program alive between the steps.
 struct TBusyWait {
-    QElapsedTimer Since;
+    QDeadlineTimer Until;
     static int Handler(void* self, int count) {
         auto* wait = static_cast<TBusyWait*>(self);
         if (count == 0)
-            wait->Since.start();
-        if (wait->Since.elapsed() >= TSession::Default().BusyTimeout())
+            wait->Until = TSession::Default().BusyDeadline();
+        if (wait->Until.hasExpired())
             return 0;
         sqlite3_sleep(10);
         TKeepAlive::Process();

@@ -311,7 +311,7 @@ TUndoStack::TResult TUndoStack::Apply(QVector<TStep>& from, QVector<TStep>& to, 
             const auto tableOf = [&](const QString& file, const QString& name) {
                 return Quote(schemas[files.indexOf(file)]) + '.' + Quote(name);
             };
-            TSession::Default().BeforeWrite();
+            const auto firstWrite = TSession::Default().BeforeWrite();
             db.exec("BEGIN IMMEDIATE");
             try {
                 const qsizetype n = step.Entries.size();

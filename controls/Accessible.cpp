@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/Accessible.h"
 
+#include "controls/Labels.h"
 #include "controls/ListAccessible.h"
 #include "controls/StatusBar.h"
 
@@ -90,7 +91,33 @@ private:
     TStatusBar* Bar() const { return static_cast<TStatusBar*>(widget()); }
 };
 
+// A label the keyboard can click: a link, named by its text, that a screen reader can press.
+class TLinkInterface : public QAccessibleWidget {
+public:
+    explicit TLinkInterface(TSensorLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && Label()->accessibleName().isEmpty())
+            return Label()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            Label()->Activate();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TSensorLabel* Label() const { return static_cast<TSensorLabel*>(widget()); }
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TSensorLabel"))
+        if (auto* label = qobject_cast<TSensorLabel*>(object); label && label->KeyboardActivated())
+            return new TLinkInterface(label);
     if (className == QLatin1String("TStatusBar"))
         if (auto* bar = qobject_cast<TStatusBar*>(object))
             return new TStatusBarInterface(bar);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/DialogParts.h"
 
+#include <QAction>
+#include <QLineEdit>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
@@ -74,5 +77,15 @@ void CentreOnScreen(QWidget* window, bool frame) {
         window->move(outer.topLeft());
     } else {
         window->move(s->availableGeometry().center() - window->rect().center());
+    }
+}
+
+void EnableClearButton(QLineEdit* edit) {
+    edit->setClearButtonEnabled(true);
+    // the button is Qt's own, made for the action it shows
+    if (auto* action = edit->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"),
+                                                 Qt::FindDirectChildrenOnly)) {
+        action->setText(QStringLiteral("Очистить"));
+        action->setToolTip(QStringLiteral("Очистить"));
     }
 }

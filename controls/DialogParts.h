@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces the program's dialogs share: the footer rule with the maker's name, the OK and Cancel
-// buttons with their pictures, and the trimming rule of name fields.
+// buttons with their pictures, the trimming rule of name fields, and a named clear button.
 #include "core/GroupRows.h" // TrimControls
 #include <QString>
 
 class QDialog;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -26,6 +27,9 @@ TMakerRule CreateMakerRule(QWidget* parent);
 // Cancel result. The OK button is the default button (Enter); Cancel answers Esc.
 QPushButton* CreateOkButton(QDialog* dialog, const QString& name, const QString& caption);
 QPushButton* CreateCancelButton(QDialog* dialog, const QString& name);
+
+// Gives the line edit its clear button, named "Очистить" for a screen reader and in its tooltip.
+void EnableClearButton(QLineEdit* edit);
 
 // Moves a window to the middle of its screen's free area, wherever the main window is (it may
 // sit in the tray): its client area, or with frame its frame with the title bar.

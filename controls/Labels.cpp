@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/Labels.h"
+#include "controls/Accessible.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <cmath>
 
@@ -124,7 +130,62 @@ void TSensorLabel::enterEvent(QEnterEvent*) {
 }
 
 void TSensorLabel::leaveEvent(QEvent*) {
-    MouseLeave();
+    if (!FKeyboardFocus)
+        MouseLeave();
+}
+
+void TSensorLabel::SetKeyboardActivated(bool on) {
+    Accessible::InstallFactory(); // a screen reader hears a link it can press
+    FKeyboardActivated = on;
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    // A setText before this one made a screen reader's view of a plain label: it goes, and the
+    // next question makes the link's.
+    if (QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(shown));
+}
+
+void TSensorLabel::focusInEvent(QFocusEvent* event) {
+    QLabel::focusInEvent(event);
+    // Only a focus the user moved here by the keyboard is shown: a window that opens with the
+    // focus on its first link looks as it always did.
+    const Qt::FocusReason reason = event->reason();
+    if (FKeyboardActivated && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+        FKeyboardFocus = true;
+        MouseEnter();
+        update();
+    }
+}
+
+void TSensorLabel::focusOutEvent(QFocusEvent* event) {
+    QLabel::focusOutEvent(event);
+    if (FKeyboardFocus) {
+        FKeyboardFocus = false;
+        if (!underMouse())
+            MouseLeave();
+        update();
+    }
+}
+
+void TSensorLabel::keyPressEvent(QKeyEvent* event) {
+    if (FKeyboardActivated && event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+         event->key() == Qt::Key_Space)) {
+        event->accept();
+        Activate();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TSensorLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!FKeyboardFocus || !hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(backgroundRole());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 void TSensorLabel::mouseReleaseEvent(QMouseEvent* event) {

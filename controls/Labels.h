@@ -40,6 +40,14 @@ public:
     void MouseEnter();
     void MouseLeave();
 
+    // A label that acts as a link for the keyboard too: Tab reaches it (it then takes its hover
+    // font and a focus frame), Enter or Space clicks it, and a screen reader is told it is a
+    // link it can press. Off by default.
+    void SetKeyboardActivated(bool on);
+    bool KeyboardActivated() const { return FKeyboardActivated; }
+    // What a click does, reached by the keyboard and by a screen reader's press action.
+    void Activate() { Q_EMIT clicked(); }
+
 Q_SIGNALS:
     void clicked();
 
@@ -47,6 +55,10 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplySize();
@@ -57,6 +69,9 @@ private:
     QString FOnName;
     TFontStyles FOnStyle;
     bool FHovering = false;
+    bool FKeyboardActivated = false;
+    // The focus came by the keyboard (Tab, Shift+Tab): the label shows it.
+    bool FKeyboardFocus = false;
     // The label's own font and colour, kept while the pointer is over it.
     struct TSavedFont {
         QFont Font;

@@ -4,6 +4,7 @@
 
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
+#include "controls/ShownText.h"
 #include "controls/ToolTip.h"
 #include "core/Collation.h"
 #include "core/ListRows.h"
@@ -204,8 +205,8 @@ bool TListModel::UpdateRow(qint32 id, qint32 image, const QString& caption, cons
     if (FWidestCaption >= 0) {
         // The widest caption stays known unless the row held it and narrows.
         const QFontMetrics fm(FFont);
-        const int before = fm.horizontalAdvance(Text(at, 0));
-        const int after = fm.horizontalAdvance(caption);
+        const int before = fm.horizontalAdvance(ShownText::Visible(Text(at, 0)));
+        const int after = fm.horizontalAdvance(ShownText::Visible(caption));
         if (after >= FWidestCaption)
             FWidestCaption = after;
         else if (before >= FWidestCaption)
@@ -477,7 +478,8 @@ void TListModel::CaptionChanged(TListItem* item) {
     FOrderStale = true;
     if (FWidestCaption >= 0)
         FWidestCaption =
-            qMax(FWidestCaption, QFontMetrics(FFont).horizontalAdvance(item->FCaption));
+            qMax(FWidestCaption,
+                 QFontMetrics(FFont).horizontalAdvance(ShownText::Visible(item->FCaption)));
     const QModelIndex at = IndexOf(item);
     if (at.isValid())
         Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::ToolTipRole});
@@ -618,8 +620,8 @@ int TListModel::WidestCaption(const std::vector<TRow>& rows, const QByteArray& a
     int widest = 0;
     for (const auto& caption : captions) {
         const TRow& r = rows[caption.second];
-        widest = qMax(widest,
-                      fm.horizontalAdvance(r.HasItem ? ItemOf(r)->FCaption : RowText(r, arena, 0)));
+        widest = qMax(widest, fm.horizontalAdvance(ShownText::Visible(
+                                  r.HasItem ? ItemOf(r)->FCaption : RowText(r, arena, 0))));
     }
     return widest;
 }

@@ -7,6 +7,8 @@
 #include "controls/ListModel.h"
 #include "controls/ListPanes.h"
 #include "controls/Palette.h"
+#include "controls/ShownText.h"
+#include "controls/ViewKeys.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -57,6 +59,9 @@ void SetCommonSettings(QAbstractItemView* view) {
     view->setAcceptDrops(true);
     view->viewport()->setAcceptDrops(true);
     view->setDropIndicatorShown(false);
+    // names and paths show the characters that steer the direction of text as marks
+    if (!dynamic_cast<TShownTextDelegate*>(view->itemDelegate()))
+        view->setItemDelegate(new TShownTextDelegate(view));
     // the selection stays marked while another control has the focus, in the inactive
     // selection colour
     Palette::FollowFocus(view);
@@ -66,9 +71,9 @@ constexpr int IconCaptionLineCount = 2;
 
 // The large-icon cell: the picture at the top, centred, and below it the caption over its two
 // lines, each line centred, the first line always right under the picture.
-class TIconCellDelegate : public QStyledItemDelegate {
+class TIconCellDelegate : public TShownTextDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TShownTextDelegate::TShownTextDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -160,6 +165,16 @@ protected:
     }
     void focusOutEvent(QFocusEvent* event) override {
         Palette::FocusChange(this, [&] { View::focusOutEvent(event); });
+    }
+
+    // Ctrl+Ins is the window's "add a group"; the views would take it for Copy as well and put
+    // the current item's text on the clipboard.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (ViewKeys::IsCopyInsert(event)) {
+            event->accept();
+            return;
+        }
+        View::keyPressEvent(event);
     }
 
     void mousePressEvent(QMouseEvent* event) override {

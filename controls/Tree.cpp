@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/Tree.h"
 #include "controls/Palette.h"
+#include "controls/ShownText.h"
 
 #include "controls/Accessible.h"
 #include "controls/ImageList.h"
@@ -93,6 +94,8 @@ TGroupTreeView::TGroupTreeView(QWidget* owner) : QTreeWidget(owner) {
     // selection colour.
     Palette::FollowFocus(this);
     Accessible::InstallFactory();
+    // names show the characters that steer the direction of text as marks
+    setItemDelegate(new TShownTextDelegate(this));
 
     QAbstractItemModel* m = model();
     auto invalidate = [this] { FOrderValid = false; };
@@ -498,7 +501,7 @@ THitTests TGroupTreeView::GetHitTestInfoAt(int x, int y) const {
         option.font = font.value<QFont>();
     option.fontMetrics = QFontMetrics(option.font);
     option.features |= QStyleOptionViewItem::HasDisplay;
-    option.text = node->Text();
+    option.text = ShownText::Visible(node->Text());
     const QVariant icon = node->data(0, Qt::DecorationRole);
     const bool hasIcon = icon.isValid();
     if (hasIcon) {

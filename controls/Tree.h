@@ -4,6 +4,7 @@
 // dialog's): a tree of TTreeNode with one node shown in bold, a sort of its own that nothing
 // in the program sets, hit tests, and drag and drop of its nodes.
 
+#include <QBasicTimer>
 #include <QPointer>
 #include <QTreeWidget>
 #include <functional>
@@ -139,6 +140,12 @@ Q_SIGNALS:
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
+    // A press never scrolls the tree under the held button: a drag started from it carries the
+    // node under the pointer. A partly shown node clicked is brought into view once the click
+    // is over (after the time of a double click, which must land on the same node).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -152,6 +159,8 @@ protected:
     // changes (controls/Palette.h).
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Ctrl+Ins reaches the tree after the window's "add a group" and is not taken for Copy.
+    void keyPressEvent(QKeyEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     // As the tree view's own, but a screen reader hears of the row among the shown rows
@@ -166,6 +175,7 @@ private:
     mutable bool FOrderValid = false;
     std::function<int(TTreeNode*, TTreeNode*)> FSortCompare;
     QPoint FDragPos;
+    QBasicTimer FClickScroll; // brings the clicked node into view once the click is over
     QPointer<QObject> FDragSource;
     bool FDropAccepted = false;
     const std::vector<TTreeNode*>& Order() const;

@@ -6,6 +6,7 @@
 #include "controls/DragSource.h"
 #include "controls/ImageList.h"
 #include "controls/Palette.h"
+#include "controls/ViewKeys.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,8 +17,10 @@
 #include <QDropEvent>
 #include <QMetaMethod>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimerEvent>
 
 // --- dragging ----------------------------------------------------------------------------------
 
@@ -61,6 +64,34 @@ void TGroupTreeView::startDrag(Qt::DropActions) {
     drag->setHotSpot(QPoint(8, pixmap.height() / 2));
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     SetDropTarget(nullptr);
+}
+
+void TGroupTreeView::mousePressEvent(QMouseEvent* event) {
+    // The item view would scroll the pressed node into view a moment after the press, also
+    // while the button is still held: the node then moves from under the pointer, and the drag
+    // that follows carries a node the pointer no longer shows (the one above the node under
+    // it). Here the press scrolls nothing; the release does it (see mouseReleaseEvent).
+    FClickScroll.stop();
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    QTreeWidget::mousePressEvent(event);
+    setAutoScroll(scrolls);
+}
+
+void TGroupTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeWidget::mouseReleaseEvent(event);
+    if (hasAutoScroll() && event->button() == Qt::LeftButton && currentIndex().isValid())
+        FClickScroll.start(QApplication::doubleClickInterval() + 100, this);
+}
+
+void TGroupTreeView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != FClickScroll.timerId()) {
+        QTreeWidget::timerEvent(event);
+        return;
+    }
+    FClickScroll.stop();
+    if (QApplication::mouseButtons() == Qt::NoButton && currentIndex().isValid())
+        scrollTo(currentIndex());
 }
 
 void TGroupTreeView::SetDropTarget(TTreeNode* node) {
@@ -164,6 +195,14 @@ void TGroupTreeView::focusInEvent(QFocusEvent* event) {
 
 void TGroupTreeView::focusOutEvent(QFocusEvent* event) {
     Palette::FocusChange(this, [&] { QTreeWidget::focusOutEvent(event); });
+}
+
+void TGroupTreeView::keyPressEvent(QKeyEvent* event) {
+    if (ViewKeys::IsCopyInsert(event)) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void TGroupTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // No taskbar button for the program's windows on X11: a window carries the EWMH state
 // _NET_WM_STATE_SKIP_TASKBAR, and drops it again where it needs a button. Other platforms offer
-// no such request; nothing is done there.
+// no such request; nothing is done there. Before every show the window also names its desktop
+// entry (_KDE_NET_WM_DESKTOP_FILE, _GTK_APPLICATION_ID) and takes the class of the launcher's
+// entry (WM_CLASS "ferlax", "Ferlax": Qt would give the application's title as the class), so
+// that docks and task switchers match it with the launcher; on Wayland the application's
+// desktop file name is its app_id already.
 #include "platform/Platform.h"
 #include <QGuiApplication>
 #include <QWidget>
@@ -45,15 +49,41 @@ bool StateHas(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmState, xcb_at
 
 class TX11TaskbarHint : public ITaskbarHint {
 public:
-    void HideTaskbarButton(QWidget* window) override { SetSkipTaskbar(window, true); }
+    void HideTaskbarButton(QWidget* window) override {
+        SetDesktopEntry(window);
+        SetSkipTaskbar(window, true);
+    }
     void ShowTaskbarButton(QWidget* window) override { SetSkipTaskbar(window, false); }
 
 private:
-    static void SetSkipTaskbar(QWidget* window, bool skip) {
+    static xcb_connection_t* Connection(QWidget* window) {
         if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
-            return;
+            return nullptr;
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        return x11 ? x11->connection() : nullptr;
+    }
+
+    static void SetDesktopEntry(QWidget* window) {
+        xcb_connection_t* c = Connection(window);
+        const QByteArray entry = QGuiApplication::desktopFileName().toUtf8();
+        if (!c || entry.isEmpty())
+            return;
+        const auto w = xcb_window_t(window->winId());
+        // instance and class, each ended by a NUL
+        static const char wmClass[] = "ferlax\0Ferlax";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            sizeof wmClass, wmClass);
+        const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
+        for (const char* name : {"_KDE_NET_WM_DESKTOP_FILE", "_GTK_APPLICATION_ID"}) {
+            const xcb_atom_t property = Atom(c, name);
+            if (property != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE && !HasProperty(c, w, property))
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, utf8, 8,
+                                    uint32_t(entry.size()), entry.constData());
+        }
+    }
+
+    static void SetSkipTaskbar(QWidget* window, bool skip) {
+        xcb_connection_t* c = Connection(window);
         if (!c)
             return;
         const auto w = xcb_window_t(window->winId());

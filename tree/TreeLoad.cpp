@@ -3,11 +3,11 @@
 // table, expanding and collapsing the whole tree.
 
 #include "app/Main.h"
+#include "catalog/GroupForest.h"
 #include "catalog/Table.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
-#include "core/GroupForest.h"
 #include "tree/GroupNode.h"
 #include <QSignalBlocker>
 #include <vector>

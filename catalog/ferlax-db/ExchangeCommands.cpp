@@ -3,38 +3,36 @@
 #include "catalog/Backup.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/Exchange.h"
+#include "catalog/ferlax-db/ToolArguments.h"
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
 namespace ExchangeCommands {
 namespace {
-int Fail(const QString& message) {
-    std::fprintf(stderr, "ferlax-db: %s\n", message.toLocal8Bit().constData());
-    return 1;
+using namespace ToolArguments;
+
+// The tables' folder of a folder argument; throws when it cannot be reached.
+QString Tables(const QByteArray& raw, const QString& arg) {
+    const QString dir = TablesFolder(raw);
+    if (dir.isEmpty())
+        throw Exchange::EExchangeError(QStringLiteral("%1: no such folder").arg(arg));
+    return dir;
 }
 
-int BadUsage(const QString& message) {
-    std::fprintf(stderr, "ferlax-db: %s (see ferlax-db --help)\n",
-                 message.toLocal8Bit().constData());
-    return 2;
+// A file argument; throws when its folder cannot be reached or its name is not UTF-8.
+QString FileOf(const QByteArray& raw, const QString& arg) {
+    const QString file = File(raw);
+    if (file.isEmpty())
+        throw Exchange::EExchangeError(
+            QStringLiteral("%1: the folder cannot be reached, or the file's name is not valid "
+                           "UTF-8")
+                .arg(arg));
+    return file;
 }
 
-void Out(const QString& line) {
-    std::printf("%s\n", line.toLocal8Bit().constData());
-}
-
-// DIR names the folder of the tables, or a working folder with them in DIR/DB.
-QString TablesFolder(const QString& dir) {
-    if (!QFileInfo::exists(dir + QStringLiteral("/Group.db")) &&
-        !QFileInfo::exists(dir + QStringLiteral("/Docs.db")) &&
-        QFileInfo(dir + QStringLiteral("/DB")).isDir())
-        return QDir::cleanPath(QDir(dir + QStringLiteral("/DB")).absolutePath());
-    return QDir::cleanPath(QDir(dir).absolutePath());
-}
-
-int Import(const QStringList& args) {
-    QStringList plain;
+int Import(const QStringList& args, const QList<QByteArray>& raw) {
+    QList<int> plain;
     QString group;
     bool groupGiven = false;
     for (int i = 1; i < args.size(); ++i) {
@@ -46,15 +44,15 @@ int Import(const QStringList& args) {
         } else if (args[i].startsWith(QLatin1String("--"))) {
             return BadUsage(QStringLiteral("unknown option \"%1\"").arg(args[i]));
         } else {
-            plain << args[i];
+            plain << i;
         }
     }
     if (plain.size() != 2)
         return BadUsage(QStringLiteral("import needs a folder and a file"));
     if (groupGiven && group.trimmed().isEmpty())
         return BadUsage(QStringLiteral("--group needs a group name"));
-    const QString dir = TablesFolder(plain[0]);
-    const QString file = plain[1];
+    const QString dir = Tables(raw.value(plain[0]), args[plain[0]]);
+    const QString file = FileOf(raw.value(plain[1]), args[plain[1]]);
     const Exchange::TTree tree =
         Exchange::Parse(Exchange::ReadInput(file), Exchange::ImportFormat(file));
     if (!groupGiven) {
@@ -62,25 +60,24 @@ int Import(const QStringList& args) {
         group = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
     }
     for (const QString& line : tree.Refused)
-        std::fprintf(stderr, "ferlax-db: refused %s\n", line.toLocal8Bit().constData());
+        Fail(QStringLiteral("refused ") + line);
     try {
         Backup::Make(dir);
     } catch (const EDatabaseError& e) {
-        std::fprintf(stderr, "ferlax-db: warning: no backup made before the import: %s\n",
-                     e.Message().toLocal8Bit().constData());
+        Fail(QStringLiteral("warning: no backup made before the import: ") + e.Message());
     }
     Out(Exchange::Summary(Exchange::Import(dir, tree, group)));
     return 0;
 }
 
-int Dispatch(const QStringList& args) {
+int Dispatch(const QStringList& args, const QList<QByteArray>& raw) {
     const QString& command = args[0];
     if (command == QLatin1String("import"))
-        return Import(args);
+        return Import(args, raw);
     if (command == QLatin1String("backup") || command == QLatin1String("backups")) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("%1 needs exactly one folder").arg(command));
-        const QString dir = TablesFolder(args[1]);
+        const QString dir = Tables(raw.value(1), args[1]);
         if (command == QLatin1String("backup")) {
             const QString stamp = Backup::Make(dir);
             Out(QStringLiteral("%1/%2: both tables copied and sound")
@@ -98,7 +95,7 @@ int Dispatch(const QStringList& args) {
     if (command == QLatin1String("restore")) {
         if (args.size() != 3)
             return BadUsage(QStringLiteral("restore needs a folder and a backup stamp"));
-        const QString dir = TablesFolder(args[1]);
+        const QString dir = Tables(raw.value(1), args[1]);
         const QString replaced = Backup::Restore(dir, args[2]);
         Out(QStringLiteral("%1: backup %2 restored; the replaced tables are the backup %3")
                 .arg(dir, args[2], replaced));
@@ -106,12 +103,13 @@ int Dispatch(const QStringList& args) {
     }
     if (args.size() != 3)
         return BadUsage(QStringLiteral("export needs a folder and a file"));
-    const QString dir = TablesFolder(args[1]);
-    const Exchange::TTree tree = Exchange::ExportFile(dir, args[2]);
+    const QString dir = Tables(raw.value(1), args[1]);
+    const QString file = FileOf(raw.value(2), args[2]);
+    const Exchange::TTree tree = Exchange::ExportFile(dir, file);
     Out(QStringLiteral("exported %1 shortcuts in %2 groups to %3")
             .arg(tree.Shortcuts.size())
             .arg(tree.Groups.size())
-            .arg(args[2]));
+            .arg(file));
     return 0;
 }
 } // namespace
@@ -123,12 +121,10 @@ bool Handles(const QString& command) {
     return commands.contains(command);
 }
 
-int Run(const QStringList& args) {
+int Run(const QStringList& args, const QList<QByteArray>& raw) {
     try {
-        return Dispatch(args);
-    } catch (const Exchange::EExchangeError& e) {
-        return Fail(e.Message());
-    } catch (const EDatabaseError& e) {
+        return Dispatch(args, raw);
+    } catch (const EError& e) {
         return Fail(e.Message());
     }
 }

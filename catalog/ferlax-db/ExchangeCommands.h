@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ferlax-db's backup, backups, restore, export and import commands.
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 // The commands' lines of ferlax-db's usage text.
@@ -12,7 +14,10 @@
     "                              while the program has them open); the replaced tables\n"        \
     "                              are kept as one more backup\n"                                  \
     "  export DIR FILE             write the catalogue to FILE as XBEL (.xbel, .xml), CSV\n"       \
-    "                              (.csv) or JSON (.json)\n"                                       \
+    "                              (.csv) or JSON (.json); a CSV cell a spreadsheet would\n"       \
+    "                              run as a formula (=, +, -, @, tab or CR first) is written\n"    \
+    "                              after an apostrophe, which import takes away again; groups\n"   \
+    "                              at most 500 levels deep (import takes the same)\n"              \
     "  import DIR FILE [--group NAME]\n"                                                           \
     "                              add the bookmarks of FILE (XBEL, KDE places, CSV, JSON, or\n"   \
     "                              a GTK bookmark file with any other name) to a new group\n"      \
@@ -20,6 +25,6 @@
 
 namespace ExchangeCommands {
 bool Handles(const QString& command);
-// args[0] is the command; the exit status.
-int Run(const QStringList& args);
+// args[0] is the command, raw the arguments' bytes; the exit status.
+int Run(const QStringList& args, const QList<QByteArray>& raw);
 } // namespace ExchangeCommands

@@ -4,9 +4,9 @@
 #include "catalog/Catalog.h"
 #include "catalog/CatalogueCopy.h"
 #include "catalog/DatabaseError.h"
-#include "catalog/NativeFiles.h"
 #include "catalog/Session.h"
 #include "catalog/ferlax-db/ExchangeCommands.h"
+#include "catalog/ferlax-db/ToolArguments.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
+
+using namespace ToolArguments;
 
 namespace {
 const char* const Usage =
@@ -42,59 +43,8 @@ const char* const Usage =
     // clang-format off
     FERLAX_DB_EXCHANGE_USAGE
     // clang-format on
-    "  --help                      show this text\n";
-
-// A folder argument whose name is not valid UTF-8 is reached through another path
-// (NativeFiles::UsablePath); messages name it by its own bytes again.
-struct TFolderName {
-    QString Usable;
-    QByteArray Bytes;
-};
-QList<TFolderName> FolderNames;
-
-QByteArray Shown(const QString& text) {
-    QByteArray out = QFile::encodeName(text);
-    for (const TFolderName& f : FolderNames)
-        out.replace(QFile::encodeName(f.Usable), f.Bytes);
-    return out;
-}
-
-// The folder named by the argument's bytes; made first (with its parents) when make is set.
-// Empty when the folder cannot be reached.
-QString FolderArgument(const QByteArray& name, bool make) {
-    if (NativeFiles::RoundTrips(name))
-        return QFile::decodeName(name);
-    QByteArray absolute = name;
-    if (!absolute.startsWith('/')) {
-        QByteArray here(4096, '\0');
-        if (!::getcwd(here.data(), size_t(here.size())))
-            return QString();
-        here.truncate(qsizetype(qstrlen(here.constData())));
-        absolute = here + '/' + absolute;
-    }
-    if (make && !NativeFiles::MakePath(absolute))
-        throw EDatabaseError(
-            QStringLiteral("Cannot create the folder %1").arg(QString::fromLocal8Bit(absolute)));
-    const QString usable = NativeFiles::UsablePath(absolute);
-    if (!usable.isEmpty())
-        FolderNames.append({usable, absolute});
-    return usable;
-}
-
-int Fail(const QString& message) {
-    std::fprintf(stderr, "ferlax-db: %s\n", Shown(message).constData());
-    return 1;
-}
-
-int BadUsage(const QString& message) {
-    std::fprintf(stderr, "ferlax-db: %s (see ferlax-db --help)\n",
-                 message.toLocal8Bit().constData());
-    return 2;
-}
-
-void Out(const QString& line) {
-    std::printf("%s\n", Shown(line).constData());
-}
+    "  --help                      show this text\n"
+    "  --version                   show the version\n";
 
 bool ParseCount(const QString& text, int& value) {
     bool ok = false;
@@ -151,13 +101,13 @@ int Demo(const QStringList& args, const QList<QByteArray>& raw) {
         } else if (a.startsWith(QLatin1String("--"))) {
             return BadUsage(QStringLiteral("unknown option \"%1\"").arg(a));
         } else if (dir.isEmpty()) {
-            dir = FolderArgument(raw.value(i), true);
+            dir = Folder(raw.value(i), true);
             if (dir.isEmpty())
                 return Fail(QStringLiteral("%1: cannot be reached").arg(a));
             // Reached through another path: the shortcuts' paths spell the folder as near as
             // text can (a name that is not UTF-8 cannot be stored exactly).
             if (dir != a)
-                options.StoredBase = QDir::cleanPath(QFile::decodeName(FolderNames.last().Bytes));
+                options.StoredBase = QDir::cleanPath(QFile::decodeName(Shown(dir)));
         } else {
             return BadUsage(QStringLiteral("unexpected argument \"%1\"").arg(a));
         }
@@ -192,7 +142,11 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
     const QString& command = args[0];
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
-        std::fputs(Usage, stdout);
+        OutText(Usage);
+        return 0;
+    }
+    if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
+        Out(QStringLiteral("ferlax-db %1").arg(QStringLiteral(FERLAX_VERSION)));
         return 0;
     }
     if (command == QLatin1String("create")) {
@@ -203,7 +157,7 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
             Out(QStringLiteral("%1: catalogue created").arg(args[1]));
             return 0;
         }
-        const QString dir = FolderArgument(raw.value(1), true);
+        const QString dir = Folder(raw.value(1), true);
         Catalog::CreateTables(dir);
         Out(QStringLiteral("%1: catalogue created").arg(QDir(dir).absolutePath()));
         return 0;
@@ -211,29 +165,25 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
     if (command == QLatin1String("demo"))
         return Demo(args, raw);
     if (ExchangeCommands::Handles(command))
-        return ExchangeCommands::Run(args);
+        return ExchangeCommands::Run(args, raw);
     if (command == QLatin1String("check")) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("check needs exactly one folder"));
         if (const auto server = ServerAlias(args[1])) {
             const QStringList faults = Catalog::CheckServer(*server, args[1]);
             for (const QString& fault : faults)
-                std::fprintf(stderr, "ferlax-db: %s\n", fault.toLocal8Bit().constData());
+                Fail(fault);
             if (!faults.isEmpty())
                 return 1;
             Out(QStringLiteral("%1: both tables are sound").arg(args[1]));
             return 0;
         }
-        QString dir = FolderArgument(raw.value(1), false);
+        const QString dir = TablesFolder(raw.value(1));
         if (dir.isEmpty() || !QFileInfo::exists(dir))
             return Fail(QStringLiteral("%1: no such folder").arg(args[1]));
-        if (!QFileInfo::exists(dir + QStringLiteral("/Group.db")) &&
-            !QFileInfo::exists(dir + QStringLiteral("/Docs.db")) &&
-            QFileInfo(dir + QStringLiteral("/DB")).isDir())
-            dir += QStringLiteral("/DB");
         const QStringList faults = Catalog::Check(dir);
         for (const QString& fault : faults)
-            std::fprintf(stderr, "ferlax-db: %s\n", Shown(fault).constData());
+            Fail(fault);
         if (!faults.isEmpty())
             return 1;
         Out(QStringLiteral("%1: both tables are sound").arg(QDir(dir).absolutePath()));
@@ -264,17 +214,13 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
                 places[i].Alias = arg;
                 continue;
             }
-            QString dir = FolderArgument(raw.value(i + 1), i == 1);
+            const QString dir = Folder(raw.value(i + 1), i == 1);
             if (i == 1 && !dir.isEmpty() && !QDir().mkpath(dir))
                 return Fail(QStringLiteral("Cannot create the folder %1").arg(dir));
             if (dir.isEmpty() || !QFileInfo(dir).isDir())
                 return Fail(QStringLiteral("%1: no such folder or server alias").arg(arg));
             // a working folder stands for its DB folder, as with check
-            if (!QFileInfo::exists(dir + QStringLiteral("/Group.db")) &&
-                !QFileInfo::exists(dir + QStringLiteral("/Docs.db")) &&
-                QFileInfo(dir + QStringLiteral("/DB")).isDir())
-                dir += QStringLiteral("/DB");
-            places[i].Folder = QDir(dir).absolutePath();
+            places[i].Folder = TablesFolder(raw.value(i + 1));
         }
         const Catalog::TCopyCounts n = Catalog::Copy(places[0], places[1]);
         Out(QStringLiteral("%1 -> %2: %3 groups, %4 shortcuts copied")
@@ -308,11 +254,13 @@ int main(int argc, char** argv) {
         raw << QByteArray(argv[i]);
         args << QFile::decodeName(raw.last());
     }
+    int status = 1;
     try {
-        return Run(args, raw);
-    } catch (const EDatabaseError& e) {
-        return Fail(e.Message());
+        status = Run(args, raw);
+    } catch (const EError& e) {
+        status = Fail(e.Message());
     } catch (const std::exception& e) {
-        return Fail(QString::fromLocal8Bit(e.what()));
+        status = Fail(QString::fromLocal8Bit(e.what()));
     }
+    return Finish(status);
 }

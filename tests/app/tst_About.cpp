@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "support/TestWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
@@ -116,6 +117,48 @@ private Q_SLOTS:
         QTest::mouseClick(about.slMailTo, Qt::LeftButton);
         QCOMPARE(shell->Urls, (QStringList{web, QStringLiteral("mailto:") +
                                                     QString::fromUtf8(MakerMailAddress)}));
+    }
+
+    // Tab reaches each link, which then shows it has the focus; Enter follows it; a screen
+    // reader hears a link named by its text that it can press. A window opened with the focus on
+    // its first link looks as it always did.
+    void keyboardLinks() {
+        auto shell = std::make_shared<TRecordingShell>();
+        TfmAbout about(shell);
+        about.show();
+        about.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        for (TSensorLabel* link : {about.slWWW, about.slMailTo})
+            QCOMPARE(link->FontColor(), Navy);
+
+        about.slMailTo->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&about, Qt::Key_Tab);
+        QVERIFY(about.slWWW->hasFocus());
+        QCOMPARE(about.slWWW->FontColor(), Maroon);
+        QVERIFY(about.slWWW->font().underline());
+        QTest::keyClick(about.slWWW, Qt::Key_Return);
+        QCOMPARE(shell->Urls, QStringList{QString::fromUtf8(MakerWebAddress)});
+
+        QTest::keyClick(&about, Qt::Key_Tab);
+        QVERIFY(about.slMailTo->hasFocus());
+        QCOMPARE(about.slWWW->FontColor(), Navy); // the look went with the focus
+        QCOMPARE(about.slMailTo->FontColor(), Maroon);
+        QTest::keyClick(about.slMailTo, Qt::Key_Space);
+        QCOMPARE(shell->Urls.size(), 2);
+        QCOMPARE(shell->Urls.last(),
+                 QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress));
+
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(about.slWWW);
+        QVERIFY(link);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), about.slWWW->text());
+        QVERIFY(link->state().focusable);
+        QAccessibleActionInterface* actions = link->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(shell->Urls.size(), 3);
+        QCOMPARE(shell->Urls.last(), QString::fromUtf8(MakerWebAddress));
     }
 
     void failedOpeningsAreSilent() {

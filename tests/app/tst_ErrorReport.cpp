@@ -95,6 +95,8 @@ private Q_SLOTS:
 
     void applicationTitle() {
         QCOMPARE(QApplication::applicationName(), QStringLiteral("Ярлыкарь 1.0"));
+        // the desktop knows the program by its desktop entry, as the launcher
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.ferlax.Ferlax"));
         QVERIFY(!QApplication::windowIcon().isNull());
         // a dialog closing while the window is in the tray must not end the program
         QVERIFY(!QApplication::quitOnLastWindowClosed());

@@ -10,6 +10,7 @@
 #include "support/TestWindow.h"
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
@@ -173,6 +174,40 @@ private Q_SLOTS:
         if (menu.Count > 0)
             seen << QStringLiteral("menu request");
         QCOMPARE(seen, effects);
+    }
+
+    // Ctrl+Ins adds a group and then reaches the focused pane, whose item views take it for
+    // Copy: the pane does nothing with it, and the real clipboard keeps what it held.
+    void ctrlInsKeepsTheClipboard_data() {
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<int>("view"); // the list's view style (Ctrl+1 … Ctrl+4)
+        QTest::addColumn<int>("modifiers");
+        for (int view = 0; view < 4; ++view)
+            QTest::addRow("list, view %d", view + 1)
+                << QStringLiteral("list") << view << int(Qt::ControlModifier);
+        QTest::newRow("tree") << QStringLiteral("tree") << 0 << int(Qt::ControlModifier);
+        QTest::newRow("tree, keypad Ins")
+            << QStringLiteral("tree") << 0 << int(Qt::ControlModifier | Qt::KeypadModifier);
+    }
+    void ctrlInsKeepsTheClipboard() {
+        QFETCH(QString, pane);
+        QFETCH(int, view);
+        QFETCH(int, modifiers);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        ChildOf<TShortcutListView>(form, "ListView")->SetViewStyle(TViewStyle(view));
+        QWidget* target = Pane(pane);
+        target->setFocus();
+        QCOMPARE(FocusedPane(), pane);
+        auto* current = qobject_cast<QAbstractItemView*>(target);
+        QVERIFY(current && current->currentIndex().isValid());
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("what the user copied"));
+        QCOMPARE(clipboard->text(), QStringLiteral("what the user copied"));
+        TModalAnswer group; // the group dialog, closed without an answer
+        QTest::keyClick(target, Qt::Key_Insert, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(group.ObjectName(), QStringLiteral("fmGroup"));
+        QCOMPARE(clipboard->text(), QStringLiteral("what the user copied"));
     }
 
     // Alt and the underlined letter of a dialog's label put the focus into its field; Alt+Down

@@ -142,14 +142,21 @@ private Q_SLOTS:
         QVERIFY(QDir(F.Test->Catalogue.Path()).mkdir(QStringLiteral("Ferlax.ini")));
         QVERIFY(form->close()); // the question to close is answered yes
         const auto& log = F.Test->Platform.Messages->Log;
-        // the placement failure goes to the error report, the settings failure to its own box
+        // both failed saves, the placement's and the settings', go to the error report: one
+        // caption, the program's
         QStringList settings;
-        for (const auto& m : log)
+        QStringList captions;
+        for (const auto& m : log) {
+            if (m.Kind != QLatin1String("error"))
+                continue;
+            captions << m.Caption;
             if (m.Text.startsWith(QStringLiteral("Не удалось сохранить настройки")))
                 settings << m.Text;
+        }
         QCOMPARE(settings,
                  QStringList{QStringLiteral("Не удалось сохранить настройки в файл \"%1\".")
                                  .arg(QDir::toNativeSeparators(F.IniName()))});
+        QCOMPARE(captions, (QStringList{"Ярлыкарь 1.0", "Ярлыкарь 1.0"}));
         QVERIFY(QFileInfo(F.IniName()).isDir());
     }
 

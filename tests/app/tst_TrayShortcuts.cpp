@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "app/Main.h"
 #include "catalog/Session.h"
+#include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "support/TestSupport.h"
 #include <QElapsedTimer>
@@ -13,9 +14,12 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
+#include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -115,15 +119,25 @@ class TestTrayShortcuts : public QObject {
     Q_OBJECT
 
     // "Работа" with 55 shortcuts and the child group "Проекты" (one shortcut); "Дом" with one,
-    // whose name has an ampersand; one shortcut under the root.
+    // whose name has an ampersand; one shortcut under the root. Or the rows a test adds itself.
     struct TFixture {
         TTestCatalogue Catalogue;
         TTestPlatform Platform;
         std::unique_ptr<TfmMain> Window;
         QString Report;
-        TFixture() {
+        explicit TFixture(const std::function<void(TFixture&)>& rows = {}) {
             Report = Catalogue.Path() + QStringLiteral("/Отчёт за май.ferlaxtest");
             Write(Report, "x");
+            if (rows)
+                rows(*this);
+            else
+                AddRows();
+            TSession::Default().Reset();
+            TPlatformServices services = Platform.Services();
+            services.Shell = CreateGioShell();
+            Window = std::make_unique<TfmMain>(services);
+        }
+        void AddRows() {
             const int work = Catalogue.AddGroup(0, QStringLiteral("Работа"));
             const int home = Catalogue.AddGroup(0, QStringLiteral("Дом"));
             const int projects = Catalogue.AddGroup(work, QStringLiteral("Проекты"));
@@ -133,10 +147,6 @@ class TestTrayShortcuts : public QObject {
             Catalogue.AddDoc(projects, QStringLiteral("План"), Report);
             Catalogue.AddDoc(home, QStringLiteral("Счета & квитанции"), Report);
             Catalogue.AddDoc(-1, QStringLiteral("Без группы"), Report);
-            TSession::Default().Reset();
-            TPlatformServices services = Platform.Services();
-            services.Shell = CreateGioShell();
-            Window = std::make_unique<TfmMain>(services);
         }
         QMenu* Shortcuts() {
             auto* tray = Window->findChild<QSystemTrayIcon*>(QStringLiteral("RxTrayIcon"));
@@ -196,6 +206,124 @@ private Q_SLOTS:
         QVERIFY(f.Window->isVisible());
         auto* tree = f.Window->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
         QCOMPARE(tree->Selected()->Text(), QStringLiteral("Работа"));
+    }
+
+    // A group and its shortcut of one name: the tray menu, the tree and the list show it in its
+    // stored order, "&" as itself and the characters that steer the direction of text as
+    // marks; the stored name stays as it was.
+    void namesShownAsStored_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ampersands") << QStringLiteral("A&B &&C") << QStringLiteral("A&B &&C");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("evil\u202Etxt.exe") << QStringLiteral("evil⟨RLO⟩txt.exe");
+        QTest::newRow("embeddings and overrides")
+            << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u202Ef")
+            << QStringLiteral("a⟨LRE⟩b⟨RLE⟩c⟨PDF⟩d⟨LRO⟩e⟨RLO⟩f");
+        QTest::newRow("isolates and marks")
+            << QStringLiteral("\u2066f\u2067g\u2068h\u2069i\u200Ej\u200Fk\u061Cl")
+            << QStringLiteral("⟨LRI⟩f⟨RLI⟩g⟨FSI⟩h⟨PDI⟩i⟨LRM⟩j⟨RLM⟩k⟨ALM⟩l");
+    }
+    void namesShownAsStored() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        TFixture f([&name](TFixture& g) {
+            g.Catalogue.AddDoc(g.Catalogue.AddGroup(0, name), name, g.Report);
+        });
+        QString menuText = shown;
+        menuText.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QMenu* root = Open(f.Shortcuts());
+        QCOMPARE(Texts(root), QStringList{menuText});
+        QCOMPARE(Texts(Open(root->actions().first()->menu())), QStringList{menuText});
+
+        auto* tree = f.Window->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
+        TTreeNode* node = tree->NodeAt(1);
+        QCOMPARE(node->Text(), name);
+        const QModelIndex index = tree->model()->index(1, 0);
+        QCOMPARE(index.data().toString(), name);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(tree->itemDelegateForIndex(index));
+        QVERIFY(delegate);
+        QCOMPARE(delegate->displayText(index.data(), QLocale()), shown);
+
+        tree->Select(node);
+        f.Window->TreeViewChange(tree, node);
+        auto* list = f.Window->findChild<TShortcutListView*>(QStringLiteral("ListView"));
+        QCOMPARE(list->Count(), 1);
+        QCOMPARE(list->Item(0)->Caption(), name);
+        for (int style = 0; style < 4; ++style) {
+            list->SetViewStyle(TViewStyle(style));
+            QAbstractItemView* view = list->ActiveView();
+            const QModelIndex item = view->model()->index(0, 0);
+            auto* cell = qobject_cast<QStyledItemDelegate*>(view->itemDelegateForIndex(item));
+            QVERIFY(cell);
+            QCOMPARE(cell->displayText(item.data(), QLocale()), shown);
+        }
+    }
+
+    // A name of ten thousand characters is shortened in the middle to a part of the screen's
+    // width: its start and its extension stay in sight, the whole name is in the tooltip.
+    void longNameIsShortened() {
+        const QString name = QString(5000, QLatin1Char('a')) + QStringLiteral("&") +
+                             QString(5000, QLatin1Char('b')) + QStringLiteral(".txt");
+        TFixture f([&name](TFixture& g) {
+            g.Catalogue.AddDoc(g.Catalogue.AddGroup(0, name), name, g.Report);
+        });
+        QMenu* root = Open(f.Shortcuts());
+        QMenu* group = root->actions().first()->menu();
+        QList<QAction*> items{root->actions().first(), Open(group)->actions().first()};
+        const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+        for (QAction* item : items) {
+            const QString text = item->text();
+            QVERIFY2(text.size() < 1000, qPrintable(QString::number(text.size())));
+            QVERIFY(text.startsWith(QStringLiteral("aaaa")));
+            QVERIFY(text.endsWith(QStringLiteral("bbbb.txt")));
+            QVERIFY(text.contains(QChar(0x2026)));
+            QVERIFY(item->toolTip().startsWith(QString(80, QLatin1Char('a')) + QLatin1Char('\n')));
+            QVERIFY(item->statusTip().startsWith(QString(80, QLatin1Char('a'))));
+        }
+        QVERIFY2(root->sizeHint().width() <= screen / 2,
+                 qPrintable(QString::number(root->sizeHint().width())));
+        QVERIFY2(group->sizeHint().width() <= screen / 2,
+                 qPrintable(QString::number(group->sizeHint().width())));
+    }
+
+    // Child groups beyond 50 in one menu are not made into submenus: "Ещё узлы… (N)" shows the
+    // window on the group instead, in the top menu and in a group's submenu alike.
+    void manyGroupsAreBounded() {
+        TFixture f([](TFixture& g) {
+            const int big = g.Catalogue.AddGroup(0, QStringLiteral("Большой"));
+            for (int i = 0; i < 120; ++i)
+                g.Catalogue.AddGroup(0, QStringLiteral("Узел %1").arg(i, 3, 10, QLatin1Char('0')));
+            for (int i = 0; i < 60; ++i)
+                g.Catalogue.AddGroup(big,
+                                     QStringLiteral("Часть %1").arg(i, 2, 10, QLatin1Char('0')));
+            g.Catalogue.AddDoc(big, QStringLiteral("План"), g.Report);
+        });
+        QMenu* root = Open(f.Shortcuts());
+        QStringList texts = Texts(root);
+        QCOMPARE(texts.size(), 51);
+        QCOMPARE(texts.first(), QStringLiteral("Большой"));
+        QCOMPARE(texts[49], QStringLiteral("Узел 048"));
+        QCOMPARE(texts.last(), QStringLiteral("Ещё узлы… (71)"));
+        QCOMPARE(root->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 50);
+
+        QMenu* big = Open(Item(root, QStringLiteral("Большой"))->menu());
+        texts = Texts(big);
+        QCOMPARE(texts.size(), 50 + 1 + 1 + 1);
+        QCOMPARE(texts[49], QStringLiteral("Часть 49"));
+        QCOMPARE(texts[50], QStringLiteral("Ещё узлы… (10)"));
+        QCOMPARE(texts[51], QStringLiteral("—"));
+        QCOMPARE(texts[52], QStringLiteral("План"));
+        QCOMPARE(big->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 50);
+        // a child's submenu is empty until it opens
+        QVERIFY(big->actions().first()->menu()->actions().isEmpty());
+
+        auto* tree = f.Window->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
+        Item(big, QStringLiteral("Ещё узлы… (10)"))->trigger();
+        QVERIFY(f.Window->isVisible());
+        QCOMPARE(tree->Selected()->Text(), QStringLiteral("Большой"));
+        Item(Open(f.Shortcuts()), QStringLiteral("Ещё узлы… (71)"))->trigger();
+        QCOMPARE(tree->Selected(), tree->NodeAt(0));
     }
 };
 

@@ -3,6 +3,7 @@
 // Helpers of the exchange and backup tests: the real ferlax-db, files written by the test, and
 // the tables' rows as text.
 
+#include "catalog/Exchange.h"
 #include "support/TestSupport.h"
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,10 +16,10 @@ struct TToolRun {
     QString Err;
 };
 
-inline TToolRun RunTool(const QStringList& args) {
+inline TToolRun RunTool(const QStringList& args, int waitMs = 120000) {
     QProcess p;
     p.start(qEnvironmentVariable("FERLAX_BIN_DIR") + QStringLiteral("/ferlax-db"), args);
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(waitMs)) {
         p.kill();
         p.waitForFinished();
         return {-1, {}, QStringLiteral("did not finish")};
@@ -51,4 +52,26 @@ inline QStringList TableRows(const QString& dbDir) {
                    .arg(d.GroupID)
                    .arg(d.Name, d.Path, d.Notes);
     return out;
+}
+
+// The tree below a node (-1: the top) as indented lines; no IDs.
+inline QStringList Render(const Exchange::TTree& tree, int node, int depth = 0) {
+    QStringList out;
+    const QString indent(depth * 2, QLatin1Char(' '));
+    for (int g = 0; g < tree.Groups.size(); ++g)
+        if (tree.Groups[g].Parent == node) {
+            out << indent + QStringLiteral("[") + tree.Groups[g].Name + QStringLiteral("]");
+            out += Render(tree, g, depth + 1);
+        }
+    for (const Exchange::TShortcutEntry& s : tree.Shortcuts)
+        if (s.Group == node)
+            out << indent + s.Name + QLatin1Char('|') + s.Path + QLatin1Char('|') + s.Notes;
+    return out;
+}
+
+inline int GroupIndex(const Exchange::TTree& tree, const QString& name) {
+    for (int g = 0; g < tree.Groups.size(); ++g)
+        if (tree.Groups[g].Name == name)
+            return g;
+    return -2;
 }

@@ -6,32 +6,9 @@
 #include "ExchangeFixture.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/Exchange.h"
+#include <QRegularExpression>
 
 using namespace Exchange;
-
-namespace {
-// The tree below a node (-1: the top) as indented lines; no IDs.
-QStringList Render(const TTree& tree, int node, int depth = 0) {
-    QStringList out;
-    const QString indent(depth * 2, QLatin1Char(' '));
-    for (int g = 0; g < tree.Groups.size(); ++g)
-        if (tree.Groups[g].Parent == node) {
-            out << indent + QStringLiteral("[") + tree.Groups[g].Name + QStringLiteral("]");
-            out += Render(tree, g, depth + 1);
-        }
-    for (const TShortcutEntry& s : tree.Shortcuts)
-        if (s.Group == node)
-            out << indent + s.Name + QLatin1Char('|') + s.Path + QLatin1Char('|') + s.Notes;
-    return out;
-}
-
-int GroupIndex(const TTree& tree, const QString& name) {
-    for (int g = 0; g < tree.Groups.size(); ++g)
-        if (tree.Groups[g].Name == name)
-            return g;
-    return -2;
-}
-} // namespace
 
 class TExchangeTest : public QObject {
     Q_OBJECT
@@ -62,7 +39,7 @@ void TExchangeTest::roundTrip() {
     const int work = from.AddGroup(0, QStringLiteral("Работа"));
     const int reports = from.AddGroup(work, QStringLiteral("Отчёты, \"квартал\""));
     const int twin = from.AddGroup(0, QStringLiteral("Работа"));  // same name, another node
-    from.AddGroup(reports + 3, QStringLiteral("Родитель позже")); // shown at the top
+    from.AddGroup(reports + 3, QStringLiteral("Родитель позже")); // under a later row: "deep"
     const int deep = from.AddGroup(reports, QStringLiteral("Глубже <&>"));
     from.AddGroup(0, QString());
     from.AddDoc(reports, QStringLiteral("Отчёт; №1"),
@@ -93,7 +70,12 @@ void TExchangeTest::roundTrip() {
     const int group = GroupIndex(back, QStringLiteral("Каталог"));
     QVERIFY(group >= 0);
     QCOMPARE(back.Groups[group].Parent, -1);
-    QCOMPARE(Render(back, group), Render(original, -1));
+    // The group without a name comes back with the name import gives such a group.
+    QStringList expected = Render(original, -1);
+    expected.replaceInStrings(QRegularExpression(QStringLiteral("^( *)\\[\\]$")),
+                              QStringLiteral("\\1[%1]").arg(UnnamedGroup));
+    QCOMPARE(expected.count(QStringLiteral("[%1]").arg(UnnamedGroup)), 1);
+    QCOMPARE(Render(back, group), expected);
 }
 
 void TExchangeTest::csvReader_data() {
@@ -216,6 +198,17 @@ void TExchangeTest::hostileInput_data() {
         << QString::fromUtf8("a.xbel")
         << QByteArray("<xbel><folder><title>&x;</title></folder></xbel>")
         << QString::fromUtf8("not a valid XBEL file");
+    QTest::newRow("undefined entity under an outside DTD")
+        << QString::fromUtf8("a.xbel")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE xbel SYSTEM \"xbel.dtd\">\n"
+                      "<xbel><folder><title>&x;</title></folder></xbel>")
+        << QString::fromUtf8("document type declarations are not accepted");
+    QTest::newRow("undefined entity in an attribute under a public DTD")
+        << QString::fromUtf8("a.xbel")
+        << QByteArray("<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange "
+                      "Language 1.0//EN//XML\" \"http://www.python.org/topics/xml/dtds/"
+                      "xbel-1.0.dtd\"><xbel><bookmark href=\"file:///a&x;\"/></xbel>")
+        << QString::fromUtf8("document type declarations are not accepted");
     QTest::newRow("another XML document")
         << QString::fromUtf8("a.xbel") << QByteArray("<html><body/></html>")
         << QString::fromUtf8("the document is not <xbel>");

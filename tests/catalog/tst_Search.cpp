@@ -67,6 +67,56 @@ private Q_SLOTS:
         QCOMPARE(among, index.MatchPositions(Search::Words(narrower)));
     }
 
+    // The words a query is looked for as: each once, none inside another, at most 16 of at
+    // most 256 characters each.
+    void query_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("plain") << "Отчёт май" << QStringList{"отчет", "май"} << false;
+        QTest::newRow("repeated") << "а б а б а" << QStringList{"а", "б"} << false;
+        QTest::newRow("inside a later word") << "от отчет т" << QStringList{"отчет"} << false;
+        QTest::newRow("inside an earlier word") << "отчет чет" << QStringList{"отчет"} << false;
+        QStringList many, first16;
+        for (char c = 'a'; c < 'a' + 20; ++c)
+            many << QString(QLatin1Char(c));
+        first16 = many.mid(0, 16);
+        QTest::newRow("twenty words") << many.join(' ') << first16 << true;
+        QTest::newRow("a later word in the first sixteen")
+            << (many.join(' ') + QStringLiteral(" b")) << first16 << true;
+        QTest::newRow("a long word") << QString(300, QLatin1Char('x'))
+                                     << QStringList{QString(256, QLatin1Char('x'))} << true;
+        // a character of two UTF-16 units is not cut in half
+        QTest::newRow("a long word of surrogate pairs")
+            << QString(QString(255, QLatin1Char('x')) + QStringLiteral("\U0001F600y"))
+            << QStringList{QString(255, QLatin1Char('x'))} << true;
+        QTest::newRow("blanks") << "  " << QStringList{} << false;
+    }
+    void query() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, words);
+        QFETCH(bool, cut);
+        const Search::TQuery q = Search::Query(query);
+        QCOMPARE(q.Words, words);
+        QCOMPARE(q.Cut, cut);
+    }
+
+    // A search in slices of any size finds, slice by slice, what one search finds.
+    void slices() {
+        const Search::TIndex index = Fixture();
+        for (const QString& query : {QStringLiteral("о"), QStringLiteral("ods"),
+                                     QStringLiteral("cd"), QStringLiteral("акт")}) {
+            const QStringList words = Search::Words(query);
+            for (int size = 1; size <= index.Count(); ++size) {
+                QVector<int> found;
+                for (int first = 0; first < index.Count(); first += size)
+                    found += index.MatchPositions(words, first, first + size);
+                QCOMPARE(found, index.MatchPositions(words));
+            }
+        }
+        QVERIFY(index.MatchPositions(Search::Words(QStringLiteral("о")), 3, 3).isEmpty());
+    }
+
     void emptyIndex() {
         Search::TIndex index;
         QVERIFY(index.Match(Search::Words(QStringLiteral("а"))).isEmpty());

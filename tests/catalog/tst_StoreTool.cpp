@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -315,6 +316,96 @@ private Q_SLOTS:
         std::filesystem::remove_all(base + "/" + name);
     }
 
+    // Every command takes a folder by its bytes: the exchange and backup commands work on a
+    // folder named in CP1251 as create does, and name it by its own bytes, never with U+FFFD.
+    void exchangeCommandsOnFolderNameThatIsNotUtf8() {
+        QTemporaryDir t;
+        const std::string base = QFile::encodeName(t.path()).toStdString();
+        const std::string name = "\xC4\xE5\xEC\xEE"; // "Демо" in CP1251
+        struct TRawRun {
+            int Code;
+            std::string Out;
+            std::string Err;
+        };
+        auto run = [&](std::vector<std::string> args) {
+            const std::string tool =
+                (qEnvironmentVariable("FERLAX_BIN_DIR") + "/ferlax-db").toStdString();
+            args.insert(args.begin(), tool);
+            const std::string out = base + "/.out", err = base + "/.err";
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                std::vector<char*> argv;
+                for (std::string& a : args)
+                    argv.push_back(a.data());
+                argv.push_back(nullptr);
+                if (::chdir(base.c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout) ||
+                    !std::freopen(err.c_str(), "w", stderr))
+                    ::_exit(126);
+                ::execv(tool.c_str(), argv.data());
+                ::_exit(127);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            auto slurp = [](const std::string& file) {
+                QFile f(QFile::decodeName(QByteArray::fromStdString(file)));
+                return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+            };
+            return TRawRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+        };
+        const std::string replacement = "\xEF\xBF\xBD";
+        auto check = [&](const TRawRun& r, const char* what) {
+            QVERIFY2(r.Code == 0, (std::string(what) + ": " + r.Err).c_str());
+            QVERIFY2(r.Out.find(replacement) == std::string::npos, r.Out.c_str());
+            QVERIFY2(r.Err.empty(), r.Err.c_str());
+        };
+        check(run({"create", name}), "create");
+        TRawRun r = run({"backup", name});
+        check(r, "backup");
+        QVERIFY2(r.Out.rfind(base + "/" + name + "/backup/", 0) == 0, r.Out.c_str());
+        const std::string stamp = r.Out.substr(base.size() + name.size() + 9, 20);
+        r = run({"backups", name});
+        check(r, "backups");
+        QCOMPARE(r.Out, stamp + "  0 groups, 0 shortcuts\n");
+        check(run({"export", name, name + "/out.json"}), "export");
+        r = run({"import", name, name + "/out.json"});
+        check(r, "import");
+        QCOMPARE(r.Out, std::string("imported 0 shortcuts in 1 group, skipped 0 non-file "
+                                    "bookmarks\n"));
+        r = run({"restore", name, stamp});
+        check(r, "restore");
+        QVERIFY2(r.Out.rfind(base + "/" + name + ": backup " + stamp + " restored", 0) == 0,
+                 r.Out.c_str());
+        SQLite::Database groups(base + "/" + name + "/Group.db", SQLite::OPEN_READONLY);
+        QCOMPARE(groups.execAndGet("SELECT count(*) FROM \"Group\"").getInt(), 0);
+        std::filesystem::remove_all(base + "/" + name);
+    }
+
+    // Output that cannot be written (a full disk) is an error, whatever the command.
+    void outputThatCannotBeWritten_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("help") << QStringList{"--help"};
+        QTest::newRow("aliases") << QStringList{"aliases"};
+        QTest::newRow("check") << QStringList{"check", "DIR"};
+        QTest::newRow("backups") << QStringList{"backups", "DIR"};
+        QTest::newRow("export") << QStringList{"export", "DIR", "DIR/out.csv"};
+    }
+    void outputThatCannotBeWritten() {
+        QFETCH(QStringList, args);
+        WriteConfig("[Ferlax]\nPATH=/srv/catalogue/DB\n");
+        TStoreFixture f;
+        QVERIFY(Tool({"backup", f.Dir.path()}).Code == 0);
+        args.replaceInStrings("DIR", f.Dir.path());
+        QProcess p;
+        p.setStandardOutputFile("/dev/full");
+        p.start(qEnvironmentVariable("FERLAX_BIN_DIR") + "/ferlax-db", args);
+        QVERIFY(p.waitForFinished(120000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(err, QString("ferlax-db: cannot write the output: %1\n")
+                          .arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    }
+
     void demoRefusesExistingCatalogue() {
         TStoreFixture f; // a folder holding Group.db and Docs.db
         QVERIFY(QDir().mkpath(f.Dir.path() + "/w/DB"));
@@ -354,7 +445,8 @@ private Q_SLOTS:
     void help() {
         const TRun r = Tool({"--help"});
         QCOMPARE(r.Code, 0);
-        for (const char* word : {"create", "demo", "check", "alias", "aliases"})
+        for (const char* word : {"create", "demo", "check", "alias", "aliases", "export", "import",
+                                 "apostrophe", "500 levels"})
             QVERIFY(r.Out.contains(QLatin1String(word)));
     }
 

@@ -4,14 +4,14 @@
 // store's back with SQL, read back the same way, and the tables are opened through an alias.
 
 #include "catalog/Catalog.h"
+#include "catalog/GroupForest.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
-#include "core/GroupForest.h"
 #include "support/Rows.h"
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <memory>
 
 class TCoreCatalogue {

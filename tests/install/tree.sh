@@ -27,6 +27,16 @@ check_tree() { # prefix
         fail "metainfo does not name the desktop entry"
     grep -q "<project_license>GPL-3.0-or-later</project_license>" "$meta" ||
         fail "metainfo does not give the program's licence"
+    # the release is dated by the changelog's newest entry, in the metainfo and the manual pages
+    local changed released
+    changed=$(dpkg-parsechangelog -l "${FERLAX_SOURCE_DIR:?}/debian/changelog" -S Date)
+    [ -n "$changed" ] && released=$(date -u -d "$changed" +%F) || fail "no date in debian/changelog"
+    grep -q "<release version=\"1.0\" date=\"$released\"/>" "$meta" ||
+        fail "the metainfo's release is not dated $released"
+    grep -q '<image>https://.*/install/screenshots/main-window.png</image>' "$meta" ||
+        fail "the metainfo shows no screenshot"
+    file "$prefix/share/doc/ferlax/screenshots/main-window.png" | grep -q "PNG image data" ||
+        fail "the screenshot is not installed"
     for page in ferlax ferlax-db ferlax-launch; do
         local man
         man=$(ls "$prefix/share/man/man1/$page.1" "$prefix/share/man/man1/$page.1.gz" 2>/dev/null)
@@ -38,6 +48,8 @@ check_tree() { # prefix
         [ -s "$work/man.err" ] && fail "man $page warns: $(cat "$work/man.err")"
         grep -q "^NAME" <<<"$text" && grep -q "^ *$page - " <<<"$text" ||
             fail "the manual page of $page does not name it"
+        grep -q "^ferlax 1.0 *$released " <<<"$text" ||
+            fail "the manual page of $page is not dated $released: $(tail -n1 <<<"$text")"
     done
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/GroupForest.h"
+#include "catalog/GroupForest.h"
 
 #include "catalog/Table.h"
 #include <algorithm>
