@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+struct TShownShortcut;
 class QAbstractItemView;
 class QAction;
 class QContextMenuEvent;
@@ -240,15 +241,20 @@ public:
     QVector<int> SelectedShortcutIds() const;
     // Throws, naming the shortcut, when a selected shortcut's ID cannot be addressed.
     void CheckShortcutsAddressable() const;
+    // What the list shows of the selected shortcuts (in display order), for the commands to
+    // compare with the stored rows.
+    QVector<TShownShortcut> SelectedShownShortcuts() const;
     // Stores groupId as the group of every selected shortcut, all rows in one transaction; on a
     // failure nothing is moved and the failure goes on. Returns the captions of the selected
-    // shortcuts whose rows another program deleted.
-    QStringList MoveSelectedShortcuts(int groupId);
-    // Says that these shortcuts' rows were deleted by another program, and refills the list.
-    void ReportShortcutsGone(const QStringList& captions);
-    // Says that the group's row was deleted by another program, and reloads the tree, keeping
-    // the nearest selected group that is still there.
-    void ReportGroupGone(const QString& name);
+    // shortcuts whose rows another program deleted; changed gets those whose rows are no
+    // longer what the list shows (left alone).
+    QStringList MoveSelectedShortcuts(int groupId, QStringList& changed);
+    // Says that these shortcuts' rows were deleted by another program, and those of changed
+    // are no longer what the list showed, and refills the list.
+    void ReportShortcutsGone(const QStringList& captions, const QStringList& changed = {});
+    // Says that the group's row was deleted by another program (changed: is no longer what the
+    // tree showed), and reloads the tree, keeping the nearest selected group that is still there.
+    void ReportGroupGone(const QString& name, bool changed = false);
     // The node of the group with this ID; nullptr when the tree shows none.
     TTreeNode* NodeOfGroup(int id) const;
     // Files dropped from the file manager anywhere on the window; false when refused.

@@ -7,6 +7,7 @@
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <limits>
 
@@ -28,9 +29,18 @@ void TfmMain::UndoOrRedo(bool redo) {
     // a row left in editing is stored or dropped first, as any move would
     taGroup->CheckBrowseMode();
     taDocs->CheckBrowseMode();
+    // the shortcuts of a group a step deletes are looked for in the shortcut table's file
+    const QString docsFile = taDocs->FileName();
+    FUndo->SetShortcutFile(QFileInfo(docsFile).isFile() ? docsFile : QString());
+    const QString what = redo ? FUndo->RedoText() : FUndo->UndoText();
     const TUndoStack::TResult result = redo ? FUndo->Redo() : FUndo->Undo();
     if (!result.Done) {
         FPlatform.Messages->Error(result.Text);
+        if (result.Dropped) {
+            // another program changed the step's rows: the view shows them as stored
+            StatusBar->SetPanelText(0, QStringLiteral("Убрано из истории: ") + what);
+            ReloadCatalogue();
+        }
         return;
     }
     StatusBar->SetPanelText(

@@ -67,16 +67,6 @@ QPushButton* CreateCancelButton(QDialog* dialog, const QString& name) {
     return button;
 }
 
-QString TrimControls(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() < 33)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() < 33)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 void CentreOnScreen(QWidget* window, bool frame) {
     QScreen* s = window->screen();
     if (!s)

@@ -2,6 +2,7 @@
 #pragma once
 // Pieces the program's dialogs share: the footer rule with the maker's name, the OK and Cancel
 // buttons with their pictures, the trimming rule of name fields, and a named clear button.
+#include "core/GroupRows.h" // TrimControls
 #include <QString>
 
 class QDialog;
@@ -26,9 +27,6 @@ TMakerRule CreateMakerRule(QWidget* parent);
 // Cancel result. The OK button is the default button (Enter); Cancel answers Esc.
 QPushButton* CreateOkButton(QDialog* dialog, const QString& name, const QString& caption);
 QPushButton* CreateCancelButton(QDialog* dialog, const QString& name);
-
-// The text without leading and trailing characters whose codes are below 33.
-QString TrimControls(const QString& text);
 
 // Gives the line edit its clear button, named "Очистить" for a screen reader and in its tooltip.
 void EnableClearButton(QLineEdit* edit);

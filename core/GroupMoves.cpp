@@ -43,20 +43,28 @@ QVector<TParentWrite> ParentWrites(const QVector<TGroupRow>& stored,
     return writes;
 }
 
-TGroupMoveResult StoreGroupMove(TTable& groups, qint32 moved, qint32 newParent,
-                                const QHash<qint32, qint32>& shownAfter) {
+namespace {
+
+TGroupMoveResult Store(TTable& groups, qint32 moved, qint32 newParent,
+                       const QHash<qint32, qint32>& shownAfter, const TShownMove* shown) {
     if (newParent != 0) {
-        const TRowResult parent = LocateGroup(groups, newParent);
+        const TRowResult parent = shown ? LocateGroupAsShown(groups, newParent, shown->Parent)
+                                        : LocateGroup(groups, newParent);
         if (parent == TRowResult::Unaddressable)
             return TGroupMoveResult::Unaddressable;
         if (parent == TRowResult::Gone)
             return TGroupMoveResult::ParentGone;
+        if (parent == TRowResult::Changed)
+            return TGroupMoveResult::ParentChanged;
     }
-    const TRowResult group = LocateGroup(groups, moved);
+    const TRowResult group =
+        shown ? LocateGroupAsShown(groups, moved, shown->Moved) : LocateGroup(groups, moved);
     if (group == TRowResult::Unaddressable)
         return TGroupMoveResult::Unaddressable;
     if (group == TRowResult::Gone)
         return TGroupMoveResult::GroupGone;
+    if (group == TRowResult::Changed)
+        return TGroupMoveResult::GroupChanged;
     try {
         groups.StartTransaction();
         const QVector<TParentWrite> writes =
@@ -76,4 +84,16 @@ TGroupMoveResult StoreGroupMove(TTable& groups, qint32 moved, qint32 newParent,
         throw;
     }
     return TGroupMoveResult::Done;
+}
+
+} // namespace
+
+TGroupMoveResult StoreGroupMove(TTable& groups, qint32 moved, qint32 newParent,
+                                const QHash<qint32, qint32>& shownAfter) {
+    return Store(groups, moved, newParent, shownAfter, nullptr);
+}
+
+TGroupMoveResult StoreGroupMove(TTable& groups, qint32 moved, qint32 newParent,
+                                const QHash<qint32, qint32>& shownAfter, const TShownMove& shown) {
+    return Store(groups, moved, newParent, shownAfter, &shown);
 }

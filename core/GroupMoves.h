@@ -63,10 +63,26 @@ QVector<TParentWrite> ParentWrites(const QVector<TGroupRow>& stored,
                                    QHash<qint32, qint32> shownAfter, qint32 moved,
                                    qint32 newParent);
 
-enum class TGroupMoveResult { Done, ParentGone, GroupGone, Unaddressable };
+enum class TGroupMoveResult {
+    Done,
+    ParentGone,
+    GroupGone,
+    Unaddressable,
+    ParentChanged, // a group's row is no longer what the tree showed (LocateGroupAsShown)
+    GroupChanged,
+};
 
 // Stores the move in one transaction (ParentWrites over the rows as stored now). Both groups
 // are found by their IDs first: a group another program deleted is neither moved nor given a
 // child. A failure of the store rolls everything back and throws.
 TGroupMoveResult StoreGroupMove(TTable& groups, qint32 moved, qint32 newParent,
                                 const QHash<qint32, qint32>& shownAfter);
+
+// The names the tree showed for the moved group and its new parent: a group whose row no
+// longer holds that name is neither moved nor given a child.
+struct TShownMove {
+    QString Moved;
+    QString Parent; // unused for the top level
+};
+TGroupMoveResult StoreGroupMove(TTable& groups, qint32 moved, qint32 newParent,
+                                const QHash<qint32, qint32>& shownAfter, const TShownMove& shown);

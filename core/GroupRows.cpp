@@ -9,6 +9,25 @@ TRowResult LocateGroup(TTable& groups, qint32 id) {
     return groups.Locate(QStringLiteral("ID"), id) ? TRowResult::Done : TRowResult::Gone;
 }
 
+QString TrimControls(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() < 33)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() < 33)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+TRowResult LocateGroupAsShown(TTable& groups, qint32 id, const QString& shownName) {
+    const TRowResult found = LocateGroup(groups, id);
+    if (found != TRowResult::Done)
+        return found;
+    const QString stored = CurrentGroupName(groups);
+    return stored == shownName || TrimControls(stored) == shownName ? TRowResult::Done
+                                                                    : TRowResult::Changed;
+}
+
 bool LocateShownGroup(TTable& groups, qint32 id) {
     return id == RootGroupId || LocateGroup(groups, id) == TRowResult::Done;
 }
@@ -54,6 +73,13 @@ qint32 CurrentGroupId(TTable& groups) {
 
 TRowResult DeleteGroup(TTable& groups, qint32 id) {
     const TRowResult found = LocateGroup(groups, id);
+    if (found == TRowResult::Done)
+        groups.Delete();
+    return found;
+}
+
+TRowResult DeleteGroup(TTable& groups, qint32 id, const QString& shownName) {
+    const TRowResult found = LocateGroupAsShown(groups, id, shownName);
     if (found == TRowResult::Done)
         groups.Delete();
     return found;

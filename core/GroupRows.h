@@ -13,6 +13,14 @@ class TTable;
 // has this ID.
 TRowResult LocateGroup(TTable& groups, qint32 id);
 
+// The text without leading and trailing characters whose codes are below 33 (as the group
+// dialog stores a name and a renamed group's node shows it).
+QString TrimControls(const QString& text);
+
+// Makes the group's row current as LocateGroup does; Changed when its stored name is not the
+// name the tree showed (another program renamed the group, or gave its ID to another group).
+TRowResult LocateGroupAsShown(TTable& groups, qint32 id, const QString& shownName);
+
 // Whether the group a node shows is still there, for a command that puts something into it:
 // the root "Все документы" (RootGroupId) has no row and always is; any other group's row is
 // made current, and false means it is gone or cannot be named.
@@ -35,3 +43,5 @@ qint32 CurrentGroupId(TTable& groups);
 
 // Deletes the group's row, found by its ID.
 TRowResult DeleteGroup(TTable& groups, qint32 id);
+// Deletes the group's row when it is still what the tree showed (LocateGroupAsShown).
+TRowResult DeleteGroup(TTable& groups, qint32 id, const QString& shownName);

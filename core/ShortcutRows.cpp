@@ -40,7 +40,43 @@ void StoreEach(TTable& docs, const QVector<qint32>& ids, const TBatchStep& step,
     });
 }
 
+bool AnyUnaddressable(const QVector<TShownShortcut>& shown) {
+    return std::any_of(shown.begin(), shown.end(),
+                       [](const TShownShortcut& s) { return s.Id == UnaddressableId; });
+}
+
+// As StoreEach, over shown rows: a row that is gone or no longer what was shown is noted and
+// not written.
+template <class Store>
+void StoreEachShown(TTable& docs, const QVector<TShownShortcut>& shown, const TBatchStep& step,
+                    TBatchResult& result, Store store) {
+    InTransaction(docs, [&] {
+        for (int i = 0; i < shown.size(); ++i) {
+            const TRowResult found = LocateShownShortcut(docs, shown[i]);
+            if (found == TRowResult::Done && !store(shown[i].Id))
+                result.Gone << i;
+            else if (found == TRowResult::Gone)
+                result.Gone << i;
+            else if (found == TRowResult::Changed)
+                result.Changed << i;
+            else if (step)
+                step();
+        }
+    });
+}
+
 } // namespace
+
+TRowResult LocateShownShortcut(TTable& docs, const TShownShortcut& shown) {
+    const TRowResult found = LocateShortcut(docs, shown.Id);
+    if (found != TRowResult::Done)
+        return found;
+    const bool same = docs.FieldByName(QStringLiteral("Name")).AsString() == shown.Name &&
+                      docs.FieldByName(QStringLiteral("Path")).AsString() == shown.Path &&
+                      (!shown.GroupId ||
+                       docs.FieldByName(QStringLiteral("GroupID")).TryAsInteger() == shown.GroupId);
+    return same ? TRowResult::Done : TRowResult::Changed;
+}
 
 TRowResult LocateShortcut(TTable& docs, qint32 id) {
     if (id == UnaddressableId)
@@ -86,6 +122,30 @@ TBatchResult DeleteShortcuts(TTable& docs, const QVector<qint32>& ids, const TBa
                 step();
         }
     });
+    return result;
+}
+
+TBatchResult DeleteShortcuts(TTable& docs, const QVector<TShownShortcut>& shown,
+                             const TBatchStep& step) {
+    TBatchResult result;
+    if (AnyUnaddressable(shown)) {
+        result.Result = TRowResult::Unaddressable;
+        return result;
+    }
+    StoreEachShown(docs, shown, step, result, [&](qint32 id) { return docs.DeleteById(id); });
+    return result;
+}
+
+TBatchResult MoveShortcuts(TTable& docs, const QVector<TShownShortcut>& shown, qint32 groupId,
+                           const TBatchStep& step) {
+    TBatchResult result;
+    if (groupId == UnaddressableId || AnyUnaddressable(shown)) {
+        result.Result = TRowResult::Unaddressable;
+        return result;
+    }
+    const QString groupField = QStringLiteral("GroupID");
+    StoreEachShown(docs, shown, step, result,
+                   [&](qint32 id) { return docs.SetIntegerById(id, groupField, groupId); });
     return result;
 }
 

@@ -16,28 +16,32 @@
 namespace {
 // Lines of names a message lists before it only counts the rest.
 constexpr int ListedNames = 10;
+} // namespace
 
-// The caption of the listed shortcut with this ID (asked for the few a batch found gone).
-QString CaptionOfId(const TShortcutListView& list, int id) {
-    const int at = list.IndexOfStateIndex(id);
-    return at >= 0 ? list.Item(at)->Caption() : QString();
+namespace {
+// "Ярлык «А» <one>." or "Ярлыки <many>:\n" and the captions.
+QString Listed(const QStringList& captions, const char* one, const char* many) {
+    if (captions.size() == 1)
+        return QStringLiteral("Ярлык «%1» ").arg(captions.first()) + QString::fromUtf8(one) +
+               QLatin1Char('.');
+    QStringList lines = captions.mid(0, ListedNames);
+    if (captions.size() > ListedNames)
+        lines << QStringLiteral("и ещё %1").arg(captions.size() - ListedNames);
+    return QStringLiteral("Ярлыки ") + QString::fromUtf8(many) + QStringLiteral(":\n") +
+           lines.join(QLatin1Char('\n'));
 }
 } // namespace
 
-void TfmMain::ReportShortcutsGone(const QStringList& captions) {
-    if (captions.isEmpty())
+void TfmMain::ReportShortcutsGone(const QStringList& captions, const QStringList& changed) {
+    QStringList texts;
+    if (!captions.isEmpty())
+        texts << Listed(captions, "удалён другой программой", "удалены другой программой");
+    if (!changed.isEmpty())
+        texts << Listed(changed, "изменён другой программой и оставлен как есть",
+                        "изменены другой программой и оставлены как есть");
+    if (texts.isEmpty())
         return;
-    QString text;
-    if (captions.size() == 1) {
-        text = QStringLiteral("Ярлык «%1» удалён другой программой.").arg(captions.first());
-    } else {
-        QStringList lines = captions.mid(0, ListedNames);
-        if (captions.size() > ListedNames)
-            lines << QStringLiteral("и ещё %1").arg(captions.size() - ListedNames);
-        text =
-            QStringLiteral("Ярлыки удалены другой программой:\n") + lines.join(QLatin1Char('\n'));
-    }
-    FPlatform.Messages->Error(text);
+    FPlatform.Messages->Error(texts.join(QStringLiteral("\n\n")));
     LoadDocList();
 }
 
@@ -55,18 +59,28 @@ void TfmMain::sbDocAddClick(QObject* Sender) {
         CheckShortcutsAddressable();
     // The row is found again by its ID: another program may have deleted it since the list was
     // filled, and then the command must not act on whatever row the table holds instead.
+    // It must also still be the row the list shows: another program may have given the ID to a
+    // row of its own.
     int id = 0;
     QString caption;
     if (mode == 1) {
-        if (const TListItem* item = ListView->Selected()) {
-            id = item->StateIndex;
-            caption = item->Caption();
+        TRowResult found = TRowResult::Done;
+        if (ListView->Selected()) {
+            const TShownShortcut shown = SelectedShownShortcuts().value(0);
+            id = shown.Id;
+            caption = shown.Name;
+            found = LocateShownShortcut(*taDocs, shown);
         } else {
             // Nothing selected: the row the table holds since the refill.
             id = taDocs->FieldByName(QStringLiteral("ID")).AsInteger();
             caption = taDocs->FieldByName(QStringLiteral("Name")).AsString();
+            found = LocateShortcut(*taDocs, id);
         }
-        if (LocateShortcut(*taDocs, id) != TRowResult::Done) {
+        if (found == TRowResult::Changed) {
+            ReportShortcutsGone({}, {caption});
+            return;
+        }
+        if (found != TRowResult::Done) {
             ReportShortcutsGone({caption});
             return;
         }
@@ -112,14 +126,20 @@ void TfmMain::sbDocDelClick(QObject*) {
             QStringLiteral("Вы действительно хотите удалить выделенные ярлыки?")))
         return;
 
-    const QVector<int> ids = ListView->SelectedStateIndexes();
-    // One transaction: every selected row goes, or (on a failure) none.
-    QStringList gone;
+    const QVector<TShownShortcut> shown = SelectedShownShortcuts();
+    QVector<int> ids;
+    for (const TShownShortcut& s : shown)
+        ids << s.Id;
+    // One transaction: every selected row that is still what the list shows goes, or (on a
+    // failure) none.
+    QStringList gone, changed;
     try {
         TBatchProgress progress(this, QStringLiteral("Удалено ярлыков: %1 из %2"), int(ids.size()));
-        const TBatchResult deleted = DeleteShortcuts(*taDocs, ids, [&] { progress.Step(); });
+        const TBatchResult deleted = DeleteShortcuts(*taDocs, shown, [&] { progress.Step(); });
         for (int i : deleted.Gone)
-            gone << CaptionOfId(*ListView, ids[i]);
+            gone << shown[i].Name;
+        for (int i : deleted.Changed)
+            changed << shown[i].Name;
     } catch (const EDatabaseError& e) {
         try {
             LoadDocList();
@@ -127,8 +147,8 @@ void TfmMain::sbDocDelClick(QObject*) {
         }
         throw EDatabaseError(QStringLiteral("Ярлыки не удалены: ") + e.Message());
     }
-    if (!gone.isEmpty()) {
-        ReportShortcutsGone(gone);
+    if (!gone.isEmpty() || !changed.isEmpty()) {
+        ReportShortcutsGone(gone, changed);
         return;
     }
     ListStoredShortcuts(0, ids);

@@ -15,15 +15,6 @@
 #include <QVector>
 #include <exception>
 
-namespace {
-
-// The caption of the listed shortcut with this ID (asked for the few a batch found gone).
-QString CaptionOfId(const TShortcutListView& list, int id) {
-    const int at = list.IndexOfStateIndex(id);
-    return at >= 0 ? list.Item(at)->Caption() : QString();
-}
-} // namespace
-
 void TfmMain::sbDocMoveClick(QObject*) {
     const TUndoStep undoStep(FUndo, TUndoKind::DocMove);
     if (ListView->SelCount() == 0)
@@ -39,14 +30,14 @@ void TfmMain::sbDocMoveClick(QObject*) {
     const int index = fmMove->tvMove->AbsoluteIndexOf(picked);
 
     std::exception_ptr failure;
-    QStringList gone;
+    QStringList gone, changed;
     bool groupGone = false;
     if (result == QDialog::Accepted && picked) {
         try {
             if (!LocateShownGroup(*taGroup, picked->StateIndex))
                 groupGone = true;
             else
-                gone = MoveSelectedShortcuts(picked->StateIndex);
+                gone = MoveSelectedShortcuts(picked->StateIndex, changed);
         } catch (...) {
             // The tree and the list still show where things are before the failure is reported.
             failure = std::current_exception();
@@ -66,7 +57,7 @@ void TfmMain::sbDocMoveClick(QObject*) {
     ListStoredShortcuts(0);
     if (failure)
         std::rethrow_exception(failure);
-    ReportShortcutsGone(gone);
+    ReportShortcutsGone(gone, changed);
 }
 
 bool TfmMain::WMDropFiles(const QMimeData* mime) {
@@ -108,14 +99,31 @@ QVector<int> TfmMain::SelectedShortcutIds() const {
     return ListView->SelectedStateIndexes();
 }
 
-QStringList TfmMain::MoveSelectedShortcuts(int groupId) {
+QVector<TShownShortcut> TfmMain::SelectedShownShortcuts() const {
     CheckShortcutsAddressable();
-    const QVector<int> ids = ListView->SelectedStateIndexes();
+    // The list of one group says which group its rows are in; the whole catalogue and find
+    // results do not.
+    const TTreeNode* node = TreeView->Selected();
+    std::optional<qint32> group;
+    if (!FindActive() && node && node->StateIndex != RootGroupId)
+        group = node->StateIndex;
+    QVector<TShownShortcut> shown;
+    for (int id : ListView->SelectedStateIndexes()) {
+        const int at = ListView->IndexOfStateIndex(id);
+        const TListItem* item = at >= 0 ? ListView->Item(at) : nullptr;
+        shown.append({id, item ? item->Caption() : QString(),
+                      item ? item->SubItems.value(1) : QString(), group});
+    }
+    return shown;
+}
+
+QStringList TfmMain::MoveSelectedShortcuts(int groupId, QStringList& changed) {
+    const QVector<TShownShortcut> shown = SelectedShownShortcuts();
     TBatchResult moved;
     try {
         TBatchProgress progress(this, QStringLiteral("Перемещено ярлыков: %1 из %2"),
-                                int(ids.size()));
-        moved = MoveShortcuts(*taDocs, ids, groupId, [&] { progress.Step(); });
+                                int(shown.size()));
+        moved = MoveShortcuts(*taDocs, shown, groupId, [&] { progress.Step(); });
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(QStringLiteral("Ярлыки не перемещены: ") + e.Message());
     }
@@ -124,6 +132,8 @@ QStringList TfmMain::MoveSelectedShortcuts(int groupId) {
                                             "таблице не является 32-разрядным целым числом."));
     QStringList gone;
     for (int i : moved.Gone)
-        gone << CaptionOfId(*ListView, ids[i]);
+        gone << shown[i].Name;
+    for (int i : moved.Changed)
+        changed << shown[i].Name;
     return gone;
 }

@@ -27,13 +27,16 @@ TTreeNode* TfmMain::NodeOfGroup(int id) const {
     return nullptr;
 }
 
-void TfmMain::ReportGroupGone(const QString& name) {
+void TfmMain::ReportGroupGone(const QString& name, bool changed) {
     // The groups from the selected one up to the top, nearest first: after the reload the
     // nearest of them that is still there stays selected.
     QVector<int> path;
     for (const TTreeNode* p = TreeView->Selected(); p; p = p->Parent())
         path << p->StateIndex;
-    FPlatform.Messages->Error(QStringLiteral("Узел «%1» удалён другой программой.").arg(name));
+    FPlatform.Messages->Error(
+        (changed ? QStringLiteral("Узел «%1» изменён другой программой и оставлен как есть.")
+                 : QStringLiteral("Узел «%1» удалён другой программой."))
+            .arg(name));
     LoadGroupTree();
     for (int id : path)
         if (TTreeNode* node = NodeOfGroup(id)) {
@@ -54,16 +57,18 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
         return;
     }
 
-    // The group renamed, or the one a new group goes into, is found by its ID: the command
-    // never works on another group's row, nor under a group another program deleted.
+    // The group renamed, or the one a new group goes into, is found by its ID and must still
+    // hold the name the tree shows: the command never works on another group's row (another
+    // program may have given the ID to a group of its own), nor under a group another program
+    // deleted.
     const int id = rootSelected ? 0 : selected->StateIndex;
     const TRowEdit edit = mode == 0 ? TRowEdit::Add : TRowEdit::Change;
     if (!rootSelected) {
-        const TRowResult found = LocateGroup(*taGroup, id);
+        const TRowResult found = LocateGroupAsShown(*taGroup, id, selected->Text());
         if (found == TRowResult::Unaddressable)
             ThrowGroupUnaddressable();
-        if (found == TRowResult::Gone) {
-            ReportGroupGone(selected->Text());
+        if (found != TRowResult::Done) {
+            ReportGroupGone(selected->Text(), found == TRowResult::Changed);
             return;
         }
     }
@@ -118,11 +123,11 @@ void TfmMain::sbFolderDelClick(QObject*) {
             QStringLiteral("Вы действительно хотите удалить узел из дерева ?")))
         return;
 
-    const TRowResult deleted = DeleteGroup(*taGroup, selected->StateIndex);
+    const TRowResult deleted = DeleteGroup(*taGroup, selected->StateIndex, selected->Text());
     if (deleted == TRowResult::Unaddressable)
         ThrowGroupUnaddressable();
-    if (deleted == TRowResult::Gone) {
-        ReportGroupGone(selected->Text());
+    if (deleted != TRowResult::Done) {
+        ReportGroupGone(selected->Text(), deleted == TRowResult::Changed);
         return;
     }
     TreeView->DeleteNode(selected);

@@ -34,15 +34,19 @@ bool TfmMain::StoreGroupMove(TTreeNode* node, TTreeNode* parent) {
         const TTreeNode* above = n == node ? parent : n->Parent();
         shownAfter.insert(n->StateIndex, above ? above->StateIndex : 0);
     }
-    switch (
-        ::StoreGroupMove(*taGroup, node->StateIndex, parent ? parent->StateIndex : 0, shownAfter)) {
+    const TShownMove shown{node->Text(), parent ? parent->Text() : QString()};
+    const TGroupMoveResult result = ::StoreGroupMove(
+        *taGroup, node->StateIndex, parent ? parent->StateIndex : 0, shownAfter, shown);
+    switch (result) {
     case TGroupMoveResult::Done:
         return true;
     case TGroupMoveResult::ParentGone:
-        ReportGroupGone(parent->Text());
+    case TGroupMoveResult::ParentChanged:
+        ReportGroupGone(parent->Text(), result == TGroupMoveResult::ParentChanged);
         return false;
     case TGroupMoveResult::GroupGone:
-        ReportGroupGone(node->Text());
+    case TGroupMoveResult::GroupChanged:
+        ReportGroupGone(node->Text(), result == TGroupMoveResult::GroupChanged);
         return false;
     case TGroupMoveResult::Unaddressable:
         break;
@@ -125,9 +129,9 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
             ReportGroupGone(target->Text());
             return;
         }
-        QStringList gone;
+        QStringList gone, changed;
         try {
-            gone = MoveSelectedShortcuts(target->StateIndex);
+            gone = MoveSelectedShortcuts(target->StateIndex, changed);
         } catch (...) {
             // Nothing was moved: the list shows where things are.
             LoadDocList();
@@ -139,7 +143,7 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
             ListStoredShortcuts(0);
         else
             TreeView->Select(target);
-        ReportShortcutsGone(gone);
+        ReportShortcutsGone(gone, changed);
         return;
     }
 

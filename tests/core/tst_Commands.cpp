@@ -223,6 +223,57 @@ private Q_SLOTS:
         QVERIFY(!table->InTransaction());
     }
 
+    // A row compared with what was shown before a command writes it: a change of the name, the
+    // path or (when shown) the group, as when another program gave the ID to a row of its own,
+    // answers Changed; a batch leaves such rows alone and does the rest.
+    void shownRows_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("group"); // 0: not shown
+        QTest::addColumn<TRowResult>("result");
+        QTest::newRow("as shown") << "y"
+                                  << "/y" << 1 << TRowResult::Done;
+        QTest::newRow("group not shown") << "y"
+                                         << "/y" << 0 << TRowResult::Done;
+        QTest::newRow("another name") << "Y"
+                                      << "/y" << 1 << TRowResult::Changed;
+        QTest::newRow("another path") << "y"
+                                      << "/y2" << 1 << TRowResult::Changed;
+        QTest::newRow("another group") << "y"
+                                       << "/y" << 2 << TRowResult::Changed;
+    }
+    void shownRows() {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QFETCH(int, group);
+        QFETCH(TRowResult, result);
+        TCoreCatalogue c;
+        Fill(c);
+        auto table = c.Open("Docs");
+        const std::optional<qint32> shownGroup =
+            group ? std::optional<qint32>(group) : std::nullopt;
+        const TShownShortcut y{2, name, path, shownGroup};
+        const TShownShortcut x{1, QStringLiteral("x"), QStringLiteral("/x"),
+                               group ? std::optional<qint32>(1) : std::nullopt};
+        QCOMPARE(LocateShownShortcut(*table, y), result);
+        QCOMPARE(LocateShownShortcut(*table, {7, name, path, shownGroup}), TRowResult::Gone);
+        const bool changed = result == TRowResult::Changed;
+        const TBatchResult moved = MoveShortcuts(*table, {x, y}, 2, {});
+        QCOMPARE(moved.Changed, changed ? QVector<int>{1} : QVector<int>{});
+        QCOMPARE(c.Docs(),
+                 changed ? (QStringList{"1:2", "2:1", "3:1"}) : (QStringList{"1:2", "2:2", "3:1"}));
+        c.Exec("Docs", "UPDATE Docs SET GroupID = 1");
+        const TBatchResult deleted = DeleteShortcuts(*table, {y, x}, {});
+        QCOMPARE(deleted.Changed, changed ? QVector<int>{0} : QVector<int>{});
+        QCOMPARE(c.Docs(), changed ? (QStringList{"2:1", "3:1"}) : (QStringList{"3:1"}));
+
+        auto groups = c.Open("Group");
+        QCOMPARE(LocateGroupAsShown(*groups, 2, QStringLiteral("b")), TRowResult::Done);
+        QCOMPARE(LocateGroupAsShown(*groups, 2, QStringLiteral("B")), TRowResult::Changed);
+        QCOMPARE(DeleteGroup(*groups, 2, QStringLiteral("B")), TRowResult::Changed);
+        QCOMPARE(c.Groups(), (QStringList{"1:0", "2:1"}));
+    }
+
     // Dropped files become shortcuts named after their file-name part; a name that cannot be
     // stored as text is handed back instead.
     void addDropped() {

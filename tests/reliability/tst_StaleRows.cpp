@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands on rows another program changed behind the window's back: a selected shortcut or
-// group deleted by another connection, a table held locked while the list refills, groups
-// whose stored parents form a cycle, a stored name longer than the dialog's field.
+// group deleted by another connection, or deleted and its ID given to another row, a table held
+// locked while the list refills, groups whose stored parents form a cycle, a stored name longer
+// than the dialog's field.
 #include "app/Application.h"
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
@@ -20,6 +21,32 @@ void DeleteElsewhere(const TTestCatalogue& c, const char* table, int id) {
     st.bind(1, id);
     QCOMPARE(st.exec(), 1);
 }
+
+// Another program deletes the row and stores one of its own under the same ID (a table
+// without AUTOINCREMENT does so, as does a reset sequence).
+void ReuseElsewhere(const TTestCatalogue& c, const char* table, int id, int group,
+                    const char* name) {
+    DeleteElsewhere(c, table, id);
+    const bool groups = std::string(table) == "Group.db";
+    SQLite::Database db(c.File(table), SQLite::OPEN_READWRITE);
+    SQLite::Statement st(db, groups ? "INSERT INTO \"Group\" (ID, Parent, Name) VALUES (?, ?, ?)"
+                                    : "INSERT INTO Docs (ID, GroupID, Name, Path) VALUES (?, ?, "
+                                      "?, '/x/foreign.txt')");
+    st.bind(1, id);
+    st.bind(2, group);
+    st.bind(3, name);
+    QCOMPARE(st.exec(), 1);
+}
+
+enum TReused {
+    DeleteInGroup,
+    DeleteFound,
+    EditInGroup,
+    MoveInGroup,
+    DeleteAGroup,
+    RenameAGroup,
+    MoveAGroup,
+};
 
 enum TCommand {
     EditShortcut,
@@ -213,6 +240,123 @@ private Q_SLOTS:
                 expectedList << d.Name;
         expectedList.sort();
         QCOMPARE(f.Captions(), expectedList);
+    }
+
+    // The selected row was deleted by another program and its ID given to a row of its own
+    // (in the same group, or anywhere for find results): the command compares the stored row
+    // with what was shown, refuses, leaves the other program's row as it is and shows the
+    // catalogue as stored.
+    void reusedId_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("message");
+        const QString plan =
+            QStringLiteral("Ярлык «План» изменён другой программой и оставлен как есть.");
+        QTest::newRow("delete a shortcut") << int(DeleteInGroup) << plan;
+        QTest::newRow("delete a found shortcut, the ID reused in another group")
+            << int(DeleteFound) << plan;
+        QTest::newRow("edit a shortcut") << int(EditInGroup) << plan;
+        QTest::newRow("move a shortcut") << int(MoveInGroup) << plan;
+        const QString letters =
+            QStringLiteral("Узел «Письма» изменён другой программой и оставлен как есть.");
+        QTest::newRow("delete a group") << int(DeleteAGroup) << letters;
+        QTest::newRow("rename a group") << int(RenameAGroup) << letters;
+        QTest::newRow("move a group") << int(MoveAGroup) << letters;
+    }
+    void reusedId() {
+        QFETCH(int, command);
+        QFETCH(QString, message);
+        TMovesWindow f;
+        std::unique_ptr<TModalAnswer> answer;
+        if (command <= MoveInGroup) {
+            if (command == DeleteFound) {
+                f.W().StartFind();
+                f.W()
+                    .findChild<QLineEdit*>(QStringLiteral("edFind"))
+                    ->setText(QStringLiteral("План"));
+                QTRY_COMPARE(f.Captions(), QStringList{"План"});
+                ReuseElsewhere(f.Catalogue, "Docs.db", f.Plan, f.Home, "Чужой");
+            } else {
+                f.SelectGroup(f.Work);
+                ReuseElsewhere(f.Catalogue, "Docs.db", f.Plan, f.Work, "Чужой");
+            }
+            f.SelectItems({"План"});
+        } else {
+            f.SelectGroup(f.Letters);
+            ReuseElsewhere(f.Catalogue, "Group.db", f.Letters, f.Work, "Чужая");
+        }
+        const std::map<int, int> docs = f.DocGroups();
+        const std::map<int, int> parents = f.Parents();
+        switch (TReused(command)) {
+        case DeleteInGroup:
+        case DeleteFound:
+            f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+            break;
+        case EditInGroup:
+            answer = std::make_unique<TModalAnswer>([](QDialog* d) {
+                auto* dialog = qobject_cast<TfmDocs*>(d);
+                QVERIFY(dialog);
+                dialog->edName->selectAll();
+                TypeText(dialog->edName, QStringLiteral("Новое"));
+                QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+            });
+            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+            break;
+        case MoveInGroup:
+            answer = std::make_unique<TModalAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
+            f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
+            break;
+        case DeleteAGroup:
+            f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
+            break;
+        case RenameAGroup:
+            answer = std::make_unique<TModalAnswer>([](QDialog* d) {
+                auto* group = qobject_cast<TfmGroup*>(d);
+                QVERIFY(group);
+                group->edName->selectAll();
+                TypeText(group->edName, QStringLiteral("Новая"));
+                QTest::mouseClick(group->BtnOK, Qt::LeftButton);
+            });
+            f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+            break;
+        case MoveAGroup:
+            answer = std::make_unique<TModalAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
+            f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
+            break;
+        }
+        QCoreApplication::processEvents();
+        // the name dialogs are not opened on the other program's row
+        if (command == EditInGroup || command == RenameAGroup)
+            QVERIFY(answer->NoneCame());
+        QStringList errors;
+        for (const auto& m : f.Platform.Messages->Log)
+            if (m.Kind == QStringLiteral("error"))
+                errors << m.Text;
+        QCOMPARE(errors, QStringList{message});
+        // the other program's row is as it stored it
+        QVERIFY(f.DocGroups() == docs);
+        QVERIFY(f.Parents() == parents);
+        for (const TGroupRow& g : f.Catalogue.Groups())
+            QVERIFY(g.ID != f.Letters || g.Name == QStringLiteral("Чужая") ||
+                    command <= MoveInGroup);
+        for (const TDocRow& d : f.Catalogue.Docs())
+            QVERIFY(d.ID != f.Plan || d.Name == QStringLiteral("Чужой") || command > MoveInGroup);
+        QVERIFY(!f.W().CatalogueEditing());
+        // the view shows what is stored
+        QVERIFY(TMovesWindow::TreeParents(f.Tree()) == f.RestartParents());
+        if (command > MoveInGroup)
+            QCOMPARE(f.NodeById(f.Letters)->Text(), QStringLiteral("Чужая"));
+        else if (command == DeleteFound)
+            QCOMPARE(f.Captions(), QStringList{});
+        else {
+            const TTreeNode* selected = f.Tree()->Selected();
+            QVERIFY(selected);
+            QStringList expectedList;
+            for (const TDocRow& d : f.Catalogue.Docs())
+                if (d.GroupID == selected->StateIndex)
+                    expectedList << d.Name;
+            expectedList.sort();
+            QCOMPARE(f.Captions(), expectedList);
+        }
     }
 
     // Selecting a group while another program holds the shortcut table: after the wait (the
