@@ -8,6 +8,7 @@
 #include "controls/DBControls.h"
 #include "support/PgServer.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include "tree/Group.h"
 #include <QPushButton>
 #include <QSignalSpy>
@@ -133,14 +134,15 @@ private Q_SLOTS:
         const int contracts = AddGroup(*g, office, "Договоры");
         AddDoc(*d, contracts, "Смета");
         AddDoc(*d, contracts, "Акт");
-        QTRY_COMPARE(t.NodeTexts(), (QStringList{"Все документы", "Отдел", "Договоры"}));
+        QTRY_COMPARE_WITH_TIMEOUT(t.NodeTexts(),
+                                  (QStringList{"Все документы", "Отдел", "Договоры"}), TestWaitMs);
         t.SelectGroup(contracts);
-        QTRY_COMPARE(t.Captions().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(t.Captions().size(), 2, TestWaitMs);
         t.SelectItems({"Смета"});
 
         QSignalSpy refreshed(live, &TLiveCatalogue::Refreshed);
         const int plan = AddDoc(*d, contracts, "План");
-        QTRY_VERIFY(t.Captions().contains("План"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.Captions().contains("План"), TestWaitMs);
         QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected()->StateIndex, contracts);
         QCOMPARE(Selected(w), QStringList{"Смета"});
 
@@ -149,11 +151,12 @@ private Q_SLOTS:
         d->Edit();
         d->FieldByName("Name").SetAsString("План на год");
         d->Post();
-        QTRY_VERIFY(t.Captions().contains("План на год"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.Captions().contains("План на год"), TestWaitMs);
         QVERIFY(g->Locate("ID", contracts));
         g->Delete();
         // the group is gone: its parent is selected instead
-        QTRY_COMPARE(t.NodeTexts(), (QStringList{"Все документы", "Отдел"}));
+        QTRY_COMPARE_WITH_TIMEOUT(t.NodeTexts(), (QStringList{"Все документы", "Отдел"}),
+                                  TestWaitMs);
         QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected()->StateIndex, office);
         QVERIFY(refreshed.count() >= 3);
 
@@ -181,12 +184,13 @@ private Q_SLOTS:
         auto* live = w.findChild<TLiveCatalogue*>();
         QVERIFY(live);
         QVERIFY2(Pg.Halt(), qPrintable(Pg.Error));
-        QTRY_VERIFY(!live->Listening());
+        QTRY_VERIFY_WITH_TIMEOUT(!live->Listening(), TestWaitMs);
         QVERIFY2(Pg.Resume(), qPrintable(Pg.Error));
-        QTRY_VERIFY_WITH_TIMEOUT(live->Listening(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(live->Listening(), TestWaitMs);
         auto g = Other("Group.db");
         AddGroup(*g, 0, "После перерыва");
-        QTRY_COMPARE(t.NodeTexts(), (QStringList{"Все документы", "После перерыва"}));
+        QTRY_COMPARE_WITH_TIMEOUT(t.NodeTexts(), (QStringList{"Все документы", "После перерыва"}),
+                                  TestWaitMs);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "catalog/Session.h"
 #include "controls/Tree.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -75,7 +76,7 @@ QStringList HandlerArgs() {
     const QString file = Root() + "/out/args";
     QElapsedTimer timer;
     timer.start();
-    while (!QFile::exists(file) && timer.elapsed() < 15000)
+    while (!QFile::exists(file) && timer.elapsed() < TestWaitMs)
         QTest::qWait(20);
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))

@@ -153,6 +153,10 @@ e2e_focus() {
             other=$(xdotool getactivewindow 2>/dev/null)
             echo "window $1 has no focus; the active window is ${other:-none}" \
                 "(\"$(xdotool getwindowname "${other:-0}" 2>/dev/null)\")" >&2
+            [ -n "$other" ] && xwininfo -id "$other" | grep -E "Map State|upper-left" >&2 &&
+                xprop -id "$other" WM_STATE _NET_WM_STATE >&2
+            xwininfo -id "$1" | grep -E "Map State" >&2
+            xprop -id "$1" WM_STATE _NET_WM_STATE >&2
             return 1
         fi
         xdotool windowactivate "$1" 2>/dev/null
