@@ -241,9 +241,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to the pipe
+# Xvfb picks a free display itself and writes its number to the pipe. A key is held from its
+# press to its release, which on a loaded machine may come seconds later: the server's key
+# repeat starts only after 65 s, so that a held key never types twice.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/displayfd" \
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -ardelay 65000 -arinterval 65000 \
+    3>"$work/displayfd" \
     >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t "$E2E_TIMEOUT" number <"$work/displayfd" || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
