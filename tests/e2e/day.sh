@@ -11,6 +11,7 @@
 # Widgets are reached by keyboard and by positions inside the main window's client area (tree
 # pane 261 wide on the left, its button strip and the list's button strip at the top).
 E2E_HARNESS_LIB=1 source "${E2E_HARNESS:?}"
+[ -n "${E2E_TRACE:-}" ] && set -x # every step on stderr, to read a failure
 build=${FERLAX_BUILD_DIR:?}
 dragsource=${E2E_DRAGSOURCE:?}
 artefacts=${E2E_ARTEFACTS:-.}
