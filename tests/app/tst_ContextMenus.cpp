@@ -8,6 +8,7 @@
 #include "controls/Tree.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -256,7 +257,7 @@ void TContextMenusTest::shortcutMenu() {
                           TModal::AnyNumber);
     action->trigger();
     if (!handler.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(Recorded(handler), QStringList{FReport}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Recorded(handler), QStringList{FReport}, TestWaitMs);
     }
     QTest::qWait(200); // a handler started by mistake has had the time to record
     for (const char* other : {"first", "second", "folder"})
@@ -302,7 +303,7 @@ void TContextMenusTest::showInFolder() {
     QMenu* menu = MenuOf(F->List()->ActiveView(), "pmShortcut");
     QVERIFY(menu);
     Item(menu, QStringLiteral("Открыть папку с файлом"))->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(FFileManager.Calls.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(FFileManager.Calls.size(), 1, TestWaitMs);
     QCOMPARE(FFileManager.Calls.first(),
              QStringList{QUrl::fromLocalFile(FAct).toString(QUrl::FullyEncoded)});
     QTest::qWait(300);
@@ -316,7 +317,7 @@ void TContextMenusTest::showInFolder() {
     QVERIFY(menu);
     Item(menu, QStringLiteral("Открыть папку с файлом"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(Recorded(QStringLiteral("folder")),
-                              QStringList{QFileInfo(FAct).absolutePath()}, 10000);
+                              QStringList{QFileInfo(FAct).absolutePath()}, TestWaitMs);
     QCOMPARE(FFileManager.Calls.size(), 1);
 
     // a file that is gone is said, and nothing opens
@@ -324,8 +325,9 @@ void TContextMenusTest::showInFolder() {
     ClearRecords();
     menu = MenuOf(F->List()->ActiveView(), "pmShortcut");
     Item(menu, QStringLiteral("Открыть папку с файлом"))->trigger();
-    QTest::qWait(300);
-    QCOMPARE(F->Platform.Messages->Texts(), QStringList{QStringLiteral("Файл не найден.")});
+    QTRY_COMPARE_WITH_TIMEOUT(F->Platform.Messages->Texts(),
+                              QStringList{QStringLiteral("Файл не найден.")}, TestWaitMs);
+    QTest::qWait(300); // a handler started by mistake has had the time to record
     QVERIFY(Recorded(QStringLiteral("folder")).isEmpty());
     Write(FAct, "act");
 }
@@ -386,8 +388,12 @@ void TContextMenusTest::groupMenu() {
         QStringList seen;
         TModalAnswer answerer(PickApplication(seen, QString()), TModal::AnyNumber);
         action->trigger();
-        QTest::qWait(100);
-        QCOMPARE(seen, modal);
+        if (modal.isEmpty()) {
+            QTest::qWait(100); // a window opened by mistake has had the time to come
+            QCOMPARE(seen, modal);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(seen, modal, TestWaitMs);
+        }
     }
     QCOMPARE(F->Platform.Messages->Texts(), messages);
     QCOMPARE(node->isExpanded(), expanded);

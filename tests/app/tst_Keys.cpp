@@ -8,6 +8,7 @@
 #include "controls/Tree.h"
 #include "shortcuts/FilenameEdit.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -247,7 +248,8 @@ private Q_SLOTS:
         TModalAnswer answer([&](QDialog* dialog) {
             // keys reach the focus of the active window only: wait until the dialog is it
             dialog->activateWindow();
-            QVERIFY(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
+            QVERIFY(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; },
+                                    TestWaitMs));
             if (letter == QLatin1String("browse")) {
                 auto* edit = dialog->findChild<TFilenameEdit*>();
                 edit->BrowseDialog = [&seen](QWidget*, const TBrowseRequest&) {

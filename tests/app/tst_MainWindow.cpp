@@ -10,6 +10,7 @@
 #include "controls/Tree.h"
 #include "monitor/ResGauge.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -81,7 +82,7 @@ private Q_SLOTS:
         TfmMain* form = Create(TPlatformFamilyKind::Other,
                                "[Options]\nConfirmExit=1\nAutoExpandTree=1\nListState=3\n");
         form->show();
-        QTRY_VERIFY_WITH_TIMEOUT(form->FirstActivated(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->FirstActivated(), TestWaitMs);
         QVERIFY(form->Options().ConfirmExit);
         QVERIFY(form->Options().AutoExpandTree);
         QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 3);
@@ -162,7 +163,7 @@ private Q_SLOTS:
         TfmMain* form = Create();
         form->SetClockSource([] { return QDateTime(QDate(2001, 3, 5), QTime(9, 7, 5)); });
         QTRY_COMPARE_WITH_TIMEOUT(ChildOf<TStatusBar>(form, "StatusBar")->Panel(2).Text,
-                                  QStringLiteral("05.03.2001   09:07:05"), 3000);
+                                  QStringLiteral("05.03.2001   09:07:05"), TestWaitMs);
     }
 
     void panelsFollowTheWindow_data() {
@@ -176,7 +177,7 @@ private Q_SLOTS:
         TfmMain* form = CreateShown();
         QVERIFY(form);
         form->resize(size);
-        QTRY_COMPARE(form->width(), size.width());
+        QTRY_COMPARE_WITH_TIMEOUT(form->width(), size.width(), TestWaitMs);
         QCoreApplication::processEvents();
         QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(0).Width, form->width() - 250);
         QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(1).Width, 100);
@@ -212,7 +213,7 @@ private Q_SLOTS:
         TfmMain* form = CreateShown();
         QVERIFY(form);
         form->resize(width, 480);
-        QTRY_COMPARE(form->width(), width);
+        QTRY_COMPARE_WITH_TIMEOUT(form->width(), width, TestWaitMs);
         form->SetClockSource([] { return QDateTime(QDate(2026, 12, 28), QTime(17, 26, 58)); });
         form->TimerTimer(ChildOf<QTimer>(form, "Timer"));
         TStatusBar* bar = ChildOf<TStatusBar>(form, "StatusBar");
@@ -489,7 +490,7 @@ private Q_SLOTS:
             action = form->findChild<QAction*>(item);
         QVERIFY(action);
         action->trigger();
-        QTRY_COMPARE(closer.Seen, QStringList{dialog});
+        QTRY_COMPARE_WITH_TIMEOUT(closer.Seen, QStringList{dialog}, TestWaitMs);
     }
 
     void trayCloseAndRestore() {

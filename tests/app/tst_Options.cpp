@@ -5,6 +5,7 @@
 #include "controls/ListView.h"
 #include "monitor/ResGauge.h"
 #include "support/SettingsFixture.h"
+#include "support/Waits.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,7 +102,7 @@ private Q_SLOTS:
 
         // fixed size, not smaller than the designed client area
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(QTest::qWaitForWindowExposed(&d, TestWaitMs));
         QCOMPARE(d.layout()->sizeConstraint(), QLayout::SetFixedSize);
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QVERIFY(d.width() >= 356 && d.height() >= 202);
@@ -193,13 +194,13 @@ private Q_SLOTS:
         QVERIFY(play->accessibleDescription().endsWith(QStringLiteral("[Ctrl + P]")));
         d.show();
         d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(QTest::qWaitForWindowActive(&d, TestWaitMs));
         d.findChild<QCheckBox*>(QStringLiteral("cbShowResources"))->setChecked(gauge);
         sound->setCurrentIndex(2);
         auto* expand = d.findChild<QCheckBox*>(QStringLiteral("cbAutoExpandTree"));
         expand->setFocus();
         QTest::keyClick(&d, Qt::Key_P, Qt::ControlModifier);
-        QTRY_COMPARE(platform.Sound->Played, played);
+        QTRY_COMPARE_WITH_TIMEOUT(platform.Sound->Played, played, TestWaitMs);
         QTest::qWait(200);                        // a key's click comes after a short delay
         QCOMPARE(platform.Sound->Played, played); // once
         QCOMPARE(QApplication::focusWidget(), expand);

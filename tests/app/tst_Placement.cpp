@@ -4,6 +4,7 @@
 #include "app/Placement.h"
 #include "catalog/IniFile.h"
 #include "support/SettingsFixture.h"
+#include "support/Waits.h"
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -38,7 +39,7 @@ void PlaceFrame(QWidget* w, const QRect& frame) {
     const QRect g = w->geometry();
     w->resize(frame.width() - (f.width() - g.width()), frame.height() - (f.height() - g.height()));
     w->move(frame.topLeft());
-    QTRY_COMPARE(w->frameGeometry(), frame);
+    QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry(), frame, TestWaitMs);
 }
 
 } // namespace
@@ -90,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(form);
         PlaceFrame(form, Known);
         form->setWindowState(Qt::WindowStates(state));
-        QTRY_COMPARE(int(form->windowState() & ~Qt::WindowActive), state);
+        QTRY_COMPARE_WITH_TIMEOUT(int(form->windowState() & ~Qt::WindowActive), state, TestWaitMs);
         ChildOf<TFormPlacement>(form, "FormPlacement")->SaveFormPlacement();
         const TIniFile ini(F.IniName());
         QCOMPARE(ini.ReadInteger("TfmMain", "ShowCmd", -1), showCmd);
@@ -200,7 +201,7 @@ private Q_SLOTS:
             Placement(
                 QStringLiteral("PixelsPerInch=1\nNormPos=40,30,740,530\nShowCmd=%1\n").arg(value)));
         QVERIFY(form);
-        QTRY_COMPARE(int(form->windowState() & ~Qt::WindowActive), state);
+        QTRY_COMPARE_WITH_TIMEOUT(int(form->windowState() & ~Qt::WindowActive), state, TestWaitMs);
     }
 
     void minimizedStartComesBackToItsRectangle() {
@@ -208,7 +209,7 @@ private Q_SLOTS:
             F.CreateShown(TPlatformFamilyKind::Other,
                           Placement(QStringLiteral("Flags=2\nShowCmd=2\nNormPos=40,30,740,530\n")));
         QVERIFY(form);
-        QTRY_VERIFY(form->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(form->isMinimized(), TestWaitMs);
         QVERIFY(form->isMaximized()); // restores to the maximized state it was left in
         QCOMPARE(ChildOf<TFormPlacement>(form, "FormPlacement")->NormalFrame(), Known);
         // saved again while still minimized: the same placement

@@ -11,6 +11,7 @@
 #include "controls/StatusBar.h"
 #include "support/PgServer.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include "tree/Group.h"
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -178,14 +179,15 @@ private Q_SLOTS:
         const int contracts = AddGroup(*g, office, "Договоры");
         AddDoc(*d, contracts, "Смета");
         AddDoc(*d, contracts, "Акт");
-        QTRY_COMPARE(t.NodeTexts(), (QStringList{"Все документы", "Отдел", "Договоры"}));
+        QTRY_COMPARE_WITH_TIMEOUT(t.NodeTexts(),
+                                  (QStringList{"Все документы", "Отдел", "Договоры"}), TestWaitMs);
         t.SelectGroup(contracts);
-        QTRY_COMPARE(t.Captions().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(t.Captions().size(), 2, TestWaitMs);
         t.SelectItems({"Смета"});
 
         QSignalSpy refreshed(live, &TLiveCatalogue::Refreshed);
         const int plan = AddDoc(*d, contracts, "План");
-        QTRY_VERIFY(t.Captions().contains("План"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.Captions().contains("План"), TestWaitMs);
         QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected()->StateIndex, contracts);
         QCOMPARE(Selected(w), QStringList{"Смета"});
 
@@ -194,11 +196,12 @@ private Q_SLOTS:
         d->Edit();
         d->FieldByName("Name").SetAsString("План на год");
         d->Post();
-        QTRY_VERIFY(t.Captions().contains("План на год"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.Captions().contains("План на год"), TestWaitMs);
         QVERIFY(g->Locate("ID", contracts));
         g->Delete();
         // the group is gone: its parent is selected instead
-        QTRY_COMPARE(t.NodeTexts(), (QStringList{"Все документы", "Отдел"}));
+        QTRY_COMPARE_WITH_TIMEOUT(t.NodeTexts(), (QStringList{"Все документы", "Отдел"}),
+                                  TestWaitMs);
         QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected()->StateIndex, office);
         QVERIFY(refreshed.count() >= 3);
 

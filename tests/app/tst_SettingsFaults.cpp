@@ -4,6 +4,7 @@
 // made read-only, files that are FIFOs, devices, folders or far too large.
 #include "catalog/IniFile.h"
 #include "support/SettingsFixture.h"
+#include "support/Waits.h"
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
@@ -133,7 +134,7 @@ int CloseInChild(const QString& dir) {
         if (form.CatalogueFailed())
             return 3;
         form.show();
-        if (!QTest::qWaitFor([&form] { return form.FirstActivated(); }, 10000))
+        if (!QTest::qWaitFor([&form] { return form.FirstActivated(); }, TestWaitMs))
             return 4;
         if (!form.close())
             return 5;

@@ -6,6 +6,7 @@
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "support/SettingsFixture.h"
+#include "support/Waits.h"
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTreeView>
@@ -66,7 +67,7 @@ class TStateTest : public QObject {
         run.Form = std::make_unique<TfmMain>(run.Platform->Services());
         TfmMain* form = run.Form.get();
         form->show();
-        if (!QTest::qWaitFor([form] { return form->FirstActivated(); }, 5000))
+        if (!QTest::qWaitFor([form] { return form->FirstActivated(); }, TestWaitMs))
             run.Form.reset();
         return run;
     }

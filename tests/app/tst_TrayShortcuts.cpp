@@ -9,6 +9,7 @@
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -79,7 +80,7 @@ QStringList HandlerArgs() {
     const QString file = Root() + "/out/args";
     QElapsedTimer timer;
     timer.start();
-    while (!QFile::exists(file) && timer.elapsed() < 15000)
+    while (!QFile::exists(file) && timer.elapsed() < TestWaitMs)
         QTest::qWait(20);
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))

@@ -7,6 +7,7 @@
 #include "catalog/Backup.h"
 #include "catalog/DatabaseError.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include <QRandomGenerator>
 #include <QToolButton>
 #include <sys/stat.h>
@@ -206,7 +207,7 @@ void TBackupTest::unwritableBackupFolder() {
     f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
     // The write is done, and the failed copy is reported once the command is over.
     QCOMPARE(f.Catalogue.Docs().size(), size_t(1));
-    QTRY_COMPARE(errors().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors().size(), 1, TestWaitMs);
     QVERIFY2(errors()[0].startsWith(QStringLiteral("Ярлыкарь 1.0|Не удалось сделать резервную "
                                                    "копию каталога в папке ") +
                                     root),

@@ -8,6 +8,7 @@
 #include "TreeFixture.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
+#include "support/Waits.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -56,7 +57,7 @@ private Q_SLOTS:
         list.SetRows(Rows({"Отчёт", "Акт", "Письмо"}));
         list.SetViewStyle(TViewStyle(style));
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWaitMs));
         QAccessibleInterface* view = Of(list.ActiveView());
         QVERIFY(view);
         if (style == 3) {
@@ -125,7 +126,7 @@ private Q_SLOTS:
         BuildTree(tree, QStringLiteral("A(B C(D)) E"));
         tree.resize(300, 300);
         tree.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QVERIFY(QTest::qWaitForWindowExposed(&tree, TestWaitMs));
         QAccessibleInterface* view = Of(&tree);
         QCOMPARE(view->role(), QAccessible::Tree);
         QCOMPARE(ChildNames(view), (QStringList{"A", "E"}));

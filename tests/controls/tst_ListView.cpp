@@ -9,6 +9,7 @@
 #include "controls/Palette.h"
 #include "controls/Tree.h"
 #include "core/Collation.h"
+#include "support/Waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
@@ -229,7 +230,7 @@ void ListViewTest::viewStyles() {
     list.resize(400, 300);
     Fill(list, {"c", "a", "b", "d"});
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, TestWaitMs));
     QCOMPARE(list.ViewStyle(), TViewStyle::vsIcon);
     ByCaption(list, "b")->SetSelected(true);
     ByCaption(list, "d")->SetSelected(true);
@@ -349,7 +350,7 @@ void ListViewTest::mouse() {
     Fill(list, {"a", "b", "c"});
     list.SetViewStyle(TViewStyle::vsReport);
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, TestWaitMs));
     QApplication::processEvents();
     auto* view = list.ActiveView();
     int changes = 0, doubles = 0;
@@ -388,7 +389,7 @@ void ListViewTest::drops() {
     TShortcutListView list;
     list.resize(300, 200);
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, TestWaitMs));
     bool answer = true;
     QList<QList<QUrl>> received;
     connect(&list, &TShortcutListView::OnExternalDrop, this,
@@ -503,7 +504,7 @@ void ListViewTest::longListSelection() {
     list.resize(400, 300);
     list.SetRows(Rows(captions));
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, TestWaitMs));
     list.SetViewStyle(style == int(TViewStyle::vsIcon) ? TViewStyle::vsReport : TViewStyle::vsIcon);
     QApplication::processEvents();
     list.SetViewStyle(TViewStyle(style));
@@ -535,7 +536,7 @@ void ListViewTest::hundredThousand() {
     TShortcutListView list;
     list.resize(600, 400);
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, TestWaitMs));
     QElapsedTimer timer;
     timer.start();
     list.hide();
@@ -613,7 +614,7 @@ void ListViewTest::iconCaptionsStartAtTop() {
     list.resize(500, 300);
     Fill(list, {"A", "README_noext", "Очень длинное название документа"});
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, TestWaitMs));
     QApplication::processEvents();
     auto* view = static_cast<QListView*>(list.ActiveView());
     view->selectionModel()->clearCurrentIndex(); // no focus frame in the picture
@@ -691,7 +692,7 @@ void ListViewTest::headerSorts() {
     list.SetRows(Rows({"б", "а", "в"}, {"/2", "/3", "/1"}));
     list.SetViewStyle(TViewStyle::vsReport);
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, TestWaitMs));
     auto* view = qobject_cast<QTreeView*>(list.ActiveView());
     QVERIFY(view);
     QHeaderView* header = view->header();
@@ -747,7 +748,7 @@ void ListViewTest::activationRepaint() {
     layout->addWidget(list);
     layout->addWidget(groups);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestWaitMs));
     QAbstractItemView* view = tree ? static_cast<QAbstractItemView*>(groups) : list->ActiveView();
     if (inactiveText) {
         QPalette pal = view->palette();
@@ -802,7 +803,7 @@ void ListViewTest::focusRepaint() {
     window.resize(400, 800);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, TestWaitMs));
     QAbstractItemView* view = tree ? static_cast<QAbstractItemView*>(groups) : list->ActiveView();
     view->setCurrentIndex(view->model()->index(3, 0));
     other->setFocus();
@@ -931,7 +932,7 @@ void ListViewTest::modelContract() {
     QAbstractItemModel* model = list.ActiveView()->model();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     Fill(list, {"в", "а", "б"}); // fill item by item: the rows are announced in one step later
-    QTRY_COMPARE(model->rowCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 3, TestWaitMs);
     list.SetRows(Rows({"d", "b", "c", "a"}, {"/d", "/b", "/c", "/a"})); // refill
     QCOMPARE(model->rowCount(), 4);
     QVERIFY(list.UpdateRow(2, 5, QStringLiteral("z"), QStringLiteral("n"), QStringLiteral("/z")));

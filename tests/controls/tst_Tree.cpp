@@ -3,6 +3,7 @@
 // change event, collapsing, bold nodes and sorting.
 
 #include "TreeFixture.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -432,7 +433,7 @@ void TreeTest::sortType() {
     tree.Add(QStringLiteral("A"));
     tree.SetSortType(TSortType(value));
     tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QVERIFY(QTest::qWaitForWindowExposed(&tree, TestWaitMs));
     QCOMPARE(ShapeOf(tree), after + QStringLiteral(" A"));
 }
 

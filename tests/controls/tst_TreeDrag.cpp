@@ -6,6 +6,7 @@
 #include "controls/DragSource.h"
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
+#include "support/Waits.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -82,7 +83,7 @@ void TreeDragTest::hitTest() {
     Find(tree, QStringLiteral("Alpha"))->SetText(QStringLiteral("A"));
     tree.resize(300, 200);
     tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QVERIFY(QTest::qWaitForWindowExposed(&tree, TestWaitMs));
     tree.FullExpand();
     QApplication::processEvents();
 
@@ -127,7 +128,7 @@ void TreeDragTest::dragFromProgram() {
     BuildTree(tree, QStringLiteral("R(A B)"));
     tree.resize(300, 200);
     tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QVERIFY(QTest::qWaitForWindowExposed(&tree, TestWaitMs));
     tree.FullExpand();
     QApplication::processEvents();
     TShortcutListView list;
@@ -219,7 +220,7 @@ void TreeDragTest::dropFromOutside() {
     BuildTree(tree, QStringLiteral("R(A)"));
     tree.resize(200, 100);
     tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QVERIFY(QTest::qWaitForWindowExposed(&tree, TestWaitMs));
     int dragOvers = 0, dragDrops = 0;
     connect(&tree, &TGroupTreeView::OnDragOver, this,
             [&](QObject*, QObject*, int, int, TDragState, bool& accept) {
@@ -268,7 +269,7 @@ void TreeDragTest::dragStartSelects() {
     BuildTree(tree, QStringLiteral("R(A B)"));
     tree.resize(200, 150);
     tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QVERIFY(QTest::qWaitForWindowExposed(&tree, TestWaitMs));
     tree.FullExpand();
     tree.Select(tree.FirstNode());
     QApplication::processEvents();

@@ -37,23 +37,22 @@ launcher_pid=$!
 bus_up() {
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress
 }
-e2e_wait 20 bus_up || e2e_fail "the accessibility bus did not start"
+e2e_wait "$E2E_TIMEOUT" bus_up || e2e_fail "the accessibility bus did not start"
 
 cat_dir=$home/catalogue
 e2e_demo_catalogue "$bin" "$cat_dir"
 (cd "$cat_dir" && QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$bin/ferlax") &
 pid=$!
-wid=$(e2e_wait_window 30 "Ярлыкарь 1.0") || e2e_fail "the main window did not appear"
-sleep 1
+wid=$(e2e_wait_window "$E2E_TIMEOUT" "Ярлыкарь 1.0") || e2e_fail "the main window did not appear"
+# the first activation, which fills the list, comes before the focus
+e2e_focus "$wid" || e2e_fail "the main window did not take the focus"
 "$py" "$here/atspi_check.py" main || exit 1
-xdotool windowactivate --sync "$wid" 2>/dev/null
+e2e_focus "$wid" || e2e_fail "the main window did not take the focus"
 "$py" "$here/atspi_check.py" focus || exit 1
 
 # the shortcut dialog, opened by its key
-xdotool windowactivate --sync "$wid" 2>/dev/null
-xdotool key Insert
-e2e_wait_window 10 "Ярлык" >/dev/null || e2e_fail "Ins opened no shortcut dialog"
-sleep 0.5
+e2e_key "$wid" Insert
+dialog=$(e2e_wait_dialog "Ярлык") || e2e_fail "Ins opened no shortcut dialog"
 "$py" "$here/atspi_check.py" dialog || exit 1
-xdotool key Escape
+e2e_key "$dialog" Escape
 exit 0

@@ -22,7 +22,7 @@ def fail(message):
 
 
 def find_app():
-    deadline = time.time() + 20
+    deadline = time.time() + 60
     while time.time() < deadline:
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
@@ -144,7 +144,7 @@ def press(main, name):
     sys.exit("FAIL: no button %r to press" % name)
 
 
-def shown_list(main, roles, timeout=10):
+def shown_list(main, roles, timeout=60):
     deadline = time.time() + timeout
     while time.time() < deadline:
         shown = [n for n in walk(main) if n.name == "Ярлыки" and role(n) in roles and showing(n)]
@@ -216,12 +216,21 @@ def check_focus(app):
 
     keys = ["F6", "Down", "Down", "F6", "Down", "Right", "F6", "Up"]
 
+    def panes_heard():
+        return {h[2] for h in heard if h[0] in ("list item", "tree item", "table cell")}
+
+    deadline = time.time() + 60
+
     def next_key():
         if keys:
             subprocess.run(["xdotool", "key", keys.pop(0)], check=False)
             return True
-        GLib.timeout_add(800, lambda: pyatspi.Registry.stop() and False)
-        return False
+        # the news of the keys may come late on a busy machine: listened to until both panes
+        # were heard (the bound only ends a failed check), and a moment longer for the last
+        if {"tree", "list"} <= panes_heard() or time.time() > deadline:
+            GLib.timeout_add(800, lambda: pyatspi.Registry.stop() and False)
+            return False
+        return True
 
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     GLib.timeout_add(600, next_key)

@@ -11,6 +11,7 @@
 # Widgets are reached by keyboard and by positions inside the main window's client area (tree
 # pane 261 wide on the left, its button strip and the list's button strip at the top).
 E2E_HARNESS_LIB=1 source "${E2E_HARNESS:?}"
+[ -n "${E2E_TRACE:-}" ] && set -x # every step on stderr, to read a failure
 build=${FERLAX_BUILD_DIR:?}
 dragsource=${E2E_DRAGSOURCE:?}
 artefacts=${E2E_ARTEFACTS:-.}
@@ -101,9 +102,26 @@ is_active() {
 gone() {
     ! kill -0 "$1" 2>/dev/null
 }
+T=$E2E_TIMEOUT
 shot() {
-    sleep 0.3 # let the last paint reach the screen
     e2e_screenshot "$artefacts/day-$1.png"
+}
+# [crop=tree_crop] shot_changed NAME BEFORE AFTER: waits until the list pane (or the tree) differs from the crop BEFORE (none:
+# any) and has settled (two pictures in a row alike), keeps the screenshot as NAME and the crop
+# as AFTER; fails when the list never changes.
+shot_changed() {
+    local deadline=$((SECONDS + T)) last="$work/settle.png"
+    rm -f "$last"
+    while ((SECONDS < deadline)); do
+        e2e_screenshot "$artefacts/day-$1.png"
+        ${crop:-list_crop} "$artefacts/day-$1.png" "$3"
+        if [ -z "$2" ] || differs "$2" "$3"; then
+            [ -f "$last" ] && ! differs "$last" "$3" && return 0
+            cp "$3" "$last"
+        fi
+        sleep 0.2
+    done
+    return 1
 }
 origin() { # the client area's screen position: "X Y"
     xwininfo -id "$wid" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}'
@@ -120,14 +138,12 @@ click() { # click X Y [REPEAT]: at a point of the main window's client area
 # openbox gives the focus neither to a new window that skips the taskbar nor back to it when a
 # dialog over it closes, so the main window is activated before each key or click.
 focus_main() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null
-    e2e_wait 5 is_active "$wid" || e2e_fail "the main window does not take the focus"
+    e2e_focus "$wid" || e2e_fail "the main window does not take the focus"
 }
 dialog() { # dialog CAPTION: waits for the modal dialog and its focus, prints its id
     local d
-    d=$(e2e_wait_window 10 "$1") || e2e_fail "no dialog \"$1\""
-    e2e_wait 5 is_active "$d" || xdotool windowactivate --sync "$d" 2>/dev/null
-    e2e_wait 5 is_active "$d" || e2e_fail "dialog \"$1\" has no focus"
+    d=$(e2e_wait_window $T "$1") || e2e_fail "no dialog \"$1\""
+    e2e_focus "$d" || e2e_fail "dialog \"$1\" has no focus"
     echo "$d"
 }
 typein() {
@@ -135,22 +151,19 @@ typein() {
 }
 start() {
     gio launch "$entry" >"$work/launch.log" 2>&1 || e2e_fail "gio launch: $(cat "$work/launch.log")"
-    wid=$(e2e_wait_window 30 "$title") || e2e_fail "the main window did not appear"
+    wid=$(e2e_wait_window $T "$title") || e2e_fail "the main window did not appear"
     pid=$(xdotool getwindowpid "$wid") || e2e_fail "the main window has no process id"
-    sleep 0.5 # the first activation restores the placement once the frame is there
+    # the first activation, which restores the placement, comes before the focus
+    focus_main
 }
 close_confirmed() {
     local ask
-    for attempt in 1 2 3; do
-        focus_main
-        xdotool key alt+F4
-        ask=$(e2e_wait_window 5 "Подтверждение") && break
-    done
-    [ -n "$ask" ] || e2e_fail "closing did not ask"
-    e2e_wait 5 is_active "$ask" || xdotool windowactivate --sync "$ask" 2>/dev/null
+    focus_main
+    xdotool key alt+F4
+    ask=$(dialog "Подтверждение") || e2e_fail "closing did not ask"
     shot "$1"
-    xdotool key Return
-    e2e_wait 15 gone "$pid" || e2e_fail "the program did not end after the answer"
+    e2e_key "$ask" Return
+    e2e_wait $T gone "$pid" || e2e_fail "the program did not end after the answer"
     pid=""
     # the program's output goes where gio launch's went; a sanitizer build reports there
     ! grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work/launch.log" ||
@@ -174,8 +187,8 @@ add_group() { # add_group ctrl+Insert|button NAME PARENT
     dialog "Узел" >/dev/null
     typein "$2"
     xdotool key Return
-    e2e_wait_gone 10 "Узел" || e2e_fail "the group dialog stayed open for \"$2\""
-    e2e_wait 5 has_group "$2" "$3" ||
+    e2e_wait_gone $T "Узел" || e2e_fail "the group dialog stayed open for \"$2\""
+    e2e_wait $T has_group "$2" "$3" ||
         e2e_fail "group \"$2\" not stored under $3: $(sql Group 'SELECT * FROM "Group"')"
 }
 add_doc() { # add_doc Insert|button NAME PATH GROUPID: name, Tab past the notes, the path, Enter
@@ -186,21 +199,29 @@ add_doc() { # add_doc Insert|button NAME PATH GROUPID: name, Tab past the notes,
     xdotool key Tab Tab
     typein "$3"
     xdotool key Return
-    e2e_wait_gone 10 "Ярлык" || e2e_fail "the shortcut dialog stayed open for \"$2\""
-    e2e_wait 5 has_doc "$2" "$3" "$4" ||
+    e2e_wait_gone $T "Ярлык" || e2e_fail "the shortcut dialog stayed open for \"$2\""
+    e2e_wait $T has_doc "$2" "$3" "$4" ||
         e2e_fail "shortcut \"$2\" not stored in group $4: $(sql Docs 'SELECT * FROM Docs')"
 }
 select_group() { # select_group ROW: the tree's root, then ROW nodes down with the keyboard
     focus_main
+    crop=tree_crop shot_changed select "" "$work/before-select.png" || e2e_fail "the tree does not settle"
     click 100 77
     local i
     for ((i = 0; i < $1; i++)); do xdotool key Down; done
-    sleep 0.3
+    # the tree shows the selection on another node than before
+    crop=tree_crop shot_changed select "$work/before-select.png" "$work/selected.png" ||
+        e2e_fail "selecting row $1 of the tree changed nothing"
 }
 list_crop() { # list_crop SHOT OUT: the list pane of a screenshot
     local g
     read -r -a g < <(geometry "$wid")
     convert "$1" -crop 420x320+$((g[0] + 270))+$((g[1] + 72)) +repage "$2"
+}
+tree_crop() { # tree_crop SHOT OUT: the tree pane of a screenshot
+    local g
+    read -r -a g < <(geometry "$wid")
+    convert "$1" -crop 250x300+$((g[0] + 4))+$((g[1] + 66)) +repage "$2"
 }
 differs() {
     [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" != 0 ]
@@ -242,9 +263,10 @@ shot 03-archive-group
 "$dragsource" "day-dragsource" "$docs/scans/scan1.jpg" "$docs/scans/scan2.jpg" \
     "$docs/scans/скан 3.txt" >"$work/drag.log" 2>&1 &
 helper_pids+=($!)
-src=$(e2e_wait_window 20 "day-dragsource") || e2e_fail "the drag source did not appear"
+src=$(e2e_wait_window $T "day-dragsource") || e2e_fail "the drag source did not appear"
 xdotool windowmove --sync "$src" 20 20 2>/dev/null || xdotool windowmove "$src" 20 20
-sleep 0.3
+e2e_wait $T sh -c "xwininfo -id $src | grep -q 'Absolute upper-left X: *2[0-9]\$'" ||
+    e2e_fail "the drag source did not move"
 read -r -a s < <(geometry "$src")
 read -r -a o < <(origin)
 xdotool mousemove --sync $((s[0] + 40)) $((s[1] + 40)) mousedown 1
@@ -252,14 +274,15 @@ tx=$((o[0] + 480)) ty=$((o[1] + 230))
 for step in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove $((s[0] + 40 + (tx - s[0] - 40) * step / 10)) \
         $((s[1] + 40 + (ty - s[1] - 40) * step / 10))
-    sleep 0.05
 done
 xdotool mousemove $((tx + 3)) $((ty + 3))
-sleep 0.2
+# released only once the main window has told the source that it takes the drop
+accepts() { [ "$(grep -E '^(accepts|ignores)$' "$work/drag.log" | tail -n1)" = accepts ]; }
+e2e_wait $T accepts || e2e_fail "the main window did not accept the drag: $(cat "$work/drag.log")"
 xdotool mouseup 1
-e2e_wait 10 sh -c "grep -q . '$work/drag.log'" || e2e_fail "the drag did not end"
+e2e_wait $T grep -Eqx 'dropped|refused' "$work/drag.log" || e2e_fail "the drag did not end"
 grep -qx dropped "$work/drag.log" || e2e_fail "the main window refused the drop: $(cat "$work/drag.log")"
-e2e_wait 5 has_doc "скан 3.txt" "$docs/scans/скан 3.txt" "$archive_id" ||
+e2e_wait $T has_doc "скан 3.txt" "$docs/scans/скан 3.txt" "$archive_id" ||
     e2e_fail "dropped files not stored: $(sql Docs 'SELECT * FROM Docs')"
 has_doc "scan1.jpg" "$docs/scans/scan1.jpg" "$archive_id" || e2e_fail "scan1.jpg not stored"
 has_doc "scan2.jpg" "$docs/scans/scan2.jpg" "$archive_id" || e2e_fail "scan2.jpg not stored"
@@ -274,8 +297,8 @@ click 149 51
 dialog "Переместить" >/dev/null
 shot 05-move-group-dialog
 xdotool key Home Return
-e2e_wait_gone 10 "Переместить" || e2e_fail "the move dialog stayed open"
-e2e_wait 5 has_group "Архив" 0 || e2e_fail "Архив not moved to the top level"
+e2e_wait_gone $T "Переместить" || e2e_fail "the move dialog stayed open"
+e2e_wait $T has_group "Архив" 0 || e2e_fail "Архив not moved to the top level"
 [ "$(doc_count "$archive_id")" = 6 ] || e2e_fail "the moved group lost its shortcuts"
 
 # ---- the four view styles, on the group Работа ------------------------------------------------
@@ -284,8 +307,12 @@ styles=(large small list table)
 for i in 0 1 2 3; do
     focus_main
     click $((389 + 25 * i)) 51
-    shot "06-view-${styles[i]}"
-    list_crop "$artefacts/day-06-view-${styles[i]}.png" "$work/view$i.png"
+    if ((i == 0)); then # the style the window starts in
+        shot_changed "06-view-${styles[i]}" "" "$work/view$i.png" || e2e_fail "the list does not settle"
+    else
+        shot_changed "06-view-${styles[i]}" "$work/view$((i - 1)).png" "$work/view$i.png" ||
+            e2e_fail "view style ${styles[i]} looks like ${styles[i - 1]}"
+    fi
 done
 for i in 1 2 3; do
     differs "$work/view$((i - 1)).png" "$work/view$i.png" ||
@@ -295,13 +322,12 @@ done
 # ---- two shortcuts moved through the move dialog: from Работа to Дом --------------------------
 click 330 100 # the first row of the table view
 xdotool key shift+Down
-sleep 0.2
 focus_main
 click 355 51
 dialog "Переместить" >/dev/null
 xdotool key Down Return # the dialog starts on Работа; Дом is the next node
-e2e_wait_gone 10 "Переместить" || e2e_fail "the shortcut move dialog stayed open"
-e2e_wait 5 sh -c "[ \"\$(sqlite3 '$db/Docs.db' 'SELECT COUNT(*) FROM Docs WHERE GroupID = $home_id')\" = 5 ]" ||
+e2e_wait_gone $T "Переместить" || e2e_fail "the shortcut move dialog stayed open"
+e2e_wait $T sh -c "[ \"\$(sqlite3 '$db/Docs.db' 'SELECT COUNT(*) FROM Docs WHERE GroupID = $home_id')\" = 5 ]" ||
     e2e_fail "two shortcuts not moved to Дом: $(sql Docs 'SELECT ID, GroupID, Name FROM Docs')"
 [ "$(doc_count "$work_id")" = 2 ] || e2e_fail "Работа does not keep two shortcuts"
 shot 07-moved-shortcuts
@@ -309,23 +335,22 @@ shot 07-moved-shortcuts
 # ---- a document opened by its desktop handler: Аванс sorts first in Дом ------------------------
 focus_main
 click 330 100 2
-e2e_wait 10 test -s "$opened" || e2e_fail "the handler did not run"
+e2e_wait $T test -s "$opened" || e2e_fail "the handler did not run"
 [ "$(cat "$opened")" = "$docs/advance.dayplan" ] || e2e_fail "the handler got: $(cat "$opened")"
 e2e_window "Ошибка" >/dev/null && e2e_fail "an error box came with the opened document"
 shot 08-opened
 
 # ---- to the tray and back ----------------------------------------------------------------------
 xdotool windowminimize "$wid"
-e2e_wait 10 e2e_unmapped "$wid" || e2e_fail "minimizing did not hide the window"
-icon=$(e2e_tray_icon "$pid" "$wid") || e2e_fail "no tray icon of the program"
+e2e_wait $T e2e_in_tray "$wid" || e2e_fail "minimizing did not hide the window"
+icon=$(e2e_wait_tray_icon $T "$pid" "$wid") || e2e_fail "no tray icon of the program"
 shot 09-in-tray
 xdotool mousemove --window "$icon" 4 4 click --repeat 2 --delay 80 1
-e2e_wait 10 e2e_mapped "$wid" || e2e_fail "the tray icon did not restore the window"
-shot 10-restored
+e2e_wait $T e2e_mapped "$wid" || e2e_fail "the tray icon did not restore the window"
 
 # ---- options: icons off -----------------------------------------------------------------------
 focus_main
-list_crop "$artefacts/day-10-restored.png" "$work/icons-on.png"
+shot_changed 10-restored "" "$work/icons-on.png" || e2e_fail "the restored window does not settle"
 click 59 10 # "Параметры" in the menu bar
 opt=$(dialog "Параметры")
 shot 11-options
@@ -333,15 +358,16 @@ shot 11-options
 xdotool key Tab space
 shot 11-options-changed
 xdotool key Return
-e2e_wait_gone 10 "Параметры" || e2e_fail "the options dialog stayed open"
-shot 12-icons-off
-list_crop "$artefacts/day-12-icons-off.png" "$work/icons-off.png"
+e2e_wait_gone $T "Параметры" || e2e_fail "the options dialog stayed open"
+shot_changed 12-icons-off "$work/icons-on.png" "$work/icons-off.png" ||
+    e2e_fail "switching icons off changed nothing"
 differs "$work/icons-on.png" "$work/icons-off.png" || e2e_fail "switching icons off changed nothing"
 
 # ---- a new place and size, then close with the question ---------------------------------------
 xdotool windowsize --sync "$wid" 760 540 2>/dev/null || xdotool windowsize "$wid" 760 540
 xdotool windowmove --sync "$wid" 60 40 2>/dev/null || xdotool windowmove "$wid" 60 40
-sleep 0.5
+placed() { [ "$(geometry "$wid" | cut -d' ' -f3-4)" = "760 540" ]; }
+e2e_wait $T placed || e2e_fail "the window did not take its new size: $(geometry "$wid")"
 left=$(geometry "$wid")
 rows=$(sql Group 'SELECT * FROM "Group" ORDER BY ID'; sql Docs 'SELECT * FROM Docs ORDER BY ID')
 close_confirmed 13-close-question
@@ -355,7 +381,7 @@ grep -q '^NormPos=' "$ini" || e2e_fail "no placement stored: $(cat "$ini")"
 
 # ---- the next morning: everything as it was left -----------------------------------------------
 start
-e2e_wait 10 sh -c "[ \"\$(xwininfo -id $wid | awk '/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4} /Width:/{w=\$2} /Height:/{h=\$2} END{print x, y, w, h}')\" = '$left' ]" ||
+e2e_wait $T sh -c "[ \"\$(xwininfo -id $wid | awk '/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4} /Width:/{w=\$2} /Height:/{h=\$2} END{print x, y, w, h}')\" = '$left' ]" ||
     e2e_fail "placement not restored: left at $left, back at $(geometry "$wid")"
 [ "$rows" = "$(sql Group 'SELECT * FROM "Group" ORDER BY ID'; sql Docs 'SELECT * FROM Docs ORDER BY ID')" ] ||
     e2e_fail "the catalogue changed across the restart"

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a file manager in end-to-end tests: a small window that starts a drag carrying
 // the files named on its command line as text/uri-list when the left mouse button is pressed on
-// it. Prints "dropped" (the drag was accepted) or "refused" after each drag.
+// it. While the drag goes on it prints "accepts" whenever the window under the pointer comes to
+// accept it and "ignores" whenever it stops; after each drag it prints "dropped" (the drag was
+// accepted) or "refused".
 //
 //   dragsource TITLE FILE...
 #include <QApplication>
@@ -24,6 +26,10 @@ protected:
         mime->setUrls(FUrls);
         auto* drag = new QDrag(this);
         drag->setMimeData(mime);
+        connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction now) {
+            std::printf("%s\n", now == Qt::IgnoreAction ? "ignores" : "accepts");
+            std::fflush(stdout);
+        });
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction);
         std::printf("%s\n", action == Qt::IgnoreAction ? "refused" : "dropped");
         std::fflush(stdout);

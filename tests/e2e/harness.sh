@@ -18,6 +18,9 @@
 #   e2e_wait_gone TIMEOUT NAME            wait until no visible window has that name
 #   e2e_mapped ID, e2e_unmapped ID        whether the window is viewable (mapped, and its
 #                                         parents too), or not
+#   e2e_in_tray ID                        whether the window is withdrawn (hidden by the program
+#                                         itself, as into the tray), not only minimized by the
+#                                         window manager
 #   e2e_tray_icon PID [EXCEPT]            id of the process's tray icon: a mapped window of it,
 #                                         8 to 64 pixels wide, other than the window EXCEPT
 #   e2e_wait_tray_icon TIMEOUT PID [EXCEPT]
@@ -29,6 +32,22 @@
 #   e2e_demo_catalogue BIN DIR            the demo catalogue of BIN/ferlax-db, made in DIR
 #   e2e_screenshot FILE                   the whole screen as a PNG
 #   e2e_fail MESSAGE                      print the message and exit 1
+#   e2e_focused ID                        whether the window is the window manager's active one
+#                                         (_NET_ACTIVE_WINDOW) and holds the X input focus
+#   e2e_focus ID                          activate the window and wait until e2e_focused holds
+#   e2e_wait_dialog NAME                  wait for a window of that name, mapped and focused
+#                                         (activated if it did not get the focus by itself);
+#                                         print its id
+#   e2e_key ID KEY...                     focus the window, then press the keys in it
+#   e2e_edges ID                          the window's outer edges, frame included, as the
+#                                         settings file stores them: "left,top,right,bottom"
+#                                         (fails while the window has no frame)
+#
+# Every wait is for a state; its timeout only ends a test that failed. A loaded machine (a
+# sanitizer build, parallel tests) may take many seconds for a step, so the scripts' bounds
+# are generous: E2E_TIMEOUT seconds (60 unless set) for anything the program has to do.
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-60}
 
 e2e_fail() {
     echo "FAIL: $*" >&2
@@ -88,6 +107,10 @@ e2e_unmapped() {
     ! e2e_mapped "$1"
 }
 
+e2e_in_tray() {
+    e2e_unmapped "$1" && xprop -id "$1" WM_STATE 2>/dev/null | grep -q "not found"
+}
+
 e2e_tray_icon() {
     local w width
     for w in $(xdotool search --pid "$1" 2>/dev/null); do
@@ -114,6 +137,56 @@ e2e_wait_exit() {
     wait "$2"
     E2E_EXIT_CODE=$?
     return 0
+}
+
+e2e_focused() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] &&
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# The activation (which also brings back a minimized window) is asked for again every 2 s: a
+# request the window manager got while the window was not yet managed is dropped.
+e2e_focus() {
+    local deadline=$((SECONDS + E2E_TIMEOUT)) other
+    until e2e_focused "$1"; do
+        if ((SECONDS >= deadline)); then
+            other=$(xdotool getactivewindow 2>/dev/null)
+            echo "window $1 has no focus; the active window is ${other:-none}" \
+                "(\"$(xdotool getwindowname "${other:-0}" 2>/dev/null)\")" >&2
+            [ -n "$other" ] && xwininfo -id "$other" | grep -E "Map State|upper-left" >&2 &&
+                xprop -id "$other" WM_STATE _NET_WM_STATE >&2
+            xwininfo -id "$1" | grep -E "Map State" >&2
+            xprop -id "$1" WM_STATE _NET_WM_STATE >&2
+            return 1
+        fi
+        xdotool windowactivate "$1" 2>/dev/null
+        e2e_wait 2 e2e_focused "$1" && return 0
+    done
+    return 0
+}
+
+e2e_wait_dialog() {
+    local id
+    id=$(e2e_wait_window "$E2E_TIMEOUT" "$1") || return 1
+    e2e_wait "$E2E_TIMEOUT" e2e_mapped "$id" || return 1
+    e2e_focus "$id" || return 1
+    echo "$id"
+}
+
+e2e_key() {
+    local id=$1
+    shift
+    e2e_focus "$id" || e2e_fail "window $id did not take the focus for the keys $*"
+    xdotool key "$@"
+}
+
+e2e_edges() {
+    local x y w h l r t b
+    read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$4}
+        /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+    IFS=', ' read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
+    [ -n "$b" ] && [ -n "$h" ] || return 1
+    echo "$((x - l)),$((y - t)),$((x + w + r)),$((y + h + b))"
 }
 
 e2e_home() {
@@ -168,20 +241,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to the pipe
+# Xvfb picks a free display itself and writes its number to the pipe. A key is held from its
+# press to its release, which on a loaded machine may come seconds later: the server's key
+# repeat starts only after 65 s, so that a held key never types twice.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/displayfd" \
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -ardelay 65000 -arinterval 65000 \
+    3>"$work/displayfd" \
     >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-read -r -t 20 number <"$work/displayfd" || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+read -r -t "$E2E_TIMEOUT" number <"$work/displayfd" || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
-e2e_wait 20 xprop -root || { echo "display $DISPLAY does not answer" >&2; exit 1; }
+e2e_wait "$E2E_TIMEOUT" xprop -root || { echo "display $DISPLAY does not answer" >&2; exit 1; }
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
-e2e_wait 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+e2e_wait "$E2E_TIMEOUT" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     { cat "$work/openbox.log" >&2; echo "openbox did not start" >&2; exit 1; }
 
 if [ $tray = 1 ]; then
@@ -190,7 +266,7 @@ if [ $tray = 1 ]; then
         >"$work/trayer.log" 2>&1 &
     pids+=($!)
     # trayer maps its panel once it owns the tray selection
-    e2e_wait 20 sh -c 'xdotool search --classname trayer' ||
+    e2e_wait "$E2E_TIMEOUT" sh -c 'xdotool search --classname trayer' ||
         { cat "$work/trayer.log" >&2; echo "trayer did not start" >&2; exit 1; }
 fi
 

@@ -17,13 +17,17 @@ start() {
 # Ends the running program with the signal; it must ask nothing and exit 0.
 stop_with() {
     kill -s "$1" "$pid"
-    e2e_wait 15 sh -c "! kill -0 $pid" || {
+    e2e_wait "$E2E_TIMEOUT" sh -c "! kill -0 $pid" || {
         e2e_window "Подтверждение" >/dev/null && e2e_fail "SIG$1: the close asked a question"
         e2e_fail "SIG$1: the program did not end"
     }
     wait "$pid"
     local code=$?
     [ "$code" = 0 ] || e2e_fail "SIG$1: exit code $code"
+}
+has_size() { # has_size ID WIDTHxHEIGHT: of the window, frame included
+    local e
+    e=$(e2e_edges "$1") && [ "$(size_of "$e")" = "$2" ]
 }
 size_of() { # "left,top,right,bottom" -> "WIDTHxHEIGHT"
     local l t r b
@@ -42,8 +46,9 @@ for sig in TERM HUP INT; do
     rm -f "$ini"
     printf '; mine\n[Options]\nSound=2\nConfirmExit=1\n' >"$ini"
     start
-    e2e_wait_window 30 "$title" >/dev/null || e2e_fail "SIG$sig: the main window did not appear"
-    sleep 1
+    wid=$(e2e_wait_window "$E2E_TIMEOUT" "$title") || e2e_fail "SIG$sig: the main window did not appear"
+    # the first activation, which reads the settings, comes before the focus
+    e2e_focus "$wid" || e2e_fail "SIG$sig: the main window did not take the focus"
     stop_with "$sig"
     head -n1 "$ini" | grep -qx '; mine' || e2e_fail "SIG$sig: the comment is gone: $(cat "$ini")"
     grep -q '^NormPos=' "$ini" || e2e_fail "SIG$sig: placement not saved: $(cat "$ini")"
@@ -56,8 +61,8 @@ designed=$(key NormPos)
 chmod 444 "$ini"
 before=$(md5sum <"$ini")
 start 2>"$home/err"
-e2e_wait_window 30 "$title" >/dev/null || e2e_fail "read-only file: the main window did not appear"
-sleep 1
+wid=$(e2e_wait_window "$E2E_TIMEOUT" "$title") || e2e_fail "read-only file: the main window did not appear"
+e2e_focus "$wid" || e2e_fail "read-only file: the main window did not take the focus"
 stop_with TERM
 [ "$(md5sum <"$ini")" = "$before" ] || e2e_fail "the read-only file was written"
 grep -q "Ferlax.ini" "$home/err" || e2e_fail "the failed save was not told on stderr: $(cat "$home/err")"
@@ -69,8 +74,11 @@ IFS=, read -r dl dt dr db <<<"$designed"
 while IFS='|' read -r stored want; do
     printf '[TfmMain]\nNormPos=%s\n\n[Options]\nConfirmExit=0\n' "$stored" >"$ini"
     start
-    e2e_wait_window 30 "$title" >/dev/null || e2e_fail "NormPos=$stored: no window"
-    sleep 1.5
+    wid=$(e2e_wait_window "$E2E_TIMEOUT" "$title") || e2e_fail "NormPos=$stored: no window"
+    # the numbers missing are taken once the window has its frame: ended only when the window
+    # has the size they give
+    e2e_wait "$E2E_TIMEOUT" has_size "$wid" "$want" ||
+        e2e_fail "NormPos=$stored: the window is at $(e2e_edges "$wid"), expected the size $want"
     stop_with TERM
     got=$(key NormPos)
     [ "$(size_of "$got")" = "$want" ] ||

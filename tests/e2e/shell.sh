@@ -11,9 +11,6 @@ title="Ярлыкарь 1.0"
 skips_taskbar() {
     xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR
 }
-is_active() {
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
-}
 
 e2e_home
 trap 'rm -rf "$home"' EXIT
@@ -24,46 +21,38 @@ e2e_demo_catalogue "$bin" "$cat_dir"
 printf '[Options]\nConfirmExit=1\n' >"$cat_dir/Ferlax.ini"
 (cd "$cat_dir" && exec "$bin/ferlax") &
 pid=$!
-wid=$(e2e_wait_window 30 "$title") || e2e_fail "the main window did not appear"
-e2e_wait 10 skips_taskbar "$wid" || e2e_fail "no _NET_WM_STATE_SKIP_TASKBAR after the first show"
-sleep 0.5 # let the first paint settle for the picture
-e2e_screenshot "$artefacts/e2e-main-window.png"
+wid=$(e2e_wait_window "$E2E_TIMEOUT" "$title") || e2e_fail "the main window did not appear"
+e2e_wait "$E2E_TIMEOUT" skips_taskbar "$wid" || e2e_fail "no _NET_WM_STATE_SKIP_TASKBAR after the first show"
 
 # ---- the keyboard reaches the window without a click, also after a dialog closed ------------
-# (a window off the taskbar gets no focus from openbox by itself)
-e2e_wait 10 is_active "$wid" || e2e_fail "the main window did not get the focus at the start"
+# (a window off the taskbar gets no focus from openbox by itself: the program asks for it)
+e2e_wait "$E2E_TIMEOUT" e2e_focused "$wid" || e2e_fail "the main window did not get the focus at the start"
+e2e_screenshot "$artefacts/e2e-main-window.png"
 xdotool key ctrl+Insert
-dialog=$(e2e_wait_window 10 "Узел") || e2e_fail "Ctrl+Ins without a click opened no group dialog"
-xdotool key Escape
-e2e_wait_gone 10 "Узел" || e2e_fail "Esc did not close the group dialog"
-e2e_wait 10 is_active "$wid" || e2e_fail "the main window did not take the focus back"
+dialog=$(e2e_wait_dialog "Узел") || e2e_fail "Ctrl+Ins without a click opened no group dialog"
+e2e_key "$dialog" Escape
+e2e_wait_gone "$E2E_TIMEOUT" "Узел" || e2e_fail "Esc did not close the group dialog"
+e2e_wait "$E2E_TIMEOUT" e2e_focused "$wid" || e2e_fail "the main window did not take the focus back"
 xdotool key ctrl+Insert
-e2e_wait_window 10 "Узел" >/dev/null || e2e_fail "after a dialog the keys did not reach the window"
-xdotool key Escape
-e2e_wait_gone 10 "Узел" || e2e_fail "Esc did not close the group dialog"
+dialog=$(e2e_wait_dialog "Узел") || e2e_fail "after a dialog the keys did not reach the window"
+e2e_key "$dialog" Escape
+e2e_wait_gone "$E2E_TIMEOUT" "Узел" || e2e_fail "Esc did not close the group dialog"
 
 # ---- minimize into the tray and restore from it ------------------------------------------------
 xdotool windowminimize "$wid"
-e2e_wait 10 e2e_unmapped "$wid" || e2e_fail "minimizing did not hide the window"
+e2e_wait "$E2E_TIMEOUT" e2e_in_tray "$wid" || e2e_fail "minimizing did not hide the window"
 kill -0 $pid || e2e_fail "the program ended on minimize"
-icon=$(e2e_tray_icon "$pid" "$wid") || e2e_fail "no tray icon of the program"
+icon=$(e2e_wait_tray_icon "$E2E_TIMEOUT" "$pid" "$wid") || e2e_fail "no tray icon of the program"
 xdotool mousemove --window "$icon" 4 4 click --repeat 2 --delay 80 1
-e2e_wait 10 e2e_mapped "$wid" || e2e_fail "the tray icon did not restore the window"
-e2e_wait 10 skips_taskbar "$wid" || e2e_fail "no _NET_WM_STATE_SKIP_TASKBAR after the restore"
+e2e_wait "$E2E_TIMEOUT" e2e_mapped "$wid" || e2e_fail "the tray icon did not restore the window"
+e2e_wait "$E2E_TIMEOUT" skips_taskbar "$wid" || e2e_fail "no _NET_WM_STATE_SKIP_TASKBAR after the restore"
 
 # ---- closing asks and ends on Enter -----------------------------------------------------------
-ask=""
-for attempt in 1 2 3; do
-    # the window manager's close key reaches the window that has the focus
-    xdotool windowactivate --sync "$wid" 2>/dev/null
-    e2e_wait 5 is_active "$wid"
-    xdotool key alt+F4
-    ask=$(e2e_wait_window 5 "Подтверждение") && break
-done
-[ -n "$ask" ] || e2e_fail "closing did not ask"
-e2e_wait 5 is_active "$ask"
-xdotool key Return
-e2e_wait_exit 15 $pid || e2e_fail "the program did not end after the answer"
+# the window manager's close key reaches the window that has the focus
+e2e_key "$wid" alt+F4
+ask=$(e2e_wait_dialog "Подтверждение") || e2e_fail "closing did not ask"
+e2e_key "$ask" Return
+e2e_wait_exit "$E2E_TIMEOUT" $pid || e2e_fail "the program did not end after the answer"
 [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE after a confirmed close"
 grep -q '^\[Options\]' "$cat_dir/Ferlax.ini" || e2e_fail "section Options not written"
 
@@ -72,13 +61,11 @@ empty=$home/empty
 mkdir -p "$empty"
 (cd "$empty" && exec "$bin/ferlax") &
 pid=$!
-box=$(e2e_wait_window 30 "Ошибка") || e2e_fail "no error box without a catalogue"
+box=$(e2e_wait_dialog "Ошибка") || e2e_fail "no error box without a catalogue"
 e2e_window "$title" >/dev/null && e2e_fail "the main window showed without a catalogue"
 e2e_screenshot "$artefacts/e2e-no-catalogue.png"
-xdotool windowactivate --sync "$box" 2>/dev/null
-e2e_wait 5 is_active "$box"
-xdotool key Return
-e2e_wait_exit 15 $pid || e2e_fail "the program did not end after the error box"
+e2e_key "$box" Return
+e2e_wait_exit "$E2E_TIMEOUT" $pid || e2e_fail "the program did not end after the error box"
 e2e_window "$title" >/dev/null && e2e_fail "the main window showed after the error box"
 [ -z "$(ls -A "$empty")" ] || e2e_fail "files were written: $(ls -A "$empty")"
 echo "PASS"

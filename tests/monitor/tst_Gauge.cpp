@@ -3,6 +3,7 @@
 // what a screen reader gets of it.
 
 #include "monitor/ResGauge.h"
+#include "support/Waits.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -127,7 +128,7 @@ private Q_SLOTS:
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 gauge.mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(&gauge, &event);
-        QTRY_VERIFY(menu.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isVisible(), TestWaitMs);
         menu.close();
 
         // Without a menu the click is not taken.

@@ -9,6 +9,7 @@
 #include "monitor/ResGauge.h"
 #include "support/TestSupport.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 
 #include <QAction>
 #include <QFile>
@@ -307,7 +308,7 @@ private Q_SLOTS:
         f.Platform.Resources->FailWith = QStringLiteral("GetProcAddress16 failed");
         ChildOf<QTimer>(f.Form, "Timer")->setInterval(10);
         ChildOf<QTimer>(f.Form, "Timer")->start();
-        QTRY_VERIFY(!f.Platform.Messages->Log.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.Platform.Messages->Log.isEmpty(), TestWaitMs);
         const TRecordedMessage report = f.Platform.Messages->Log.first();
         QCOMPARE(report.Kind, QStringLiteral("error"));
         QCOMPARE(report.Caption, QString::fromUtf8(TfmMain::AppTitle));
@@ -317,7 +318,7 @@ private Q_SLOTS:
 
         f.Platform.Resources->FailWith.clear();
         f.Platform.Resources->Values = {20};
-        QTRY_COMPARE(f.Gauge()->Progress(), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Gauge()->Progress(), 20, TestWaitMs);
         QCOMPARE(f.Gauge()->ForeColor(), Yellow);
         ChildOf<QTimer>(f.Form, "Timer")->stop();
         static_cast<TApplication*>(qApp)->SetMessages(nullptr);

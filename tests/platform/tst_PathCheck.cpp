@@ -3,6 +3,7 @@
 // place, whether it waits behind a path that never answers or not; a cancel drops what the
 // workers have taken but not yet asked about.
 #include "platform/PathCheck.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,7 @@ private Q_SLOTS:
         connect(&checker, &TPathChecker::Checked, this,
                 [&](const QVector<TTargetResult>& results) { answers += results; });
         checker.Check(7, paths, 50);
-        QVERIFY(QTest::qWaitFor([&] { return answers.size() >= count; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return answers.size() >= count; }, TestWaitMs));
         QTest::qWait(50); // nothing more comes
         QCOMPARE(answers.size(), count);
         QSet<int> keys;
@@ -114,7 +115,7 @@ private Q_SLOTS:
         connect(&checker, &TPathChecker::Checked, this,
                 [&](const QVector<TTargetResult>& results) { answers += results; });
         checker.Check(1, {{5, FDir.path()}, {6, FDir.path() + QStringLiteral("/none")}});
-        QVERIFY(QTest::qWaitFor([&] { return answers.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return answers.size() == 2; }, TestWaitMs));
         for (const TTargetResult& answer : answers)
             QCOMPARE(answer.Place, -1);
     }
@@ -137,7 +138,7 @@ private Q_SLOTS:
         checker.CancelQueued();
         QVERIFY(checker.Pending() <= Workers);
         SetGate(true);
-        QVERIFY(QTest::qWaitFor([&] { return checker.Pending() == 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return checker.Pending() == 0; }, TestWaitMs));
         QTest::qWait(100);
         QVERIFY2(answers.size() <= Workers, qPrintable(QString::number(answers.size())));
     }

@@ -11,6 +11,7 @@
 #include "shortcuts/FilenameEdit.h"
 #include "support/ShownToolTip.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
@@ -380,7 +381,7 @@ void TBadInputTest::pathIsKeptAsTyped() {
 void TBadInputTest::refusedPathStoresNothing() {
     TBadWindow f;
     f.W().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.W()));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.W(), TestWaitMs));
     auto* app = static_cast<TApplication*>(QCoreApplication::instance());
     app->SetMessages(f.Platform.Messages);
     const auto before = f.Catalogue.Docs();
@@ -400,7 +401,8 @@ void TBadInputTest::refusedPathStoresNothing() {
                  // through the button: Qt's own frames are not unwound cleanly.)
                  TFilenameEdit* edit = d->FilenameEdit;
                  QTimer::singleShot(0, edit, [edit] { edit->DoClick(); });
-                 QVERIFY(QTest::qWaitFor([&] { return !f.Platform.Messages->Log.isEmpty(); }));
+                 QVERIFY(QTest::qWaitFor([&] { return !f.Platform.Messages->Log.isEmpty(); },
+                                         TestWaitMs));
                  pathAfter = d->FilenameEdit->FileName();
              },
              false,
@@ -448,7 +450,7 @@ void TBadInputTest::settingsOfRandomBytes() {
     auto w = std::make_unique<TfmMain>(platform.Services());
     QVERIFY(!w->CatalogueFailed());
     w->show();
-    QVERIFY(QTest::qWaitFor([&] { return w->FirstActivated(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return w->FirstActivated(); }, TestWaitMs));
     QCOMPARE(ReadAll(ini), bytes);
     // Every setting the bytes do not spell is the default; the window is usable.
     QVERIFY(ChildOf<TShortcutListView>(w, "ListView")->Tag >= 0 &&

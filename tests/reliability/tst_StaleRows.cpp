@@ -9,6 +9,7 @@
 #include "shortcuts/FilenameEdit.h"
 #include "support/MovesFixture.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include "tree/Group.h"
 
 namespace {
@@ -403,7 +404,9 @@ private Q_SLOTS:
         SQLite::Database holder(f.Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE);
         holder.exec("BEGIN EXCLUSIVE");
         bool closedInside = true;
-        QTimer::singleShot(50, [&] {
+        // the first events the program handles while it waits for the lock: the close comes
+        // inside the wait however slow the machine is
+        QTimer::singleShot(0, [&] {
             f.W().close();
             closedInside = !f.W().isVisible();
         });
@@ -411,7 +414,7 @@ private Q_SLOTS:
         holder.exec("ROLLBACK");
         QVERIFY(!closedInside);
         QVERIFY(f.W().isVisible());
-        QTRY_VERIFY(!f.W().isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.W().isVisible(), TestWaitMs);
     }
 
     // A drop stored as one transaction: refused by a lock, no file of it is added, and the

@@ -13,6 +13,7 @@
 #include "platform/PathCheck.h"
 #include "shortcuts/BrokenShortcuts.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -272,9 +273,11 @@ private Q_SLOTS:
         connect(&beat, &QTimer::timeout, this, [&] { ++ticks; });
         beat.start(20);
         // every worker takes a dead path first: the others' answers wait for the time limit
-        QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("Пропавший")); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([this] { return Marked(QStringLiteral("Пропавший")); }, TestWaitMs));
         QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
-        QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("Без папки")); }, 3000));
+        QVERIFY(
+            QTest::qWaitFor([this] { return Marked(QStringLiteral("Без папки")); }, TestWaitMs));
         QVERIFY(Marked(QStringLiteral("Двойной")));
         QTest::qWait(300);
         QVERIFY(!Marked(QStringLiteral("Есть")));
@@ -326,13 +329,15 @@ private Q_SLOTS:
         dropped.setUrls({QUrl::fromLocalFile(F(QStringLiteral("docs/dropped.txt")))});
         QVERIFY(FWin->Window->WMDropFiles(&dropped));
         QVERIFY(Marked(QStringLiteral("Пропавший")));
-        QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("dropped.txt")); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([this] { return Marked(QStringLiteral("dropped.txt")); }, TestWaitMs));
 
         // a file that appears is unmarked at the next refill
         Touch(QStringLiteral("docs/gone.txt"));
         FWin->Window->ReloadCatalogue();
         QVERIFY(!Marked(QStringLiteral("Без папки"))); // a refill starts from no marks
-        QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("Без папки")); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([this] { return Marked(QStringLiteral("Без папки")); }, TestWaitMs));
         QTest::qWait(300);
         QVERIFY(!Marked(QStringLiteral("Пропавший")));
         QFile::remove(F(QStringLiteral("docs/gone.txt")));
@@ -492,7 +497,7 @@ private Q_SLOTS:
         if (changed && stored != QStringLiteral("-")) {
             // the list shows the new path, unmarked
             QCOMPARE(IndexOf(caption, 2).data().toString(), F(stored));
-            QTRY_VERIFY(!Marked(caption));
+            QTRY_VERIFY_WITH_TIMEOUT(!Marked(caption), TestWaitMs);
             FWin->Window->UndoOrRedo(false);
             QCOMPARE(StoredPath(caption), before);
         }
@@ -523,7 +528,8 @@ private Q_SLOTS:
         QFETCH(bool, tray);
         QVERIFY(CreateShown());
         FWin->Platform.Shell->Result = TOpenResult::FileNotFound;
-        QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("Пропавший")); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([this] { return Marked(QStringLiteral("Пропавший")); }, TestWaitMs));
         TModalScript script;
         QString text;
         script.Steps << [&](QWidget* w) {
@@ -569,7 +575,7 @@ private Q_SLOTS:
             view->setCurrentIndex(IndexOf(QStringLiteral("Пропавший")));
             QTest::keyClick(view, Qt::Key_Return);
         }
-        QTRY_VERIFY(script.Steps.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(script.Steps.isEmpty(), TestWaitMs);
         QVERIFY2(!script.GaveUp, qPrintable(script.Seen.join(QLatin1Char(','))));
         QVERIFY2(text.contains(F(QStringLiteral("docs/gone.txt"))), qPrintable(text));
         QCOMPARE(StoredPath(QStringLiteral("Пропавший")),
@@ -589,7 +595,7 @@ private Q_SLOTS:
         FWin->Window->StartFind();
         auto* field = FWin->Window->findChild<QLineEdit*>(QStringLiteral("edFind"));
         field->setText(QStringLiteral("txt"));
-        QTRY_COMPARE(table->model()->rowCount(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 10, TestWaitMs);
         QCOMPARE(table->model()->columnCount(), 4);
         QCOMPARE(table->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Узел"));
         const QModelIndex old = IndexOf(QStringLiteral("Старый"), 3);
@@ -598,7 +604,7 @@ private Q_SLOTS:
                     .data(Qt::ToolTipRole)
                     .toString()
                     .contains(QStringLiteral("Узел: Письма / Старые")));
-        QTRY_VERIFY(Marked(QStringLiteral("Старый")));
+        QTRY_VERIFY_WITH_TIMEOUT(Marked(QStringLiteral("Старый")), TestWaitMs);
         table->scrollTo(old);
         SaveShot(QStringLiteral("find-table"), FWin->Window.get());
         // a click on its header sorts by group, a second one reverses

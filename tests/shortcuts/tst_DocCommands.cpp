@@ -5,6 +5,7 @@
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -283,7 +284,7 @@ private Q_SLOTS:
         f.Open();
         f.SelectGroup(f.Home);
         f.W().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.W()));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.W(), TestWaitMs));
         f.SelectItems({QStringLiteral("Плохой")});
         f.Platform.Messages->Log.clear();
         static_cast<TApplication*>(QCoreApplication::instance())->SetMessages(f.Platform.Messages);

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
+#include "support/Waits.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -319,7 +320,7 @@ private Q_SLOTS:
                 out << list->model()->index(i, 0, list->rootIndex()).data().toString();
             return out;
         };
-        QTRY_VERIFY(names().contains(QStringLiteral("nodot")));
+        QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("nodot")), TestWaitMs);
         QVERIFY(names().contains(QStringLiteral("plain.txt")));
         dialog->reject();
     }
@@ -419,7 +420,7 @@ private Q_SLOTS:
         QFETCH(bool, taken);
         TfmDocs dialog(nullptr);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, TestWaitMs));
         QWidget* receiver = target == QLatin1String("name")    ? dialog.edName
                             : target == QLatin1String("notes") ? dialog.meNotes->viewport()
                                                                : dialog.FilenameEdit->Edit();

@@ -5,6 +5,7 @@
 // it. A window the answer leaves open is closed (a dialog rejected), so that a failing check
 // cannot hang the test; a window that never came fails the test.
 
+#include "support/Waits.h"
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,7 @@ enum class TModal {
 
 class TModalAnswer : public QObject {
 public:
-    static constexpr int DefaultTimeoutMs = 5000;
+    static constexpr int DefaultTimeoutMs = TestWaitMs;
 
     // Every window is closed without an answer.
     explicit TModalAnswer(TModal mode = TModal::One, int timeoutMs = DefaultTimeoutMs)

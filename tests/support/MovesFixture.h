@@ -8,6 +8,7 @@
 #include "controls/DragSource.h"
 #include "support/Drops.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include "tree/Move.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -70,7 +71,7 @@ struct TMovesWindow : TTestWindow {
         TTestWindow::Open();
         Window->resize(700, 520);
         Window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(Window.get(), TestWaitMs));
         Tree()->FullExpand();
         QCoreApplication::processEvents();
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TestWindow.h"
 #include "catalog/Session.h"
+#include "support/Waits.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ TfmMain* TTestWindow::OpenShown() {
 TfmMain* TTestWindow::OpenShown(const TPlatformServices& services) {
     TfmMain* form = &Open(services);
     form->show();
-    if (!QTest::qWaitFor([form] { return form->FirstActivated(); }, 5000))
+    if (!QTest::qWaitFor([form] { return form->FirstActivated(); }, TestWaitMs))
         return nullptr;
     return form;
 }

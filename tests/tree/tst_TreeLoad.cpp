@@ -4,6 +4,7 @@
 #include "catalog/Table.h"
 #include "controls/StatusBar.h"
 #include "support/TestWindow.h"
+#include "support/Waits.h"
 #include "tree/Move.h"
 #include <QSet>
 #include <QSplitter>
@@ -275,7 +276,7 @@ void TTreeLoadTest::deepChain() {
     t.Catalogue.AddDoc(Depth, "deepest");
     TfmMain& w = t.Open();
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, TestWaitMs));
     TGroupTreeView* tree = ChildOf<TGroupTreeView>(w, "TreeView");
     QCOMPARE(tree->NodeCount(), Depth + 1);
 
@@ -339,7 +340,7 @@ void TTreeLoadTest::narrowPaneClipsButtons() {
     TTestWindow t;
     TfmMain& w = t.Open();
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, TestWaitMs));
     if (treeWidth > 0) {
         ChildOf<QSplitter>(w, "Splitter1")
             ->setSizes({treeWidth, ChildOf<QSplitter>(w, "Splitter1")->width() - treeWidth});
