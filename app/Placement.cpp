@@ -203,7 +203,9 @@ void TFormPlacement::PollPending() {
                 FPending = QRect();
         });
     }
-    FPendingDeadline.setRemainingTime(3000);
+    // a bound for a desktop whose window manager never frames the window, not a wait: on a
+    // busy machine the frame may come seconds after the show
+    FPendingDeadline.setRemainingTime(60000);
     FPendingPoll->start();
 }
 
