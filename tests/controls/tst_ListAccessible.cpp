@@ -6,6 +6,7 @@
 // removals. Focus news need the desktop's bridge: tests/e2e/atspi_check.py hears them.
 
 #include "TreeFixture.h"
+#include "controls/ListAccessible.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
 
@@ -66,6 +67,9 @@ private Q_SLOTS:
             QCOMPARE(view->tableInterface()->rowCount(), 3);
             QCOMPARE(view->tableInterface()->cellAt(0, 2)->text(QAccessible::Name),
                      QStringLiteral("/docs/1.txt"));
+            // the notes and the path are told once, in their cells
+            QCOMPARE(view->tableInterface()->cellAt(0, 0)->text(QAccessible::Description),
+                     QString());
             return;
         }
         QCOMPARE(view->role(), QAccessible::List);
@@ -148,6 +152,41 @@ private Q_SLOTS:
         QCOMPARE(ChildNames(view), (QStringList{"A", "B", "C", "E"}));
         QCOMPARE(view->indexOfChild(e), 3);
         QCOMPARE(QAccessible::uniqueId(view->child(3)), QAccessible::uniqueId(e));
+    }
+
+    // Moving into a pane tells the screen reader of its current item: the child that stands
+    // for it, in every view.
+    void currentItem_data() {
+        QTest::addColumn<int>("style"); // of the list; -1 for the tree
+        QTest::newRow("tree") << -1;
+        QTest::newRow("large icons") << 0;
+        QTest::newRow("list") << 2;
+        QTest::newRow("table") << 3;
+    }
+    void currentItem() {
+        QFETCH(int, style);
+        TGroupTreeView tree;
+        TShortcutListView list;
+        QAbstractItemView* view = &tree;
+        QString current;
+        if (style < 0) {
+            BuildTree(tree, QStringLiteral("A(B) C D"));
+            tree.FullExpand();
+            tree.Select(Find(tree, QStringLiteral("C")));
+            current = QStringLiteral("C");
+        } else {
+            list.SetRows(Rows({"Отчёт", "Акт", "Письмо"}));
+            list.SetViewStyle(TViewStyle(style));
+            view = list.ActiveView();
+            QCOMPARE(Accessible::CurrentChild(view), -1); // nothing current yet
+            view->setCurrentIndex(view->model()->index(2, 0));
+            current = QStringLiteral("Письмо");
+        }
+        const int child = Accessible::CurrentChild(view);
+        QVERIFY(child >= 0);
+        QAccessibleInterface* item = Of(view)->child(child);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), current);
     }
 };
 
