@@ -3,12 +3,14 @@
 // toolkit's accessibility interfaces as the desktop's bridge reads them: one item per
 // shortcut in the picture and list views (caption, notes and path), the table view's columns,
 // the tree's shown nodes without a header, and items that follow their rows through sorts and
-// removals. Focus news need the desktop's bridge: tests/e2e/atspi_check.py hears them.
+// removals, and the status bar's announced panel. Focus news and announcements need the
+// desktop's bridge: tests/e2e/atspi_check.py and tests/e2e/orca.sh hear them.
 
 #include "TreeFixture.h"
 #include "controls/ListAccessible.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
+#include "controls/StatusBar.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -187,6 +189,30 @@ private Q_SLOTS:
         QAccessibleInterface* item = Of(view)->child(child);
         QVERIFY(item);
         QCOMPARE(item->text(QAccessible::Name), current);
+    }
+
+    // The status bar's message panel is a notification, shown to a screen reader while it has a
+    // text: showing is what makes a screen reader speak it. The other panels are plain text.
+    void announcedPanel() {
+        TStatusBar bar;
+        bar.AddPanel(100, Qt::AlignLeft, QString());
+        bar.AddPanel(100, Qt::AlignLeft, QStringLiteral("Ресурсы"));
+        bar.SetPanelAnnounced(0, true);
+        bar.resize(300, 20);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QAccessibleInterface* iface = Of(&bar);
+        QCOMPARE(iface->childCount(), 2);
+        QAccessibleInterface* message = iface->child(0);
+        QCOMPARE(message->role(), QAccessible::Notification);
+        QVERIFY(message->state().invisible);
+        bar.SetPanelText(0, QStringLiteral("Найдено: 3"));
+        QVERIFY(!message->state().invisible);
+        QCOMPARE(message->text(QAccessible::Name), QStringLiteral("Найдено: 3"));
+        bar.SetPanelText(0, QString());
+        QVERIFY(message->state().invisible);
+        QCOMPARE(iface->child(1)->role(), QAccessible::StaticText);
+        QVERIFY(!iface->child(1)->state().invisible);
     }
 };
 
