@@ -92,6 +92,10 @@ bus_up() {
 }
 e2e_wait 20 bus_up || fail "the accessibility bus did not start"
 
+# Orca runs once for each user: another one (a desktop's own) is waited for
+no_other_orca() { ! pgrep -u "$(id -u)" -x orca; }
+e2e_wait 120 no_other_orca ||
+    { echo "SKIP: another Orca of this user is running, and Orca runs only once a user"; exit 77; }
 orca --debug-file "$log" >"$home/orca.out" 2>&1 &
 orca_pid=$!
 started() { grep -aq 'ORCA: Starting registry' "$log"; }
