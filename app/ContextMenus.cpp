@@ -144,9 +144,12 @@ void TfmMain::ContextMenuRequested(QAbstractItemView* view, QContextMenuEvent* e
     }
     if (mouse) {
         // a right click on a shortcut outside the selection selects it alone, as a left click
+        // a right click beside the shortcuts offers what can be added there
         const QModelIndex at = view->indexAt(pos);
-        if (!at.isValid())
+        if (!at.isValid()) {
+            PopUp(AddMenu(), event->globalPos());
             return;
+        }
         if (!view->selectionModel()->isSelected(at))
             view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
@@ -156,9 +159,7 @@ void TfmMain::ContextMenuRequested(QAbstractItemView* view, QContextMenuEvent* e
     if (!mouse && ListView->SelCount() == 0 && view->currentIndex().isValid())
         view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect |
                                                                  QItemSelectionModel::Rows);
-    if (ListView->SelCount() == 0)
-        return;
-    PopUp(ShortcutMenu(), event->globalPos());
+    PopUp(ListView->SelCount() == 0 ? AddMenu() : ShortcutMenu(), event->globalPos());
 }
 
 void TfmMain::PopUp(QMenu* menu, const QPoint& at) {
@@ -199,15 +200,35 @@ QMenu* TfmMain::ShortcutMenu() {
                     [this] { sbDocMoveClick(sbDocMove); });
     menu->addAction(sbDocDel->icon(), QStringLiteral("Удалить\tDel"), this,
                     [this] { sbDocDelClick(sbDocDel); });
+    menu->addSeparator();
+    AddAddActions(menu);
     return menu;
+}
+
+// The list's menu where no shortcut is chosen: an empty list, or a click beside the shortcuts.
+QMenu* TfmMain::AddMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmAdd"));
+    AddAddActions(menu);
+    return menu;
+}
+
+// Adding a shortcut and a group: every menu of the panes has both, so that neither needs the
+// Insert key, which a screen reader may keep for itself.
+void TfmMain::AddAddActions(QMenu* menu) {
+    menu->addAction(sbDocAdd->icon(), QStringLiteral("Добавить ярлык…\tIns"), this,
+                    [this] { sbDocAddClick(sbDocAdd); })
+        ->setObjectName(QStringLiteral("pmAddShortcut"));
+    menu->addAction(sbFolderAdd->icon(), QStringLiteral("Добавить узел…\tCtrl+Ins"), this,
+                    [this] { sbFolderAddClick(sbFolderAdd); })
+        ->setObjectName(QStringLiteral("pmAddGroup"));
 }
 
 QMenu* TfmMain::GroupMenu(TTreeNode* node) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("pmGroup"));
     const bool root = TreeView->AbsoluteIndexOf(node) == 0;
-    menu->addAction(sbFolderAdd->icon(), QStringLiteral("Добавить узел…\tCtrl+Ins"), this,
-                    [this] { sbFolderAddClick(sbFolderAdd); });
+    AddAddActions(menu);
     menu->addAction(sbFolderEdit->icon(), QStringLiteral("Редактировать узел…\tF2"), this,
                     [this] { sbFolderAddClick(sbFolderEdit); })
         ->setEnabled(!root);

@@ -136,6 +136,8 @@ public:
     void ContextMenuRequested(QAbstractItemView* view, QContextMenuEvent* event);
     QMenu* ShortcutMenu();
     QMenu* GroupMenu(TTreeNode* node);
+    QMenu* AddMenu();
+    void AddAddActions(QMenu* menu);
     // The paths of the selected shortcuts, in display order.
     QStringList SelectedPaths() const;
     void OpenSelectedWith(const QString& appId, const QString& appName);

@@ -375,6 +375,7 @@ void TfmMain::CreateControls() {
     StatusBar->setAccessibleName(QStringLiteral("Строка состояния"));
     StatusBar->setAccessibleDescription(QStringLiteral("Система и часы"));
     StatusBar->AddPanel(200, Qt::AlignLeft, QString());
+    StatusBar->SetPanelAnnounced(0, true); // the find's count, an undo's step, a refusal
     StatusBar->AddPanel(100, Qt::AlignHCenter, QStringLiteral("Ресурсы"));
     StatusBar->AddPanel(50, Qt::AlignHCenter, QStringLiteral("Время"));
     outer->addWidget(StatusBar);

@@ -50,11 +50,17 @@ public:
         const QRect r = bar->PanelRect(Index());
         return QRect(bar->mapToGlobal(r.topLeft()), r.size());
     }
-    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    // an announced panel is a notification of the status bar, shown while it has a text
+    QAccessible::Role role() const override {
+        TStatusBar* bar = BarOf(FPanel);
+        return bar && bar->Panel(Index()).Announced ? QAccessible::Notification
+                                                    : QAccessible::StaticText;
+    }
     QAccessible::State state() const override {
         QAccessible::State s;
         TStatusBar* bar = BarOf(FPanel);
-        s.invisible = !bar || !bar->isVisible();
+        s.invisible = !bar || !bar->isVisible() ||
+                      (bar->Panel(Index()).Announced && bar->Panel(Index()).Text.isEmpty());
         s.readOnly = true;
         return s;
     }
@@ -149,8 +155,20 @@ QObject* PanelObject(QObject* statusBar, int index) {
 void PanelTextChanged(QObject* statusBar, int index) {
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent nameChanged(PanelObject(statusBar, index), QAccessible::NameChanged);
+    QObject* panel = PanelObject(statusBar, index);
+    QAccessibleEvent nameChanged(panel, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&nameChanged);
+    auto* bar = qobject_cast<TStatusBar*>(statusBar);
+    if (!bar || !bar->Panel(index).Announced || !bar->isVisible())
+        return;
+    // a screen reader speaks a notification as it shows: each new text shows it anew, and an
+    // empty one hides it
+    QAccessibleEvent hidden(panel, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hidden);
+    if (bar->Panel(index).Text.isEmpty())
+        return;
+    QAccessibleEvent shown(panel, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 } // namespace Accessible

@@ -345,6 +345,40 @@ void TreeCurrentChanged(QTreeView* tree, const QModelIndex& current) {
         TellRow(tree, QAccessible::Focus, current);
 }
 
+int CurrentChild(QAbstractItemView* view) {
+    const QModelIndex current = view->currentIndex();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(view);
+    if (!current.isValid() || !iface)
+        return -1;
+    if (auto* rows = dynamic_cast<TRowsInterface*>(iface))
+        return rows->RowOf(current);
+    // the toolkit's table (the list's table view): the current row's cell
+    if (QAccessibleTableInterface* table = iface->tableInterface())
+        if (QAccessibleInterface* cell = table->cellAt(current.row(), current.column()))
+            return iface->indexOfChild(cell);
+    return -1;
+}
+
+void CurrentItemFocused(QAbstractItemView* view) {
+    if (!QAccessible::isActive())
+        return;
+    // the toolkit tells of the view's own focus once the focus event is handled: the item's
+    // news follow it, or the screen reader would end on the view
+    QMetaObject::invokeMethod(
+        view,
+        [view] {
+            if (!view->hasFocus())
+                return;
+            const int child = CurrentChild(view);
+            if (child < 0)
+                return;
+            QAccessibleEvent event(view, QAccessible::Focus);
+            event.setChild(child);
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::QueuedConnection);
+}
+
 void TreeSelectionChanged(QTreeView* tree, const QItemSelection& selected,
                           const QItemSelection& deselected) {
     if (!QAccessible::isActive())

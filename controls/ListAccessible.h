@@ -6,6 +6,7 @@
 // order of shown rows. Items are made only when an assistive technology asks for them. The
 // list's table view keeps the toolkit's table with its columns and header.
 
+class QAbstractItemView;
 class QAccessibleInterface;
 class QItemSelection;
 class QModelIndex;
@@ -23,5 +24,12 @@ QAccessibleInterface* RowsInterface(const QString& className, QObject* object);
 void TreeCurrentChanged(QTreeView* tree, const QModelIndex& current);
 void TreeSelectionChanged(QTreeView* tree, const QItemSelection& selected,
                           const QItemSelection& deselected);
+
+// Tells an assistive technology which item is current in a view that has just taken the focus,
+// after the news of the view itself: a screen reader then speaks the item, not the pane alone.
+void CurrentItemFocused(QAbstractItemView* view);
+// The index of the view's current item among the children of the view's interface; -1 where
+// there is none.
+int CurrentChild(QAbstractItemView* view);
 
 } // namespace Accessible

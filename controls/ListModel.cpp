@@ -681,8 +681,9 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return Text(row, column);
     case Qt::AccessibleDescriptionRole: {
-        // a screen reader hears the notes and the path with the caption
-        if (column != 0)
+        // a screen reader hears the notes and the path with the caption; the table view has
+        // them in cells of their own
+        if (column != 0 || FStyle == int(TViewStyle::vsReport))
             return {};
         const QString notes = Text(row, 1), path = Text(row, 2);
         if (notes.isEmpty() && path.isEmpty())

@@ -4,6 +4,7 @@
 
 #include "controls/Accessible.h"
 #include "controls/ImageList.h"
+#include "controls/ListAccessible.h"
 #include "controls/ListModel.h"
 #include "controls/ListPanes.h"
 #include "controls/Palette.h"
@@ -162,6 +163,7 @@ protected:
     // The selection's colours follow the focus; a focus change repaints only the rows it changes.
     void focusInEvent(QFocusEvent* event) override {
         Palette::FocusChange(this, [&] { View::focusInEvent(event); });
+        Accessible::CurrentItemFocused(this);
     }
     void focusOutEvent(QFocusEvent* event) override {
         Palette::FocusChange(this, [&] { View::focusOutEvent(event); });

@@ -32,6 +32,11 @@ void TStatusBar::SetPanelText(int i, const QString& text) {
     Accessible::PanelTextChanged(this, i);
 }
 
+void TStatusBar::SetPanelAnnounced(int i, bool announced) {
+    if (i >= 0 && i < FPanels.size())
+        FPanels[i].Announced = announced;
+}
+
 int TStatusBar::NeededWidth(int i) const {
     if (i < 0 || i >= FPanels.size() || FPanels[i].Text.isEmpty())
         return 0;

@@ -8,6 +8,9 @@ struct TStatusPanel {
     int Width = 50;
     Qt::Alignment Alignment = Qt::AlignLeft;
     QString Text;
+    // A screen reader announces each new text of the panel (the program's messages), politely:
+    // it does not wait for the user to look at the status bar.
+    bool Announced = false;
 };
 
 class TStatusBar : public QWidget {
@@ -19,6 +22,7 @@ public:
     const TStatusPanel& Panel(int i) const { return FPanels[i]; }
     void SetPanelWidth(int i, int width);
     void SetPanelText(int i, const QString& text);
+    void SetPanelAnnounced(int i, bool announced);
     QRect PanelRect(int i) const;
     // The width panel i needs to show its whole text in the bar's font (0 without text).
     int NeededWidth(int i) const;

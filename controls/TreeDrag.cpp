@@ -5,6 +5,7 @@
 
 #include "controls/DragSource.h"
 #include "controls/ImageList.h"
+#include "controls/ListAccessible.h"
 #include "controls/Palette.h"
 #include "controls/ViewKeys.h"
 
@@ -191,6 +192,7 @@ bool TGroupTreeView::viewportEvent(QEvent* event) {
 
 void TGroupTreeView::focusInEvent(QFocusEvent* event) {
     Palette::FocusChange(this, [&] { QTreeWidget::focusInEvent(event); });
+    Accessible::CurrentItemFocused(this);
 }
 
 void TGroupTreeView::focusOutEvent(QFocusEvent* event) {

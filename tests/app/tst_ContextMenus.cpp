@@ -155,6 +155,8 @@ private Q_SLOTS:
     void showInFolder();
     void groupMenu_data();
     void groupMenu();
+    void addMenu_data();
+    void addMenu();
 };
 
 void TContextMenusTest::initTestCase() {
@@ -235,6 +237,10 @@ void TContextMenusTest::shortcutMenu_data() {
     QTest::newRow("delete asks") << "Удалить"
                                  << "" << L{}
                                  << L{"Вы действительно хотите удалить выделенные ярлыки?"};
+    QTest::newRow("add a shortcut") << "Добавить ярлык…"
+                                    << "" << L{"fmDocs:"} << L{};
+    QTest::newRow("add a group") << "Добавить узел…"
+                                 << "" << L{"fmGroup:"} << L{};
 }
 
 void TContextMenusTest::shortcutMenu() {
@@ -342,6 +348,8 @@ void TContextMenusTest::groupMenu_data() {
     using L = QStringList;
     const QString letters = QStringLiteral("Письма"), root = QStringLiteral("Все документы");
     QTest::newRow("add") << letters << "Добавить узел…" << true << L{"fmGroup:"} << L{} << false;
+    QTest::newRow("add a shortcut")
+        << letters << "Добавить ярлык…" << true << L{"fmDocs:"} << L{} << false;
     QTest::newRow("edit") << letters << "Редактировать узел…" << true << L{"fmGroup:Письма"} << L{}
                           << false;
     QTest::newRow("delete: refused, it has a subgroup")
@@ -397,6 +405,54 @@ void TContextMenusTest::groupMenu() {
     }
     QCOMPARE(F->Platform.Messages->Texts(), messages);
     QCOMPARE(node->isExpanded(), expanded);
+    QCOMPARE(int(F->Catalogue.Groups().size()), 2);
+}
+
+void TContextMenusTest::addMenu_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("modal");
+    QTest::newRow("shortcut") << "Добавить ярлык…"
+                              << "fmDocs:";
+    QTest::newRow("group") << "Добавить узел…"
+                           << "fmGroup:";
+}
+
+// The list of a group without shortcuts still has a menu, by the Menu key and by a right click
+// beside the shortcuts: it adds a shortcut or a group.
+void TContextMenusTest::addMenu() {
+    QFETCH(QString, item);
+    QFETCH(QString, modal);
+    QVERIFY(CreateShown());
+    TGroupTreeView* tree = F->Tree();
+    for (int i = 0; i < tree->NodeCount(); ++i)
+        if (tree->NodeAt(i)->Text() == QStringLiteral("Старые"))
+            tree->Select(tree->NodeAt(i));
+    QTRY_COMPARE(F->List()->Count(), 0);
+    QMenu* menu = MenuOf(F->List()->ActiveView(), "pmAdd");
+    QVERIFY(menu);
+    QAction* action = Item(menu, item);
+    QVERIFY2(action, qPrintable(item));
+    QVERIFY(action->isEnabled());
+    QStringList seen;
+    {
+        TModalAnswer answerer(PickApplication(seen, QString()), TModal::AnyNumber);
+        action->trigger();
+    }
+    QCOMPARE(seen, QStringList{modal});
+    menu->close();
+
+    QAbstractItemView* view = F->List()->ActiveView();
+    const QPoint beside(view->viewport()->width() - 4, view->viewport()->height() - 4);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, beside,
+                            view->viewport()->mapToGlobal(beside));
+    QApplication::sendEvent(view->viewport(), &click);
+    menu = nullptr;
+    for (QMenu* shown : F->Window->findChildren<QMenu*>(QStringLiteral("pmAdd")))
+        if (shown->isVisible())
+            menu = shown;
+    QVERIFY(menu);
+    QVERIFY(Item(menu, item));
+    QCOMPARE(int(F->Catalogue.Docs().size()), 2);
     QCOMPARE(int(F->Catalogue.Groups().size()), 2);
 }
 

@@ -3,11 +3,14 @@
 // toolkit's accessibility interfaces as the desktop's bridge reads them: one item per
 // shortcut in the picture and list views (caption, notes and path), the table view's columns,
 // the tree's shown nodes without a header, and items that follow their rows through sorts and
-// removals. Focus news need the desktop's bridge: tests/e2e/atspi_check.py hears them.
+// removals, and the status bar's announced panel. Focus news and announcements need the
+// desktop's bridge: tests/e2e/atspi_check.py and tests/e2e/orca.sh hear them.
 
 #include "TreeFixture.h"
+#include "controls/ListAccessible.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
+#include "controls/StatusBar.h"
 #include "support/Waits.h"
 
 #include <QAbstractItemView>
@@ -67,6 +70,9 @@ private Q_SLOTS:
             QCOMPARE(view->tableInterface()->rowCount(), 3);
             QCOMPARE(view->tableInterface()->cellAt(0, 2)->text(QAccessible::Name),
                      QStringLiteral("/docs/1.txt"));
+            // the notes and the path are told once, in their cells
+            QCOMPARE(view->tableInterface()->cellAt(0, 0)->text(QAccessible::Description),
+                     QString());
             return;
         }
         QCOMPARE(view->role(), QAccessible::List);
@@ -149,6 +155,65 @@ private Q_SLOTS:
         QCOMPARE(ChildNames(view), (QStringList{"A", "B", "C", "E"}));
         QCOMPARE(view->indexOfChild(e), 3);
         QCOMPARE(QAccessible::uniqueId(view->child(3)), QAccessible::uniqueId(e));
+    }
+
+    // Moving into a pane tells the screen reader of its current item: the child that stands
+    // for it, in every view.
+    void currentItem_data() {
+        QTest::addColumn<int>("style"); // of the list; -1 for the tree
+        QTest::newRow("tree") << -1;
+        QTest::newRow("large icons") << 0;
+        QTest::newRow("list") << 2;
+        QTest::newRow("table") << 3;
+    }
+    void currentItem() {
+        QFETCH(int, style);
+        TGroupTreeView tree;
+        TShortcutListView list;
+        QAbstractItemView* view = &tree;
+        QString current;
+        if (style < 0) {
+            BuildTree(tree, QStringLiteral("A(B) C D"));
+            tree.FullExpand();
+            tree.Select(Find(tree, QStringLiteral("C")));
+            current = QStringLiteral("C");
+        } else {
+            list.SetRows(Rows({"Отчёт", "Акт", "Письмо"}));
+            list.SetViewStyle(TViewStyle(style));
+            view = list.ActiveView();
+            QCOMPARE(Accessible::CurrentChild(view), -1); // nothing current yet
+            view->setCurrentIndex(view->model()->index(2, 0));
+            current = QStringLiteral("Письмо");
+        }
+        const int child = Accessible::CurrentChild(view);
+        QVERIFY(child >= 0);
+        QAccessibleInterface* item = Of(view)->child(child);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), current);
+    }
+
+    // The status bar's message panel is a notification, shown to a screen reader while it has a
+    // text: showing is what makes a screen reader speak it. The other panels are plain text.
+    void announcedPanel() {
+        TStatusBar bar;
+        bar.AddPanel(100, Qt::AlignLeft, QString());
+        bar.AddPanel(100, Qt::AlignLeft, QStringLiteral("Ресурсы"));
+        bar.SetPanelAnnounced(0, true);
+        bar.resize(300, 20);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QAccessibleInterface* iface = Of(&bar);
+        QCOMPARE(iface->childCount(), 2);
+        QAccessibleInterface* message = iface->child(0);
+        QCOMPARE(message->role(), QAccessible::Notification);
+        QVERIFY(message->state().invisible);
+        bar.SetPanelText(0, QStringLiteral("Найдено: 3"));
+        QVERIFY(!message->state().invisible);
+        QCOMPARE(message->text(QAccessible::Name), QStringLiteral("Найдено: 3"));
+        bar.SetPanelText(0, QString());
+        QVERIFY(message->state().invisible);
+        QCOMPARE(iface->child(1)->role(), QAccessible::StaticText);
+        QVERIFY(!iface->child(1)->state().invisible);
     }
 };
 
