@@ -7,10 +7,16 @@
 // that docks and task switchers match it with the launcher; on Wayland the application's
 // desktop file name is its app_id already.
 #include "platform/Platform.h"
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -47,15 +53,88 @@ bool StateHas(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netWmState, xcb_at
     return has;
 }
 
+// A window manager that had not yet handled an earlier hide when the state was set drops it
+// as it withdraws the window, a moment after it was asked, however busy the machine is: the
+// windows kept off the taskbar are watched, and whenever their _NET_WM_STATE changes without
+// the state while they are shown, it is asked for again.
+class TStateWatch : public QAbstractNativeEventFilter {
+public:
+    QHash<xcb_window_t, QPointer<QWidget>> Watched;
+    xcb_atom_t NetWmState = XCB_ATOM_NONE;
+    std::function<void(QWidget*)> Reassert;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (Watched.isEmpty() || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->atom != NetWmState)
+            return false;
+        const auto found = Watched.constFind(change->window);
+        if (found == Watched.constEnd())
+            return false;
+        QWidget* window = found.value();
+        if (!window) {
+            Watched.remove(change->window);
+            return false;
+        }
+        if (window->isVisible() && !window->isMinimized() && Reassert)
+            Reassert(window);
+        return false;
+    }
+};
+
 class TX11TaskbarHint : public ITaskbarHint {
 public:
+    ~TX11TaskbarHint() override {
+        if (FWatch && QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(FWatch.get());
+    }
     void HideTaskbarButton(QWidget* window) override {
         SetDesktopEntry(window);
         SetSkipTaskbar(window, true);
+        Watch(window, true);
     }
-    void ShowTaskbarButton(QWidget* window) override { SetSkipTaskbar(window, false); }
+    void ShowTaskbarButton(QWidget* window) override {
+        Watch(window, false);
+        SetSkipTaskbar(window, false);
+    }
 
 private:
+    std::unique_ptr<TStateWatch> FWatch;
+
+    void Watch(QWidget* window, bool on) {
+        xcb_connection_t* c = Connection(window);
+        if (!c)
+            return;
+        if (!FWatch) {
+            FWatch = std::make_unique<TStateWatch>();
+            FWatch->NetWmState = Atom(c, "_NET_WM_STATE");
+            FWatch->Reassert = [](QWidget* w) { Reassert(w); };
+            QCoreApplication::instance()->installNativeEventFilter(FWatch.get());
+        }
+        const auto w = xcb_window_t(window->winId());
+        if (on)
+            FWatch->Watched.insert(w, window);
+        else
+            FWatch->Watched.remove(w);
+    }
+
+    // The state is asked for again when the window shows without it.
+    static void Reassert(QWidget* window) {
+        xcb_connection_t* c = Connection(window);
+        if (!c)
+            return;
+        const auto w = xcb_window_t(window->winId());
+        const xcb_atom_t netWmState = Atom(c, "_NET_WM_STATE");
+        const xcb_atom_t skipTaskbar = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+        if (netWmState != XCB_ATOM_NONE && skipTaskbar != XCB_ATOM_NONE &&
+            !StateHas(c, w, netWmState, skipTaskbar))
+            SetSkipTaskbar(window, true);
+    }
+
     static xcb_connection_t* Connection(QWidget* window) {
         if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
             return nullptr;
