@@ -233,7 +233,12 @@ private:
         if (done)
             done(result, detail);
     }
-    QString NextToken() { return QStringLiteral("ferlax%1").arg(++FTokens); }
+    // Unique in the process: a request's path is the connection's name and its token, and every
+    // service of the program shares the one connection.
+    static QString NextToken() {
+        static int tokens = 0;
+        return QStringLiteral("ferlax%1").arg(++tokens);
+    }
 
     QDBusConnection FBus;
     QString FId, FDescription, FTrigger, FShown;
@@ -241,7 +246,6 @@ private:
     QString FListening;
     const char* FListeningSlot = nullptr;
     int FGeneration = 0;
-    int FTokens = 0;
     TDone FDone;
     TPressed FPressed;
 };
