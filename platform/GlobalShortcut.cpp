@@ -49,6 +49,13 @@ const TNamedKey NamedKeys[] = {
     {Qt::Key_Backslash, 0x005c, "backslash"},
 };
 
+// A Wayland session: a program on its X11 server (XWayland) gets keys only while one of the
+// server's own windows has the focus, so a grab there is no desktop-wide key.
+bool WaylandSession() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
 // The way chosen at the first registration, and what is asked meanwhile.
 class TGlobalShortcut : public QObject, public IGlobalShortcut {
 public:
@@ -67,7 +74,8 @@ public:
             if (offered) {
                 FWay = CreatePortalShortcut();
                 FMethod = QStringLiteral("portal");
-            } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            } else if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+                       !WaylandSession()) {
                 FWay = CreateX11KeyGrab();
                 FMethod = QStringLiteral("x11");
             }

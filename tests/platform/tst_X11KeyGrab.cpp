@@ -155,6 +155,22 @@ private Q_SLOTS:
         target.waitForFinished();
     }
 
+    // On a Wayland session the X11 server's grab sees keys only over its own windows: without
+    // the portal no key is had there, though the program runs on XWayland.
+    void waylandSession() {
+        qputenv("WAYLAND_DISPLAY", "wayland-ferlax-test");
+        std::shared_ptr<IGlobalShortcut> shortcut = CreateGlobalShortcut();
+        std::optional<TGlobalKeyResult> result;
+        shortcut->Register(QStringLiteral("quick-open"), QString(), Key,
+                           [&](TGlobalKeyResult r, const QString&) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
+        qunsetenv("WAYLAND_DISPLAY");
+        QCOMPARE(*result, TGlobalKeyResult::Unavailable);
+        QCOMPARE(shortcut->Method(), QString());
+        // and the key was not taken from another program
+        QCOMPARE(Other(QStringLiteral("--register")), QStringLiteral("registered"));
+    }
+
     // A key the grab cannot name is refused with a reason, and nothing is grabbed.
     void keysWithoutAForm_data() {
         QTest::addColumn<QKeySequence>("key");
