@@ -52,7 +52,9 @@ private Q_SLOTS:
                   "(4, 99, 'Сирота', '/d/orphan', 'СЧЕТ'), "
                   "(5, 4, 'В петле', '/d/loop', ''), "
                   "(6, 3, 'Длинный', '/d/' || printf('%.300c', 'q'), "
-                  "'w01 w02 w03 w04 w05 w06 w07 w08 w09 w10 w11 w12 w13 w14 w15 w16')");
+                  "'w01 w02 w03 w04 w05 w06 w07 w08 w09 w10 w11 w12 w13 w14 w15 w16'), "
+                  // an ID another tool stored that is no 32-bit integer
+                  "(5000000000, 3, 'Большой', '/d/big', '')");
     }
 
     void output_data() {
@@ -67,7 +69,8 @@ private Q_SLOTS:
                               "3\tДом\tРецепт\\x09пирога\t/d/a\\b\\x0ac.txt",
                               doc4,
                               "5\tПетля\tВ петле\t/d/loop",
-                              doc6};
+                              doc6,
+                              "?\tДом\tБольшой\t/d/big"};
         QTest::newRow("words in any order, case and ё/е ignored")
             << QStringList{"find", "DIR", "ЕЛКУ", "счет"} << 0 << QStringList{doc1};
         QTest::newRow("name and notes, in the window's order")
@@ -95,6 +98,9 @@ private Q_SLOTS:
             << QStringList{"find", "DIR", "пирога", "--format", "json"} << 0
             << QStringList{
                    R"([{"group":["Дом"],"id":3,"name":"Рецепт\tпирога","path":"/d/a\\b\nc.txt"}])"};
+        QTest::newRow("json: an ID that is no 32-bit integer")
+            << QStringList{"find", "DIR", "большой", "--format", "json"} << 0
+            << QStringList{R"([{"group":["Дом"],"id":null,"name":"Большой","path":"/d/big"}])"};
         QTest::newRow("nothing matches")
             << QStringList{"find", "DIR", "банк", "нет"} << 1 << QStringList{};
         QTest::newRow("nothing matches, json")
