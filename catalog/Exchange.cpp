@@ -62,12 +62,14 @@ TTree ReadCatalogue(const QString& dbDir) {
     TField& name = table->FieldByName(QStringLiteral("Name"));
     TField& path = table->FieldByName(QStringLiteral("Path"));
     TField& notes = table->FieldByName(QStringLiteral("Notes"));
+    TField& shortcutId = table->FieldByName(QStringLiteral("ID"));
     // A shortcut of no group (-1, an ID that names none, a value that is no integer) is listed
     // under the root alone.
     for (table->First(); !table->Eof(); table->Next()) {
         const std::optional<qint32> id = group.TryAsInteger();
-        tree.Shortcuts.append(
-            {name.AsString(), path.AsString(), notes.AsString(), id ? groups.value(*id, -1) : -1});
+        tree.Shortcuts.append({name.AsString(), path.AsString(), notes.AsString(),
+                               id ? groups.value(*id, -1) : -1,
+                               shortcutId.TryAsInteger().value_or(UnaddressableId)});
     }
     return tree;
 }

@@ -48,6 +48,7 @@ struct TShortcutEntry {
     QString Path;
     QString Notes;
     int Group = -1; // index of a group; -1 at the top
+    qint32 Id = 0;  // the stored ID (ReadCatalogue), UnaddressableId when it is no 32-bit integer
 };
 // A tree as flat lists: every group comes after its parent; children and shortcuts stand in
 // list order.

@@ -5,8 +5,10 @@
 
 #include "platform/PlatformError.h"
 #include <QIcon>
+#include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -116,6 +118,41 @@ public:
     virtual void ShowTaskbarButton(QWidget* window) { (void)window; }
 };
 
+// What became of a desktop-wide key.
+enum class TGlobalKeyResult {
+    Registered, // the key reaches the program, whatever window has the focus
+    Taken,      // another program holds the key
+    Declined,   // the user declined it (or bound it to nothing) in the desktop's own dialog
+    Unavailable // the session offers no way to register a key (a Wayland session without the
+                // desktop portal), or none for this key
+};
+
+// A key that reaches the program whatever window has the focus: through the desktop portal's
+// GlobalShortcuts interface where the session offers it, otherwise on X11 by a grab of the key
+// on the root window. The key is given back when the service ends.
+class IGlobalShortcut {
+public:
+    // The outcome, with a line for the user: the key as the desktop names it, or what failed.
+    using TDone = std::function<void(TGlobalKeyResult result, const QString& detail)>;
+    // A press, with its time in milliseconds (the X server's or the portal's timestamp).
+    using TPressed = std::function<void(quint32 time)>;
+
+    virtual ~IGlobalShortcut() = default;
+    // Registers one key with its modifiers ("Ctrl+Alt+Space") in place of the key registered
+    // before. id names it to the desktop ("quick-open"), description says what it does in the
+    // desktop's dialog. done learns the outcome once: at once on X11, after the user's answer
+    // through the portal; never after Release or the service's end.
+    virtual void Register(const QString& id, const QString& description, const QKeySequence& key,
+                          TDone done) = 0;
+    // Runs at each press of the registered key; a key held down counts once.
+    virtual void SetPressHandler(TPressed pressed) = 0;
+    // Gives the key back; neither done nor the press handler runs for it afterwards.
+    virtual void Release() = 0;
+    // How this session registers keys: "portal", "x11", or empty while unknown (before the
+    // first Register's answer) or when it has no way.
+    virtual QString Method() const = 0;
+};
+
 struct TPlatformServices {
     std::shared_ptr<IPlatformFamily> Family;
     std::shared_ptr<IFreeResources> Resources;
@@ -123,15 +160,17 @@ struct TPlatformServices {
     std::shared_ptr<ISoundOutput> Sound;
     std::shared_ptr<IMessageDialog> Messages;
     std::shared_ptr<ITaskbarHint> Taskbar;
+    std::shared_ptr<IGlobalShortcut> GlobalShortcut;
 
     // The real services of this desktop (defined in platform/RealPlatform.cpp).
     static TPlatformServices Real();
 };
 
 // The real services, each defined beside its implementation.
-std::shared_ptr<IPlatformFamily> CreateHostFamily();   // platform/Family.cpp
-std::shared_ptr<IFreeResources> CreateHostResources(); // monitor/FreeResources.cpp
-std::shared_ptr<IShell> CreateGioShell();              // platform/GioShell.cpp
-std::shared_ptr<ISoundOutput> CreateAudioSinkOutput(); // platform/SoundOutput.cpp
-std::shared_ptr<IMessageDialog> CreateMessageDialog(); // platform/MessageDialog.cpp
-std::shared_ptr<ITaskbarHint> CreateTaskbarHint();     // platform/TaskbarHint.cpp
+std::shared_ptr<IPlatformFamily> CreateHostFamily();     // platform/Family.cpp
+std::shared_ptr<IFreeResources> CreateHostResources();   // monitor/FreeResources.cpp
+std::shared_ptr<IShell> CreateGioShell();                // platform/GioShell.cpp
+std::shared_ptr<ISoundOutput> CreateAudioSinkOutput();   // platform/SoundOutput.cpp
+std::shared_ptr<IMessageDialog> CreateMessageDialog();   // platform/MessageDialog.cpp
+std::shared_ptr<ITaskbarHint> CreateTaskbarHint();       // platform/TaskbarHint.cpp
+std::shared_ptr<IGlobalShortcut> CreateGlobalShortcut(); // platform/GlobalShortcut.cpp

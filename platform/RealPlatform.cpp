@@ -2,7 +2,7 @@
 #include "platform/Platform.h"
 
 TPlatformServices TPlatformServices::Real() {
-    return TPlatformServices{CreateHostFamily(),      CreateHostResources(),
-                             CreateGioShell(),        CreateAudioSinkOutput(),
-                             CreateMessageDialog(),   CreateTaskbarHint()};
+    return TPlatformServices{CreateHostFamily(),      CreateHostResources(), CreateGioShell(),
+                             CreateAudioSinkOutput(), CreateMessageDialog(), CreateTaskbarHint(),
+                             CreateGlobalShortcut()};
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ferlax-db: creates, fills and checks catalogue folders and keeps the engine's aliases.
+// ferlax-db: creates, fills, checks and searches catalogue folders and keeps the engine's
+// aliases.
 
 #include "catalog/Catalog.h"
 #include "catalog/CatalogueCopy.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/Session.h"
 #include "catalog/ferlax-db/ExchangeCommands.h"
+#include "catalog/ferlax-db/FindCommands.h"
 #include "catalog/ferlax-db/ToolArguments.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +44,7 @@ const char* const Usage =
     "  aliases                     list the engine's aliases\n"
     // clang-format off
     FERLAX_DB_EXCHANGE_USAGE
+    FERLAX_DB_FIND_USAGE
     // clang-format on
     "  --help                      show this text\n"
     "  --version                   show the version\n";
@@ -166,6 +169,8 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
         return Demo(args, raw);
     if (ExchangeCommands::Handles(command))
         return ExchangeCommands::Run(args, raw);
+    if (FindCommands::Handles(command))
+        return FindCommands::Run(args, raw);
     if (command == QLatin1String("check")) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("check needs exactly one folder"));

@@ -122,7 +122,8 @@ struct TTestPlatform {
     explicit TTestPlatform(TPlatformFamilyKind kind = TPlatformFamilyKind::Other)
         : Family(std::make_shared<TFixedFamily>(kind)) {}
     TPlatformServices Services() const {
-        return TPlatformServices{Family, Resources, Shell, Sound, Messages, Taskbar};
+        return TPlatformServices{
+            Family, Resources, Shell, Sound, Messages, Taskbar, CreateGlobalShortcut()};
     }
 };
 
