@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/Backup.h"
 #include "catalog/BackupFolders.h"
+#include "catalog/Bin.h"
 #include "catalog/Catalog.h"
 #include "catalog/NativeFiles.h"
 #include "catalog/Session.h"
@@ -22,6 +23,7 @@
 
 namespace Backup {
 namespace {
+using Folders::BinFile;
 using Folders::TableFiles;
 using TKind = EBackupError::TKind;
 const QLatin1String PartPrefix(".part-");
@@ -97,6 +99,50 @@ void CopyTable(const QString& source, const QString& target, const QString& mode
     }
 }
 
+// The bin's file, when the folder has one, by the rule the bin opens it by: a regular file,
+// intact, with its three tables and no trigger.
+void BinFaults(const QString& folder, int busyMs, QStringList& faults) {
+    const QString file = In(folder, BinFile);
+    if (!Catalog::Exists(file))
+        return;
+    const QString what = NativeFiles::NotRegular(file);
+    if (!what.isEmpty()) {
+        faults << Fault(file, QStringLiteral("not a bin file (%1)").arg(what));
+        return;
+    }
+    const QString companion = NativeFiles::CheckCompanions(file);
+    if (!companion.isEmpty()) {
+        faults << companion;
+        return;
+    }
+    try {
+        SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READONLY);
+        db.setBusyTimeout(busyMs);
+        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        db.exec("PRAGMA trusted_schema = OFF");
+        SQLite::Statement integrity(db, "PRAGMA integrity_check");
+        while (integrity.executeStep()) {
+            const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
+            if (line != QLatin1String("ok"))
+                faults << Fault(file, line);
+        }
+        SQLite::Statement trigger(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+        while (trigger.executeStep())
+            faults << Fault(file, QStringLiteral("holds the trigger \"%1\"; the program opens "
+                                                 "no bin with triggers")
+                                      .arg(QString::fromUtf8(trigger.getColumn(0).getText())));
+        for (const char* table : {"BinEntry", "BinGroup", "BinDocs"}) {
+            SQLite::Statement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                      "name = ?1");
+            has.bind(1, table);
+            if (!has.executeStep())
+                faults << Fault(file, QStringLiteral("no table \"%1\"").arg(QLatin1String(table)));
+        }
+    } catch (const SQLite::Exception& e) {
+        faults << Fault(file, QString::fromUtf8(e.what()));
+    }
+}
+
 // Faults, waiting up to busyMs for a table another program holds.
 QStringList FaultsWaiting(const QString& folder, int busyMs) {
     static const std::pair<const char*, std::vector<const char*>> tables[] = {
@@ -160,6 +206,7 @@ QStringList FaultsWaiting(const QString& folder, int busyMs) {
             faults << Fault(file, QString::fromUtf8(e.what()));
         }
     }
+    BinFaults(folder, busyMs, faults);
     return faults;
 }
 
@@ -217,22 +264,32 @@ QString MakeKeeping(const QString& dbDir, QStringList keep, const QDeadlineTimer
         if (!what.isEmpty())
             throw EBackupError(TKind::Missing, file, Fault(file, what));
     }
+    const bool bin = Catalog::Exists(In(dbDir, BinFile));
+    if (bin) {
+        const QString file = In(dbDir, BinFile);
+        const QString what = NativeFiles::NotRegular(file);
+        if (!what.isEmpty())
+            throw EBackupError(TKind::Missing, file, Fault(file, what));
+    }
     const QString root = BackupRoot(dbDir);
     QString stamp;
     const QString part = NewPart(root, dbDir, stamp);
     try {
         for (const char* name : TableFiles)
             CopyTable(In(dbDir, name), In(part, name), In(dbDir, name), busyUntil);
+        if (bin)
+            CopyTable(In(dbDir, BinFile), In(part, BinFile), In(dbDir, BinFile), busyUntil);
         const QStringList faults = FaultsWaiting(part, RemainingMs(busyUntil));
         if (!faults.isEmpty()) {
             QString first = faults.first();
             first.replace(part, dbDir);
-            throw EBackupError(
-                TKind::Refused,
-                In(dbDir, faults.first().startsWith(In(part, "Docs.db")) ? "Docs.db" : "Group.db"),
-                QStringLiteral("No backup made: restore refuses tables like "
-                               "these (%1)")
-                    .arg(first));
+            const char* named = faults.first().startsWith(In(part, "Docs.db")) ? "Docs.db"
+                                : faults.first().startsWith(In(part, BinFile)) ? BinFile
+                                                                               : "Group.db";
+            throw EBackupError(TKind::Refused, In(dbDir, named),
+                               QStringLiteral("No backup made: restore refuses tables like "
+                                              "these (%1)")
+                                   .arg(first));
         }
     } catch (...) {
         DropPart(part);
@@ -280,7 +337,36 @@ void ReplaceRows(const QString& dbDir, const QString& folder, const QDeadlineTim
             st.exec();
         }
         db.exec("PRAGMA docs.synchronous = FULL");
+        // the bin goes back to the backup's with the tables, in the same transaction; a backup
+        // made before the catalogue had a bin leaves it empty (the replaced bin is kept in the
+        // backup of the replaced tables)
+        const bool oldBin = Catalog::Exists(In(folder, BinFile));
+        const bool bin = oldBin || Catalog::Exists(In(dbDir, BinFile));
+        if (oldBin)
+            Bin::Make(dbDir);
+        if (bin) {
+            const std::pair<QString, const char*> binFiles[] = {{In(dbDir, BinFile), "bin"},
+                                                                {In(folder, BinFile), "oldbin"}};
+            for (const auto& [file, name] : binFiles) {
+                if (!oldBin && qstrcmp(name, "oldbin") == 0)
+                    continue;
+                SQLite::Statement st(db, std::string("ATTACH DATABASE ?1 AS ") + name);
+                st.bind(1, QFile::encodeName(file).toStdString());
+                st.exec();
+            }
+            db.exec("PRAGMA bin.synchronous = FULL");
+        }
         SQLite::Transaction tr(db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (bin)
+            db.exec("DELETE FROM bin.BinGroup; DELETE FROM bin.BinDocs; DELETE FROM bin.BinEntry");
+        if (oldBin)
+            db.exec("INSERT INTO bin.BinEntry (ID, Deleted, Kind, RowID, Name, Parent, Ancestors, "
+                    "Place) SELECT ID, Deleted, Kind, RowID, Name, Parent, Ancestors, Place FROM "
+                    "oldbin.BinEntry ORDER BY ID;\n"
+                    "INSERT INTO bin.BinGroup (Entry, ID, Parent, Name) SELECT Entry, ID, Parent, "
+                    "Name FROM oldbin.BinGroup;\n"
+                    "INSERT INTO bin.BinDocs (Entry, ID, GroupID, Name, Path, Notes) SELECT Entry, "
+                    "ID, GroupID, Name, Path, Notes FROM oldbin.BinDocs");
         db.exec("DELETE FROM main.\"Group\"");
         db.exec("INSERT INTO main.\"Group\" (ID, Parent, Name) "
                 "SELECT ID, Parent, Name FROM oldgroup.\"Group\" ORDER BY ID");
@@ -312,6 +398,12 @@ QString ReplaceFiles(const QString& dbDir, const QString& folder, const QDeadlin
             CopyTable(In(folder, name), target,
                       NativeFiles::NotRegular(live).isEmpty() ? live : In(folder, name), busyUntil);
         }
+        if (Catalog::Exists(In(folder, BinFile))) {
+            const QString target = dbDir + QStringLiteral("/.Bin.db.restore");
+            QFile::remove(target);
+            staged << target;
+            CopyTable(In(folder, BinFile), target, In(folder, BinFile), busyUntil);
+        }
     } catch (...) {
         dropStaged();
         throw;
@@ -319,7 +411,7 @@ QString ReplaceFiles(const QString& dbDir, const QString& folder, const QDeadlin
     const QString root = BackupRoot(dbDir);
     QString stamp;
     const QString part = NewPart(root, dbDir, stamp);
-    for (const char* name : TableFiles) {
+    for (const char* name : {TableFiles[0], TableFiles[1], BinFile}) {
         const QString live = In(dbDir, name);
         if (Catalog::Exists(live) && !QFile::rename(live, In(part, name))) {
             dropStaged();
@@ -327,8 +419,8 @@ QString ReplaceFiles(const QString& dbDir, const QString& folder, const QDeadlin
         }
     }
     Publish(root, part, stamp, dbDir);
-    for (int i = 0; i < 2; ++i)
-        if (!QFile::rename(staged[i], In(dbDir, TableFiles[i]))) {
+    for (int i = 0; i < staged.size(); ++i)
+        if (!QFile::rename(staged[i], In(dbDir, i < 2 ? TableFiles[i] : BinFile))) {
             dropStaged();
             throw EDatabaseError(
                 QStringLiteral("Cannot put the restored tables in place in %1; the old tables "

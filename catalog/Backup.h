@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Backups of a catalogue folder: both tables copied with SQLite's online backup API into
-// DIR/backup/<stamp>/, each copy checked, the newest ones kept; restoring one of them; and the
-// lock that tells whether a program has the catalogue open.
+// Backups of a catalogue folder: both tables (and the recycle bin's file Bin.db, when there is
+// one) copied with SQLite's online backup API into DIR/backup/<stamp>/, each copy checked, the
+// newest ones kept; restoring one of them; and the lock that tells whether a program has the
+// catalogue open.
 //
 // A stamp is the UTC time of the copy, "yyyyMMddTHHmmss.zzzZ". A backup folder appears under
 // its stamp only once both copies are complete and sound. Only real folders (never a symbolic
@@ -25,9 +26,10 @@ bool IsStamp(const QString& name);
 // The one rule of what a backup may hold, applied by Make to every new copy and by Restore to
 // the backup it restores and to the live tables: what the program opens. Both table files
 // regular files, intact (integrity_check), with their table, its INTEGER PRIMARY KEY ID and
-// its fields, and no trigger (a table with a trigger is not opened). Values that the program
-// reads leniently (a Parent of 'abc' names no group) are no fault. Empty when sound, else one
-// line per fault.
+// its fields, and no trigger (a table with a trigger is not opened); a bin file, when there is
+// one, a regular file, intact, with its tables and no trigger. Values that the program reads
+// leniently (a Parent of 'abc' names no group) are no fault. Empty when sound, else one line
+// per fault.
 QStringList Faults(const QString& folder);
 
 // A failed backup or restore; Kind says what failed, for a message in the interface's
@@ -71,6 +73,7 @@ QString Make(const QString& dbDir, const QDeadlineTimer& busyUntil);
 QList<TBackupInfo> List(const QString& dbDir);
 
 // Replaces both tables of dbDir with the backup stamp, in one transaction over both files;
+// the bin takes the backup's entries in the same transaction (none when the backup has no bin);
 // the replaced tables are kept as one more backup, whose stamp is returned (that backup and
 // the restored one are never pruned by it). Refused (throws EDatabaseError, nothing changed)
 // while a program holds the catalogue's lock, or when the backup is missing or breaks the

@@ -53,7 +53,7 @@ bool IsTableFileName(const QByteArray& name) {
     for (const char* table : TableFiles)
         if (name == table || name == QByteArray(table) + "-journal")
             return true;
-    return false;
+    return name == BinFile || name == QByteArray(BinFile) + "-journal";
 }
 
 // The time a stamp names, invalid when it names none.

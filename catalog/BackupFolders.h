@@ -10,6 +10,8 @@
 namespace Backup::Folders {
 // The table files a backup holds, in the order they are copied.
 inline const char* const TableFiles[] = {"Group.db", "Docs.db"};
+// The recycle bin's file, copied beside them when the catalogue has one.
+inline const char* const BinFile = "Bin.db";
 
 // Makes dir (not its parents) with the mode and, where the user may give it, the owner of
 // dbDir; true when dir is a real folder afterwards (made now or before).
@@ -23,9 +25,9 @@ bool IsComplete(const QString& path);
 // The real folders in root named like a stamp, by stamp.
 QStringList Stamps(const QString& root);
 // Removes root/name when it is a folder the program made: a real folder of this user's (or of
-// root's owner) holding nothing but the table files and their journals, all regular files. A
-// link, or a folder holding anything else, is left as it is (false). With remove false, only
-// tells whether it would be removed.
+// root's owner) holding nothing but the table files, the bin's file and their journals, all
+// regular files. A link, or a folder holding anything else, is left as it is (false). With
+// remove false, only tells whether it would be removed.
 bool RemoveOwn(const QString& root, const QString& name, bool remove = true);
 // Removes the oldest backups beyond Kept, never one named in keep, and the folders of copies
 // cut short a day or more ago. Backups are ordered by their stamps; a stamp later than now

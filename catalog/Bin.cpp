@@ -137,6 +137,10 @@ QString FileName(const QString& dbDir) {
     return dbDir + QStringLiteral("/Bin.db");
 }
 
+void Make(const QString& dbDir) {
+    Connect(dbDir, true);
+}
+
 TPutResult PutShortcuts(const QString& dbDir, const QVector<qint32>& ids, const QDateTime& when) {
     TPutResult result;
     const auto c = Connect(dbDir, true);

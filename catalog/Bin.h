@@ -25,6 +25,8 @@ inline constexpr int DefaultKeepDays = 30;
 extern const char* const SchemaSql;
 
 QString FileName(const QString& dbDir); // dbDir + "/Bin.db"
+// Makes the bin's file, empty, when there is none (a restore of a backup that has one).
+void Make(const QString& dbDir);
 
 struct TEntry {
     qint64 Id = 0;      // the entry's number in the bin

@@ -5,6 +5,7 @@
 
 #include "ExchangeFixture.h"
 #include "catalog/Backup.h"
+#include "catalog/Bin.h"
 #include "catalog/DatabaseError.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void restore();
     void restoreOverDamagedTables();
     void restoreRefusedWhileOpen();
+    void recycleBin();
 };
 
 void TBackupTest::hookBeforeFirstWrite_data() {
@@ -327,6 +329,73 @@ void TBackupTest::restoreRefusedWhileOpen() {
     const TToolRun after = RunTool({QStringLiteral("restore"), db, stamp});
     QVERIFY2(after.Code == 0, qPrintable(after.Err));
     QCOMPARE(TableRows(db).size(), 1);
+}
+
+namespace {
+// The bin's entries as text: number, kind, the row's ID, name, the rows it holds.
+QStringList BinRows(const QString& dbDir) {
+    QStringList out;
+    for (const Bin::TEntry& e : Bin::List(dbDir))
+        out << QStringLiteral("%1 %2 %3 %4 %5/%6")
+                   .arg(e.Id)
+                   .arg(e.Group ? 'g' : 'd')
+                   .arg(e.RowId)
+                   .arg(e.Name)
+                   .arg(e.Groups)
+                   .arg(e.Docs);
+    return out;
+}
+} // namespace
+
+// A backup holds the bin's file beside the tables when there is one, a restore brings the bin
+// back with them (the replaced bin kept in the backup of the replaced tables), backups with a
+// bin rotate like the others, and a bin the program would not open is refused like a table.
+void TBackupTest::recycleBin() {
+    TTestCatalogue cat(false);
+    const QString db = cat.DbDir();
+    const QString plain = Backup::Make(db); // before the catalogue has a bin
+    QVERIFY(!QFileInfo::exists(Backup::BackupRoot(db) + u'/' + plain + QStringLiteral("/Bin.db")));
+    const int group = cat.AddGroup(0, QStringLiteral("Папка"));
+    const int first = cat.AddDoc(group, QStringLiteral("А"), QStringLiteral("/tmp/a"));
+    const int second = cat.AddDoc(group, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
+    Bin::PutShortcuts(db, {first});
+    const QStringList saved = TableRows(db), savedBin = BinRows(db);
+    const QString stamp = Backup::Make(db);
+    const QString folder = Backup::BackupRoot(db) + u'/' + stamp;
+    QCOMPARE(Backup::Faults(folder), QStringList());
+    QCOMPARE(BinRows(folder), savedBin);
+
+    Bin::Restore(db, {Bin::List(db).value(0).Id});
+    Bin::PutGroup(db, group);
+    const QStringList changedBin = BinRows(db);
+    const QString replaced = Backup::Restore(db, stamp);
+    QCOMPARE(TableRows(db), saved);
+    QCOMPARE(BinRows(db), savedBin);
+    QCOMPARE(BinRows(Backup::BackupRoot(db) + u'/' + replaced), changedBin);
+    // a backup made before there was a bin restores an empty one
+    Backup::Restore(db, plain);
+    QVERIFY(TableRows(db).isEmpty());
+    QVERIFY(Bin::List(db).isEmpty());
+    Backup::Restore(db, stamp);
+    QCOMPARE(BinRows(db), savedBin);
+    Q_UNUSED(second);
+
+    // backups with a bin are the program's own: pruned like the others
+    for (int i = 0; i < Backup::Kept + 2; ++i)
+        Backup::Make(db);
+    QCOMPARE(Backup::List(db).size(), Backup::Kept);
+    QCOMPARE(BackupFolders(db).size(), Backup::Kept);
+
+    TestRows::Exec(cat.File("Bin.db"), "CREATE TRIGGER t AFTER DELETE ON BinEntry BEGIN SELECT 1; "
+                                       "END");
+    try {
+        Backup::Make(db);
+        QFAIL("a bin with a trigger was backed up");
+    } catch (const Backup::EBackupError& e) {
+        QCOMPARE(e.Kind(), Backup::EBackupError::TKind::Refused);
+        QCOMPARE(e.File(), db + QStringLiteral("/Bin.db"));
+    }
+    QCOMPARE(Backup::List(db).size(), Backup::Kept);
 }
 
 QTEST_MAIN(TBackupTest)
