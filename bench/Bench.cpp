@@ -9,9 +9,11 @@
 // The default run lists 100,000 shortcuts; "--full" adds a catalogue of 1,000,000 (the ratios
 // named "_1m" come from it; in the default run from the 100,000 one); "--smoke" runs the same on
 // tiny catalogues and checks the results (proves it works; the figures mean little). "--tray"
-// times the tray menu's shortcuts on a catalogue of many top-level groups alone.
+// times the tray menu's shortcuts on a catalogue of many top-level groups alone; "--stores"
+// the files beside the tables (bench/StoreBench.h).
 
 #include "app/Main.h"
+#include "bench/StoreBench.h"
 #include "catalog/Catalog.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
@@ -159,6 +161,11 @@ int main(int argc, char** argv) {
         Figure(QStringLiteral("drop_bare_10k"), Median(bares), "ms");
         return 0;
     }
+
+    if (args.size() >= 2 && args[1] == QStringLiteral("--stores"))
+        // The recycle bin and the record of use on a catalogue of 1,000,000 shortcuts or the
+        // number given.
+        return Bench::StoreBench(args.value(2).isEmpty() ? 1000000 : args.value(2).toInt());
 
     if (args.size() >= 2 && args[1] == QStringLiteral("--tray")) {
         // The tray's "Ярлыки" opened on a catalogue of 50,000 top-level groups or the number
