@@ -23,8 +23,8 @@ QString Errno() {
 void Create(const QString& dbDir, const QString& file, const char* schemaSql) {
     struct stat like {};
     const QString docs = dbDir + QStringLiteral("/Docs.db");
-    const mode_t mode =
-        ::stat(QFile::encodeName(docs).constData(), &like) == 0 ? (like.st_mode & 0666) : 0600;
+    const bool liked = ::stat(QFile::encodeName(docs).constData(), &like) == 0;
+    const mode_t mode = liked ? (like.st_mode & 0666) : 0600;
     const QString tmp = dbDir + QStringLiteral("/.") + QFileInfo(file).fileName() +
                         QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(12);
     const QByteArray nativeTmp = QFile::encodeName(tmp);
@@ -32,6 +32,10 @@ void Create(const QString& dbDir, const QString& file, const char* schemaSql) {
         ::open(nativeTmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         throw EDatabaseError(QStringLiteral("%1: cannot be created: %2").arg(file, Errno()));
+    if (liked && ::fchown(fd, like.st_uid, like.st_gid) != 0 &&
+        ::fchown(fd, uid_t(-1), like.st_gid) != 0) {
+        // only a user allowed to give files away keeps the tables' owner; the mode still holds
+    }
     const bool moded = ::fchmod(fd, mode) == 0;
     ::close(fd);
     try {

@@ -233,6 +233,8 @@ private Q_SLOTS:
                                            << "trigger \"t\"";
         QTest::newRow("bin is another file") << "foreign"
                                              << "no table \"BinEntry\"";
+        QTest::newRow("docs has a trigger") << "docs trigger"
+                                            << "Docs.db: the file holds the trigger";
         QTest::newRow("docs held by another program") << "busy"
                                                       << "Каталог занят другой";
     }
@@ -247,6 +249,9 @@ private Q_SLOTS:
             Bin::PutShortcuts(c.Db(), {4});
             TestRows::Exec(c.File("Bin.db"), "CREATE TRIGGER t AFTER INSERT ON BinEntry BEGIN "
                                              "DELETE FROM BinDocs; END");
+        } else if (fault == QLatin1String("docs trigger")) {
+            TestRows::Exec(c.File("Docs.db"), "CREATE TRIGGER t AFTER DELETE ON Docs BEGIN "
+                                              "SELECT 1; END");
         } else if (fault == QLatin1String("foreign")) {
             SQLite::Database db(c.File("Bin.db"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec("CREATE TABLE other (x)");
