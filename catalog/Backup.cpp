@@ -363,10 +363,10 @@ void ReplaceRows(const QString& dbDir, const QString& folder, const QDeadlineTim
             db.exec("INSERT INTO bin.BinEntry (ID, Deleted, Kind, RowID, Name, Parent, Ancestors, "
                     "Place) SELECT ID, Deleted, Kind, RowID, Name, Parent, Ancestors, Place FROM "
                     "oldbin.BinEntry ORDER BY ID;\n"
-                    "INSERT INTO bin.BinGroup (Entry, ID, Parent, Name) SELECT Entry, ID, Parent, "
-                    "Name FROM oldbin.BinGroup;\n"
-                    "INSERT INTO bin.BinDocs (Entry, ID, GroupID, Name, Path, Notes) SELECT Entry, "
-                    "ID, GroupID, Name, Path, Notes FROM oldbin.BinDocs");
+                    "INSERT INTO bin.BinGroup (Entry, ID, Parent, Name, Extra) SELECT Entry, ID, "
+                    "Parent, Name, Extra FROM oldbin.BinGroup;\n"
+                    "INSERT INTO bin.BinDocs (Entry, ID, GroupID, Name, Path, Notes, Extra) SELECT "
+                    "Entry, ID, GroupID, Name, Path, Notes, Extra FROM oldbin.BinDocs");
         db.exec("DELETE FROM main.\"Group\"");
         db.exec("INSERT INTO main.\"Group\" (ID, Parent, Name) "
                 "SELECT ID, Parent, Name FROM oldgroup.\"Group\" ORDER BY ID");

@@ -3,25 +3,28 @@
 #include "catalog/GroupForest.h"
 #include "catalog/SideFile.h"
 #include "catalog/TableImpl.h"
+#include <QDataStream>
 #include <QSet>
 #include <QTimeZone>
 #include <algorithm>
+#include <tuple>
 
 using namespace TableDetail;
 
 namespace Bin {
 
 // The rows keep their values exactly as the tables held them: the columns of BinGroup and
-// BinDocs declare no type, so nothing is converted.
+// BinDocs declare no type, so nothing is converted. Extra holds the values of the columns another
+// tool added to the table (none: NULL), so a restored row has them again.
 const char* const SchemaSql =
     "CREATE TABLE BinEntry (ID INTEGER PRIMARY KEY AUTOINCREMENT, Deleted INTEGER NOT NULL, "
     "Kind TEXT NOT NULL CHECK (Kind IN ('group', 'doc')), RowID INTEGER NOT NULL, Name, Parent, "
     "Ancestors TEXT NOT NULL DEFAULT '', Place TEXT NOT NULL DEFAULT '');\n"
     "CREATE INDEX BinEntryDeleted ON BinEntry (Deleted);\n"
-    "CREATE TABLE BinGroup (Entry INTEGER NOT NULL, ID INTEGER NOT NULL, Parent, Name, "
+    "CREATE TABLE BinGroup (Entry INTEGER NOT NULL, ID INTEGER NOT NULL, Parent, Name, Extra, "
     "PRIMARY KEY (Entry, ID)) WITHOUT ROWID;\n"
     "CREATE TABLE BinDocs (Entry INTEGER NOT NULL, ID INTEGER NOT NULL, GroupID, Name, Path, "
-    "Notes, PRIMARY KEY (Entry, ID)) WITHOUT ROWID";
+    "Notes, Extra, PRIMARY KEY (Entry, ID)) WITHOUT ROWID";
 
 namespace {
 const char* const Tables[] = {"BinEntry", "BinGroup", "BinDocs", nullptr};
@@ -110,16 +113,102 @@ qint64 NewEntry(SQLite::Database& db, qint64 when, bool group, qint64 rowId,
     return db.getLastInsertRowid();
 }
 
-// Moves the shortcuts of the statement's rows (ID, GroupID, Name, Path, Notes) into entry.
+// The columns of a row read as "SELECT <own fields>, *" past the program's own fields: each
+// column's name and value, packed (empty when the table has no other column).
+QByteArray PackExtra(SQLite::Statement& st, int own) {
+    QByteArray packed;
+    QDataStream out(&packed, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    quint32 count = 0;
+    QList<QPair<QString, QVariant>> extra;
+    for (int i = own; i < st.getColumnCount(); ++i) {
+        const QString name = QString::fromUtf8(st.getColumnName(i));
+        bool mine = false;
+        for (int k = 0; k < own; ++k)
+            mine |= name.compare(QString::fromUtf8(st.getColumnName(k)), Qt::CaseInsensitive) == 0;
+        if (!mine)
+            extra.append({name, ImageValue(st.getColumn(i))});
+    }
+    if (extra.isEmpty())
+        return packed;
+    count = quint32(extra.size());
+    out << count;
+    for (const auto& [name, value] : extra) {
+        out << name;
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+            out << quint8(1) << value.toLongLong();
+            break;
+        case QMetaType::Double:
+            out << quint8(2) << value.toDouble();
+            break;
+        case QMetaType::QString:
+            out << quint8(3) << value.toString();
+            break;
+        case QMetaType::QByteArray:
+            out << quint8(4) << value.toByteArray();
+            break;
+        default:
+            out << quint8(0);
+        }
+    }
+    return packed;
+}
+
+// The columns PackExtra packed; nothing when the bytes are not of its making.
+QList<QPair<QString, QVariant>> UnpackExtra(const QByteArray& packed) {
+    QList<QPair<QString, QVariant>> extra;
+    QDataStream in(packed);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString name;
+        quint8 tag = 0;
+        in >> name >> tag;
+        QVariant value;
+        if (tag == 1) {
+            qint64 v = 0;
+            in >> v;
+            value = v;
+        } else if (tag == 2) {
+            double v = 0;
+            in >> v;
+            value = v;
+        } else if (tag == 3) {
+            QString v;
+            in >> v;
+            value = v;
+        } else if (tag == 4) {
+            QByteArray v;
+            in >> v;
+            value = v;
+        } else if (tag != 0) {
+            return {};
+        }
+        extra.append({name, value});
+    }
+    return in.status() == QDataStream::Ok ? extra : QList<QPair<QString, QVariant>>();
+}
+
+void BindExtra(SQLite::Statement& st, int pos, const QByteArray& packed) {
+    if (packed.isEmpty())
+        st.bind(pos);
+    else
+        st.bind(pos, packed.constData(), int(packed.size()));
+}
+
+// Moves the shortcuts of the statement's rows (ID, GroupID, Name, Path, Notes, *) into entry.
 void MoveDocs(SQLite::Database& db, SQLite::Statement& rows, qint64 entry) {
-    SQLite::Statement keep(db, "INSERT INTO main.BinDocs (Entry, ID, GroupID, Name, Path, Notes) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    SQLite::Statement keep(db, "INSERT INTO main.BinDocs (Entry, ID, GroupID, Name, Path, Notes, "
+                               "Extra) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     SQLite::Statement del(db, "DELETE FROM docs.Docs WHERE ID = ?1");
     while (rows.executeStep()) {
         keep.reset();
         keep.bind(1, static_cast<int64_t>(entry));
         for (int i = 0; i < 5; ++i)
             BindImageValue(keep, i + 2, ImageValue(rows.getColumn(i)));
+        BindExtra(keep, 7, PackExtra(rows, 5));
         keep.exec();
         del.reset();
         BindImageValue(del, 1, ImageValue(rows.getColumn(0)));
@@ -149,8 +238,8 @@ TPutResult PutShortcuts(const QString& dbDir, const QVector<qint32>& ids, const 
     Transaction(*c, [&] {
         SQLite::Database& db = c->Db();
         const TGroupForest forest = ReadForest(db);
-        SQLite::Statement row(db, "SELECT ID, GroupID, Name, Path, Notes FROM docs.Docs WHERE "
-                                  "ID = ?1");
+        SQLite::Statement row(db, "SELECT ID, GroupID, Name, Path, Notes, * FROM docs.Docs "
+                                  "WHERE ID = ?1");
         for (int i = 0; i < ids.size(); ++i) {
             row.reset();
             row.bind(1, static_cast<int64_t>(ids[i]));
@@ -201,17 +290,25 @@ TPutResult PutGroup(const QString& dbDir, qint32 id, const QDateTime& when) {
         QVector<int> subtree{top};
         for (int i = 0; i < subtree.size(); ++i)
             subtree += forest.Children(subtree[i]);
-        SQLite::Statement keep(db, "INSERT INTO main.BinGroup (Entry, ID, Parent, Name) SELECT "
-                                   "?1, ID, Parent, Name FROM grp.\"Group\" WHERE ID = ?2");
+        SQLite::Statement read(db, "SELECT ID, Parent, Name, * FROM grp.\"Group\" WHERE ID = ?1");
+        SQLite::Statement keep(db, "INSERT INTO main.BinGroup (Entry, ID, Parent, Name, Extra) "
+                                   "VALUES (?1, ?2, ?3, ?4, ?5)");
         SQLite::Statement del(db, "DELETE FROM grp.\"Group\" WHERE ID = ?1");
-        SQLite::Statement docs(db, "SELECT ID, GroupID, Name, Path, Notes FROM docs.Docs WHERE "
-                                   "GroupID = ?1 ORDER BY ID");
+        SQLite::Statement docs(db, "SELECT ID, GroupID, Name, Path, Notes, * FROM docs.Docs "
+                                   "WHERE GroupID = ?1 ORDER BY ID");
         for (int row : subtree) {
             const qint64 groupId = forest.Row(row).ID;
+            read.reset();
+            read.bind(1, static_cast<int64_t>(groupId));
+            if (!read.executeStep())
+                continue;
             keep.reset();
             keep.bind(1, static_cast<int64_t>(entry));
-            keep.bind(2, static_cast<int64_t>(groupId));
+            for (int i = 0; i < 3; ++i)
+                BindImageValue(keep, i + 2, ImageValue(read.getColumn(i)));
+            BindExtra(keep, 5, PackExtra(read, 3));
             keep.exec();
+            read.reset();
             del.reset();
             del.bind(1, static_cast<int64_t>(groupId));
             del.exec();
@@ -343,6 +440,35 @@ qint64 PutBack(SQLite::Database& db, const TStored& e) {
         SQLite::Statement st(db, sql);
         st.bind(1, static_cast<int64_t>(e.Id));
         st.exec();
+    }
+    // the columns another tool added, where the table still has them
+    for (const auto& [bin, table, schema, name] :
+         {std::tuple{"main.BinGroup", "grp.\"Group\"", "grp", "Group"},
+          std::tuple{"main.BinDocs", "docs.Docs", "docs", "Docs"}}) {
+        SQLite::Statement extra(db, std::string("SELECT ID, Extra FROM ") + bin +
+                                        " WHERE Entry = ?1 AND Extra IS NOT NULL");
+        extra.bind(1, static_cast<int64_t>(e.Id));
+        QStringList columns;
+        while (extra.executeStep()) {
+            if (columns.isEmpty()) {
+                SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?1, ?2)");
+                info.bind(1, name);
+                info.bind(2, schema);
+                while (info.executeStep())
+                    columns << QString::fromUtf8(info.getColumn(0).getText()).toLower();
+            }
+            const SQLite::Column packed = extra.getColumn(1);
+            for (const auto& [column, value] : UnpackExtra(
+                     QByteArray(static_cast<const char*>(packed.getBlob()), packed.getBytes()))) {
+                if (!columns.contains(column.toLower()))
+                    continue;
+                SQLite::Statement set(db, std::string("UPDATE ") + table + " SET " + Quote(column) +
+                                              " = ?1 WHERE ID = ?2");
+                BindImageValue(set, 1, value);
+                set.bind(2, extra.getColumn(0).getInt64());
+                set.exec();
+            }
+        }
     }
     if (moved) {
         SQLite::Statement st(db, e.Group ? "UPDATE grp.\"Group\" SET Parent = ?1 WHERE ID = ?2"

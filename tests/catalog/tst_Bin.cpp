@@ -106,6 +106,33 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("0")});
     }
 
+    // Columns another tool added to the tables come back with the rows, values and types as
+    // they were; a column dropped meanwhile is left out.
+    void extraColumnsComeBack() {
+        TBinCatalogue c;
+        TestRows::Exec(c.File("Docs.db"),
+                       "ALTER TABLE Docs ADD COLUMN Rating INTEGER DEFAULT 3; ALTER TABLE Docs "
+                       "ADD COLUMN Thumb BLOB; ALTER TABLE Docs ADD COLUMN Gone TEXT; "
+                       "UPDATE Docs SET Rating = ID * 10, Thumb = x'00ff10', Gone = 'g'; "
+                       "UPDATE Docs SET Rating = NULL, Thumb = 2.5 WHERE ID = 2");
+        TestRows::Exec(c.File("Group.db"), "ALTER TABLE \"Group\" ADD COLUMN Colour TEXT; "
+                                           "UPDATE \"Group\" SET Colour = 'синий' WHERE ID = 3");
+        const char* const docsSql =
+            "SELECT quote(ID), quote(GroupID), quote(Name), quote(Path), quote(Notes), "
+            "quote(Rating), quote(Thumb) FROM Docs ORDER BY ID";
+        const char* const groupsSql = "SELECT quote(ID), quote(Parent), quote(Name), quote(Colour) "
+                                      "FROM \"Group\" ORDER BY ID";
+        const QStringList docs = TestRows::Rows(c.File("Docs.db"), docsSql);
+        const QStringList groups = TestRows::Rows(c.File("Group.db"), groupsSql);
+        Bin::PutGroup(c.Db(), 1);
+        Bin::PutShortcuts(c.Db(), {4});
+        TestRows::Exec(c.File("Docs.db"), "ALTER TABLE Docs DROP COLUMN Gone");
+        const Bin::TRestoreResult back = Bin::Restore(c.Db(), EntryIds(c.Db()));
+        QCOMPARE(back.Restored.size(), 2);
+        QCOMPARE(TestRows::Rows(c.File("Docs.db"), docsSql), docs);
+        QCOMPARE(TestRows::Rows(c.File("Group.db"), groupsSql), groups);
+    }
+
     // A row goes back into its group, else under the nearest group above it that is still
     // there, else to the top.
     void restorePlace_data() {
