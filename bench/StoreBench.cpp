@@ -108,6 +108,10 @@ int StoreBench(int docs) {
     Figure(QStringLiteral("usage_rank_500_") + n,
            MedianOf(21, [&] { order = usage.RankOrder(page); }), "ms");
     wrong |= order.size() != 500;
+    QHash<qint32, TUsage::TRecord> every;
+    Figure(QStringLiteral("usage_all_records_") + n, TimeMs([&] { every = usage.AllRecords(); }),
+           "ms");
+    wrong |= every.size() != docs;
     // the bare floor of a page: a lookup by key each
     {
         SQLite::Database u(TUsage::FileName(db).toStdString(), SQLite::OPEN_READONLY);

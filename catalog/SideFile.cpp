@@ -161,6 +161,14 @@ void TConnection::AttachGroups() {
     Attach(FDbDir + QStringLiteral("/Group.db"), "grp");
 }
 
+bool TConnection::AttachBin() {
+    const QString file = FDbDir + QStringLiteral("/Bin.db");
+    if (!Catalog::Exists(file))
+        return false;
+    Attach(file, "bin");
+    return true;
+}
+
 void TConnection::AttachDocs() {
     Attach(FDbDir + QStringLiteral("/Docs.db"), "docs");
 }

@@ -26,6 +26,8 @@ public:
     // Attaches dbDir/Group.db as "grp" or dbDir/Docs.db as "docs" under the tables' rules.
     void AttachGroups();
     void AttachDocs();
+    // Attaches dbDir/Bin.db as "bin" when the catalogue has a recycle bin; false when not.
+    bool AttachBin();
     void Detach(const char* schema) noexcept;
     // BEGIN IMMEDIATE, waiting for another program up to the session's busy deadline. A change
     // of the catalogue (catalogue true) lets the run's first write, its backup, go first.

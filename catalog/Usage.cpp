@@ -107,25 +107,50 @@ QHash<qint32, TUsage::TRecord> TUsage::Records(const QVector<qint32>& ids) {
     return out;
 }
 
+QHash<qint32, TUsage::TRecord> TUsage::AllRecords() {
+    QHash<qint32, TRecord> out;
+    SideFile::TConnection* c = Connection(false);
+    if (!c)
+        return out;
+    Guard(c->File(), [&] {
+        SQLite::Statement st(c->Db(), "SELECT DocID, Added, Opened, Opens FROM main.Usage");
+        while (st.executeStep())
+            out.insert(
+                qint32(st.getColumn(0).getInt64()),
+                {TimeOf(st.getColumn(1)), TimeOf(st.getColumn(2)), st.getColumn(3).getInt()});
+    });
+    return out;
+}
+
 int TUsage::Forget() {
     SideFile::TConnection* c = Connection(false);
     if (!c)
         return 0;
-    c->AttachDocs();
     int forgotten = 0;
-    c->Begin(false);
+    bool bin = false;
+    const auto detach = [&] {
+        c->Detach("docs");
+        if (bin)
+            c->Detach("bin");
+    };
     try {
+        c->AttachDocs();
+        // a shortcut in the recycle bin is not gone: restored, it keeps its record
+        bin = c->AttachBin();
+        c->Begin(false);
         Guard(c->File(), [&] {
             forgotten = c->Db().exec(
-                "DELETE FROM main.Usage WHERE DocID NOT IN (SELECT ID FROM docs.Docs)");
+                bin ? "DELETE FROM main.Usage WHERE DocID NOT IN (SELECT ID FROM docs.Docs) AND "
+                      "DocID NOT IN (SELECT ID FROM bin.BinDocs)"
+                    : "DELETE FROM main.Usage WHERE DocID NOT IN (SELECT ID FROM docs.Docs)");
         });
         c->Commit();
     } catch (...) {
         c->Rollback();
-        c->Detach("docs");
+        detach();
         throw;
     }
-    c->Detach("docs");
+    detach();
     return forgotten;
 }
 

@@ -43,8 +43,11 @@ public:
     QVector<qint32> LastOpened(int n);
     // What is known of the shortcuts; a shortcut nothing is known of is left out.
     QHash<qint32, TRecord> Records(const QVector<qint32>& ids);
-    // Forgets the shortcuts whose rows are no longer in the catalogue's Docs.db; returns how
-    // many.
+    // Every record, in one scan: for a list of many shortcuts (a big group's table view),
+    // cheaper than a lookup each.
+    QHash<qint32, TRecord> AllRecords();
+    // Forgets the shortcuts whose rows are no longer in the catalogue's Docs.db nor in its
+    // recycle bin; returns how many.
     int Forget();
 
     // The order in which to show matches that are otherwise equal: the most often opened

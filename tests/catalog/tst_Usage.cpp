@@ -3,6 +3,7 @@
 // across runs, the last ones opened, shortcuts that are gone forgotten, and the order find
 // shows equal matches in.
 
+#include "catalog/Bin.h"
 #include "catalog/Usage.h"
 #include "support/Rows.h"
 #include "support/StoreFixture.h"
@@ -67,6 +68,13 @@ private Q_SLOTS:
         QCOMPARE(usage.LastOpened(10), QVector<qint32>{2});
         usage.NoteOpened({2}, At(1)); // the connection goes on after the check
         QCOMPARE(usage.Records({2})[2].Opens, 2);
+        // a shortcut in the recycle bin keeps its record, for when it comes back
+        Bin::PutShortcuts(c.Dir.path(), {2});
+        QCOMPARE(usage.Forget(), 0);
+        QCOMPARE(usage.AllRecords().keys(), QList<qint32>{2});
+        Bin::Empty(c.Dir.path());
+        QCOMPARE(usage.Forget(), 1);
+        QVERIFY(usage.AllRecords().isEmpty());
     }
 
     // The most often opened first, then the latest opened, the rest as they came.
