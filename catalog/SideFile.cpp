@@ -2,6 +2,7 @@
 #include "catalog/SideFile.h"
 #include "catalog/Catalog.h"
 #include "catalog/TableImpl.h"
+#include <QTimeZone>
 #include <QUuid>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,22 @@ QString Errno() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Removes the temporary files of a making cut short a day or more ago (a killed program): regular
+// files named ".<name>.<tag>" beside the tables, never a link.
+void DropStaleTemporaries(const QString& dbDir, const QString& name) {
+    const QDir dir(dbDir);
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (const QString& entry :
+         dir.entryList({QLatin1Char('.') + name + QStringLiteral(".*")},
+                       QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(dbDir + QLatin1Char('/') + entry);
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, QTimeZone::utc()) < dayAgo)
+            ::unlink(path.constData());
+    }
+}
+
 // Makes dbDir/name: the schema is written into a temporary file beside it, which takes the mode
 // of the tables and is on disk before it appears under its name (a hard link, which never
 // replaces a file another program made meanwhile).
@@ -25,6 +42,7 @@ void Create(const QString& dbDir, const QString& file, const char* schemaSql) {
     const QString docs = dbDir + QStringLiteral("/Docs.db");
     const bool liked = ::stat(QFile::encodeName(docs).constData(), &like) == 0;
     const mode_t mode = liked ? (like.st_mode & 0666) : 0600;
+    DropStaleTemporaries(dbDir, QFileInfo(file).fileName());
     const QString tmp = dbDir + QStringLiteral("/.") + QFileInfo(file).fileName() +
                         QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(12);
     const QByteArray nativeTmp = QFile::encodeName(tmp);

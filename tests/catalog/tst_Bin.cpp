@@ -44,6 +44,11 @@ struct TBinCatalogue : TStoreFixture {
     QString Db() const { return Dir.path(); }
 };
 
+bool WriteEmpty(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly);
+}
+
 QVector<qint64> EntryIds(const QString& dir) {
     QVector<qint64> ids;
     for (const Bin::TEntry& e : Bin::List(dir))
@@ -238,7 +243,19 @@ private Q_SLOTS:
         QCOMPARE(Bin::Restore(c.Db(), {1}).Refused.size(), 1);
         QCOMPARE(Bin::Empty(c.Db()), 0);
         QVERIFY(!QFileInfo::exists(Bin::FileName(c.Db())));
+        // what a program killed while making the file left: an old one is removed, a new one
+        // (another program making the file now) is not
+        const QString stale = c.Db() + QStringLiteral("/.Bin.db.0123456789ab");
+        const QString fresh = c.Db() + QStringLiteral("/.Bin.db.ba9876543210");
+        QVERIFY(WriteEmpty(stale) && WriteEmpty(fresh));
+        QFile old(stale);
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTimeUtc().addDays(-2),
+                                QFileDevice::FileModificationTime));
+        old.close();
         Bin::PutShortcuts(c.Db(), {1});
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFile::remove(fresh));
         struct stat st {};
         QVERIFY(::stat(c.File("Bin.db").c_str(), &st) == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0640));
