@@ -203,15 +203,20 @@ void MoveDocs(SQLite::Database& db, SQLite::Statement& rows, qint64 entry) {
     SQLite::Statement keep(db, "INSERT INTO main.BinDocs (Entry, ID, GroupID, Name, Path, Notes, "
                                "Extra) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     SQLite::Statement del(db, "DELETE FROM docs.Docs WHERE ID = ?1");
-    while (rows.executeStep()) {
+    // read first, then written: no row of the table changes under the statement reading it
+    std::vector<std::pair<TRowImage, QByteArray>> read;
+    while (rows.executeStep())
+        read.emplace_back(ImageOf(rows, 5), PackExtra(rows, 5));
+    rows.reset();
+    for (const auto& [image, extra] : read) {
         keep.reset();
         keep.bind(1, static_cast<int64_t>(entry));
         for (int i = 0; i < 5; ++i)
-            BindImageValue(keep, i + 2, ImageValue(rows.getColumn(i)));
-        BindExtra(keep, 7, PackExtra(rows, 5));
+            BindImageValue(keep, i + 2, image[i]);
+        BindExtra(keep, 7, extra);
         keep.exec();
         del.reset();
-        BindImageValue(del, 1, ImageValue(rows.getColumn(0)));
+        BindImageValue(del, 1, image[0]);
         del.exec();
     }
 }
