@@ -112,11 +112,10 @@ public:
             if (selected)
                 painter->fillRect(textRect, opt.palette.brush(group, QPalette::Highlight));
             painter->setFont(opt.font);
-            // the caption of a shortcut whose file is missing is greyed
-            const bool missing = index.data(TListModel::TargetMissingRole).toBool();
+            // (the caption of a shortcut whose file is missing has its greyed colour as the
+            // text colour, from the model)
             painter->setPen(
-                opt.palette.color(missing && !selected ? QPalette::Disabled : group,
-                                  selected ? QPalette::HighlightedText : QPalette::Text));
+                opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
             int y = textTop + 1;
             for (const QString& line : lines) {
                 painter->drawText(QRect(cell.left() + margin, y, textWidth, fm.lineSpacing()),
