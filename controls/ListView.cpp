@@ -87,9 +87,9 @@ public:
         const QRect iconRect(cell.left() + (cell.width() - iconSize.width()) / 2,
                              cell.top() + margin, iconSize.width(), iconSize.height());
         const QFontMetrics fm(opt.font);
-        const int textWidth = cell.width() - 2 * margin;
+        const int textWidth = TShortcutListView::IconCaptionWidth(cell.width());
         const QStringList lines =
-            TShortcutListView::IconCaptionLines(opt.text, opt.font, textWidth - 4);
+            TShortcutListView::IconCaptionLines(opt.text, opt.font, textWidth);
         int used = 0;
         for (const QString& line : lines)
             used = qMax(used, fm.horizontalAdvance(line));
@@ -118,7 +118,8 @@ public:
                 opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
             int y = textTop + 1;
             for (const QString& line : lines) {
-                painter->drawText(QRect(cell.left() + margin, y, textWidth, fm.lineSpacing()),
+                painter->drawText(QRect(cell.left() + (cell.width() - textWidth) / 2, y, textWidth,
+                                        fm.lineSpacing()),
                                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
                 y += fm.lineSpacing();
             }
@@ -445,12 +446,18 @@ QTreeView* MakeReportView(TShortcutListView* owner) {
     return view;
 }
 
+// The large-icon cell holds a line of about fifteen average characters, so that the long words
+// of document names ("Инструкция", "Письмо.txt") fit a line of their own.
 QSize IconGrid(const QFontMetrics& fm) {
-    const int width = qMax(76, fm.averageCharWidth() * 13);
+    const int width = qMax(76, fm.averageCharWidth() * 15);
     return QSize(width, 32 + 6 + 2 * fm.lineSpacing() + 8);
 }
 
 } // namespace
+
+int TShortcutListView::IconCaptionWidth(int cellWidth) {
+    return qMax(0, cellWidth - 4);
+}
 
 QStringList TShortcutListView::IconCaptionLines(const QString& caption, const QFont& font,
                                                 int width) {

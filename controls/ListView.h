@@ -114,6 +114,9 @@ public:
     // words where they fit, inside a word that does not, and ended with an ellipsis only where
     // the second line cannot hold the rest.
     static QStringList IconCaptionLines(const QString& caption, const QFont& font, int width);
+    // The width of a caption's lines in a large-icon cell `cellWidth` pixels wide: the whole
+    // cell but the selection's margin on either side of the text.
+    static int IconCaptionWidth(int cellWidth);
 
     // MIME type of shortcuts dragged from the list.
     static const char* const ItemsMimeType;
