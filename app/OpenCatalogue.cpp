@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -23,6 +24,25 @@ const char* const OpenFailedText =
 void RequireFields(TTable* table, std::initializer_list<const char*> names) {
     for (const char* name : names)
         table->FieldByName(QString::fromLatin1(name));
+}
+// Where the folder of the catalogue holds neither table, a line on how to make one there: with
+// the catalogue tool, or by starting the program from its desktop entry, which makes its own.
+QString CreateHint(TSession& session, const QString& appDir) {
+    if (!session.IsAlias(QStringLiteral("Ferlax")) ||
+        session.IsServerAlias(QStringLiteral("Ferlax")))
+        return {};
+    const QString folder = session.AliasPath(QStringLiteral("Ferlax"));
+    const QDir dir(folder);
+    if (dir.exists(QStringLiteral("Group.db")) || dir.exists(QStringLiteral("Docs.db")))
+        return {};
+    const QString name = QFileInfo(folder).absoluteFilePath() ==
+                                 QFileInfo(appDir + QStringLiteral("/DB")).absoluteFilePath()
+                             ? QStringLiteral("DB")
+                             : folder;
+    return QStringLiteral(
+               "\n\nКаталога здесь нет. Создайте его командой «ferlax-db create %1» "
+               "или запустите Ярлыкарь из меню программ: так он создаёт свой каталог сам.")
+        .arg(name);
 }
 } // namespace
 
@@ -81,7 +101,8 @@ void TfmMain::OpenCatalogue() {
             taGroup->Close();
         if (taDocs)
             taDocs->Close();
-        FPlatform.Messages->Error(BoxText(OpenFailedText), QStringLiteral("Ошибка"));
+        FPlatform.Messages->Error(BoxText(OpenFailedText) + CreateHint(session, FAppDir),
+                                  QStringLiteral("Ошибка"));
         FCatalogueFailed = true;
     }
 }
