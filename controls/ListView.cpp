@@ -41,6 +41,8 @@ struct TShortcutListView::TImpl {
     TImageList* Small = nullptr;
     bool SortChosen = false; // a column header was clicked
     std::function<void()> PendingFill;
+    QString EmptyText;
+    std::array<QString, 4> Descriptions; // the views' own, while the empty-state text shows
 };
 
 namespace {
@@ -157,6 +159,27 @@ protected:
         if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
             return QAbstractScrollArea::viewportEvent(event);
         return View::viewportEvent(event);
+    }
+
+    // Without rows the list's empty-state text, if any, in the placeholder colour.
+    void paintEvent(QPaintEvent* event) override {
+        View::paintEvent(event);
+        const QString text = FList->EmptyText();
+        if (text.isEmpty() || (this->model() && this->model()->rowCount() > 0))
+            return;
+        QPainter painter(this->viewport());
+        const QPalette& pal = this->palette();
+        // the placeholder colour as it shows on the base (it may be translucent), readable
+        const QColor base = pal.color(QPalette::Base);
+        const QColor grey = pal.color(QPalette::PlaceholderText);
+        const float a = grey.alphaF();
+        painter.setPen(
+            Palette::Readable(QColor::fromRgbF(grey.redF() * a + base.redF() * (1 - a),
+                                               grey.greenF() * a + base.greenF() * (1 - a),
+                                               grey.blueF() * a + base.blueF() * (1 - a)),
+                              base));
+        painter.drawText(this->viewport()->rect().adjusted(16, 16, -16, -16),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     }
 
     // The selection's colours follow the focus; a focus change repaints only the rows it changes.
@@ -571,6 +594,9 @@ TShortcutListView::TShortcutListView(QWidget* owner)
         SortBy(section, order);
     });
     UpdateItemSizes();
+    // the empty-state text ends with the first row
+    connect(FImpl->Model, &QAbstractItemModel::rowsInserted, this,
+            [this] { SetEmptyText(QString()); });
     connect(FImpl->Selection, &QItemSelectionModel::selectionChanged, this,
             &TShortcutListView::EmitChange);
     connect(FImpl->Selection, &QItemSelectionModel::currentChanged, this,
@@ -872,6 +898,27 @@ int TShortcutListView::SelCount() const {
 
 void TShortcutListView::ClearSelection() {
     FImpl->Selection->clearSelection();
+}
+
+void TShortcutListView::SetEmptyText(const QString& text) {
+    if (text == FImpl->EmptyText)
+        return;
+    // a screen reader hears the text first, then what the view says of itself
+    for (size_t i = 0; i < FImpl->Views.size(); ++i) {
+        QAbstractItemView* view = FImpl->Views[i];
+        if (FImpl->EmptyText.isEmpty())
+            FImpl->Descriptions[i] = view->accessibleDescription();
+        const QString& own = FImpl->Descriptions[i];
+        view->setAccessibleDescription(text.isEmpty()  ? own
+                                       : own.isEmpty() ? text
+                                                       : text + QLatin1Char(' ') + own);
+        view->viewport()->update();
+    }
+    FImpl->EmptyText = text;
+}
+
+QString TShortcutListView::EmptyText() const {
+    return FImpl->EmptyText;
 }
 
 QAbstractItemView* TShortcutListView::ActiveView() const {

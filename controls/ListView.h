@@ -107,6 +107,11 @@ public:
     int SelCount() const;
     void ClearSelection();
 
+    // A text drawn in the views while they hold no rows (empty: none), and given to a screen
+    // reader as the views' description; it is no item and cannot be selected.
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const;
+
     // The view currently shown (for tests and drag start).
     QAbstractItemView* ActiveView() const;
 
