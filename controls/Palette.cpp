@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QImage>
 #include <QItemSelectionModel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>

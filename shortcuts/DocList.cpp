@@ -107,7 +107,10 @@ void TfmMain::ShowEmptyCatalogue() {
         ListView->SetEmptyText(QString());
         return;
     }
-    // the group's list is empty: is the whole catalogue?
+    // the group's list is empty: is the whole catalogue? (looked at between commands only: a
+    // row in editing or a transaction under way keeps the table where the command has it)
+    if (taDocs->State() != TDataSetState::Browse || taDocs->InTransaction())
+        return;
     const QString filter = taDocs->Filter();
     const bool filtered = taDocs->Filtered();
     try {
