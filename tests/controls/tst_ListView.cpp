@@ -603,7 +603,6 @@ void ListViewTest::iconCaptionWords() {
     const QFont font = list.font();
     const QFontMetrics fm(font);
     const QStringList lines = TShortcutListView::IconCaptionLines(caption, font, width);
-    qInfo("%s at %d px: %s", qPrintable(caption), width, qPrintable(lines.join(QLatin1Char('|'))));
     QVERIFY(!lines.isEmpty());
     QVERIFY(lines.size() <= 2);
     for (const QString& line : lines)
