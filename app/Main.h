@@ -224,6 +224,8 @@ public:
 
     // ---- shortcuts/ ----
     void LoadDocList();
+    // The list's empty-state text while the catalogue holds no shortcut at all.
+    void ShowEmptyCatalogue();
     // The list follows what the commands stored without a refill: the row `changedId` (0 for
     // none) shows what the table holds now, rows of the shown group stored after the last one
     // listed are added, rows `goneIds` leave; then nothing is selected, as after a refill.
@@ -389,6 +391,7 @@ private:
 
     TPlatformServices FPlatform;
     bool FCatalogueFailed = false;
+    bool FHadShortcut = false; // a shortcut was seen in the catalogue
     bool FInTray = false;
     bool FTaskbarButtonShown = false; // minimized without a tray: the button is back meanwhile
     bool FClosing = false;

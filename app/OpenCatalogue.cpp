@@ -6,6 +6,7 @@
 #include "catalog/ServerConnection.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -26,6 +27,25 @@ const char* const OpenFailedText =
 void RequireFields(TTable* table, std::initializer_list<const char*> names) {
     for (const char* name : names)
         table->FieldByName(QString::fromLatin1(name));
+}
+// Where the folder of the catalogue holds neither table, a line on how to make one there: with
+// the catalogue tool, or by starting the program from its desktop entry, which makes its own.
+QString CreateHint(TSession& session, const QString& appDir) {
+    if (!session.IsAlias(QStringLiteral("Ferlax")) ||
+        session.IsServerAlias(QStringLiteral("Ferlax")))
+        return {};
+    const QString folder = session.AliasPath(QStringLiteral("Ferlax"));
+    const QDir dir(folder);
+    if (dir.exists(QStringLiteral("Group.db")) || dir.exists(QStringLiteral("Docs.db")))
+        return {};
+    const QString name = QFileInfo(folder).absoluteFilePath() ==
+                                 QFileInfo(appDir + QStringLiteral("/DB")).absoluteFilePath()
+                             ? QStringLiteral("DB")
+                             : folder;
+    return QStringLiteral(
+               "\n\nКаталога здесь нет. Создайте его командой «ferlax-db create %1» "
+               "или запустите Ярлыкарь из меню программ: так он создаёт свой каталог сам.")
+        .arg(name);
 }
 } // namespace
 
@@ -95,7 +115,7 @@ void TfmMain::OpenCatalogue() {
                          reason.toLocal8Bit().constData());
             text += QStringLiteral("\n\nПричина: ") + reason;
         }
-        FPlatform.Messages->Error(text, QStringLiteral("Ошибка"));
+        FPlatform.Messages->Error(text + CreateHint(session, FAppDir), QStringLiteral("Ошибка"));
         FCatalogueFailed = true;
     }
 }

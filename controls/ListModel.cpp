@@ -4,6 +4,7 @@
 
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
+#include "controls/Palette.h"
 #include "controls/ShownText.h"
 #include "controls/ToolTip.h"
 #include "core/Collation.h"
@@ -703,7 +704,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         if (FMissing.isEmpty() || !FMissing.contains(IdAt(row)))
             return {};
-        return FOwner->palette().brush(QPalette::Disabled, QPalette::Text);
+        return QBrush(Palette::MissingText(FOwner->palette()));
     case TargetMissingRole:
         return !FMissing.isEmpty() && FMissing.contains(IdAt(row));
     case Qt::DecorationRole: {

@@ -42,6 +42,8 @@ struct TShortcutListView::TImpl {
     TImageList* Small = nullptr;
     bool SortChosen = false; // a column header was clicked
     std::function<void()> PendingFill;
+    QString EmptyText;
+    std::array<QString, 4> Descriptions; // the views' own, while the empty-state text shows
 };
 
 namespace {
@@ -88,9 +90,9 @@ public:
         const QRect iconRect(cell.left() + (cell.width() - iconSize.width()) / 2,
                              cell.top() + margin, iconSize.width(), iconSize.height());
         const QFontMetrics fm(opt.font);
-        const int textWidth = cell.width() - 2 * margin;
+        const int textWidth = TShortcutListView::IconCaptionWidth(cell.width());
         const QStringList lines =
-            TShortcutListView::IconCaptionLines(opt.text, opt.font, textWidth - 4);
+            TShortcutListView::IconCaptionLines(opt.text, opt.font, textWidth);
         int used = 0;
         for (const QString& line : lines)
             used = qMax(used, fm.horizontalAdvance(line));
@@ -113,14 +115,14 @@ public:
             if (selected)
                 painter->fillRect(textRect, opt.palette.brush(group, QPalette::Highlight));
             painter->setFont(opt.font);
-            // the caption of a shortcut whose file is missing is greyed
-            const bool missing = index.data(TListModel::TargetMissingRole).toBool();
+            // (the caption of a shortcut whose file is missing has its greyed colour as the
+            // text colour, from the model)
             painter->setPen(
-                opt.palette.color(missing && !selected ? QPalette::Disabled : group,
-                                  selected ? QPalette::HighlightedText : QPalette::Text));
+                opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
             int y = textTop + 1;
             for (const QString& line : lines) {
-                painter->drawText(QRect(cell.left() + margin, y, textWidth, fm.lineSpacing()),
+                painter->drawText(QRect(cell.left() + (cell.width() - textWidth) / 2, y, textWidth,
+                                        fm.lineSpacing()),
                                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
                 y += fm.lineSpacing();
             }
@@ -158,6 +160,27 @@ protected:
         if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
             return QAbstractScrollArea::viewportEvent(event);
         return View::viewportEvent(event);
+    }
+
+    // Without rows the list's empty-state text, if any, in the placeholder colour.
+    void paintEvent(QPaintEvent* event) override {
+        View::paintEvent(event);
+        const QString text = FList->EmptyText();
+        if (text.isEmpty() || (this->model() && this->model()->rowCount() > 0))
+            return;
+        QPainter painter(this->viewport());
+        const QPalette& pal = this->palette();
+        // the placeholder colour as it shows on the base (it may be translucent), readable
+        const QColor base = pal.color(QPalette::Base);
+        const QColor grey = pal.color(QPalette::PlaceholderText);
+        const float a = grey.alphaF();
+        painter.setPen(
+            Palette::Readable(QColor::fromRgbF(grey.redF() * a + base.redF() * (1 - a),
+                                               grey.greenF() * a + base.greenF() * (1 - a),
+                                               grey.blueF() * a + base.blueF() * (1 - a)),
+                              base));
+        painter.drawText(this->viewport()->rect().adjusted(16, 16, -16, -16),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     }
 
     // The selection's colours follow the focus; a focus change repaints only the rows it changes.
@@ -455,6 +478,10 @@ QSize IconGrid(const QFontMetrics& fm) {
 
 } // namespace
 
+int TShortcutListView::IconCaptionWidth(int cellWidth) {
+    return qMax(0, cellWidth - 4);
+}
+
 QStringList TShortcutListView::IconCaptionLines(const QString& caption, const QFont& font,
                                                 int width) {
     QString text = caption;
@@ -567,6 +594,9 @@ TShortcutListView::TShortcutListView(QWidget* owner)
         SortBy(section, order);
     });
     UpdateItemSizes();
+    // the empty-state text ends with the first row
+    connect(FImpl->Model, &QAbstractItemModel::rowsInserted, this,
+            [this] { SetEmptyText(QString()); });
     connect(FImpl->Selection, &QItemSelectionModel::selectionChanged, this,
             &TShortcutListView::EmitChange);
     connect(FImpl->Selection, &QItemSelectionModel::currentChanged, this,
@@ -906,6 +936,27 @@ int TShortcutListView::SelCount() const {
 
 void TShortcutListView::ClearSelection() {
     FImpl->Selection->clearSelection();
+}
+
+void TShortcutListView::SetEmptyText(const QString& text) {
+    if (text == FImpl->EmptyText)
+        return;
+    // a screen reader hears the text first, then what the view says of itself
+    for (size_t i = 0; i < FImpl->Views.size(); ++i) {
+        QAbstractItemView* view = FImpl->Views[i];
+        if (FImpl->EmptyText.isEmpty())
+            FImpl->Descriptions[i] = view->accessibleDescription();
+        const QString& own = FImpl->Descriptions[i];
+        view->setAccessibleDescription(text.isEmpty()  ? own
+                                       : own.isEmpty() ? text
+                                                       : text + QLatin1Char(' ') + own);
+        view->viewport()->update();
+    }
+    FImpl->EmptyText = text;
+}
+
+QString TShortcutListView::EmptyText() const {
+    return FImpl->EmptyText;
 }
 
 QAbstractItemView* TShortcutListView::ActiveView() const {

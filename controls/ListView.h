@@ -114,6 +114,11 @@ public:
     int SelCount() const;
     void ClearSelection();
 
+    // A text drawn in the views while they hold no rows (empty: none), and given to a screen
+    // reader as the views' description; it is no item and cannot be selected.
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const;
+
     // The view currently shown (for tests and drag start).
     QAbstractItemView* ActiveView() const;
 
@@ -121,6 +126,9 @@ public:
     // words where they fit, inside a word that does not, and ended with an ellipsis only where
     // the second line cannot hold the rest.
     static QStringList IconCaptionLines(const QString& caption, const QFont& font, int width);
+    // The width of a caption's lines in a large-icon cell `cellWidth` pixels wide: the whole
+    // cell but the selection's margin on either side of the text.
+    static int IconCaptionWidth(int cellWidth);
 
     // MIME type of shortcuts dragged from the list.
     static const char* const ItemsMimeType;

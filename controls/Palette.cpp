@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QImage>
 #include <QItemSelectionModel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -196,6 +195,15 @@ QColor ReadableBackground(const QColor& background, const QColor& text, double r
     return end;
 }
 
+QColor MissingText(const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
+    if (Contrast(grey, text) < 1.5)
+        grey = Blend(text, base, 0.5);
+    return Readable(grey, base);
+}
+
 QColor Highlight(const QPalette& palette) {
     return ReadableBackground(palette.color(QPalette::Active, QPalette::Highlight),
                               palette.color(QPalette::Active, QPalette::HighlightedText));
@@ -283,41 +291,26 @@ QIcon Legible(const QIcon& icon, const QPalette& palette) {
     const QColor back = palette.color(QPalette::Button);
     QIcon out;
     for (int size : {16, 22, 32, 48}) {
-        const QImage glyph =
+        QImage glyph =
             icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
-        // the mean colour of the glyph's visible pixels, weighted by their opacity
-        double r = 0, g = 0, b = 0, weight = 0;
-        for (int y = 0; y < glyph.height(); ++y)
+        // Every inked pixel too dark to stand out from the button is lightened, its hue kept,
+        // until it reaches the contrast of a glyph; light parts stay as they are. A dark stroke
+        // on a light part of the picture (a page's lines) stays readable on it, since the
+        // stroke is lightened only as far as a mid tone.
+        for (int y = 0; y < glyph.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(glyph.scanLine(y));
             for (int x = 0; x < glyph.width(); ++x) {
-                const QColor c = glyph.pixelColor(x, y);
-                r += c.redF() * c.alphaF();
-                g += c.greenF() * c.alphaF();
-                b += c.blueF() * c.alphaF();
-                weight += c.alphaF();
+                const QRgb pixel = line[x];
+                if (qAlpha(pixel) == 0)
+                    continue;
+                const QColor ink(qRed(pixel), qGreen(pixel), qBlue(pixel));
+                if (Contrast(ink, back) >= MinGlyphContrast)
+                    continue;
+                const QColor lit = Readable(ink, back, MinGlyphContrast);
+                line[x] = qRgba(lit.red(), lit.green(), lit.blue(), qAlpha(pixel));
             }
-        if (weight <= 0 ||
-            Contrast(QColor::fromRgbF(float(r / weight), float(g / weight), float(b / weight)),
-                     back) >= 3.0) {
-            out.addPixmap(QPixmap::fromImage(glyph));
-            continue;
         }
-        // the glyph's shape in a light colour, one pixel around, under the glyph
-        QImage halo(glyph.size(), QImage::Format_ARGB32_Premultiplied);
-        halo.fill(Qt::transparent);
-        QImage shape = glyph;
-        {
-            QPainter tint(&shape);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(shape.rect(), palette.color(QPalette::Light).lighter(150));
-        }
-        QPainter p(&halo);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                if (dx != 0 || dy != 0)
-                    p.drawImage(QPoint(dx, dy), shape);
-        p.drawImage(QPoint(0, 0), glyph);
-        p.end();
-        out.addPixmap(QPixmap::fromImage(halo));
+        out.addPixmap(QPixmap::fromImage(glyph));
     }
     return out;
 }

@@ -18,6 +18,8 @@ namespace Palette {
 
 // The smallest contrast of a text against its background.
 constexpr double MinContrast = 4.5;
+// The smallest contrast of a picture's glyph against the button it is drawn on.
+constexpr double MinGlyphContrast = 3.0;
 
 // True when the window colour's lightness is below one half.
 bool IsDark(const QPalette& palette);
@@ -30,6 +32,10 @@ QColor Readable(const QColor& text, const QColor& background, double ratio = Min
 // The background with its lightness moved away from the text until the text is readable on it
 // (a selection colour too light for white text is darkened).
 QColor ReadableBackground(const QColor& background, const QColor& text, double ratio = MinContrast);
+// The caption colour of a shortcut whose file is missing: greyed (the palette's disabled text
+// colour, or half way from the text to the base where that is no paler than the text), yet
+// readable on the base colour.
+QColor MissingText(const QPalette& palette);
 // The palette's highlight colour, made readable under its highlighted-text colour.
 QColor Highlight(const QPalette& palette);
 
@@ -63,8 +69,8 @@ void FollowFocus(QAbstractItemView* view);
 // and the selected rows (the whole viewport when more than a screenful is selected).
 void FocusChange(QAbstractItemView* view, const std::function<void()>& handle);
 
-// Under a dark palette, a picture whose glyph is dark against the button colour gets a light
-// outline; otherwise the picture itself.
+// Under a dark palette, the picture with every part too dark against the button colour
+// lightened until it reaches MinGlyphContrast, its hue kept; otherwise the picture itself.
 QIcon Legible(const QIcon& icon, const QPalette& palette);
 // The button's or the action's picture made legible on the palette of the button or of
 // `owner`, and made so again after every palette change.

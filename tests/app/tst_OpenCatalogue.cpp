@@ -17,6 +17,19 @@ private:
                                  "неправильно настроен алиас. Откройте BDE Администратор и "
                                  "откорректируйте информацию.");
     }
+    // The line on how to make a catalogue, where the folder holds neither table.
+    static QString Hint(const QString& damage) {
+        if (damage == "nodb" || damage == "emptydb")
+            return QString::fromUtf8("\n\nКаталога здесь нет. Создайте его командой «ferlax-db "
+                                     "create DB» или запустите Ярлыкарь из меню программ: так он "
+                                     "создаёт свой каталог сам.");
+        if (damage == "alias")
+            return QString::fromUtf8("\n\nКаталога здесь нет. Создайте его командой «ferlax-db "
+                                     "create %1» или запустите Ярлыкарь из меню программ: так он "
+                                     "создаёт свой каталог сам.")
+                .arg(TSession::Default().AliasPath("Ferlax"));
+        return {};
+    }
     static QStringList Tree(const QString& dir) {
         QStringList out;
         for (const QFileInfo& i : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
@@ -86,6 +99,7 @@ private Q_SLOTS:
     void badCatalogueEndsInMessage_data() {
         QTest::addColumn<QString>("damage");
         QTest::newRow("no DB folder") << "nodb";
+        QTest::newRow("DB folder without tables") << "emptydb";
         QTest::newRow("no Group.db") << "nogroup";
         QTest::newRow("no Docs.db") << "nodocs";
         QTest::newRow("Group.db unreadable") << "groupdir";
@@ -102,7 +116,10 @@ private Q_SLOTS:
         const QString db = c.DbDir();
         if (damage == "nodb")
             QDir(db).removeRecursively();
-        else if (damage == "nogroup")
+        else if (damage == "emptydb") {
+            QFile::remove(db + "/Group.db");
+            QFile::remove(db + "/Docs.db");
+        } else if (damage == "nogroup")
             QFile::remove(db + "/Group.db");
         else if (damage == "nodocs")
             QFile::remove(db + "/Docs.db");
@@ -136,7 +153,7 @@ private Q_SLOTS:
                      ? QString::fromUtf8("Ошибка произошла при попытке инициализации\nBDE (Borland "
                                          "Database Engine).\n\nBDE не установлен или "
                                          "функционирует неверно.")
-                     : OpenFailed());
+                     : OpenFailed() + Hint(damage));
         QCOMPARE(Tree(c.Path()), before); // nothing created or changed
         QVERIFY(!QFileInfo::exists(c.Path() + "/Ferlax.ini"));
         QDir(TSession::ConfigFile()).removeRecursively();

@@ -108,6 +108,8 @@ private Q_SLOTS:
     void iconCaptionLines_data();
     void iconCaptionLines();
     void iconCaptionsStartAtTop();
+    void iconCaptionWords_data();
+    void iconCaptionWords();
 };
 
 void ListViewTest::sortOrder_data() {
@@ -607,6 +609,52 @@ void ListViewTest::iconCaptionLines() {
     }
 }
 
+// In the real view's cells a caption breaks between words; a word breaks inside only where it
+// alone is wider than the cell, and a line never ends inside a word that the next line shows
+// whole.
+void ListViewTest::iconCaptionWords_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("word and number") << "Инструкция №21";
+    QTest::newRow("name with extension") << "Письмо.txt";
+    QTest::newRow("three words") << "Протокол заседания №5";
+    QTest::newRow("hyphenated") << "Счёт-фактура 12";
+    QTest::newRow("dated") << "Отчёт 2024-03-31.pdf";
+    QTest::newRow("latin") << "Invoice final.docx";
+    QTest::newRow("one word wider than the cell") << "Достопримечательности";
+}
+
+void ListViewTest::iconCaptionWords() {
+    QFETCH(QString, caption);
+    TShortcutListView list;
+    const auto* view = static_cast<QListView*>(list.ActiveView());
+    const int cell = view->gridSize().width() - 4;
+    const int width = TShortcutListView::IconCaptionWidth(cell);
+    const QFont font = list.font();
+    const QFontMetrics fm(font);
+    const QStringList lines = TShortcutListView::IconCaptionLines(caption, font, width);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY(lines.size() <= 2);
+    for (const QString& line : lines)
+        QVERIFY2(fm.horizontalAdvance(line) + 4 <= cell, qPrintable(line));
+    const bool elided = lines.last().endsWith(QChar(0x2026));
+    for (const QString& word : caption.split(QLatin1Char(' '))) {
+        if (fm.horizontalAdvance(word) + 4 > cell) // wider than the cell and its margins
+            continue;
+        bool whole = false;
+        for (const QString& line : lines)
+            whole = whole || line.split(QLatin1Char(' ')).contains(word);
+        // only the elided last line may cut a word that fits
+        if (!whole && elided && !lines.first().contains(word))
+            whole = true;
+        QVERIFY2(
+            whole,
+            qPrintable(QStringLiteral("«%1» broken: %2").arg(word, lines.join(QLatin1Char('|')))));
+    }
+    if (!elided)
+        QCOMPARE(lines.join(QLatin1Char(' ')).remove(QLatin1Char(' ')),
+                 QString(caption).remove(QLatin1Char(' ')));
+}
+
 // In the real view every caption of a row starts at the same height, one line or two, and a
 // one-word caption of the cell's width is shown whole over its two lines.
 void ListViewTest::iconCaptionsStartAtTop() {
@@ -619,7 +667,8 @@ void ListViewTest::iconCaptionsStartAtTop() {
     auto* view = static_cast<QListView*>(list.ActiveView());
     view->selectionModel()->clearCurrentIndex(); // no focus frame in the picture
     const int cellWidth = view->gridSize().width() - 4;
-    QCOMPARE(TShortcutListView::IconCaptionLines("README_noext", view->font(), cellWidth - 8)
+    QCOMPARE(TShortcutListView::IconCaptionLines("README_noext", view->font(),
+                                                 TShortcutListView::IconCaptionWidth(cellWidth))
                  .join(QString()),
              QStringLiteral("README_noext"));
     const QImage image = view->viewport()->grab().toImage();

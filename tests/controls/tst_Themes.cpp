@@ -5,6 +5,7 @@
 // while the program runs changes every colour and picture that comes from it.
 #include "app/Main.h"
 #include "catalog/Session.h"
+#include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -122,6 +124,37 @@ QVector<TTextColours> TextsOf(QWidget* window) {
         }
     }
     return out;
+}
+
+// The contrast of a picture's glyph against the background it is drawn on: the lowest, over
+// the pixels of the glyph's outline (the inked pixels next to an uninked one or at the
+// picture's edge), of the best contrast that the fully inked pixels within two pixels of it
+// reach. An outline reads when a contrasting colour lies at most two pixels inside it (a
+// smoothed edge, a light ring that sets a badge off from the picture under it); the inside
+// of a glyph (a page's white, a lens) lies on the glyph itself and is not measured.
+double GlyphContrast(const QImage& picture, const QColor& background) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto alpha = [&image](int x, int y) {
+        return x >= 0 && y >= 0 && x < image.width() && y < image.height()
+                   ? qAlpha(image.pixel(x, y))
+                   : 0;
+    };
+    double lowest = 21;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (alpha(x, y) < 128 || (alpha(x - 1, y) >= 128 && alpha(x + 1, y) >= 128 &&
+                                      alpha(x, y - 1) >= 128 && alpha(x, y + 1) >= 128))
+                continue;
+            double best = 1;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (alpha(x + dx, y + dy) >= 128)
+                        best = qMax(best,
+                                    Palette::Contrast(QColor(image.pixel(x + dx, y + dy)).toRgb(),
+                                                      background));
+            lowest = qMin(lowest, best);
+        }
+    return lowest;
 }
 
 } // namespace
@@ -310,8 +343,24 @@ private Q_SLOTS:
         QCOMPARE(Palette::IsDark(QApplication::palette()), dark);
         TfmMain* form = CreateShown();
         QVERIFY(form);
-        ChildOf<TShortcutListView>(form, "ListView")->ActiveView()->setFocus();
+        QAbstractItemView* view = ChildOf<TShortcutListView>(form, "ListView")->ActiveView();
+        view->setFocus();
         QStringList failures = Failures(form);
+        // the caption of the shortcut whose file is missing, greyed, on the list's background
+        const QModelIndex missing = view->model()->index(0, 0);
+        QVERIFY(QTest::qWaitFor(
+            [&missing] { return missing.data(TListModel::TargetMissingRole).toBool(); }));
+        const QColor grey = missing.data(Qt::ForegroundRole).value<QBrush>().color();
+        const QColor base = view->palette().color(QPalette::Active, QPalette::Base);
+        const QColor text = view->palette().color(QPalette::Active, QPalette::Text);
+        qInfo("missing caption %s on %s: %.2f:1", qPrintable(grey.name()), qPrintable(base.name()),
+              Palette::Contrast(grey, base));
+        if (Palette::Contrast(grey, base) < Palette::MinContrast)
+            failures << QStringLiteral("missing caption: %1 on %2 is %3:1")
+                            .arg(grey.name(), base.name())
+                            .arg(Palette::Contrast(grey, base), 0, 'f', 2);
+        // and still greyed: unlike the other captions
+        QVERIFY2(Palette::Contrast(grey, text) >= 1.5, qPrintable(grey.name()));
         Keep(form);
         QStringList seen;
         CheckDialog([form] { form->sbFolderAddClick(ChildOf<QToolButton>(form, "sbFolderEdit")); },
@@ -364,6 +413,34 @@ private Q_SLOTS:
             failures);
         QCOMPARE(switched.first, expected.first);
         QCOMPARE(switched.second, expected.second);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+
+    // Every picture of the main window's buttons shows its glyph at a contrast of at least
+    // 3:1 against the button under it.
+    void glyphContrast_data() { palettes_data(); }
+    void glyphContrast() {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        QStringList failures;
+        int measured = 0;
+        for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+            if (button->icon().isNull() || !button->isVisibleTo(form))
+                continue;
+            const QImage glyph = button->icon().pixmap(button->iconSize()).toImage();
+            const QColor back = button->palette().color(QPalette::Active, QPalette::Button);
+            const double ratio = GlyphContrast(glyph, back);
+            ++measured;
+            qInfo("%s: %.2f:1", qPrintable(button->objectName()), ratio);
+            if (ratio < Palette::MinGlyphContrast)
+                failures << QStringLiteral("%1: %2:1 on %3")
+                                .arg(button->objectName())
+                                .arg(ratio, 0, 'f', 2)
+                                .arg(back.name());
+        }
+        QVERIFY(measured >= 10);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 

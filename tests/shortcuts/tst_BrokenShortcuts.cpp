@@ -9,6 +9,7 @@
 #include "catalog/Session.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
+#include "controls/Palette.h"
 #include "controls/Tree.h"
 #include "platform/PathCheck.h"
 #include "shortcuts/BrokenShortcuts.h"
@@ -288,7 +289,7 @@ private Q_SLOTS:
         const QModelIndex gone = IndexOf(QStringLiteral("Пропавший"));
         const QModelIndex present = IndexOf(QStringLiteral("Есть"));
         QCOMPARE(gone.data(Qt::ForegroundRole).value<QBrush>().color(),
-                 List()->palette().color(QPalette::Disabled, QPalette::Text));
+                 Palette::MissingText(List()->palette()));
         QVERIFY(!present.data(Qt::ForegroundRole).isValid());
         const QImage marked = gone.data(Qt::DecorationRole).value<QIcon>().pixmap(32).toImage();
         const QImage plain = present.data(Qt::DecorationRole).value<QIcon>().pixmap(32).toImage();

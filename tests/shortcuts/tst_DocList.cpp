@@ -3,9 +3,12 @@
 // opening documents, on a real catalogue.
 
 #include "catalog/Table.h"
+#include "controls/Palette.h"
 #include "support/ShownToolTip.h"
 #include "support/TestWindow.h"
+#include <QAbstractItemView>
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QSet>
 #include <QToolButton>
@@ -46,7 +49,69 @@ private Q_SLOTS:
     void viewStyles();
     void doubleClick_data();
     void doubleClick();
+    void emptyCatalogue_data();
+    void emptyCatalogue();
 };
+
+// A catalogue without any shortcut shows an empty-state text in the list's viewport, also
+// read to a screen reader as the view's description, that is no row; a shortcut anywhere in
+// the catalogue ends it, and so does the first one added.
+void TDocListTest::emptyCatalogue_data() {
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<int>("docGroup"); // the group of the one shortcut, 0: none
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("no groups") << 0 << 0 << true;
+    QTest::newRow("an empty group") << 1 << 0 << true;
+    QTest::newRow("a shortcut in another group") << 2 << 2 << false;
+    QTest::newRow("a shortcut in the group") << 1 << 1 << false;
+}
+
+void TDocListTest::emptyCatalogue() {
+    QFETCH(int, groups);
+    QFETCH(int, docGroup);
+    QFETCH(bool, shown);
+    TTestWindow t;
+    for (int g = 1; g <= groups; ++g)
+        t.Catalogue.AddGroup(0, QStringLiteral("Группа %1").arg(g));
+    if (docGroup > 0)
+        t.Catalogue.AddDoc(docGroup, "Отчёт", "/docs/report.txt");
+    TfmMain* w = t.OpenShown();
+    QVERIFY(w);
+    if (groups > 0)
+        t.SelectGroup(1);
+    auto* list = ChildOf<TShortcutListView>(*w, "ListView");
+    QAbstractItemView* view = list->ActiveView();
+    const QString text = list->EmptyText();
+    QCOMPARE(!text.isEmpty(), shown);
+    const QString own = QStringLiteral("Ярлыки выбранной группы");
+    QVERIFY2(view->accessibleDescription().contains(own),
+             qPrintable(view->accessibleDescription()));
+    QCOMPARE(view->accessibleDescription().startsWith(QStringLiteral("Каталог пуст.")), shown);
+    if (!shown)
+        return;
+    QVERIFY(text.startsWith(QStringLiteral("Каталог пуст.")));
+    QCOMPARE(view->model()->rowCount(), 0); // no item: nothing to select or open
+    // drawn in the viewport: pixels other than its background
+    const QImage image = view->viewport()->grab().toImage();
+    const QRgb base = view->palette().color(QPalette::Base).rgb();
+    int inked = 0;
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            inked += image.pixel(x, y) != base;
+            strongest = qMax(strongest, Palette::Contrast(QColor(image.pixel(x, y)), QColor(base)));
+        }
+    QVERIFY(inked > 50);
+    QVERIFY2(strongest >= Palette::MinContrast, qPrintable(QString::number(strongest)));
+    if (groups == 0)
+        return;
+    // the first shortcut ends it
+    t.Catalogue.AddDoc(1, "Письмо", "/docs/letter.txt");
+    w->LoadDocList();
+    QCOMPARE(list->Count(), 1);
+    QCOMPARE(list->EmptyText(), QString());
+    QVERIFY(view->accessibleDescription().startsWith(own));
+}
 
 void TDocListTest::imageLists_data() {
     QTest::addColumn<bool>("icons");
