@@ -114,7 +114,12 @@ void TFormPlacement::NoteFrame() {
     if (!FForm->isVisible() ||
         (FForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
-    FFrame = FrameOf(FForm);
+    const QMargins frame = FrameOf(FForm);
+    // A window the window manager unframes for a moment (as it withdraws it into the tray, or
+    // reparents it) reports no frame while still shown: the frame it had stands.
+    if (frame.isNull() && FFrameKnown && !FFrame.isNull())
+        return;
+    FFrame = frame;
     FFrameKnown = true;
     // Once framed, the outer edges as the window manager shows them: kept for the time the
     // window is hidden in the tray, when the window manager has withdrawn it and its position
