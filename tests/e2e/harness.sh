@@ -165,6 +165,16 @@ e2e_focus() {
     return 0
 }
 
+# What the desktop shows, for a failure's report: each visible window's id and name, and the
+# active one.
+e2e_windows() {
+    local id
+    echo "active: $(xdotool getactivewindow 2>/dev/null) focus: $(xdotool getwindowfocus 2>/dev/null)"
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        echo "window $id \"$(xdotool getwindowname "$id" 2>/dev/null)\""
+    done
+}
+
 e2e_wait_dialog() {
     local id
     id=$(e2e_wait_window "$E2E_TIMEOUT" "$1") || return 1

@@ -13,7 +13,10 @@ key() { e2e_ini_key "$ini" TfmMain "$1"; } # the value of a key of section TfmMa
 close_confirmed() {
     e2e_key "$1" alt+F4
     local ask
-    ask=$(e2e_wait_dialog "Подтверждение") || e2e_fail "closing did not ask"
+    ask=$(e2e_wait_dialog "Подтверждение") || {
+        e2e_windows >&2
+        e2e_fail "closing did not ask"
+    }
     e2e_key "$ask" Return
     # waited for here, not in a subshell, which could not wait for this shell's child
     e2e_wait "$E2E_TIMEOUT" sh -c "! kill -0 $2" || e2e_fail "the program did not end after the answer"
