@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 #include "app/Main.h"
+#include "catalog/BusyWait.h"
 #include "catalog/DatabaseError.h"
 #include <QIcon>
 #include <QLibraryInfo>
@@ -17,6 +18,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The main window may be hidden in the tray while a dialog closes: the program ends only
     // when the main window closes.
     setQuitOnLastWindowClosed(false);
+    // The filter of the busy waits, before any event is handled.
+    TKeepAlive::Prepare();
     // The interface is Russian whatever the user's locale, Qt's own dialogs, buttons and
     // context menus included.
     if (FQtTranslator.load(QStringLiteral("qtbase_ru"),

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "app/Application.h"
 #include "app/Placement.h"
+#include "catalog/BusyWait.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/NativeFiles.h"
 #include "controls/ListView.h"
@@ -108,6 +109,8 @@ void TfmMain::FormCreate(QObject*) {
     CreateContextMenus();
     CreateFind();
 
+    // the busy waits' filter is in place before the window's key preview ever handles a key
+    TKeepAlive::Prepare();
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { SessionEnding(); });

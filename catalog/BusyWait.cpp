@@ -22,8 +22,12 @@ TInputHold* CurrentHold = nullptr;
 // saves settings, a second command); the close is asked again once the wait is over.
 class TCloseHold : public QObject {
 public:
+    using QObject::QObject;
+    bool Active = false; // a Process() call runs
     QVector<QPointer<QObject>> Held;
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!Active)
+            return false;
         if (CurrentHold && CurrentHold->Take(watched, event))
             return true;
         if (event->type() == QEvent::Close && watched->isWidgetType()) {
@@ -36,7 +40,26 @@ public:
     }
 };
 
+// The one filter, installed once and left in place: the application walks its filters by
+// position, and one installed (put first) while an event passes them would make the event meet
+// the filter that was handling it a second time.
+QPointer<TCloseHold> Hold;
+
+TCloseHold& HoldFilter(QCoreApplication* app) {
+    if (!Hold) {
+        Hold = new TCloseHold(app);
+        app->installEventFilter(Hold);
+    }
+    return *Hold;
+}
+
 } // namespace
+
+void TKeepAlive::Prepare() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        HoldFilter(app);
+}
 
 bool TKeepAlive::Running() {
     return Depth > 0;
@@ -47,15 +70,17 @@ void TKeepAlive::Process() {
     if (!app || Depth > 0 || QThread::currentThread() != app->thread())
         return;
     ++Depth;
-    TCloseHold hold;
-    app->installEventFilter(&hold);
+    TCloseHold& hold = HoldFilter(app);
+    hold.Active = true;
+    hold.Held.clear();
     QCoreApplication::processEvents(CurrentHold ? QEventLoop::ExcludeSocketNotifiers
                                                 : QEventLoop::ExcludeUserInputEvents |
                                                       QEventLoop::ExcludeSocketNotifiers);
-    app->removeEventFilter(&hold);
+    hold.Active = false;
+    const QVector<QPointer<QObject>> held = std::exchange(hold.Held, {});
     --Depth;
     // A close held back is asked again from the main loop, after the command that waited.
-    for (const QPointer<QObject>& target : hold.Held)
+    for (const QPointer<QObject>& target : held)
         if (target)
             QMetaObject::invokeMethod(target, "close", Qt::QueuedConnection);
 }

@@ -42,4 +42,9 @@ public:
     static void Process();
     // True while a Process() call is running: the store is already in use.
     static bool Running();
+    // Installs, once, the application's filter that holds back closes (and a server wait's
+    // input) while Process() runs. The program calls it before it handles any event: a filter
+    // installed while the application passes an event through its filters would make that
+    // event meet a filter that saw it already once more.
+    static void Prepare();
 };

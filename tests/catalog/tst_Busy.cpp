@@ -16,7 +16,37 @@ class BusyTest : public QObject {
                QString::fromStdString(f.File("Docs.db"));
     }
 
+    // An application filter that waits for the store while it handles an event, as the
+    // window's key preview does when a key's command makes the run's first write.
+    class TWaitingFilter : public QObject {
+    public:
+        int Seen = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::User) {
+                ++Seen;
+                TKeepAlive::Process();
+            }
+            return false;
+        }
+    };
+
 private Q_SLOTS:
+    // A wait inside an application filter's handling of an event lets the event go on to the
+    // remaining filters once: the filter that waited never meets the same event again (a key
+    // whose command waited for the first write's backup ran its command twice).
+    void waitInsideAFilterSeesTheEventOnce() {
+        TKeepAlive::Prepare(); // as the program does before it handles any event
+        TWaitingFilter filter;
+        QCoreApplication::instance()->installEventFilter(&filter);
+        QObject receiver;
+        for (int i = 0; i < 3; ++i) {
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&receiver, &event);
+        }
+        QCoreApplication::instance()->removeEventFilter(&filter);
+        QCOMPARE(filter.Seen, 3);
+    }
+
     // While another connection holds the file, each kind of access waits the session's busy
     // timeout with the timers running, then fails with the busy message and changes nothing.
     void waitKeepsTimersAndFailsInRussian_data() {
