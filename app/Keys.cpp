@@ -131,8 +131,8 @@ void TfmMain::ReloadCatalogue() {
     const QVector<int> shortcuts = SelectedShortcutIds();
     const bool treeFocus = TreeHasFocus();
     const bool listFocus = ListView->isAncestorOf(QApplication::focusWidget());
-    // every listed file is asked about again
-    ForgetTargetAnswers();
+    // every listed file is asked about again at the refill below
+    FTargetsAskedAfresh = true;
 
     {
         // the tree is read and its selection put back first; the list is filled once, below

@@ -171,8 +171,6 @@ public:
     // on; the list marks the missing ones as the answers come. A path answered earlier in the
     // run keeps its answer, except on screen once the answer is half a minute old.
     void CheckListedTargets();
-    // The answers the checks of this run found are forgotten: the next check asks again.
-    void ForgetTargetAnswers();
     // Only these rows' files (shortcut ID, path) are checked: rows a command changed or added
     // to the list; the other rows keep their marks and a check under way goes on.
     void CheckChangedTargets(const QVector<QPair<int, QString>>& targets);
@@ -391,7 +389,8 @@ private:
 
     TPlatformServices FPlatform;
     bool FCatalogueFailed = false;
-    bool FHadShortcut = false; // a shortcut was seen in the catalogue
+    bool FHadShortcut = false;        // a shortcut was seen in the catalogue
+    bool FTargetsAskedAfresh = false; // the next whole check forgets the answers kept
     bool FInTray = false;
     bool FTaskbarButtonShown = false; // minimized without a tray: the button is back meanwhile
     bool FClosing = false;

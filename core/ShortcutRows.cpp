@@ -3,6 +3,7 @@
 
 #include "catalog/Table.h"
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -197,4 +198,22 @@ QStringList AddDroppedShortcuts(TTable& docs, const QVector<TDroppedPath>& paths
         }
     });
     return refused;
+}
+
+std::optional<bool> HoldsShortcuts(TTable& docs) {
+    if (docs.State() != TDataSetState::Browse || docs.InTransaction())
+        return std::nullopt;
+    const QString filter = docs.Filter();
+    const bool filtered = docs.Filtered();
+    try {
+        docs.SetFiltered(false);
+        docs.First();
+        const bool holds = !docs.Eof();
+        docs.RestoreFilter(filter, filtered);
+        docs.First();
+        return holds;
+    } catch (const std::exception&) {
+        docs.RestoreFilter(filter, filtered);
+        return std::nullopt;
+    }
 }

@@ -17,6 +17,10 @@ class TTable;
 // Makes the shortcut's row current. Unaddressable when id is UnaddressableId, Gone when no
 // row has this ID.
 TRowResult LocateShortcut(TTable& docs, qint32 id);
+// Whether the table holds any shortcut at all, whatever group it lists; nothing while a row is
+// in editing or a transaction is under way (the table stays as the command has it) or when the
+// table cannot be read. The table lists what it listed before.
+std::optional<bool> HoldsShortcuts(TTable& docs);
 
 // What the window showed of a shortcut. A command compares it with the row stored under the ID
 // before it writes: another program may have changed the row, or deleted it and given its ID to

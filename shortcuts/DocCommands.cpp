@@ -13,38 +13,6 @@
 #include <QVector>
 #include <memory>
 
-namespace {
-// Lines of names a message lists before it only counts the rest.
-constexpr int ListedNames = 10;
-} // namespace
-
-namespace {
-// "Ярлык «А» <one>." or "Ярлыки <many>:\n" and the captions.
-QString Listed(const QStringList& captions, const char* one, const char* many) {
-    if (captions.size() == 1)
-        return QStringLiteral("Ярлык «%1» ").arg(captions.first()) + QString::fromUtf8(one) +
-               QLatin1Char('.');
-    QStringList lines = captions.mid(0, ListedNames);
-    if (captions.size() > ListedNames)
-        lines << QStringLiteral("и ещё %1").arg(captions.size() - ListedNames);
-    return QStringLiteral("Ярлыки ") + QString::fromUtf8(many) + QStringLiteral(":\n") +
-           lines.join(QLatin1Char('\n'));
-}
-} // namespace
-
-void TfmMain::ReportShortcutsGone(const QStringList& captions, const QStringList& changed) {
-    QStringList texts;
-    if (!captions.isEmpty())
-        texts << Listed(captions, "удалён другой программой", "удалены другой программой");
-    if (!changed.isEmpty())
-        texts << Listed(changed, "изменён другой программой и оставлен как есть",
-                        "изменены другой программой и оставлены как есть");
-    if (texts.isEmpty())
-        return;
-    FPlatform.Messages->Error(texts.join(QStringLiteral("\n\n")));
-    LoadDocList();
-}
-
 void TfmMain::sbDocAddClick(QObject* Sender) {
     const TUndoStep undoStep(FUndo, TagOf(Sender) ? TUndoKind::DocEdit : TUndoKind::DocAdd);
     const int mode = TagOf(Sender); // 0 add, 1 edit

@@ -100,37 +100,6 @@ void TfmMain::LoadDocList() {
     CheckListedTargets();
 }
 
-void TfmMain::ShowEmptyCatalogue() {
-    // Once a shortcut has been seen the catalogue is not new any more: the text stays away.
-    if (FHadShortcut || ListView->Count() > 0) {
-        FHadShortcut = true;
-        ListView->SetEmptyText(QString());
-        return;
-    }
-    // the group's list is empty: is the whole catalogue? (looked at between commands only: a
-    // row in editing or a transaction under way keeps the table where the command has it)
-    if (taDocs->State() != TDataSetState::Browse || taDocs->InTransaction())
-        return;
-    const QString filter = taDocs->Filter();
-    const bool filtered = taDocs->Filtered();
-    try {
-        taDocs->SetFiltered(false);
-        taDocs->First();
-        FHadShortcut = !taDocs->Eof();
-        taDocs->RestoreFilter(filter, filtered);
-        taDocs->First();
-    } catch (const std::exception&) {
-        // (the table could not be read: the text stays as it was, the list's filter too)
-        taDocs->RestoreFilter(filter, filtered);
-        return;
-    }
-    ListView->SetEmptyText(
-        FHadShortcut ? QString()
-                     : QStringLiteral("Каталог пуст. Перетащите сюда файлы или нажмите Ins, чтобы "
-                                      "добавить ярлык, Ctrl+Ins — чтобы добавить группу; "
-                                      "остальные команды — в контекстном меню (Shift+F10)."));
-}
-
 void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
     IShell& shell = *FPlatform.Shell;
     const bool showIcon = FShowIcon;

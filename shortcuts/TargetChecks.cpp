@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QTimer>
+#include <utility>
 
 namespace {
 constexpr int FirstBatchDelayMs = 150;
@@ -108,6 +109,8 @@ void TfmMain::CheckListedTargets() {
     if (!FTargetChecks)
         return;
     TTargetChecks& checks = *FTargetChecks;
+    if (std::exchange(FTargetsAskedAfresh, false))
+        checks.Known.clear(); // every listed file is asked about again
     ++checks.Generation;
     checks.Checker.CancelQueued();
     checks.Waiting.clear();
@@ -117,11 +120,6 @@ void TfmMain::CheckListedTargets() {
     // keys typed into the find field) check only the last list
     checks.Feed.start(FirstBatchDelayMs);
     ShowTargetInfo();
-}
-
-void TfmMain::ForgetTargetAnswers() {
-    if (FTargetChecks)
-        FTargetChecks->Known.clear();
 }
 
 void TfmMain::TTargetChecks::FeedMore(const TShortcutListView& list) {

@@ -27,24 +27,6 @@ TTreeNode* TfmMain::NodeOfGroup(int id) const {
     return nullptr;
 }
 
-void TfmMain::ReportGroupGone(const QString& name, bool changed) {
-    // The groups from the selected one up to the top, nearest first: after the reload the
-    // nearest of them that is still there stays selected.
-    QVector<int> path;
-    for (const TTreeNode* p = TreeView->Selected(); p; p = p->Parent())
-        path << p->StateIndex;
-    FPlatform.Messages->Error(
-        (changed ? QStringLiteral("Узел «%1» изменён другой программой и оставлен как есть.")
-                 : QStringLiteral("Узел «%1» удалён другой программой."))
-            .arg(name));
-    LoadGroupTree();
-    for (int id : path)
-        if (TTreeNode* node = NodeOfGroup(id)) {
-            TreeView->Select(node);
-            break;
-        }
-}
-
 void TfmMain::sbFolderAddClick(QObject* Sender) {
     const TUndoStep undoStep(FUndo, TagOf(Sender) ? TUndoKind::GroupRename : TUndoKind::GroupAdd);
     const int mode = TagOf(Sender); // 0 add, 1 edit
