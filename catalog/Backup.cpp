@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,31 @@ void CopyTable(const QString& source, const QString& target, const QString& mode
     }
 }
 
+// Opens a file of the catalogue for reading as its opener would (triggers off, no trusted
+// schema), waiting up to busyMs for a holder, and adds the integrity check's complaints and
+// every trigger to faults; `kind` names what the program opens no such file as.
+std::unique_ptr<SQLite::Database> OpenChecked(const QString& file, int busyMs, const char* kind,
+                                              QStringList& faults) {
+    auto db = std::make_unique<SQLite::Database>(QFile::encodeName(file).toStdString(),
+                                                 SQLite::OPEN_READONLY);
+    db->setBusyTimeout(busyMs);
+    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    db->exec("PRAGMA trusted_schema = OFF");
+    SQLite::Statement integrity(*db, "PRAGMA integrity_check");
+    while (integrity.executeStep()) {
+        const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
+        if (line != QLatin1String("ok"))
+            faults << Fault(file, line);
+    }
+    SQLite::Statement trigger(*db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+    while (trigger.executeStep())
+        faults << Fault(
+            file, QStringLiteral("holds the trigger \"%1\"; the program opens no %2 "
+                                 "with triggers")
+                      .arg(QString::fromUtf8(trigger.getColumn(0).getText()), QLatin1String(kind)));
+    return db;
+}
+
 // The bin's file, when the folder has one, by the rule the bin opens it by: a regular file,
 // intact, with its three tables and no trigger.
 void BinFaults(const QString& folder, int busyMs, QStringList& faults) {
@@ -116,21 +142,8 @@ void BinFaults(const QString& folder, int busyMs, QStringList& faults) {
         return;
     }
     try {
-        SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READONLY);
-        db.setBusyTimeout(busyMs);
-        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-        db.exec("PRAGMA trusted_schema = OFF");
-        SQLite::Statement integrity(db, "PRAGMA integrity_check");
-        while (integrity.executeStep()) {
-            const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
-            if (line != QLatin1String("ok"))
-                faults << Fault(file, line);
-        }
-        SQLite::Statement trigger(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
-        while (trigger.executeStep())
-            faults << Fault(file, QStringLiteral("holds the trigger \"%1\"; the program opens "
-                                                 "no bin with triggers")
-                                      .arg(QString::fromUtf8(trigger.getColumn(0).getText())));
+        const auto opened = OpenChecked(file, busyMs, "bin", faults);
+        SQLite::Database& db = *opened;
         for (const char* table : {"BinEntry", "BinGroup", "BinDocs"}) {
             SQLite::Statement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
                                       "name = ?1");
@@ -164,21 +177,8 @@ QStringList FaultsWaiting(const QString& folder, int busyMs) {
             continue;
         }
         try {
-            SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READONLY);
-            db.setBusyTimeout(busyMs);
-            sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-            db.exec("PRAGMA trusted_schema = OFF");
-            SQLite::Statement integrity(db, "PRAGMA integrity_check");
-            while (integrity.executeStep()) {
-                const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
-                if (line != QLatin1String("ok"))
-                    faults << Fault(file, line);
-            }
-            SQLite::Statement trigger(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
-            while (trigger.executeStep())
-                faults << Fault(file, QStringLiteral("holds the trigger \"%1\"; the program opens "
-                                                     "no table with triggers")
-                                          .arg(QString::fromUtf8(trigger.getColumn(0).getText())));
+            const auto opened = OpenChecked(file, busyMs, "table", faults);
+            SQLite::Database& db = *opened;
             SQLite::Statement info(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
             info.bind(1, table);
             QStringList names;
