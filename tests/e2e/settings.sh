@@ -15,7 +15,8 @@ close_confirmed() {
     local ask
     ask=$(e2e_wait_dialog "Подтверждение") || {
         e2e_windows >&2
-        e2e_fail "closing did not ask"
+        xprop -id "$1" WM_STATE _NET_WM_STATE WM_PROTOCOLS >&2
+        e2e_fail "closing did not ask ($3)"
     }
     e2e_key "$ask" Return
     # waited for here, not in a subshell, which could not wait for this shell's child
@@ -46,7 +47,7 @@ e2e_wait "$E2E_TIMEOUT" e2e_edges "$wid" || e2e_fail "the main window got no fra
 xdotool windowmove --sync "$wid" 60 50 2>/dev/null || xdotool windowmove "$wid" 60 50
 moved() { e2e_edges "$wid" | grep -q '^60,50,'; }
 e2e_wait "$E2E_TIMEOUT" moved || e2e_fail "the window did not move: it is at $(e2e_edges "$wid")"
-close_confirmed "$wid" "$pid"
+close_confirmed "$wid" "$pid" "the first start"
 [ -f "$ini" ] || e2e_fail "no settings file after the close"
 head -n1 "$ini" | grep -qx '\[TfmMain\]' || e2e_fail "section TfmMain does not come first: $(cat "$ini")"
 grep -qx '\[Options\]' "$ini" || e2e_fail "section Options not written: $(cat "$ini")"
@@ -66,7 +67,7 @@ wid=$(e2e_wait_window "$E2E_TIMEOUT" "$title") || e2e_fail "the main window did 
 # the stored rectangle is taken once the window has its frame: closed only when it is there
 e2e_wait "$E2E_TIMEOUT" at_edges "$wid" "$first" ||
     e2e_fail "the second start is at $(e2e_edges "$wid"), not at the stored $first"
-close_confirmed "$wid" "$pid"
+close_confirmed "$wid" "$pid" "the second start"
 [ "$(key NormPos)" = "$first" ] || e2e_fail "NormPos moved from $first to $(key NormPos)"
 
 # ---- ShowCmd 2: the next start ends its first activation in the tray ----------------------------
@@ -78,7 +79,7 @@ e2e_wait_gone "$E2E_TIMEOUT" "$title" || e2e_fail "the main window is on the des
 kill -0 $pid || e2e_fail "the program ended at a minimized start"
 xdotool mousemove --window "$icon" 4 4 click --repeat 2 --delay 80 1
 wid=$(e2e_wait_window "$E2E_TIMEOUT" "$title") || e2e_fail "the tray icon did not restore the window"
-close_confirmed "$wid" "$pid"
+close_confirmed "$wid" "$pid" "the window restored from the tray"
 [ "$(key ShowCmd)" = 1 ] || e2e_fail "ShowCmd $(key ShowCmd) after closing the restored window"
 [ "$(key NormPos)" = "$first" ] || e2e_fail "NormPos moved from $first to $(key NormPos) via the tray"
 echo "PASS"

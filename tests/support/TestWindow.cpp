@@ -2,6 +2,7 @@
 #include "support/TestWindow.h"
 #include "catalog/Session.h"
 #include "support/Waits.h"
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -108,4 +109,18 @@ void TypeText(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(widget, &release);
     }
+}
+
+bool TriggerAction(const QObject* window, const char* name) {
+    auto* action = window ? ChildOf<QAction>(window, name) : nullptr;
+    if (!action) {
+        qWarning("no action %s", name);
+        return false;
+    }
+    if (!action->isEnabled()) {
+        qWarning("action %s is disabled", name);
+        return false;
+    }
+    action->trigger();
+    return true;
 }

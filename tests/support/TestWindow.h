@@ -49,6 +49,18 @@ template <class T, class W> T* ChildOf(const std::unique_ptr<W>& window, const c
     return ChildOf<T>(window.get(), name);
 }
 
+// Triggers the window's command of this objectName as its menu item, button or key would: the
+// action must exist and be enabled; false (with the reason on the test's output) otherwise.
+// Tests reach a command only through this or a real key.
+[[nodiscard]] bool TriggerAction(const QObject* window, const char* name);
+template <class W>
+[[nodiscard]] bool TriggerAction(const std::unique_ptr<W>& window, const char* name) {
+    return TriggerAction(window.get(), name);
+}
+[[nodiscard]] inline bool TriggerAction(const QObject& window, const char* name) {
+    return TriggerAction(&window, name);
+}
+
 class TTestWindow {
 public:
     explicit TTestWindow(TPlatformFamilyKind family = TPlatformFamilyKind::Other)
