@@ -58,7 +58,7 @@
 #include "bench/BenchData.h"
 #include "bench/BenchOps.h"
 #include "bench/BenchWindow.h"
-#include "support/Drops.h"
+#include "testbed/Drops.h"
 
 using namespace Bench;
 

@@ -11,7 +11,7 @@
 #include "catalog/Table.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
-#include "support/Drops.h"
+#include "testbed/Drops.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCollator>

@@ -10,7 +10,7 @@
 #include "catalog/Session.h"
 #include "catalog/Table.h"
 #include "controls/Tree.h"
-#include "support/PgServer.h"
+#include "testbed/PgServer.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

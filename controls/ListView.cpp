@@ -1,556 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The shortcut list: its four views over one model and one selection, the switch between them,
+// its rows as the window fills and changes them, and the drops it takes from outside the program.
 #include "controls/ListView.h"
 #include "controls/DragSource.h"
 
 #include "controls/Accessible.h"
 #include "controls/ImageList.h"
-#include "controls/ListAccessible.h"
 #include "controls/ListModel.h"
-#include "controls/ListPanes.h"
-#include "controls/Palette.h"
-#include "controls/ShownText.h"
-#include "controls/ViewKeys.h"
+#include "controls/ListViewImpl.h"
 
-#include <QApplication>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QWindow>
-#include <algorithm>
-#include <array>
 #include <stdexcept>
 
 const char* const TShortcutListView::ItemsMimeType = "application/x-ferlax-shortcuts";
-
-struct TShortcutListView::TImpl {
-    TListModel* Model = nullptr;
-    QItemSelectionModel* Selection = nullptr;
-    std::array<QAbstractItemView*, 4> Views{}; // by view style
-    TViewStyle Style = TViewStyle::vsIcon;
-    TImageList* Large = nullptr;
-    TImageList* Small = nullptr;
-    bool SortChosen = false; // a column header was clicked
-    std::function<void()> PendingFill;
-    QString EmptyText;
-    std::array<QString, 4> Descriptions; // the views' own, while the empty-state text shows
-};
-
-namespace {
-
-constexpr int ColumnWidth = 150;
-constexpr int LayoutBatch = 65536;
-
-void SetCommonSettings(QAbstractItemView* view) {
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setDragEnabled(true);
-    view->setDragDropMode(QAbstractItemView::DragOnly);
-    view->setDefaultDropAction(Qt::CopyAction);
-    // Drops are taken by the list itself (see eventFilter), never by the view.
-    view->setAcceptDrops(true);
-    view->viewport()->setAcceptDrops(true);
-    view->setDropIndicatorShown(false);
-    // names and paths show the characters that steer the direction of text as marks
-    if (!dynamic_cast<TShownTextDelegate*>(view->itemDelegate()))
-        view->setItemDelegate(new TShownTextDelegate(view));
-    // the selection stays marked while another control has the focus, in the inactive
-    // selection colour
-    Palette::FollowFocus(view);
-}
-
-constexpr int IconCaptionLineCount = 2;
-
-// The large-icon cell: the picture at the top, centred, and below it the caption over its two
-// lines, each line centred, the first line always right under the picture.
-class TIconCellDelegate : public TShownTextDelegate {
-public:
-    using TShownTextDelegate::TShownTextDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QWidget* widget = opt.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        const QRect cell = opt.rect;
-        const QSize iconSize = opt.decorationSize;
-        const int margin = 2;
-        const QRect iconRect(cell.left() + (cell.width() - iconSize.width()) / 2,
-                             cell.top() + margin, iconSize.width(), iconSize.height());
-        const QFontMetrics fm(opt.font);
-        const int textWidth = TShortcutListView::IconCaptionWidth(cell.width());
-        const QStringList lines =
-            TShortcutListView::IconCaptionLines(opt.text, opt.font, textWidth);
-        int used = 0;
-        for (const QString& line : lines)
-            used = qMax(used, fm.horizontalAdvance(line));
-        const int textTop = iconRect.bottom() + 1 + margin;
-        const QRect textRect(cell.left() + (cell.width() - used) / 2 - 2, textTop, used + 4,
-                             int(lines.size()) * fm.lineSpacing() + 2);
-
-        painter->save();
-        const bool selected = opt.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (opt.state & QStyle::State_Active)
-                                               ? QPalette::Active
-                                               : QPalette::Inactive;
-        if (opt.backgroundBrush.style() != Qt::NoBrush)
-            painter->fillRect(cell, opt.backgroundBrush);
-        if (!opt.icon.isNull())
-            opt.icon.paint(painter, iconRect, Qt::AlignCenter,
-                           selected ? QIcon::Selected : QIcon::Normal);
-        if (!lines.isEmpty()) {
-            if (selected)
-                painter->fillRect(textRect, opt.palette.brush(group, QPalette::Highlight));
-            painter->setFont(opt.font);
-            // (the caption of a shortcut whose file is missing has its greyed colour as the
-            // text colour, from the model)
-            painter->setPen(
-                opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-            int y = textTop + 1;
-            for (const QString& line : lines) {
-                painter->drawText(QRect(cell.left() + (cell.width() - textWidth) / 2, y, textWidth,
-                                        fm.lineSpacing()),
-                                  Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
-                y += fm.lineSpacing();
-            }
-        }
-        if (opt.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(opt);
-            focus.rect = lines.isEmpty() ? iconRect : textRect;
-            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-            focus.backgroundColor =
-                opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
-            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-        }
-        painter->restore();
-    }
-};
-
-// Qt's drag start asks for every selected index and looks at each one's place: a drag of a
-// whole long list would take seconds. The list's views start it from the selection's ranges
-// and picture only the selected items in sight.
-template <typename View> class TDragView : public View {
-public:
-    explicit TDragView(TShortcutListView* owner) : View(owner), FList(owner) {}
-
-    // A new layout when the view next shows or paints.
-    void LayOutAgain() { this->scheduleDelayedItemsLayout(); }
-
-protected:
-    // Qt's item views repaint their whole viewport at every change of the window's activation.
-    // The program's views show the activation only through the palette's colour groups (the
-    // selection follows the keyboard focus, which comes with focus events of its own), so the
-    // viewport's own handling is enough: as every widget, it repaints when its palette's
-    // active and inactive colours differ, and keeps its picture when they are the same.
-    bool viewportEvent(QEvent* event) override {
-        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
-            return QAbstractScrollArea::viewportEvent(event);
-        return View::viewportEvent(event);
-    }
-
-    // Without rows the list's empty-state text, if any, in the placeholder colour.
-    void paintEvent(QPaintEvent* event) override {
-        View::paintEvent(event);
-        const QString text = FList->EmptyText();
-        if (text.isEmpty() || (this->model() && this->model()->rowCount() > 0))
-            return;
-        QPainter painter(this->viewport());
-        const QPalette& pal = this->palette();
-        // the placeholder colour as it shows on the base (it may be translucent), readable
-        const QColor base = pal.color(QPalette::Base);
-        const QColor grey = pal.color(QPalette::PlaceholderText);
-        const float a = grey.alphaF();
-        painter.setPen(
-            Palette::Readable(QColor::fromRgbF(grey.redF() * a + base.redF() * (1 - a),
-                                               grey.greenF() * a + base.greenF() * (1 - a),
-                                               grey.blueF() * a + base.blueF() * (1 - a)),
-                              base));
-        painter.drawText(this->viewport()->rect().adjusted(16, 16, -16, -16),
-                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
-    }
-
-    // The selection's colours follow the focus; a focus change repaints only the rows it changes.
-    void focusInEvent(QFocusEvent* event) override {
-        Palette::FocusChange(this, [&] { View::focusInEvent(event); });
-        Accessible::CurrentItemFocused(this);
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        Palette::FocusChange(this, [&] { View::focusOutEvent(event); });
-    }
-
-    // Ctrl+Ins is the window's "add a group"; the views would take it for Copy as well and put
-    // the current item's text on the clipboard.
-    void keyPressEvent(QKeyEvent* event) override {
-        if (ViewKeys::IsCopyInsert(event)) {
-            event->accept();
-            return;
-        }
-        View::keyPressEvent(event);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override {
-        FPressed =
-            event->position().toPoint() + QPoint(this->horizontalOffset(), this->verticalOffset());
-        View::mousePressEvent(event);
-    }
-
-    void startDrag(Qt::DropActions supportedActions) override {
-        if (!this->selectionModel() || !this->selectionModel()->hasSelection())
-            return;
-        QMimeData* mime = FList->SelectionMimeData();
-        if (!mime)
-            return;
-        QRect rect;
-        const QPixmap pixmap = Picture(&rect);
-        rect.adjust(this->horizontalOffset(), this->verticalOffset(), 0, 0);
-        auto* drag = new QDrag(this);
-        drag->setPixmap(pixmap);
-        drag->setMimeData(mime);
-        drag->setHotSpot(FPressed - rect.topLeft());
-        Qt::DropAction defaultAction = Qt::IgnoreAction;
-        if (this->defaultDropAction() != Qt::IgnoreAction &&
-            (supportedActions & this->defaultDropAction()))
-            defaultAction = this->defaultDropAction();
-        else if (supportedActions & Qt::CopyAction)
-            defaultAction = Qt::CopyAction;
-        // The model removes no rows: a move is the drop target's work.
-        drag->exec(supportedActions, defaultAction);
-    }
-
-protected:
-    // The first and last row with a place in the viewport: items are placed in row order, so
-    // those in sight are one run of rows, found by halving.
-    std::pair<int, int> RowsInSight() const {
-        QAbstractItemModel* model = this->model();
-        const int rows = model ? model->rowCount() : 0;
-        const QRect port = this->viewport()->rect();
-        const auto* list = qobject_cast<const QListView*>(this);
-        const bool sideways = list && list->isWrapping() && list->flow() == QListView::TopToBottom;
-        // (an item not laid out yet has no place and counts as after the viewport)
-        auto before = [&](int row) {
-            const QRect r = this->visualRect(model->index(row, 0));
-            return r.isValid() && (sideways ? r.right() < 0 : r.bottom() < 0);
-        };
-        auto after = [&](int row) {
-            const QRect r = this->visualRect(model->index(row, 0));
-            return !r.isValid() || (sideways ? r.left() > port.right() : r.top() > port.bottom());
-        };
-        int lo = 0, hi = rows;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (before(mid))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        const int first = lo;
-        hi = rows;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (after(mid))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return {first, lo - 1};
-    }
-
-private:
-    // The selected items in sight, painted as selected, and the rectangle they take.
-    QPixmap Picture(QRect* rect) const {
-        QAbstractItemModel* model = this->model();
-        const QRect port = this->viewport()->rect();
-        const auto [first, last] = RowsInSight();
-        std::vector<std::pair<QRect, QModelIndex>> pairs;
-        for (const QItemSelectionRange& range : this->selectionModel()->selection()) {
-            const int top = std::max(range.top(), first), bottom = std::min(range.bottom(), last);
-            for (int row = top; row <= bottom; ++row)
-                for (int column = range.left(); column <= range.right(); ++column) {
-                    const QModelIndex index = model->index(row, column);
-                    const QRect r = this->visualRect(index);
-                    if (r.intersects(port)) {
-                        pairs.emplace_back(r, index);
-                        *rect |= r;
-                    }
-                }
-        }
-        if (pairs.empty())
-            return {};
-        const QRect clipped = *rect & port;
-        rect->setLeft(clipped.left());
-        rect->setRight(clipped.right());
-        const QWindow* window = this->window()->windowHandle();
-        const qreal scale = window ? window->devicePixelRatio() : qreal(1);
-        QPixmap pixmap(rect->size() * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        QStyleOptionViewItem option;
-        this->initViewItemOption(&option);
-        option.state |= QStyle::State_Selected;
-        for (const auto& [r, index] : pairs) {
-            option.rect = r.translated(-rect->topLeft());
-            this->itemDelegateForIndex(index)->paint(&painter, option, index);
-        }
-        return pixmap;
-    }
-
-    TShortcutListView* FList;
-    QPoint FPressed;
-};
-
-// The icon, small-icon and list views lay a long list out in batches (see MakeListView). What
-// needs the place of an item not laid out yet (a key, a click, a rectangle) first finishes the
-// layout. The region a selection change repaints is found among the items in sight only.
-class TListStyleView : public TDragView<TListPane> {
-public:
-    using TDragView::TDragView;
-
-    // The layout finished at least as far as `row` (every row when -1).
-    void FinishLayout(int row = -1) {
-        const int rows = model() ? model()->rowCount() : 0;
-        if (rows == 0)
-            return;
-        if (row < 0 || row >= rows)
-            row = rows - 1;
-        if (rectForIndex(model()->index(row, 0)).isValid())
-            return;
-        setLayoutMode(SinglePass);
-        doItemsLayout();
-        setLayoutMode(Batched);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        FinishLayout();
-        TDragView::keyPressEvent(event);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        FinishLayout();
-        TDragView::mousePressEvent(event);
-    }
-    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
-        FinishLayout();
-        TDragView::setSelection(rect, command);
-    }
-
-    QRegion visualRegionForSelection(const QItemSelection& selection) const override {
-        const auto [first, last] = RowsInSight();
-        QRegion region;
-        const QRect port = viewport()->rect();
-        for (const QItemSelectionRange& range : selection) {
-            if (!range.isValid() || range.left() > modelColumn() || range.right() < modelColumn())
-                continue;
-            const int top = std::max(range.top(), first), bottom = std::min(range.bottom(), last);
-            for (int row = top; row <= bottom; ++row) {
-                const QRect r = visualRect(model()->index(row, modelColumn()));
-                if (port.intersects(r))
-                    region += r;
-            }
-        }
-        return region;
-    }
-};
-
-// The table view selects whole rows of a flat list: select-all and a rectangle (Shift+End, a
-// drag of the rubber band) become one range of rows instead of a range a row.
-class TReportView : public TDragView<TReportPane> {
-public:
-    using TDragView::TDragView;
-
-    void selectAll() override {
-        const int rows = model() ? model()->rowCount() : 0;
-        if (!selectionModel() || rows == 0 || selectionMode() == SingleSelection ||
-            selectionMode() == NoSelection)
-            return;
-        selectionModel()->select(
-            QItemSelection(model()->index(0, 0),
-                           model()->index(rows - 1, model()->columnCount() - 1)),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
-protected:
-    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
-        if (!selectionModel() || rect.isNull())
-            return;
-        executeDelayedItemsLayout();
-        const int rows = model()->rowCount();
-        const QPoint tl(isRightToLeft() ? qMax(rect.left(), rect.right())
-                                        : qMin(rect.left(), rect.right()),
-                        qMin(rect.top(), rect.bottom()));
-        const QPoint br(isRightToLeft() ? qMin(rect.left(), rect.right())
-                                        : qMax(rect.left(), rect.right()),
-                        qMax(rect.top(), rect.bottom()));
-        QModelIndex topLeft = indexAt(tl);
-        QModelIndex bottomRight = indexAt(br);
-        if (!topLeft.isValid() && !bottomRight.isValid()) {
-            if (command & QItemSelectionModel::Clear)
-                selectionModel()->clear();
-            return;
-        }
-        if (rows == 0)
-            return;
-        const int top = topLeft.isValid() ? topLeft.row() : 0;
-        const int bottom = bottomRight.isValid() ? bottomRight.row() : rows - 1;
-        selectionModel()->select(
-            QItemSelection(model()->index(std::min(top, bottom), 0),
-                           model()->index(std::max(top, bottom), model()->columnCount() - 1)),
-            command | QItemSelectionModel::Rows);
-    }
-};
-
-QListView* MakeListView(TShortcutListView* owner, TViewStyle style) {
-    auto* view = new TListStyleView(owner);
-    view->setUniformItemSizes(true);
-    view->setResizeMode(QListView::Adjust);
-    // A long list is laid out in batches, the first one at once and the rest between events:
-    // the window stays answering while the last items find their places.
-    view->setLayoutMode(QListView::Batched);
-    view->setBatchSize(LayoutBatch);
-    view->setSelectionRectVisible(true);
-    switch (style) {
-    case TViewStyle::vsIcon:
-        // Icons above wrapped captions on an automatically arranged grid.
-        view->setViewMode(QListView::IconMode);
-        view->setIconSize(QSize(32, 32));
-        view->setFlow(QListView::LeftToRight);
-        view->setWrapping(true);
-        view->setWordWrap(true);
-        view->setTextElideMode(Qt::ElideRight);
-        view->setItemDelegate(new TIconCellDelegate(view));
-        break;
-    case TViewStyle::vsSmallIcon:
-        // Small icons with the caption on the right, rows filled from left to right.
-        view->setViewMode(QListView::ListMode);
-        view->setIconSize(QSize(16, 16));
-        view->setFlow(QListView::LeftToRight);
-        view->setWrapping(true);
-        break;
-    default:
-        // Columns filled from top to bottom.
-        view->setViewMode(QListView::ListMode);
-        view->setIconSize(QSize(16, 16));
-        view->setFlow(QListView::TopToBottom);
-        view->setWrapping(true);
-        break;
-    }
-    // The view mode sets its own movement; items always stay where the list arranges them.
-    view->setMovement(QListView::Static);
-    SetCommonSettings(view);
-    return view;
-}
-
-QTreeView* MakeReportView(TShortcutListView* owner) {
-    auto* view = new TReportView(owner);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
-    view->setSortingEnabled(false);
-    view->setIconSize(QSize(16, 16));
-    view->header()->setStretchLastSection(false);
-    // a click on a column header sorts by that column, a second one reverses it
-    view->header()->setSectionsClickable(true);
-    view->header()->setSortIndicatorShown(false);
-    view->header()->setDefaultSectionSize(ColumnWidth);
-    SetCommonSettings(view);
-    return view;
-}
-
-QSize IconGrid(const QFontMetrics& fm) {
-    const int width = qMax(76, fm.averageCharWidth() * 13);
-    return QSize(width, 32 + 6 + 2 * fm.lineSpacing() + 8);
-}
-
-} // namespace
-
-int TShortcutListView::IconCaptionWidth(int cellWidth) {
-    return qMax(0, cellWidth - 4);
-}
-
-QStringList TShortcutListView::IconCaptionLines(const QString& caption, const QFont& font,
-                                                int width) {
-    QString text = caption;
-    for (QChar& c : text)
-        if (c.unicode() < 32 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u' ';
-    QStringList lines;
-    if (text.isEmpty() || width <= 0)
-        return lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int start = 0;
-    for (int n = 0; n < IconCaptionLineCount - 1; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines << text.mid(start, line.textLength()).trimmed();
-        start = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    if (start < text.size()) {
-        // The last line takes the rest, cut with an ellipsis where it is too long.
-        const QFontMetrics fm(font);
-        lines << fm.elidedText(text.mid(start).trimmed(), Qt::ElideRight, width);
-    }
-    lines.removeAll(QString());
-    return lines;
-}
-
-// --- TListItem ---------------------------------------------------------------------------------
-
-void TListItem::SetCaption(const QString& caption) {
-    FCaption = caption;
-    if (FOwner) {
-        FOwner->FImpl->Model->CaptionChanged(this);
-        FOwner->EmitChange();
-    }
-}
-
-bool TListItem::Selected() const {
-    if (!FOwner || !FOwner->FImpl->Selection->hasSelection())
-        return false;
-    TListModel* model = FOwner->FImpl->Model;
-    model->Commit();
-    return FOwner->FImpl->Selection->isSelected(model->IndexOf(this));
-}
-
-void TListItem::SetSelected(bool selected) {
-    if (!FOwner)
-        return;
-    TListModel* model = FOwner->FImpl->Model;
-    model->Commit();
-    const QModelIndex index = model->IndexOf(this);
-    if (!index.isValid())
-        return;
-    FOwner->FImpl->Selection->select(
-        index, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                   QItemSelectionModel::Rows);
-}
-
-int TListItem::Index() const {
-    if (FOwner)
-        FOwner->FImpl->Model->Commit();
-    return FIndex;
-}
 
 // --- TShortcutListView -------------------------------------------------------------------------
 
@@ -563,10 +31,10 @@ TShortcutListView::TShortcutListView(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    FImpl->Views[0] = MakeListView(this, TViewStyle::vsIcon);
-    FImpl->Views[1] = MakeListView(this, TViewStyle::vsSmallIcon);
-    FImpl->Views[2] = MakeListView(this, TViewStyle::vsList);
-    FImpl->Views[3] = MakeReportView(this);
+    FImpl->Views[0] = ListViewParts::MakeListView(this, TViewStyle::vsIcon);
+    FImpl->Views[1] = ListViewParts::MakeListView(this, TViewStyle::vsSmallIcon);
+    FImpl->Views[2] = ListViewParts::MakeListView(this, TViewStyle::vsList);
+    FImpl->Views[3] = ListViewParts::MakeReportView(this);
     static const char* const names[] = {"ListViewIcon", "ListViewSmallIcon", "ListViewList",
                                         "ListViewReport"};
     for (int i = 0; i < 4; ++i) {
@@ -631,17 +99,14 @@ void TShortcutListView::SetViewStyle(TViewStyle style) {
     QAbstractItemView* view = ActiveView();
     setFocusProxy(view);
     // The view is laid out once, as it shows: its pictures and item sizes are those of its style.
-    if (auto* list = dynamic_cast<TListStyleView*>(view))
-        list->LayOutAgain();
-    else
-        static_cast<TReportView*>(view)->LayOutAgain();
+    ListViewParts::LayOutAgain(view);
     view->setVisible(true);
     old->setVisible(false);
     if (!view->isVisible())
         view->doItemsLayout();
     const QModelIndex current = FImpl->Selection->currentIndex();
-    if (auto* list = dynamic_cast<TListStyleView*>(view); list && current.isValid())
-        list->FinishLayout(current.row());
+    if (current.isValid())
+        ListViewParts::FinishLayout(view, current.row());
     if (hadFocus)
         view->setFocus();
     if (FImpl->Selection->currentIndex().isValid())
@@ -680,7 +145,7 @@ void TShortcutListView::SetSmallImages(TImageList* images) {
 void TShortcutListView::UpdateItemSizes() {
     const QFontMetrics fm(font());
     auto* icons = static_cast<QListView*>(FImpl->Views[0]);
-    QSize grid = IconGrid(fm);
+    QSize grid = ListViewParts::IconGrid(fm);
     if (FImpl->Large)
         grid = grid.expandedTo(QSize(FImpl->Large->Size().width() + 24,
                                      FImpl->Large->Size().height() + 14 + 2 * fm.lineSpacing()));
@@ -762,72 +227,10 @@ std::optional<int> TShortcutListView::MaxStateIndex(int except) const {
     return FImpl->Model->MaxId(except);
 }
 
-std::vector<std::pair<int, int>> TShortcutListView::SelectedSpans() const {
-    std::vector<std::pair<int, int>> spans;
-    for (const QItemSelectionRange& range : FImpl->Selection->selection())
-        if (range.isValid() && range.left() == 0)
-            spans.emplace_back(range.top(), range.bottom());
-    std::sort(spans.begin(), spans.end());
-    // overlapping and touching runs become one
-    size_t kept = 0;
-    for (const auto& span : spans) {
-        if (kept > 0 && span.first <= spans[kept - 1].second + 1)
-            spans[kept - 1].second = std::max(spans[kept - 1].second, span.second);
-        else
-            spans[kept++] = span;
-    }
-    spans.resize(kept);
-    return spans;
-}
-
 int TShortcutListView::IndexOfStateIndex(int stateIndex) const {
     RunPendingFill();
     FImpl->Model->Commit();
     return FImpl->Model->RowOfId(stateIndex);
-}
-
-QList<int> TShortcutListView::SelectedStateIndexes() const {
-    RunPendingFill();
-    QList<int> out;
-    if (!FImpl->Selection->hasSelection())
-        return out;
-    FImpl->Model->Commit();
-    for (const auto& [first, last] : SelectedSpans())
-        for (int r = first; r <= last; ++r)
-            out.append(FImpl->Model->IdAt(r));
-    return out;
-}
-
-QList<TListItem*> TShortcutListView::SelectedItems() const {
-    RunPendingFill();
-    QList<TListItem*> out;
-    if (!FImpl->Selection->hasSelection())
-        return out;
-    FImpl->Model->Commit();
-    for (const auto& [first, last] : SelectedSpans())
-        for (int r = first; r <= last; ++r)
-            out.append(FImpl->Model->At(r));
-    return out;
-}
-
-void TShortcutListView::SelectStateIndexes(const QList<int>& stateIndexes) {
-    RunPendingFill();
-    if (stateIndexes.isEmpty())
-        return;
-    TListModel* model = FImpl->Model;
-    model->Commit();
-    QItemSelection selection;
-    for (const auto& [first, last] : model->RunsOfIds(stateIndexes))
-        selection.append(QItemSelectionRange(model->index(first, 0), model->index(last, 0)));
-    if (!selection.isEmpty())
-        FImpl->Selection->select(selection,
-                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-QMimeData* TShortcutListView::SelectionMimeData() const {
-    RunPendingFill();
-    FImpl->Model->Commit();
-    return FImpl->Model->MimeDataOfRows(SelectedSpans());
 }
 
 void TShortcutListView::SortBy(int column, Qt::SortOrder order) {
@@ -909,33 +312,6 @@ TListItem* TShortcutListView::Item(int index) const {
     if (index < 0 || index >= FImpl->Model->Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     return FImpl->Model->At(index);
-}
-
-TListItem* TShortcutListView::Selected() const {
-    RunPendingFill();
-    if (!FImpl->Selection->hasSelection())
-        return nullptr;
-    FImpl->Model->Commit();
-    int first = -1;
-    for (const QItemSelectionRange& range : FImpl->Selection->selection())
-        if (range.isValid() && range.left() == 0 && (first < 0 || range.top() < first))
-            first = range.top();
-    return first >= 0 ? FImpl->Model->At(first) : nullptr;
-}
-
-int TShortcutListView::SelCount() const {
-    RunPendingFill();
-    if (!FImpl->Selection->hasSelection())
-        return 0;
-    FImpl->Model->Commit();
-    int count = 0;
-    for (const auto& [first, last] : SelectedSpans())
-        count += last - first + 1;
-    return count;
-}
-
-void TShortcutListView::ClearSelection() {
-    FImpl->Selection->clearSelection();
 }
 
 void TShortcutListView::SetEmptyText(const QString& text) {

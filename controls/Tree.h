@@ -153,7 +153,7 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
     // A change of the window's activation repaints the tree only when its palette's active and
-    // inactive colours differ (see ListView.cpp's TDragView).
+    // inactive colours differ (see ListItemViews.cpp's TDragView).
     bool viewportEvent(QEvent* event) override;
     // The selected node's colours follow the focus; a focus change repaints only the rows it
     // changes (controls/Palette.h).

@@ -10,8 +10,8 @@
 #include "catalog/Table.h"
 #include "controls/DBControls.h"
 #include "controls/Tree.h"
-#include "support/PgServer.h"
 #include "support/TestWindow.h"
+#include "testbed/PgServer.h"
 #include "tree/Group.h"
 #include <QApplication>
 #include <QProcess>

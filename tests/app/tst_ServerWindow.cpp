@@ -9,9 +9,9 @@
 #include "catalog/ServerConnection.h"
 #include "controls/DBControls.h"
 #include "controls/StatusBar.h"
-#include "support/PgServer.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
+#include "testbed/PgServer.h"
 #include "tree/Group.h"
 #include <QElapsedTimer>
 #include <QPushButton>

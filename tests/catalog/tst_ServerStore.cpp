@@ -8,8 +8,8 @@
 #include "catalog/ServerConnection.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
-#include "support/PgServer.h"
 #include "support/StoreErrors.h"
+#include "testbed/PgServer.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>

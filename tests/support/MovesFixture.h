@@ -6,9 +6,9 @@
 
 #include "catalog/Session.h"
 #include "controls/DragSource.h"
-#include "support/Drops.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
+#include "testbed/Drops.h"
 #include "tree/Move.h"
 #include <QAbstractItemView>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "catalog/ServerConnection.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
-#include "support/PgServer.h"
+#include "testbed/PgServer.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A real PostgreSQL server for the tests: a fresh cluster in a temporary folder, run by an
-// unprivileged user (the tests may run as root, which the server refuses), reached only
+// A real PostgreSQL server for the tests and the benchmarks: a fresh cluster in a temporary folder,
+// run by an unprivileged user (the tests may run as root, which the server refuses), reached only
 // through a Unix socket in that folder, stopped when the object goes.
 //
 // The role "ferlax" is a superuser trusted on the socket; the role "keeper" must give its
