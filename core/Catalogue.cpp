@@ -170,6 +170,35 @@ void TCatalogue::CheckReachable() {
     FGroups.RecordCount();
 }
 
+bool TCatalogue::Editing() const {
+    for (const TTable* table : {&FGroups, &FShortcuts})
+        if (table->State() == TDataSetState::Edit || table->State() == TDataSetState::Insert ||
+            table->InTransaction())
+            return true;
+    return false;
+}
+
+void TCatalogue::StoreRowsInEditing() {
+    FGroups.CheckBrowseMode();
+    FShortcuts.CheckBrowseMode();
+}
+
+QString TCatalogue::GroupsFile() const {
+    return FGroups.FileName();
+}
+
+QString TCatalogue::ShortcutsFile() const {
+    return FShortcuts.FileName();
+}
+
+QSet<int> TCatalogue::ServerProcesses() const {
+    QSet<int> processes;
+    for (const TTable* table : {&FGroups, &FShortcuts})
+        if (table->ServerProcess() != 0)
+            processes << table->ServerProcess();
+    return processes;
+}
+
 QVector<TGroupRow> TCatalogue::GroupRows() {
     return ReadGroupRows(FGroups);
 }
@@ -215,30 +244,25 @@ TGroupMoveResult TCatalogue::MoveGroup(qint32 moved, qint32 newParent,
     return StoreGroupMove(FGroups, moved, newParent, shownAfter, shown);
 }
 
-void TCatalogue::ShortcutsOf(qint32 groupId, const TListShortcut& listed, qint64 afterId,
+void TCatalogue::ShortcutsOf(qint32 groupId, const TListShortcut& row, qint64 afterId,
                              TGroupColumn group) {
-    const TListShortcut& row = OrIgnore(listed);
+    if (row)
+        ShortcutsOf(groupId, row, afterId, group);
+    else
+        ShortcutsOf(
+            groupId, [](const TListedShortcut&) {}, afterId, group);
+}
+
+void TCatalogue::Scan(qint32 groupId, qint64 afterId, TGroupColumn group, const TScan& scan) {
+    static_assert(NoId == UnaddressableId);
     const TShown before = ShownNow(FShortcuts);
     const TShown shown = ShownFor(FShortcuts, groupId);
-    const qint32 readGroup = groupId == RootGroupId ? 0 : groupId;
     try {
         FShortcuts.RestoreFilter(shown.Filter, shown.Filtered);
-        if (group == TGroupColumn::Read) {
-            FShortcuts.ScanRows(
-                {GroupColumn, NameColumn, NotesColumn, PathColumn},
-                [&](std::optional<qint32> id, const QByteArrayView* values) {
-                    row({id.value_or(UnaddressableId), GroupOf(values[0]), values[1], values[2],
-                         values[3]});
-                },
-                afterId);
-        } else {
-            FShortcuts.ScanRows(
-                {NameColumn, NotesColumn, PathColumn},
-                [&](std::optional<qint32> id, const QByteArrayView* values) {
-                    row({id.value_or(UnaddressableId), readGroup, values[0], values[1], values[2]});
-                },
-                afterId);
-        }
+        if (group == TGroupColumn::Read)
+            FShortcuts.ScanRows({GroupColumn, NameColumn, NotesColumn, PathColumn}, scan, afterId);
+        else
+            FShortcuts.ScanRows({NameColumn, NotesColumn, PathColumn}, scan, afterId);
     } catch (...) {
         try {
             FShortcuts.RestoreFilter(before.Filter, before.Filtered);
@@ -246,6 +270,10 @@ void TCatalogue::ShortcutsOf(qint32 groupId, const TListShortcut& listed, qint64
         }
         throw;
     }
+}
+
+qint32 TCatalogue::GroupOfText(QByteArrayView text) {
+    return GroupOf(text);
 }
 
 void TCatalogue::ListGroup(qint32 groupId) {

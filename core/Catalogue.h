@@ -17,8 +17,10 @@
 #include "core/RowResult.h"
 #include "core/ShortcutRows.h"
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 #include <QVector>
+#include <concepts>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -155,6 +157,17 @@ public:
     // Throws when the store does not answer (a server gone away): a cheap question asked
     // before the window empties its views for a reload.
     void CheckReachable();
+    // Whether a row is in editing (a dialog is open) or a batch is under way in either table.
+    bool Editing() const;
+    // Stores a changed row left in editing and drops an unchanged one, in both tables (as any
+    // move would), before a command that reads the files behind the tables.
+    void StoreRowsInEditing();
+    // The files behind the tables ("alias/table" for tables on a server).
+    QString GroupsFile() const;
+    QString ShortcutsFile() const;
+    // The server processes of the two tables (none for table files): they name this program's
+    // own changes on the catalogue's notification channel.
+    QSet<int> ServerProcesses() const;
 
     // ---- groups ----
     // Every group row in ID order.
@@ -184,6 +197,12 @@ public:
     // above afterId when given. The list's table then shows these rows (ListedGroup()) and
     // stands on the last of them, as a refill leaves it; a read that fails leaves it showing
     // what it showed, and throws.
+    // A function object is called as the table's scan is (the list's refill of a million rows
+    // pays no call more than the scan's own).
+    template <class Row>
+    requires std::invocable<Row&, const TListedShortcut&>
+    void ShortcutsOf(qint32 groupId, Row&& row, qint64 afterId = std::numeric_limits<qint64>::min(),
+                     TGroupColumn group = TGroupColumn::Skip);
     void ShortcutsOf(qint32 groupId, const TListShortcut& row,
                      qint64 afterId = std::numeric_limits<qint64>::min(),
                      TGroupColumn group = TGroupColumn::Skip);
@@ -242,6 +261,13 @@ public:
     TGroupFields GroupFields() const;
 
 private:
+    // The table's scan of the list's rows: the ID (none when no 32-bit integer), then the
+    // group's text when read, the name, the notes and the path.
+    using TScan = std::function<void(std::optional<qint32> id, const QByteArrayView* values)>;
+    void Scan(qint32 groupId, qint64 afterId, TGroupColumn group, const TScan& scan);
+    // The group a stored text names; 0 when it names none.
+    static qint32 GroupOfText(QByteArrayView text);
+    static constexpr qint32 NoId = std::numeric_limits<qint32>::min(); // UnaddressableId
     TTable& FGroups;
     TTable& FShortcuts;
     std::unique_ptr<TDataSource> FGroupSource;
@@ -249,6 +275,22 @@ private:
     std::unique_ptr<TTable> FApart; // the reads apart from the list, opened at the first
     TTable& Apart();
 };
+
+template <class Row>
+requires std::invocable<Row&, const TListedShortcut&>
+void TCatalogue::ShortcutsOf(qint32 groupId, Row&& row, qint64 afterId, TGroupColumn group) {
+    if (group == TGroupColumn::Read) {
+        Scan(groupId, afterId, group, [&](std::optional<qint32> id, const QByteArrayView* values) {
+            row(TListedShortcut{id.value_or(NoId), GroupOfText(values[0]), values[1], values[2],
+                                values[3]});
+        });
+        return;
+    }
+    const qint32 readGroup = groupId == RootGroupId ? 0 : groupId;
+    Scan(groupId, afterId, group, [&](std::optional<qint32> id, const QByteArrayView* values) {
+        row(TListedShortcut{id.value_or(NoId), readGroup, values[0], values[1], values[2]});
+    });
+}
 
 // Of an undo step's journal entries: whether the entry is a shortcut's, and the group its image
 // names (0 when none).

@@ -428,7 +428,7 @@ private Q_SLOTS:
             const auto edit = dialog == TDialog::AddGroup ? c.AddGroup(2, QStringLiteral("b"))
                                                           : c.EditGroup(2, QStringLiteral("b"));
             QCOMPARE(edit->Found(), found);
-            QCOMPARE(table.State() != TDataSetState::Browse, found == TRowResult::Done);
+            QCOMPARE(c.Editing(), found == TRowResult::Done);
             if (*edit)
                 name(edit->Source());
             deleteMeanwhile(2, true);
@@ -440,7 +440,7 @@ private Q_SLOTS:
                               : dialog == TDialog::EditShown ? c.EditShortcut(Shown(2, "y"))
                                                              : c.EditShortcut(2);
             QCOMPARE(edit->Found(), found);
-            QCOMPARE(table.State() != TDataSetState::Browse, found == TRowResult::Done);
+            QCOMPARE(c.Editing(), found == TRowResult::Done);
             if (*edit) {
                 QCOMPARE(edit->StoredPath(),
                          dialog == TDialog::AddShortcut ? QString() : QStringLiteral("/y"));
@@ -468,6 +468,13 @@ private Q_SLOTS:
         QCOMPARE(s->Rows("Docs", "SELECT \"Notes\" FROM \"Docs\" WHERE \"ID\" = 1"),
                  QStringList{"nx"});
         QCOMPARE(s->Docs(), docs);
+        // a changed row left in editing is stored before a command reads the files
+        const auto left = c.EditShortcut(1);
+        s->Table(false).FieldByName(c.ShortcutFields().Notes.Field).SetAsString("n");
+        c.StoreRowsInEditing();
+        QVERIFY(!c.Editing());
+        QCOMPARE(s->Rows("Docs", "SELECT \"Notes\" FROM \"Docs\" WHERE \"ID\" = 1"),
+                 QStringList{"n"});
     }
 
     // Typed writes without a dialog: a new shortcut from a row (as a duplicate is made), and a
