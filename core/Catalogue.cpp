@@ -221,7 +221,8 @@ bool TCatalogue::GroupHoldsShortcuts(qint32 groupId) {
     return FShortcuts.RecordCount() > 0;
 }
 
-std::unique_ptr<TGroupEdit> TCatalogue::AddGroup(qint32 parentId, const QString& shownParentName) {
+std::unique_ptr<TGroupEdit> TCatalogue::EditNewGroup(qint32 parentId,
+                                                     const QString& shownParentName) {
     const TRowResult parent =
         parentId == 0 ? TRowResult::Done : LocateGroupAsShown(FGroups, parentId, shownParentName);
     return std::unique_ptr<TGroupEdit>(
@@ -247,7 +248,8 @@ TGroupMoveResult TCatalogue::MoveGroup(qint32 moved, qint32 newParent,
 void TCatalogue::ShortcutsOf(qint32 groupId, const TListShortcut& row, qint64 afterId,
                              TGroupColumn group) {
     if (row)
-        ShortcutsOf(groupId, row, afterId, group);
+        ShortcutsOf(
+            groupId, [&](const TListedShortcut& listed) { row(listed); }, afterId, group);
     else
         ShortcutsOf(
             groupId, [](const TListedShortcut&) {}, afterId, group);
@@ -345,7 +347,7 @@ TLocated<TShortcutRow> TCatalogue::LocateShortcut(const TShownShortcut& shown) {
                                  [&] { return CurrentShortcutRow(FShortcuts); });
 }
 
-std::unique_ptr<TShortcutEdit> TCatalogue::AddShortcut(qint32 groupId) {
+std::unique_ptr<TShortcutEdit> TCatalogue::EditNewShortcut(qint32 groupId) {
     const TRowResult group =
         LocateShownGroup(FGroups, groupId) ? TRowResult::Done : TRowResult::Gone;
     return std::unique_ptr<TShortcutEdit>(

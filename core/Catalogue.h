@@ -25,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class TDataSource;
 class TTable;
@@ -65,6 +66,10 @@ struct TListedShortcut {
 };
 // An empty function reads the rows and takes none (the read only moves the list's table).
 using TListShortcut = std::function<void(const TListedShortcut&)>;
+// A function object a read calls with each row (a TListShortcut goes through its own overload).
+template <class Row>
+concept CListRow = std::invocable<Row&, const TListedShortcut&> &&
+    !std::same_as<std::remove_cvref_t<Row>, TListShortcut>;
 // Whether a read of many rows reads each row's group (the whole catalogue's find does; the list
 // of one group knows it).
 enum class TGroupColumn { Skip, Read };
@@ -182,7 +187,7 @@ public:
     bool GroupHoldsShortcuts(qint32 groupId);
     // A new group for the dialog, under parentId (0: the top level; a group must still hold
     // shownParentName).
-    std::unique_ptr<TGroupEdit> AddGroup(qint32 parentId, const QString& shownParentName);
+    std::unique_ptr<TGroupEdit> EditNewGroup(qint32 parentId, const QString& shownParentName);
     // The group's own row for the dialog, when it still holds the name shown.
     std::unique_ptr<TGroupEdit> EditGroup(qint32 id, const QString& shownName);
     // Deletes the group's row when it still holds the name shown.
@@ -198,9 +203,9 @@ public:
     // stands on the last of them, as a refill leaves it; a read that fails leaves it showing
     // what it showed, and throws.
     // A function object is called as the table's scan is (the list's refill of a million rows
-    // pays no call more than the scan's own).
-    template <class Row>
-    requires std::invocable<Row&, const TListedShortcut&>
+    // pays no call more than the scan's own); an empty TListShortcut reads the rows and takes
+    // none.
+    template <CListRow Row>
     void ShortcutsOf(qint32 groupId, Row&& row, qint64 afterId = std::numeric_limits<qint64>::min(),
                      TGroupColumn group = TGroupColumn::Skip);
     void ShortcutsOf(qint32 groupId, const TListShortcut& row,
@@ -230,7 +235,7 @@ public:
     // Changed when the row is no longer what the list showed.
     TLocated<TShortcutRow> LocateShortcut(const TShownShortcut& shown);
     // A new shortcut in groupId for the dialog; Gone (nothing in editing) when the group is.
-    std::unique_ptr<TShortcutEdit> AddShortcut(qint32 groupId);
+    std::unique_ptr<TShortcutEdit> EditNewShortcut(qint32 groupId);
     // The shortcut's row for the dialog, when it is still what the list showed.
     std::unique_ptr<TShortcutEdit> EditShortcut(const TShownShortcut& shown);
     // The row of id for the dialog (the list showed nothing to compare it with).
@@ -276,8 +281,7 @@ private:
     TTable& Apart();
 };
 
-template <class Row>
-requires std::invocable<Row&, const TListedShortcut&>
+template <CListRow Row>
 void TCatalogue::ShortcutsOf(qint32 groupId, Row&& row, qint64 afterId, TGroupColumn group) {
     if (group == TGroupColumn::Read) {
         Scan(groupId, afterId, group, [&](std::optional<qint32> id, const QByteArrayView* values) {
