@@ -94,7 +94,7 @@ const TListShortcut& OrIgnore(const TListShortcut& row) {
 
 qint32 GroupOf(QByteArrayView text) {
     bool ok = false;
-    const qint32 id = QString::fromUtf8(text).trimmed().toInt(&ok);
+    const qint32 id = text.trimmed().toInt(&ok);
     return ok ? id : 0;
 }
 
