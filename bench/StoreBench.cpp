@@ -4,7 +4,10 @@
 #include "catalog/Bin.h"
 #include "catalog/Catalog.h"
 #include "catalog/Session.h"
+#include "catalog/Table.h"
 #include "catalog/Usage.h"
+#include "core/Catalogue.h"
+#include "core/ListRows.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -71,6 +74,47 @@ int StoreBench(int docs) {
     TSession::Default().Start(400);
     const QString n = Size(docs);
     bool wrong = false;
+
+    // the list's read of every shortcut into its compact rows, as a refill of the root makes
+    // them: through the typed catalogue, against the table's own scan it stands on (runs taken
+    // in turn, so that both meet the same machine)
+    {
+        TSession::Default().AddAlias(QStringLiteral("Bench"), QStringLiteral("SQLITE"),
+                                     {QStringLiteral("PATH=") + db});
+        TTable groups, shortcuts;
+        for (TTable* table : {&groups, &shortcuts}) {
+            table->DatabaseName = QStringLiteral("Bench");
+            table->TableName =
+                table == &groups ? QStringLiteral("Group.db") : QStringLiteral("Docs.db");
+            table->Open();
+        }
+        TCatalogue catalogue(groups, shortcuts);
+        const QStringList columns{QStringLiteral("Name"), QStringLiteral("Notes"),
+                                  QStringLiteral("Path")};
+        std::vector<double> viaTable, viaCatalogue;
+        for (int run = 0; run < 11; ++run) {
+            viaTable.push_back(TimeMs([&] {
+                TListRows rows;
+                shortcuts.ScanRows(columns, [&](std::optional<qint32> id,
+                                                const QByteArrayView* values) {
+                    rows.Append(id.value_or(UnaddressableId), 0, values[0], values[1], values[2]);
+                });
+                wrong |= rows.Size() != docs;
+            }));
+            viaCatalogue.push_back(TimeMs([&] {
+                TListRows rows;
+                catalogue.ShortcutsOf(RootGroupId, [&](const TListedShortcut& row) {
+                    rows.Append(row.Id, 0, row.Name, row.Notes, row.Path);
+                });
+                wrong |= rows.Size() != docs;
+            }));
+        }
+        std::sort(viaTable.begin(), viaTable.end());
+        std::sort(viaCatalogue.begin(), viaCatalogue.end());
+        Figure(QStringLiteral("list_read_table_") + n, viaTable[5], "ms");
+        Figure(QStringLiteral("list_read_catalogue_") + n, viaCatalogue[5], "ms");
+        std::printf("ratios: list_read_catalogue_vs_table=%.2f\n", viaCatalogue[5] / viaTable[5]);
+    }
 
     // every shortcut known as added, as after a long life of the catalogue; then 100,000 of
     // them opened once each at times of their own

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The files beside the tables on a big catalogue: the record of use (notes, the last opened,
+// The list's read of every shortcut through the typed catalogue against the table's own scan,
+// and the files beside the tables on a big catalogue: the record of use (notes, the last opened,
 // the records of a page of matches and their order, forgetting rows that are gone) and the
 // recycle bin (a put and a restore), each against the bare SQLite work it stands for.
 
