@@ -12,7 +12,7 @@
 #include <QTest>
 #include <memory>
 #ifdef CATALOGUE_ON_SERVER
-#include "support/PgServer.h"
+#include "testbed/PgServer.h"
 #else
 #include "support/Rows.h"
 #endif
