@@ -379,12 +379,20 @@ private Q_SLOTS:
     }
 
     // The server is checked: a connection string that names it by another name than its
-    // certificate's is refused, and so is one without encryption.
+    // certificate's is refused, so is one without the authority's certificate or with another in
+    // its place, and so is one without encryption.
     void serverChecked_data() {
         QTest::addColumn<QString>("connInfo");
         QTest::addColumn<QString>("reason");
         QTest::newRow("another name") << "host=127.0.0.1 port=%1 dbname=ferlax sslmode=verify-full"
                                       << "сертификат сервера выписан на другое имя";
+        QTest::newRow("no root certificate")
+            << "host=localhost port=%1 dbname=ferlax sslmode=verify-full "
+               "sslrootcert=/nonexistent/root.crt"
+            << "нет сертификата центра сертификации";
+        QTest::newRow("another root certificate")
+            << "host=localhost port=%1 dbname=ferlax sslmode=verify-full sslrootcert=%2/server.crt"
+            << "сертификат сервера не подписан центром сертификации";
         QTest::newRow("no encryption") << "host=localhost port=%1 dbname=ferlax sslmode=disable"
                                        << "только с шифрованием";
     }
@@ -392,7 +400,8 @@ private Q_SLOTS:
         QFETCH(QString, connInfo);
         QFETCH(QString, reason);
         QVERIFY(FSetUp);
-        QCOMPARE(Tool("anna", "alias Checked --postgresql '" + connInfo.arg(Pg.Port) + "'"), 0);
+        connInfo.replace("%1", QString::number(Pg.Port)).replace("%2", Pg.Data());
+        QCOMPARE(Tool("anna", "alias Checked --postgresql '" + connInfo + "'"), 0);
         QString out;
         QCOMPARE(Tool("anna", "check Checked", &out), 1);
         QVERIFY2(out.contains(reason), qPrintable(out));
