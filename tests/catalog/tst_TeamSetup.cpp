@@ -81,18 +81,16 @@ class TTeamSetupTest : public QObject {
     }
     // A connection string of a person's, as the README's alias writes it, with the files libpq
     // takes from their home.
-    QString ConnInfo(const QString& login, const QString& person,
-                     const QString& host = QStringLiteral("localhost")) const {
-        return QStringLiteral("host=%1 port=%2 dbname=ferlax user=%3 sslmode=verify-full "
-                              "sslrootcert=%4/.postgresql/root.crt passfile=%4/.pgpass")
-            .arg(host)
+    QString ConnInfo(const QString& login, const QString& person) const {
+        return QStringLiteral("host=localhost port=%1 dbname=ferlax user=%2 sslmode=verify-full "
+                              "sslrootcert=%3/.postgresql/root.crt passfile=%3/.pgpass")
             .arg(Pg.Port)
             .arg(login, Home(person));
     }
     QString Superuser() const { return Pg.ConnInfo(QStringLiteral("ferlax")); }
 
-    // The environment of a person at their machine: their home (where libpq 15 would look in
-    // the account's home from the password database, PGPASSFILE and PGSSLROOTCERT name it), their
+    // The environment of a person at their machine: their home (libpq 15 takes the home from
+    // the password database, so PGPASSFILE and PGSSLROOTCERT name the files in this one), their
     // login, and the installed programs on the path. An empty person: root on the server.
     QProcessEnvironment Environment(const QString& person) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
