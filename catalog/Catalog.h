@@ -35,5 +35,30 @@ void CreateServerTables(const QString& connInfo, const QString& label);
 extern const char* const GroupServerSql;
 extern const char* const DocsServerSql;
 extern const char* const DocsServerIndexSql;
-QStringList CheckServer(const QString& connInfo, const QString& label);
+// The layout, and what the login may do: one line for every privilege the program needs that the
+// login lacks (in Russian, naming the privilege and the table or sequence). A login that may read
+// both tables and change neither (a reader's) is no fault: notes, when given, gets a line that
+// says so.
+QStringList CheckServer(const QString& connInfo, const QString& label,
+                        QStringList* notes = nullptr);
+
+// What the login of a connection may do with the catalogue's two tables, from the server's
+// has_table_privilege (and has_sequence_privilege): the program needs SELECT on both, and for
+// changes INSERT, UPDATE and DELETE on both; an ID drawn from an identity column needs nothing
+// on its sequence, one drawn by a serial default (a table another tool made) needs USAGE on it.
+struct TServerAccess {
+    QString Login;
+    bool Reads = false;  // SELECT on both tables
+    bool Writes = false; // any of INSERT, UPDATE and DELETE on either
+    // Russian lines, one per privilege missing: SELECT always, the others when the login writes.
+    QStringList Missing;
+    // Reads, and may change nothing: a reader's login.
+    bool ReadOnly() const { return Reads && !Writes; }
+};
+TServerAccess ServerAccess(const QString& connInfo, const QString& label);
+// True when databaseName is a server alias of the default session whose login may read the
+// catalogue and change nothing (the window then disables its editing commands; every change
+// would be refused by the server). False for a folder of table files and for a login that may
+// change rows; throws EDatabaseError (the server's reason) when the server cannot be asked.
+bool ReadOnly(const QString& databaseName);
 } // namespace Catalog

@@ -66,8 +66,10 @@ void ReadRows(const TPlace& from, const TTableCopy& copy,
     }
 }
 
-// The highest ID the source ever gave (its sequence), so the copy never gives one again.
-qint64 SourceHighWater(const TPlace& from, const char* table) {
+// The highest ID the source ever gave (its sequence), so the copy never gives one again; none
+// when the source's login may not read the sequence (the rows' highest ID then counts alone, and
+// notes says so).
+qint64 SourceHighWater(const TPlace& from, const char* table, QStringList& notes) {
     if (from.Alias.isEmpty()) {
         try {
             SQLite::Database db(QFile::encodeName(from.Folder + QLatin1Char('/') +
@@ -83,10 +85,21 @@ qint64 SourceHighWater(const TPlace& from, const char* table) {
         }
     }
     Server::TConnection c(TSession::Default().AliasConnInfo(from.Alias), from.Alias);
-    const Server::TResult r =
-        c.Exec("SELECT pg_sequence_last_value(pg_get_serial_sequence($1, 'ID')::regclass)",
-               {"\"" + std::string(table) + "\""});
-    return r.Rows() && !r.IsNull(0, 0) ? r.Int(0, 0) : 0;
+    const Server::TResult r = c.Exec(
+        "SELECT s, has_sequence_privilege(s, 'SELECT, USAGE'), CASE WHEN "
+        "has_sequence_privilege(s, 'SELECT, USAGE') THEN pg_sequence_last_value(s::regclass) "
+        "END FROM pg_get_serial_sequence($1, 'ID') AS s WHERE s IS NOT NULL",
+        {"\"" + std::string(table) + "\""});
+    if (r.Rows() == 0)
+        return 0;
+    if (r.Text(0, 1) != QLatin1String("t")) {
+        notes << QStringLiteral("%1: у учётной записи нет права читать последовательность %2: "
+                                "ID новых строк таблицы \"%3\" в копии пойдут после наибольшего "
+                                "ID её строк")
+                     .arg(from.Alias, r.Text(0, 0), QLatin1String(table));
+        return 0;
+    }
+    return r.IsNull(0, 2) ? 0 : r.Int(0, 2);
 }
 
 TCopyCounts CopyToServer(const TPlace& from, const TPlace& to) {
@@ -131,7 +144,7 @@ TCopyCounts CopyToServer(const TPlace& from, const TPlace& to) {
                 ++n;
             });
             c.CopyEnd();
-            highest = std::max(highest, SourceHighWater(from, copy.Table));
+            highest = std::max(highest, SourceHighWater(from, copy.Table, counts.Notes));
             if (highest > 0)
                 c.Exec("SELECT setval(pg_get_serial_sequence($1, 'ID'), $2::bigint)",
                        {table, std::to_string(highest)});
@@ -193,7 +206,7 @@ TCopyCounts CopyToFolder(const TPlace& from, const TPlace& to) {
             const std::string schema = copy.Table == std::string("Group") ? "main" : "docs";
             SQLite::Statement seq(
                 db, "UPDATE " + schema + ".sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2");
-            seq.bind(1, static_cast<int64_t>(SourceHighWater(from, copy.Table)));
+            seq.bind(1, static_cast<int64_t>(SourceHighWater(from, copy.Table, counts.Notes)));
             seq.bind(2, copy.Table);
             seq.exec();
         }

@@ -3,9 +3,78 @@
 #include "catalog/Catalog.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/ServerConnection.h"
+#include "catalog/Session.h"
 #include <QHash>
 
 namespace Catalog {
+
+namespace {
+const char* const CatalogueTables[] = {"Group", "Docs"};
+
+TServerAccess AccessOf(Server::TConnection& c, const QString& label) {
+    TServerAccess access;
+    access.Login = c.Exec("SELECT current_user").Text(0, 0);
+    access.Reads = true;
+    QStringList writeFaults;
+    auto missing = [&](const QString& privilege, const QString& what, const QString& name) {
+        return QStringLiteral("%1: у учётной записи %2 нет права %3 на %4 \"%5\"")
+            .arg(label, access.Login, privilege, what, name);
+    };
+    for (const char* table : CatalogueTables) {
+        const std::string quoted = "\"" + std::string(table) + "\"";
+        // a table that is not there is the layout's fault, told by the check
+        const Server::TResult granted =
+            c.Exec("SELECT p, has_table_privilege(t.oid, p) FROM (SELECT to_regclass($1) AS oid) "
+                   "t, unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', 'DELETE']) WITH ORDINALITY "
+                   "AS u(p, n) WHERE t.oid IS NOT NULL ORDER BY n",
+                   {quoted});
+        if (granted.Rows() == 0)
+            access.Reads = false;
+        for (int r = 0; r < granted.Rows(); ++r) {
+            const QString privilege = granted.Text(r, 0);
+            const bool has = granted.Text(r, 1) == QLatin1String("t");
+            if (privilege == QLatin1String("SELECT")) {
+                access.Reads = access.Reads && has;
+                if (!has)
+                    access.Missing
+                        << missing(privilege, QStringLiteral("таблицу"), QLatin1String(table));
+            } else if (has) {
+                access.Writes = true;
+            } else {
+                writeFaults << missing(privilege, QStringLiteral("таблицу"), QLatin1String(table));
+            }
+        }
+        // an ID a serial default draws (nextval) needs USAGE on its sequence; an identity
+        // column draws its own without any
+        const Server::TResult serial = c.Exec(
+            "SELECT s, has_sequence_privilege(s, 'USAGE') FROM (SELECT "
+            "pg_get_serial_sequence($1, 'ID') AS s FROM pg_attribute WHERE attrelid = "
+            "to_regclass($1) AND attname = 'ID' AND NOT attisdropped AND attidentity = '') q "
+            "WHERE s IS NOT NULL",
+            {quoted});
+        if (serial.Rows() > 0 && serial.Text(0, 1) != QLatin1String("t"))
+            writeFaults << missing(QStringLiteral("USAGE"), QStringLiteral("последовательность"),
+                                   serial.Text(0, 0)) +
+                               QStringLiteral(" (из неё берутся ID новых строк)");
+    }
+    if (access.Writes)
+        access.Missing << writeFaults;
+    return access;
+}
+} // namespace
+
+TServerAccess ServerAccess(const QString& connInfo, const QString& label) {
+    Server::TConnection c(connInfo, label);
+    c.Connect();
+    return AccessOf(c, label);
+}
+
+bool ReadOnly(const QString& databaseName) {
+    TSession& session = TSession::Default();
+    if (!session.IsServerAlias(databaseName))
+        return false;
+    return ServerAccess(session.AliasConnInfo(databaseName), databaseName).ReadOnly();
+}
 
 const char* const GroupServerSql =
     "CREATE TABLE \"Group\" (\"ID\" INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
@@ -30,7 +99,7 @@ void CreateServerTables(const QString& connInfo, const QString& label) {
     }
 }
 
-QStringList CheckServer(const QString& connInfo, const QString& label) {
+QStringList CheckServer(const QString& connInfo, const QString& label, QStringList* notes) {
     QStringList faults;
     Server::TConnection c(connInfo, label);
     try {
@@ -104,6 +173,17 @@ QStringList CheckServer(const QString& connInfo, const QString& label) {
         } catch (const EDatabaseError& e) {
             faults << e.Message();
         }
+    }
+    try {
+        const TServerAccess access = AccessOf(c, label);
+        faults << access.Missing;
+        if (access.ReadOnly() && notes)
+            *notes << QStringLiteral("%1: учётная запись %2 может только читать каталог: у неё "
+                                     "нет прав INSERT, UPDATE и DELETE на таблицы \"Group\" и "
+                                     "\"Docs\"")
+                          .arg(label, access.Login);
+    } catch (const EDatabaseError& e) {
+        faults << e.Message();
     }
     return faults;
 }

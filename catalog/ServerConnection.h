@@ -40,7 +40,8 @@ QString ShownConnInfo(const QString& connInfo);
 pg_conn* StartConnection(const QString& connInfo, const char* applicationName);
 
 // A server's or the engine's reason in Russian where the program knows it (a wrong password,
-// a login refused, encryption required, missing grants, no tables), the original text after it
+// a login refused, encryption required, a server certificate that cannot be checked or names
+// another host, missing grants, no tables), the original text after it
 // in parentheses; other texts as they are.
 QString Explained(const QString& message);
 

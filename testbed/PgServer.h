@@ -26,7 +26,10 @@ public:
     ~TPgServer() { Stop(); }
 
     QString Error;
+    // The port of the socket (and of TCP, where a test turns it on); set before Start.
+    int Port = 5432;
     QString Dir() const { return FDir ? FDir->path() : QString(); }
+    QString Data() const { return Dir() + QStringLiteral("/data"); }
 
     bool Start() {
         const QString bin = BinDir();
@@ -49,9 +52,10 @@ public:
         if (!conf.open(QIODevice::Append))
             return Fail(QStringLiteral("cannot write postgresql.conf"));
         conf.write(QStringLiteral("listen_addresses = ''\nunix_socket_directories = '%1'\n"
-                                  "fsync = off\nfull_page_writes = off\n"
+                                  "port = %2\nfsync = off\nfull_page_writes = off\n"
                                   "max_connections = 60\n")
                        .arg(Dir())
+                       .arg(Port)
                        .toUtf8());
         conf.close();
         QFile hba(Data() + QStringLiteral("/pg_hba.conf"));
@@ -94,7 +98,10 @@ public:
     // A connection string for a database on the server (the socket folder as the host).
     QString ConnInfo(const QString& database = QStringLiteral("ferlax_test"),
                      const QString& user = QStringLiteral("ferlax")) const {
-        return QStringLiteral("host=%1 port=5432 dbname=%2 user=%3").arg(Dir(), database, user);
+        return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+            .arg(Dir())
+            .arg(Port)
+            .arg(database, user);
     }
 
     // Runs SQL as the superuser; false (with Error) when it fails.
@@ -129,12 +136,7 @@ public:
         return out;
     }
 
-private:
-    std::unique_ptr<QTemporaryDir> FDir;
-    QString FBin;
-
-    QString Data() const { return Dir() + QStringLiteral("/data"); }
-
+    // The folder of the newest installed server's programs (initdb, pg_ctl); empty when none.
     static QString BinDir() {
         QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -148,6 +150,10 @@ private:
         }
         return QString();
     }
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FBin;
 
     // A test program that dies (a crash, an abort) leaves no server behind: a watcher stops it
     // (continued first, should the program have died while it was frozen) and removes the

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +33,9 @@ const char* const Usage =
     "                              (defaults: 40 groups, 300 shortcuts, seed 1); with\n"
     "                              --to ALIAS the tables go to that server alias instead\n"
     "  check DIR                   check the integrity and layout of the tables in DIR\n"
-    "                              (or in DIR/DB); exit status 0 only when both are sound\n"
+    "                              (or in DIR/DB); exit status 0 only when both are sound;\n"
+    "                              on a server alias also the login's privileges (a login\n"
+    "                              that may only read is told so, and is no fault)\n"
     "  alias NAME PATH             keep the engine alias NAME for the folder PATH\n"
     "  alias NAME --postgresql CONNINFO\n"
     "                              keep the alias NAME for a database on a PostgreSQL server\n"
@@ -71,12 +74,42 @@ std::optional<QString> ServerAlias(const QString& arg) {
     return session.AliasConnInfo(arg);
 }
 
+// The folders missing on the way to the folder named (deepest first): a command that makes it
+// takes them away again when it fails, so a failed command leaves nothing behind.
+QStringList MissingFolders(const QByteArray& name) {
+    QStringList missing;
+    QString path = QDir::cleanPath(QDir(QFile::decodeName(name)).absolutePath());
+    while (!Catalog::Exists(path)) {
+        missing << path;
+        const QString up = QFileInfo(path).path();
+        if (up == path)
+            break;
+        path = up;
+    }
+    return missing;
+}
+void RemoveFolders(const QStringList& folders) {
+    for (const QString& folder : folders)
+        QDir().rmdir(folder); // only while empty
+}
+
+// Everything in a folder, the folder itself staying.
+void EmptyFolder(const QString& folder) {
+    QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        entry.isDir() && !entry.isSymLink() ? void(QDir(entry.filePath()).removeRecursively())
+                                            : void(QFile::remove(entry.filePath()));
+}
+
 int Demo(const QStringList& args, const QList<QByteArray>& raw) {
     if (args.size() < 2)
         return BadUsage(QStringLiteral("demo needs a folder"));
     Catalog::TDemoOptions options;
     QString dir;
     QString server;
+    QStringList made; // the folders this command makes, removed again when it fails
+    auto removeMade = qScopeGuard([&] { RemoveFolders(made); });
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--groups") || a == QLatin1String("--docs") ||
@@ -104,6 +137,7 @@ int Demo(const QStringList& args, const QList<QByteArray>& raw) {
         } else if (a.startsWith(QLatin1String("--"))) {
             return BadUsage(QStringLiteral("unknown option \"%1\"").arg(a));
         } else if (dir.isEmpty()) {
+            made = MissingFolders(raw.value(i));
             dir = Folder(raw.value(i), true);
             if (dir.isEmpty())
                 return Fail(QStringLiteral("%1: cannot be reached").arg(a));
@@ -117,14 +151,29 @@ int Demo(const QStringList& args, const QList<QByteArray>& raw) {
     }
     if (dir.isEmpty())
         return BadUsage(QStringLiteral("demo needs a folder"));
+    const QString db = QDir(dir).absolutePath() + QStringLiteral("/DB");
+    const QString files = QDir(dir).absolutePath() + QStringLiteral("/files");
+    const bool dbExisted = Catalog::Exists(db);
+    const bool filesExisted = Catalog::Exists(files); // then empty: the demo refuses others
     Catalog::CreateDemo(dir, options);
     if (!server.isEmpty()) {
         // the tables made in DIR/DB go to the server; the folder keeps the files alone
-        const QString db = QDir(dir).absolutePath() + QStringLiteral("/DB");
+        auto removeTables = qScopeGuard([&] {
+            for (const char* table : {"/Group.db", "/Docs.db"})
+                QFile::remove(db + QLatin1String(table));
+            if (!dbExisted)
+                QDir().rmdir(db);
+        });
+        // a copy that fails leaves no demonstration behind: its files go as well
+        auto removeFiles = qScopeGuard([&] {
+            if (filesExisted)
+                EmptyFolder(files);
+            else
+                QDir(files).removeRecursively();
+        });
         Catalog::Copy({db, QString()}, {QString(), server});
-        for (const char* table : {"/Group.db", "/Docs.db"})
-            QFile::remove(db + QLatin1String(table));
-        QDir().rmdir(db);
+        removeFiles.dismiss();
+        removeMade.dismiss();
         Out(QStringLiteral("%1: %2 groups, %3 shortcuts on %4, their files in %5/files")
                 .arg(server)
                 .arg(options.Groups)
@@ -132,6 +181,7 @@ int Demo(const QStringList& args, const QList<QByteArray>& raw) {
                 .arg(server, QDir(dir).absolutePath()));
         return 0;
     }
+    removeMade.dismiss();
     Out(QStringLiteral("%1: %2 groups, %3 shortcuts")
             .arg(QDir(dir).absolutePath())
             .arg(options.Groups)
@@ -175,12 +225,15 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
         if (args.size() != 2)
             return BadUsage(QStringLiteral("check needs exactly one folder"));
         if (const auto server = ServerAlias(args[1])) {
-            const QStringList faults = Catalog::CheckServer(*server, args[1]);
+            QStringList notes;
+            const QStringList faults = Catalog::CheckServer(*server, args[1], &notes);
             for (const QString& fault : faults)
                 Fail(fault);
             if (!faults.isEmpty())
                 return 1;
             Out(QStringLiteral("%1: both tables are sound").arg(args[1]));
+            for (const QString& note : notes)
+                Out(note);
             return 0;
         }
         const QString dir = TablesFolder(raw.value(1));
@@ -213,12 +266,16 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
         if (args.size() != 3)
             return BadUsage(QStringLiteral("copy needs a source and a target"));
         Catalog::TPlace places[2];
+        QStringList made; // the target's folders this command makes, removed when it fails
+        auto removeMade = qScopeGuard([&] { RemoveFolders(made); });
         for (int i = 0; i < 2; ++i) {
             const QString& arg = args[i + 1];
             if (ServerAlias(arg)) {
                 places[i].Alias = arg;
                 continue;
             }
+            if (i == 1)
+                made = MissingFolders(raw.value(i + 1));
             const QString dir = Folder(raw.value(i + 1), i == 1);
             if (i == 1 && !dir.isEmpty() && !QDir().mkpath(dir))
                 return Fail(QStringLiteral("Cannot create the folder %1").arg(dir));
@@ -228,6 +285,9 @@ int Run(const QStringList& args, const QList<QByteArray>& raw) {
             places[i].Folder = TablesFolder(raw.value(i + 1));
         }
         const Catalog::TCopyCounts n = Catalog::Copy(places[0], places[1]);
+        removeMade.dismiss();
+        for (const QString& note : n.Notes)
+            Fail(note);
         Out(QStringLiteral("%1 -> %2: %3 groups, %4 shortcuts copied")
                 .arg(args[1], args[2])
                 .arg(n.Groups)
