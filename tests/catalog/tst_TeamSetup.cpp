@@ -7,7 +7,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
-#include "support/PgServer.h"
+#include "testbed/PgServer.h"
 #include "support/StoreErrors.h"
 #include <QDir>
 #include <QFile>
