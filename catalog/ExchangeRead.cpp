@@ -72,13 +72,25 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 max) override {
-        const qint64 n = std::min({max, FOptions.Chunk, FLimit - FDelivered});
+        // room to complete a character cut at the block's end: the XML reader takes a block
+        // that decodes to nothing for the end of the file
+        const qint64 n = std::min({max - 3, FOptions.Chunk, FLimit - FDelivered});
         if (n <= 0) {
             FLimited = !FSource.atEnd();
             return FLimited ? -1 : 0;
         }
-        const qint64 got = FSource.read(data, n);
+        qint64 got = FSource.read(data, n);
         if (got > 0) {
+            qint64 lead = got - 1;
+            while (lead > 0 && lead > got - 4 && (uchar(data[lead]) & 0xC0) == 0x80)
+                --lead;
+            const uchar c = uchar(data[lead]);
+            const qint64 length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (lead + length > got) {
+                const qint64 more = FSource.read(data + got, lead + length - got);
+                if (more > 0)
+                    got += more;
+            }
             FDelivered += got;
             if (FOptions.Progress)
                 FOptions.Progress(FDelivered);
