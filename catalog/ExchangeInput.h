@@ -25,6 +25,8 @@ public:
     qint64 Offset() const { return FBase + FPos; }
     void Seek(qint64 offset);
     const TReadOptions& Options() const { return FOptions; }
+    // Whether the blocks read are reported to the options' Progress (they are at first).
+    void Report(bool report) { FReport = report; }
 
 private:
     bool Fill();
@@ -34,6 +36,7 @@ private:
     QByteArray FBuffer;
     qsizetype FPos = 0;
     qint64 FBase = 0;
+    bool FReport = true;
 };
 
 // Strict UTF-8: false for bytes that are no UTF-8 text.
@@ -45,6 +48,12 @@ QString TextFault(const QString& text);
 void AddPathEntry(TSink& sink, const QString& name, const QString& path, const QString& notes,
                   int group);
 
+// Adds a bookmark given by a URI: a file: URI becomes a shortcut, another scheme is counted,
+// a file name that cannot be stored is refused with a line naming it.
+void AddBookmark(TSink& sink, const QString& uri, const QString* title, const QString& notes,
+                 int group);
+
+void ReadXbel(QIODevice& input, TSink& sink, const TReadOptions& options);
 void ReadJson(QIODevice& input, TSink& sink, const TReadOptions& options);
 
 } // namespace Exchange::Detail

@@ -16,6 +16,7 @@ constexpr int MaxNesting = 1024;
 class TJson {
 public:
     explicit TJson(TByteReader& in) : FIn(in) {}
+    TByteReader& Input() { return FIn; }
 
     [[noreturn]] void Syntax(const QString& what) {
         throw EExchangeError(
@@ -229,6 +230,9 @@ public:
     TCatalogueJson(TByteReader& in, TSink& sink) : FJson(in), FSink(sink) {}
 
     void Read() {
+        // how far the reading has come is told by the lists of shortcuts read in the second
+        // round, which is where they are stored
+        FJson.Input().Report(false);
         FJson.SkipByteOrderMark();
         if (FJson.Peek() != '{') {
             FJson.Skip(0);
@@ -345,6 +349,15 @@ private:
     // The list of shortcuts of a node, read from where it begins, into the group numbered group.
     void Shortcuts(int node, int group) {
         FJson.Seek(FNodes[node].Shortcuts);
+        struct TTold {
+            TCatalogueJson& Reader;
+            qint64 From;
+            ~TTold() {
+                Reader.FRead += Reader.FJson.Offset() - From;
+                if (Reader.FJson.Input().Options().Progress)
+                    Reader.FJson.Input().Options().Progress(Reader.FRead);
+            }
+        } told{*this, FJson.Offset()};
         FJson.Expect('[');
         if (!FJson.Opens(']'))
             return;
@@ -395,6 +408,7 @@ private:
     QVector<TNode> FNodes; // the document first, then every group in the order they begin
     bool FRootGroups = false;
     QString FShape;
+    qint64 FRead = 0; // bytes of the lists of shortcuts read in the second round
 };
 } // namespace
 
