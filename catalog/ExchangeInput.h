@@ -53,6 +53,9 @@ void AddPathEntry(TSink& sink, const QString& name, const QString& path, const Q
 void AddBookmark(TSink& sink, const QString& uri, const QString* title, const QString& notes,
                  int group);
 
+// Refuses a file of more than MaxGroups groups.
+[[noreturn]] void TooManyGroups();
+
 void ReadXbel(QIODevice& input, TSink& sink, const TReadOptions& options);
 void ReadJson(QIODevice& input, TSink& sink, const TReadOptions& options);
 

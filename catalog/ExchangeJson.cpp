@@ -288,17 +288,17 @@ private:
         if (FJson.Opens('}')) {
             do {
                 const QString key = FJson.String();
-                const QString at = Where(node) + QLatin1Char('.') + key;
+                const auto at = [&] { return Where(node) + QLatin1Char('.') + key; };
                 FJson.Expect(':');
                 auto once = [&](bool seen) {
                     if (seen)
-                        Defer(at, QStringLiteral("is given twice"));
+                        Defer(at(), QStringLiteral("is given twice"));
                 };
                 if (key == QLatin1String("groups")) {
                     once(groups);
                     groups = true;
                     if (FJson.Peek() != '[') {
-                        Defer(at, QStringLiteral("is not an array"));
+                        Defer(at(), QStringLiteral("is not an array"));
                         FJson.Skip(nesting);
                         continue;
                     }
@@ -306,6 +306,8 @@ private:
                     if (FJson.Opens(']')) {
                         int place = 0;
                         do {
+                            if (FNodes.size() > MaxGroups)
+                                TooManyGroups();
                             FNodes.append({node, place++});
                             const int child = int(FNodes.size() - 1);
                             if (FJson.Peek() == '{') {
@@ -320,21 +322,21 @@ private:
                 } else if (key == QLatin1String("shortcuts")) {
                     once(FNodes[node].Shortcuts >= 0);
                     if (FJson.Peek() != '[')
-                        Defer(at, QStringLiteral("is not an array"));
+                        Defer(at(), QStringLiteral("is not an array"));
                     else
                         FNodes[node].Shortcuts = FJson.Offset();
                     FJson.Skip(nesting);
                 } else if (key == QLatin1String("name") && node > 0) {
                     once(FNodes[node].Name >= 0);
                     if (FJson.Peek() != '"') {
-                        Defer(at, QStringLiteral("is not a string"));
+                        Defer(at(), QStringLiteral("is not a string"));
                         FJson.Skip(nesting);
                         continue;
                     }
                     FNodes[node].Name = FJson.Offset();
                     const QString fault = TextFault(FJson.String());
                     if (!fault.isEmpty())
-                        Defer(at, fault.mid(1));
+                        Defer(at(), fault.mid(1));
                 } else {
                     FJson.Skip(nesting);
                 }
@@ -363,9 +365,12 @@ private:
             return;
         int place = 0;
         do {
-            const QString at = QStringLiteral("%1.shortcuts[%2]").arg(Where(node)).arg(place++);
+            const int item = place++;
+            const auto at = [&] {
+                return QStringLiteral("%1.shortcuts[%2]").arg(Where(node)).arg(item);
+            };
             if (FJson.Peek() != '{')
-                Shape(at, QStringLiteral("is not an object"));
+                Shape(at(), QStringLiteral("is not an object"));
             FJson.Expect('{');
             QString values[3]; // path, name, notes
             bool given[3] = {false, false, false};
@@ -381,22 +386,22 @@ private:
                         FJson.Skip(3);
                         continue;
                     }
-                    const QString field = at + QLatin1Char('.') + key;
+                    const auto field = [&] { return at() + QLatin1Char('.') + key; };
                     if (given[which])
-                        Shape(field, QStringLiteral("is given twice"));
+                        Shape(field(), QStringLiteral("is given twice"));
                     if (FJson.Peek() != '"')
-                        Shape(field, QStringLiteral("is not a string"));
+                        Shape(field(), QStringLiteral("is not a string"));
                     values[which] = FJson.String();
                     given[which] = true;
                     if (which > 0) {
                         const QString fault = TextFault(values[which]);
                         if (!fault.isEmpty())
-                            Shape(field, fault.mid(1));
+                            Shape(field(), fault.mid(1));
                     }
                 } while (FJson.Comma('}'));
             }
             if (!given[0])
-                Shape(at + QStringLiteral(".path"), QStringLiteral("is not a string"));
+                Shape(at() + QStringLiteral(".path"), QStringLiteral("is not a string"));
             AddPathEntry(FSink, given[1] ? values[1] : FileNamePart(values[0]), values[0],
                          values[2], group);
         } while (FJson.Comma(']'));

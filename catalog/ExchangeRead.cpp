@@ -256,9 +256,7 @@ public:
     explicit TShownSink(TSink& sink) : FSink(sink) {}
     void Group(int parent, const QString& name) override {
         if (++FGroups > MaxGroups)
-            throw EExchangeError(QStringLiteral("the file holds more than %1 groups, more than "
-                                                "an import takes")
-                                     .arg(MaxGroups));
+            TooManyGroups();
         FSink.Group(parent, Shown(name));
     }
     void Rename(int group, const QString& name) override { FSink.Rename(group, Shown(name)); }
@@ -332,6 +330,12 @@ void TByteReader::Seek(qint64 offset) {
     FBase = offset;
     FBuffer.clear();
     FPos = 0;
+}
+
+void TooManyGroups() {
+    throw EExchangeError(
+        QStringLiteral("the file holds more than %1 groups, more than an import takes")
+            .arg(MaxGroups));
 }
 
 bool DecodeUtf8(const QByteArray& bytes, QString& text) {

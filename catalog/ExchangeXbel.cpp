@@ -25,7 +25,7 @@ protected:
     qint64 readData(char* data, qint64 max) override {
         // room to complete a character cut at the block's end: the XML reader takes a block
         // that decodes to nothing for the end of the file
-        const qint64 n = std::min({max - 3, FOptions.Chunk, FLimit - FDelivered});
+        const qint64 n = std::min({max > 4 ? max - 3 : max, FOptions.Chunk, FLimit - FDelivered});
         if (n <= 0) {
             FLimited = !FSource.atEnd();
             return FLimited ? -1 : 0;
@@ -37,7 +37,7 @@ protected:
                 --lead;
             const uchar c = uchar(data[lead]);
             const qint64 length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (lead + length > got) {
+            if (lead + length > got && lead + length <= max) {
                 const qint64 more = FSource.read(data + got, lead + length - got);
                 if (more > 0)
                     got += more;
