@@ -59,6 +59,8 @@ private Q_SLOTS:
     void cutShort();
     void fieldBound_data();
     void fieldBound();
+    void jsonRefused_data();
+    void jsonRefused();
 };
 
 void TExchangeStreamTest::splitAcrossBlocks_data() {
@@ -177,6 +179,38 @@ void TExchangeStreamTest::fieldBound() {
         QFAIL("an item past the bound was read");
     } catch (const EExchangeError& e) {
         QVERIFY2(e.Message().contains(says), qPrintable(e.Message()));
+    }
+}
+
+void TExchangeStreamTest::jsonRefused_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a syntax fault after a fault of shape")
+        << QByteArray("{\"groups\": [5], \"x\": }") << "not valid JSON";
+    QTest::newRow("text after the document")
+        << QByteArray("{\"groups\": []} x") << "not valid JSON: text after the document";
+    QTest::newRow("a key given twice")
+        << QByteArray("{\"shortcuts\": [], \"shortcuts\": [{\"path\": \"/a\"}]}")
+        << "not a catalogue in JSON: $.shortcuts is given twice";
+    QTest::newRow("a group's name given after what it holds, then missing in the next")
+        << QByteArray("{\"groups\": [{\"groups\": [], \"name\": \"a\"}, {\"shortcuts\": []}]}")
+        << "not a catalogue in JSON: $.groups[1].name is not a string";
+    QTest::newRow("a shortcut of a nested group without a path")
+        << QByteArray("{\"groups\": [{\"name\": \"a\", \"groups\": [{\"name\": \"b\", "
+                      "\"shortcuts\": [{\"name\": \"n\"}]}]}]}")
+        << "not a catalogue in JSON: $.groups[0].groups[0].shortcuts[0].path is not a string";
+}
+
+// The JSON reader checks the whole file before the shape of the catalogue in it: a fault of
+// JSON itself is told first wherever it lies, then the first fault of shape, named by place.
+void TExchangeStreamTest::jsonRefused() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, says);
+    try {
+        Parse(body, TFormat::Json);
+        QFAIL("the file was read");
+    } catch (const EExchangeError& e) {
+        QVERIFY2(e.Message().startsWith(says), qPrintable(e.Message()));
     }
 }
 
