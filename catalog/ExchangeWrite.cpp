@@ -8,6 +8,9 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <QXmlStreamWriter>
+#include <cerrno>
+#include <cstring>
+#include <exception>
 
 namespace Exchange {
 namespace {
@@ -55,7 +58,6 @@ public:
             Fail();
         FBlock.reserve(BlockSize + 4096);
     }
-    QIODevice& Device() { return FOut; }
     void Append(const QByteArray& bytes) {
         FBlock += bytes;
         if (FBlock.size() >= BlockSize)
@@ -68,8 +70,10 @@ public:
     }
     void Append(char c) { FBlock += c; }
     void Flush() {
-        if (!FBlock.isEmpty() && FOut.write(FBlock) != FBlock.size())
-            Fail();
+        // flushed at once, so that a full disk is told with the system's own reason
+        errno = 0;
+        if (!FBlock.isEmpty() && (FOut.write(FBlock) != FBlock.size() || !FOut.flush()))
+            Fail(errno);
         FBlock.clear();
     }
     void Commit() {
@@ -77,8 +81,9 @@ public:
         if (!FOut.commit())
             Fail();
     }
-    [[noreturn]] void Fail() {
-        throw EExchangeError(QStringLiteral("%1: %2").arg(FFile, FOut.errorString()));
+    [[noreturn]] void Fail(int error = 0) {
+        throw EExchangeError(QStringLiteral("%1: %2").arg(
+            FFile, error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : FOut.errorString()));
     }
 
 private:
@@ -88,8 +93,38 @@ private:
     QByteArray FBlock;
 };
 
+// What the XML writer writes goes into the output's blocks; a failed write is kept with its
+// reason (the writer then stops), never thrown through the writer.
+class TBlockDevice : public QIODevice {
+public:
+    explicit TBlockDevice(TOutput& out) : FOut(out) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    // Throws the failure kept, if any.
+    void Check() {
+        if (FFailed)
+            std::rethrow_exception(FFailed);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        try {
+            FOut.Append(QByteArray::fromRawData(data, qsizetype(size)));
+        } catch (...) {
+            FFailed = std::current_exception();
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    TOutput& FOut;
+    std::exception_ptr FFailed;
+};
+
 void WriteXbel(const TCatalogueGroups& groups, TShortcutRows& rows, TOutput& out) {
-    QXmlStreamWriter xml(&out.Device());
+    TBlockDevice device(out);
+    QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     xml.writeStartDocument();
@@ -118,6 +153,7 @@ void WriteXbel(const TCatalogueGroups& groups, TShortcutRows& rows, TOutput& out
             xml.writeEndElement(); // the folder, or xbel at the end
         });
     xml.writeEndDocument();
+    device.Check();
     if (xml.hasError())
         out.Fail();
 }

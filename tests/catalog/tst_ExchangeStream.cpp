@@ -61,6 +61,8 @@ private Q_SLOTS:
     void fieldBound();
     void jsonRefused_data();
     void jsonRefused();
+    void exportFailsWhole_data();
+    void exportFailsWhole();
 };
 
 void TExchangeStreamTest::splitAcrossBlocks_data() {
@@ -212,6 +214,37 @@ void TExchangeStreamTest::jsonRefused() {
     } catch (const EExchangeError& e) {
         QVERIFY2(e.Message().startsWith(says), qPrintable(e.Message()));
     }
+}
+
+void TExchangeStreamTest::exportFailsWhole_data() {
+    QTest::addColumn<QString>("suffix");
+    for (const char* suffix : {"xbel", "csv", "json"})
+        QTest::newRow(suffix) << QString::fromLatin1(suffix);
+}
+
+// An export that cannot be written whole (here: past the file size the system allows) fails
+// with the system's reason and leaves the file it would have replaced as it was.
+void TExchangeStreamTest::exportFailsWhole() {
+    QFETCH(QString, suffix);
+    TTestCatalogue cat(false);
+    for (int i = 0; i < 100; ++i)
+        cat.AddDoc(-1, QStringLiteral("ярлык %1").arg(i), QStringLiteral("/tmp/файл %1").arg(i));
+    const QString file = cat.Path() + QStringLiteral("/out.") + suffix;
+    QVERIFY(WriteBytes(file, "old"));
+    QProcess p;
+    // at most 4 KB a file; the signal that would end the tool at the bound is ignored, so its
+    // write fails instead
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""),
+             qEnvironmentVariable("FERLAX_BIN_DIR") + QStringLiteral("/ferlax-db"),
+             QStringLiteral("export"), cat.Path(), file});
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(err, QStringLiteral("ferlax-db: %1: File too large\n").arg(file));
+    QCOMPARE(ReadAll(file), QByteArray("old"));
+    QCOMPARE(QDir(cat.Path()).entryList({QStringLiteral("out.*")}, QDir::Files),
+             QStringList{QStringLiteral("out.") + suffix});
 }
 
 QTEST_GUILESS_MAIN(TExchangeStreamTest)
