@@ -10,7 +10,8 @@
 // named "_1m" come from it; in the default run from the 100,000 one); "--smoke" runs the same on
 // tiny catalogues and checks the results (proves it works; the figures mean little). "--tray"
 // times the tray menu's shortcuts on a catalogue of many top-level groups alone; "--stores"
-// the files beside the tables (bench/StoreBench.h).
+// the files beside the tables (bench/StoreBench.h); "--exchange" the export and import of a
+// big catalogue through ferlax-db (bench/ExchangeBench.h).
 
 #include "app/Main.h"
 #include "bench/StoreBench.h"
@@ -58,6 +59,7 @@
 #include "bench/BenchData.h"
 #include "bench/BenchOps.h"
 #include "bench/BenchWindow.h"
+#include "bench/ExchangeBench.h"
 #include "testbed/Drops.h"
 
 using namespace Bench;
@@ -161,6 +163,12 @@ int main(int argc, char** argv) {
         Figure(QStringLiteral("drop_bare_10k"), Median(bares), "ms");
         return 0;
     }
+
+    if (args.size() >= 2 && args[1] == QStringLiteral("--exchange"))
+        // Export as JSON, XBEL and CSV and import of each export, through the real ferlax-db
+        // (or the one given), on a catalogue of 1,000,000 shortcuts or the number given.
+        return Bench::ExchangeBench(args.value(2).isEmpty() ? 1000000 : args.value(2).toInt(),
+                                    args.value(3));
 
     if (args.size() >= 2 && args[1] == QStringLiteral("--stores"))
         // The recycle bin and the record of use on a catalogue of 1,000,000 shortcuts or the

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The catalogue side of the exchange: reading the tree from the tables and adding a tree to
-// them in one transaction.
+// The catalogue side of the exchange: reading the tree from the tables, and adding what a file
+// holds to them in one transaction as it is read.
 #include "catalog/Exchange.h"
 #include "catalog/Catalog.h"
 #include "catalog/GroupForest.h"
 #include "catalog/NativeFiles.h"
-#include "catalog/SafeFile.h"
 #include "catalog/TableImpl.h"
 #include <QFile>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TableDetail;
 
@@ -74,25 +77,101 @@ TTree ReadCatalogue(const QString& dbDir) {
     return tree;
 }
 
-TImportResult Import(const QString& dbDir, const TTree& tree, const QString& groupName) {
+namespace {
+struct TWidths {
+    int Group = 0, Doc = 0, Path = 0;
+};
+
+// The widths of the fields names are cut to and paths are checked against, once the tables
+// are found sound.
+TWidths Widths(const QString& dbDir) {
     const QStringList faults = Catalog::Check(dbDir);
     if (!faults.isEmpty())
         throw EDatabaseError(faults.first());
-    int groupWidth = 0, docWidth = 0, pathWidth = 0;
-    {
-        groupWidth = OpenTable(dbDir, "Group.db")->FieldByName(QStringLiteral("Name")).Size();
-        auto docs = OpenTable(dbDir, "Docs.db");
-        docWidth = docs->FieldByName(QStringLiteral("Name")).Size();
-        pathWidth = docs->FieldByName(QStringLiteral("Path")).Size();
+    TWidths w;
+    w.Group = OpenTable(dbDir, "Group.db")->FieldByName(QStringLiteral("Name")).Size();
+    auto docs = OpenTable(dbDir, "Docs.db");
+    w.Doc = docs->FieldByName(QStringLiteral("Name")).Size();
+    w.Path = docs->FieldByName(QStringLiteral("Path")).Size();
+    return w;
+}
+
+// Counts what a reader finds and checks what the tables would refuse; stores nothing.
+class TCountSink : public TSink {
+public:
+    TCountSink(const TWidths& widths, std::function<void(const QString&)> refused)
+        : FWidths(widths), FRefused(std::move(refused)) {}
+    TImportResult Result;
+    void Group(int, const QString&) override { ++Result.Groups; }
+    void Rename(int, const QString&) override {}
+    void Shortcut(int, const QString& name, const QString& path, const QString&) override {
+        if (FWidths.Path > 0 && CodePoints(path) > FWidths.Path)
+            throw EExchangeError(QStringLiteral("the path of \"%1\" is longer than %2 characters: "
+                                                "%3…")
+                                     .arg(name)
+                                     .arg(FWidths.Path)
+                                     .arg(path.left(60)));
+        ++Result.Shortcuts;
     }
-    if (pathWidth > 0)
-        for (const TShortcutEntry& s : tree.Shortcuts)
-            if (CodePoints(s.Path) > pathWidth)
-                throw EExchangeError(
-                    QStringLiteral("the path of \"%1\" is longer than %2 characters: %3…")
-                        .arg(s.Name)
-                        .arg(pathWidth)
-                        .arg(s.Path.left(60)));
+    void SkippedNonFile() override { ++Result.Skipped; }
+    void Refused(const QString& line) override {
+        ++Result.Refused;
+        if (FRefused)
+            FRefused(line);
+    }
+
+private:
+    TWidths FWidths;
+    std::function<void(const QString&)> FRefused;
+};
+
+// Stores what a reader finds, as it comes, in the transaction of the connection it is given.
+class TStoreSink : public TCountSink {
+public:
+    TStoreSink(SQLite::Database& db, const TWidths& widths, qint64 target)
+        : TCountSink(widths, {}), FWidths(widths), FTarget(target),
+          FAddGroup(db, "INSERT INTO main.\"Group\" (Parent, Name) VALUES (?1, ?2)"),
+          FRename(db, "UPDATE main.\"Group\" SET Name = ?2 WHERE ID = ?1"),
+          FAddDoc(db, "INSERT INTO docs.Docs (GroupID, Name, Path, Notes) VALUES (?1, ?2, ?3, ?4)"),
+          FDb(db) {}
+    void Group(int parent, const QString& name) override {
+        TCountSink::Group(parent, name);
+        FAddGroup.reset();
+        FAddGroup.bind(1, static_cast<int64_t>(IdOf(parent)));
+        FAddGroup.bind(2, CutToWidth(name, FWidths.Group).toStdString());
+        FAddGroup.exec();
+        FIds.append(FDb.getLastInsertRowid());
+    }
+    void Rename(int group, const QString& name) override {
+        FRename.reset();
+        FRename.bind(1, static_cast<int64_t>(FIds[group]));
+        FRename.bind(2, CutToWidth(name, FWidths.Group).toStdString());
+        FRename.exec();
+    }
+    void Shortcut(int group, const QString& name, const QString& path,
+                  const QString& notes) override {
+        TCountSink::Shortcut(group, name, path, notes);
+        FAddDoc.reset();
+        FAddDoc.bind(1, static_cast<int64_t>(IdOf(group)));
+        FAddDoc.bind(2, CutToWidth(name, FWidths.Doc).toStdString());
+        FAddDoc.bind(3, path.toStdString());
+        FAddDoc.bind(4, notes.toStdString());
+        FAddDoc.exec();
+    }
+
+private:
+    qint64 IdOf(int group) const { return group < 0 ? FTarget : FIds[group]; }
+    TWidths FWidths;
+    qint64 FTarget;
+    SQLite::Statement FAddGroup, FRename, FAddDoc;
+    SQLite::Database& FDb;
+    QVector<qint64> FIds; // of the groups made, by their number
+};
+
+// Opens a connection over both tables and runs read(sink) in one transaction: SQLite commits
+// it atomically or not at all. The result counts the group imported into.
+TImportResult Store(const QString& dbDir, const TWidths& widths, const QString& groupName,
+                    const std::function<void(TSink&)>& read) {
     const QString dir = Absolute(dbDir);
     TImportResult result;
     Guard(dir, [&] {
@@ -109,9 +188,8 @@ TImportResult Import(const QString& dbDir, const TTree& tree, const QString& gro
             attach.exec();
         }
         db.exec("PRAGMA docs.synchronous = FULL");
-        // Both files in one transaction: SQLite commits it atomically or not at all.
         SQLite::Transaction tr(db, SQLite::TransactionBehavior::IMMEDIATE);
-        const QString target = CutToWidth(groupName, groupWidth);
+        const QString target = CutToWidth(groupName, widths.Group);
         qint64 targetId = 0;
         {
             SQLite::Statement find(
@@ -120,38 +198,98 @@ TImportResult Import(const QString& dbDir, const TTree& tree, const QString& gro
             if (find.executeStep())
                 targetId = find.getColumn(0).getInt64();
         }
-        SQLite::Statement addGroup(db, "INSERT INTO main.\"Group\" (Parent, Name) VALUES (?1, ?2)");
-        auto insertGroup = [&](qint64 parent, const QString& name) {
-            addGroup.reset();
-            addGroup.bind(1, static_cast<int64_t>(parent));
-            addGroup.bind(2, CutToWidth(name, groupWidth).toStdString());
-            addGroup.exec();
-            return db.getLastInsertRowid();
-        };
-        if (targetId == 0)
-            targetId = insertGroup(0, target);
-        QVector<qint64> ids(tree.Groups.size());
-        for (int i = 0; i < tree.Groups.size(); ++i) {
-            const int p = tree.Groups[i].Parent;
-            ids[i] = insertGroup(p < 0 ? targetId : ids[p], tree.Groups[i].Name);
+        if (targetId == 0) {
+            SQLite::Statement add(db, "INSERT INTO main.\"Group\" (Parent, Name) VALUES (0, ?1)");
+            add.bind(1, target.toStdString());
+            add.exec();
+            targetId = db.getLastInsertRowid();
         }
-        SQLite::Statement addDoc(
-            db, "INSERT INTO docs.Docs (GroupID, Name, Path, Notes) VALUES (?1, ?2, ?3, ?4)");
-        for (const TShortcutEntry& s : tree.Shortcuts) {
-            addDoc.reset();
-            addDoc.bind(1, static_cast<int64_t>(s.Group < 0 ? targetId : ids[s.Group]));
-            addDoc.bind(2, CutToWidth(s.Name, docWidth).toStdString());
-            addDoc.bind(3, s.Path.toStdString());
-            addDoc.bind(4, s.Notes.toStdString());
-            addDoc.exec();
-        }
+        TStoreSink sink(db, widths, targetId);
+        read(sink);
         tr.commit();
+        result = sink.Result;
     });
-    result.Shortcuts = int(tree.Shortcuts.size());
-    result.Groups = int(tree.Groups.size()) + 1;
+    ++result.Groups;
+    return result;
+}
+
+// Opens the file to import: only a regular file (a link to one included), opened without
+// waiting and checked by what was opened, so a FIFO put in its place meanwhile is refused too.
+std::unique_ptr<QFile> OpenInput(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists())
+        throw EExchangeError(QStringLiteral("%1: no such file").arg(file));
+    if (info.isDir())
+        throw EExchangeError(QStringLiteral("%1: is a folder").arg(file));
+    const QString what = NativeFiles::NotRegular(file);
+    if (!what.isEmpty())
+        throw EExchangeError(QStringLiteral("%1: %2").arg(file, what));
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw EExchangeError(
+            QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EExchangeError(QStringLiteral("%1: not a regular file").arg(file));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto input = std::make_unique<QFile>();
+    if (!input->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EExchangeError(QStringLiteral("%1: %2").arg(file, input->errorString()));
+    }
+    return input;
+}
+
+// Hands a held tree to a sink, as a reader would.
+void Replay(const TTree& tree, TSink& sink) {
+    for (const TGroupEntry& g : tree.Groups)
+        sink.Group(g.Parent, g.Name);
+    for (const TShortcutEntry& s : tree.Shortcuts)
+        sink.Shortcut(s.Group, s.Name, s.Path, s.Notes);
+}
+} // namespace
+
+TImportResult Import(const QString& dbDir, const TTree& tree, const QString& groupName) {
+    const TWidths widths = Widths(dbDir);
+    // every path is checked before anything is stored
+    TCountSink check(widths, {});
+    Replay(tree, check);
+    TImportResult result =
+        Store(dbDir, widths, groupName, [&](TSink& sink) { Replay(tree, sink); });
     result.Skipped = tree.SkippedNonFile;
     result.Refused = int(tree.Refused.size());
     return result;
+}
+
+TImportResult ImportFile(const QString& dbDir, const QString& file, const QString& groupName,
+                         const TImportHooks& hooks) {
+    const std::unique_ptr<QFile> input = OpenInput(file);
+    const TFormat format = ImportFormat(file);
+    const TWidths widths = Widths(dbDir);
+    // First the whole file is checked: a file refused anywhere leaves everything as it was.
+    {
+        TCountSink check(widths, hooks.Refused);
+        Read(*input, format, check);
+    }
+    if (hooks.BeforeWrite)
+        hooks.BeforeWrite();
+    const qint64 size = std::max<qint64>(input->size(), 1);
+    TReadOptions options;
+    if (hooks.Progress) {
+        int shown = -1;
+        options.Progress = [&](qint64 done) {
+            const int percent = int(std::min<qint64>(100, done * 100 / size));
+            if (percent != shown)
+                hooks.Progress(shown = percent);
+        };
+    }
+    if (!input->seek(0))
+        throw EExchangeError(QStringLiteral("%1: %2").arg(file, input->errorString()));
+    return Store(dbDir, widths, groupName,
+                 [&](TSink& sink) { Read(*input, format, sink, options); });
 }
 
 QString Summary(const TImportResult& r) {
@@ -164,51 +302,4 @@ QString Summary(const TImportResult& r) {
     return line;
 }
 
-QByteArray ReadInput(const QString& file) {
-    const QFileInfo info(file);
-    if (!info.exists())
-        throw EExchangeError(QStringLiteral("%1: no such file").arg(file));
-    if (info.isDir())
-        throw EExchangeError(QStringLiteral("%1: is a folder").arg(file));
-    const QString what = NativeFiles::NotRegular(file);
-    if (!what.isEmpty())
-        throw EExchangeError(QStringLiteral("%1: %2").arg(file, what));
-    const QString tooLarge = QStringLiteral("%1: larger than %2 MB, not read")
-                                 .arg(file)
-                                 .arg(MaxFileSize / (1024 * 1024));
-    if (info.size() > MaxFileSize)
-        throw EExchangeError(tooLarge);
-    // Opened without waiting and checked by what was opened: a FIFO put in its place meanwhile
-    // is refused too.
-    QByteArray data;
-    QString error;
-    switch (SafeFile::ReadRegular(file, MaxFileSize, data, error)) {
-    case SafeFile::TRead::Read:
-        return data;
-    case SafeFile::TRead::Missing:
-        throw EExchangeError(QStringLiteral("%1: no such file").arg(file));
-    case SafeFile::TRead::Failed:
-        break;
-    }
-    throw EExchangeError(QStringLiteral("%1: %2").arg(file, error));
-}
-
-TTree ExportFile(const QString& dbDir, const QString& file) {
-    const TFormat format = ExportFormat(file);
-    TTree tree = ReadCatalogue(dbDir);
-    QVector<int> depth(tree.Groups.size());
-    for (int i = 0; i < tree.Groups.size(); ++i) {
-        depth[i] = tree.Groups[i].Parent < 0 ? 1 : depth[tree.Groups[i].Parent] + 1;
-        if (depth[i] > MaxDepth)
-            throw EExchangeError(QStringLiteral("the group \"%1\" is nested deeper than %2 levels, "
-                                                "which no import takes: nothing was written")
-                                     .arg(Visible(tree.Groups[i].Name))
-                                     .arg(MaxDepth));
-    }
-    const QByteArray data = Write(tree, format);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw EExchangeError(QStringLiteral("%1: %2").arg(file, out.errorString()));
-    return tree;
-}
 } // namespace Exchange

@@ -18,9 +18,11 @@
 
 #include "platform/Error.h"
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace Exchange {
 
@@ -30,8 +32,13 @@ public:
     using EError::EError;
 };
 
-// Files larger than this are refused before they are read.
-constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+// Import reads a file as it parses it, so a file may be of any size; what one item of it may
+// hold is bounded instead: a CSV record, a GTK bookmark line, a JSON string, or an XML token (a
+// text, an attribute, a tag) of more than this many bytes refuses the file.
+constexpr qint64 MaxFieldSize = 16 * 1024 * 1024;
+// No import makes more groups than this (each costs a few bytes while the file is read), and
+// no export writes more.
+constexpr int MaxGroups = 1000000;
 // The one depth rule of both directions: export refuses a catalogue, and import a file, with
 // groups nested deeper than this. JSON's reader takes no more than 1024 nested arrays and
 // objects, two a level; no format goes deeper than the deepest JSON can hold.
@@ -65,9 +72,34 @@ TFormat ExportFormat(const QString& file);
 // As ExportFormat; a file with any other suffix (GTK's "bookmarks") is a GTK bookmark file.
 TFormat ImportFormat(const QString& file);
 
-QByteArray Write(const TTree& tree, TFormat format);
-// Throws EExchangeError for input that is not of the format.
-TTree Parse(const QByteArray& data, TFormat format);
+// What a reader finds, in the order the import stores it: a group before what it holds, and
+// a node's shortcuts before its subgroups' content.
+class TSink {
+public:
+    virtual ~TSink() = default;
+    // A group under the group numbered parent (-1: the top), with the name it is shown by;
+    // groups are numbered 0, 1, 2, ... in the order they come.
+    virtual void Group(int parent, const QString& name) = 0;
+    // The name of a group found after what it holds (an XBEL title after its first bookmark).
+    virtual void Rename(int group, const QString& name) = 0;
+    virtual void Shortcut(int group, const QString& name, const QString& path,
+                          const QString& notes) = 0;
+    virtual void SkippedNonFile() = 0;
+    // A bookmark refused alone, one line naming it.
+    virtual void Refused(const QString& line) = 0;
+};
+struct TReadOptions {
+    qint64 Chunk = 64 * 1024;             // bytes read from the file at a time
+    qint64 MaxField = MaxFieldSize;       // see MaxFieldSize
+    std::function<void(qint64)> Progress; // bytes read so far, as blocks come
+};
+// Reads the device from its current position to its end, handing each item to the sink as it
+// is parsed. A device that can seek is read twice for JSON, whose groups may hold their
+// subgroups before their shortcuts. Throws EExchangeError for input that is not of the format;
+// what the sink was given before is then to be dropped.
+void Read(QIODevice& input, TFormat format, TSink& sink, const TReadOptions& options = {});
+// The whole tree of a file's bytes. Throws EExchangeError for input that is not of the format.
+TTree Parse(const QByteArray& data, TFormat format, const TReadOptions& options = {});
 
 // The path a file: URI names, from its raw bytes. False (and *error set) for a name that is not
 // valid UTF-8 text or holds a control character; true with *isFile false for any other scheme
@@ -102,11 +134,25 @@ TImportResult Import(const QString& dbDir, const TTree& tree, const QString& gro
 // "imported 214 shortcuts in 12 groups, skipped 3 non-file bookmarks"
 QString Summary(const TImportResult& result);
 
-// Whole commands: read the file (only a regular file, a link to one included, of at most
-// MaxFileSize: a FIFO or device is refused at once, never waited on), parse it, import it;
-// write a file.
-QByteArray ReadInput(const QString& file);
-// ExportFile returns the tree it wrote; a tree nested deeper than MaxDepth is refused before
-// anything is written.
-TTree ExportFile(const QString& dbDir, const QString& file);
+struct TImportHooks {
+    std::function<void(const QString&)> Refused; // each bookmark refused alone
+    std::function<void()> BeforeWrite;           // once the whole file was found sound
+    std::function<void(int)> Progress;           // percent of the file stored so far
+};
+// The whole command: opens the file (only a regular file, a link to one included: a FIFO or
+// device is refused at once, never waited on) and reads it through once to check it, so that a
+// file refused anywhere changes nothing; then reads it again, adding what it holds below
+// groupName as Import does, in one transaction, as it parses.
+TImportResult ImportFile(const QString& dbDir, const QString& file, const QString& groupName,
+                         const TImportHooks& hooks = {});
+
+struct TExportResult {
+    int Shortcuts = 0;
+    int Groups = 0;
+};
+// Writes the catalogue of the folder as the file's format, the shortcuts streamed from the table
+// in the order the format needs them and written as they come, through a file that replaces
+// the target only once it is whole. A tree nested deeper than MaxDepth, or of more than
+// MaxGroups groups, is refused before anything is written.
+TExportResult ExportFile(const QString& dbDir, const QString& file);
 } // namespace Exchange

@@ -7,10 +7,39 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <functional>
+#include <unistd.h>
 
 namespace ExchangeCommands {
 namespace {
 using namespace ToolArguments;
+
+// How far a long import has come, on stderr while it is a terminal: "importing: 42%", rewritten
+// in place, and the line cleared at the end. Nothing at all when stderr is a file or a pipe.
+class TProgress {
+public:
+    explicit TProgress(const char* what) : FWhat(what), FShown(::isatty(STDERR_FILENO) == 1) {}
+    ~TProgress() { Done(); }
+    std::function<void(int)> Hook() {
+        if (!FShown)
+            return {};
+        return [this](int percent) {
+            std::fprintf(stderr, "\r%s: %d%%", FWhat, percent);
+            std::fflush(stderr);
+            FAny = true;
+        };
+    }
+    void Done() {
+        if (FAny)
+            std::fprintf(stderr, "\r\033[K");
+        FAny = false;
+    }
+
+private:
+    const char* FWhat;
+    bool FShown;
+    bool FAny = false;
+};
 
 // The tables' folder of a folder argument; throws when it cannot be reached.
 QString Tables(const QByteArray& raw, const QString& arg) {
@@ -53,20 +82,24 @@ int Import(const QStringList& args, const QList<QByteArray>& raw) {
         return BadUsage(QStringLiteral("--group needs a group name"));
     const QString dir = Tables(raw.value(plain[0]), args[plain[0]]);
     const QString file = FileOf(raw.value(plain[1]), args[plain[1]]);
-    const Exchange::TTree tree =
-        Exchange::Parse(Exchange::ReadInput(file), Exchange::ImportFormat(file));
     if (!groupGiven) {
         const QFileInfo info(file);
         group = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
     }
-    for (const QString& line : tree.Refused)
-        Fail(QStringLiteral("refused ") + line);
-    try {
-        Backup::Make(dir);
-    } catch (const EDatabaseError& e) {
-        Fail(QStringLiteral("warning: no backup made before the import: ") + e.Message());
-    }
-    Out(Exchange::Summary(Exchange::Import(dir, tree, group)));
+    Exchange::TImportHooks hooks;
+    hooks.Refused = [](const QString& line) { Fail(QStringLiteral("refused ") + line); };
+    hooks.BeforeWrite = [&] {
+        try {
+            Backup::Make(dir);
+        } catch (const EDatabaseError& e) {
+            Fail(QStringLiteral("warning: no backup made before the import: ") + e.Message());
+        }
+    };
+    TProgress progress("importing");
+    hooks.Progress = progress.Hook();
+    const Exchange::TImportResult result = Exchange::ImportFile(dir, file, group, hooks);
+    progress.Done();
+    Out(Exchange::Summary(result));
     return 0;
 }
 
@@ -105,10 +138,10 @@ int Dispatch(const QStringList& args, const QList<QByteArray>& raw) {
         return BadUsage(QStringLiteral("export needs a folder and a file"));
     const QString dir = Tables(raw.value(1), args[1]);
     const QString file = FileOf(raw.value(2), args[2]);
-    const Exchange::TTree tree = Exchange::ExportFile(dir, file);
+    const Exchange::TExportResult result = Exchange::ExportFile(dir, file);
     Out(QStringLiteral("exported %1 shortcuts in %2 groups to %3")
-            .arg(tree.Shortcuts.size())
-            .arg(tree.Groups.size())
+            .arg(result.Shortcuts)
+            .arg(result.Groups)
             .arg(file));
     return 0;
 }

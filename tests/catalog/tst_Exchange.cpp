@@ -248,8 +248,12 @@ void TExchangeTest::hostileInput_data() {
     QTest::newRow("text that is no GTK bookmark file")
         << QString::fromUtf8("bookmarks") << QByteArray("just some words\n")
         << QString::fromUtf8("line 1 does not start with a URI");
-    QTest::newRow("a 100 MB file")
-        << QString::fromUtf8("big.xbel") << QByteArray() << QString::fromUtf8("larger than 64 MB");
+    // A file of any size is read as it is parsed; one text longer than the bound refuses it.
+    QTest::newRow("a title longer than the bound")
+        << QString::fromUtf8("big.xbel")
+        << "<xbel><folder><title>" + QByteArray(MaxFieldSize + 1024 * 1024, 'a') +
+               "</title></folder></xbel>"
+        << QStringLiteral("a text or tag longer than %1 bytes").arg(MaxFieldSize);
 }
 
 void TExchangeTest::hostileInput() {
@@ -261,8 +265,6 @@ void TExchangeTest::hostileInput() {
     cat.AddDoc(1, QStringLiteral("Ярлык"), QStringLiteral("/tmp/x"));
     const QString file = cat.Path() + QLatin1Char('/') + name;
     QVERIFY(WriteBytes(file, body));
-    if (name == QLatin1String("big.xbel"))
-        QVERIFY(QFile(file).resize(100 * 1024 * 1024)); // sparse: costs no disk
     const QStringList before = TableRows(cat.DbDir());
     const QByteArray groupHash = FileHash(cat.DbDir() + QStringLiteral("/Group.db"));
     const QByteArray docsHash = FileHash(cat.DbDir() + QStringLiteral("/Docs.db"));

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "bench/ExchangeBench.h"
+#include "bench/BenchData.h"
+#include "bench/BenchWindow.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Bench {
+namespace {
+struct TToolRun {
+    int Status = -1;
+    double Ms = 0;
+    double PeakMiB = 0;
+    QByteArray Out;
+};
+
+// Runs the tool with its output in a file, and reads its peak resident memory from the
+// rusage of its end: the tool's own figure, measured from outside.
+TToolRun RunTool(const QString& tool, const QStringList& args, const QString& outFile) {
+    TToolRun run;
+    std::vector<QByteArray> bytes{QFile::encodeName(tool)};
+    for (const QString& a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray out = QFile::encodeName(outFile);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::dup2(fd, STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.Ms = double(timer.nsecsElapsed()) / 1e6;
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.PeakMiB = double(usage.ru_maxrss) / 1024; // kilobytes on Linux
+    QFile f(outFile);
+    if (f.open(QIODevice::ReadOnly))
+        run.Out = f.readAll();
+    return run;
+}
+} // namespace
+
+int ExchangeBench(int docs, const QString& toolArg) {
+    const QString tool = toolArg.isEmpty()
+                             ? QCoreApplication::applicationDirPath() + QStringLiteral("/ferlax-db")
+                             : toolArg;
+    if (!QFileInfo(tool).isExecutable()) {
+        std::fprintf(stderr, "ferlax-bench: %s is no program\n", qPrintable(tool));
+        return 1;
+    }
+    QTemporaryDir dir;
+    MakeRealCatalogue(dir.path(), docs, 100);
+    const QString size =
+        docs % 1000000 == 0 ? QStringLiteral("%1m").arg(docs / 1000000) : Count(docs);
+    const QString log = dir.path() + QStringLiteral("/out.txt");
+    bool wrong = false;
+    double exportPeak = 0, importPeak = 0;
+    const QRegularExpression imported(QStringLiteral("^imported (\\d+) shortcut"));
+    for (const char* format : {"json", "xbel", "csv"}) {
+        const QString file = dir.path() + QStringLiteral("/export.") + QLatin1String(format);
+        const TToolRun out = RunTool(tool, {QStringLiteral("export"), dir.path(), file}, log);
+        if (out.Status != 0) {
+            std::fprintf(stderr, "ferlax-bench: export as %s failed (%d)\n", format, out.Status);
+            wrong = true;
+        }
+        const QString name = QStringLiteral("%1_") + QLatin1String(format) + QLatin1Char('_') +
+                             size + QStringLiteral("_%2");
+        Figure(name.arg(QStringLiteral("export"), QStringLiteral("ms")), out.Ms, "ms");
+        Figure(name.arg(QStringLiteral("export"), QStringLiteral("peak_mb")), out.PeakMiB, "MiB");
+        Figure(name.arg(QStringLiteral("export"), QStringLiteral("file_mb")),
+               double(QFileInfo(file).size()) / (1024 * 1024), "MiB");
+        exportPeak = std::max(exportPeak, out.PeakMiB);
+
+        const QString to = dir.path() + QStringLiteral("/to-") + QLatin1String(format);
+        if (RunTool(tool, {QStringLiteral("create"), to}, log).Status != 0)
+            wrong = true;
+        const TToolRun in = RunTool(tool, {QStringLiteral("import"), to, file}, log);
+        const auto m = imported.match(QString::fromUtf8(in.Out));
+        if (in.Status != 0 || !m.hasMatch() || m.captured(1).toInt() != docs) {
+            std::fprintf(stderr, "ferlax-bench: import of the %s export failed (%d): %s\n", format,
+                         in.Status, in.Out.constData());
+            wrong = true;
+        }
+        Figure(name.arg(QStringLiteral("import"), QStringLiteral("ms")), in.Ms, "ms");
+        Figure(name.arg(QStringLiteral("import"), QStringLiteral("peak_mb")), in.PeakMiB, "MiB");
+        importPeak = std::max(importPeak, in.PeakMiB);
+        QDir(to).removeRecursively();
+        QFile::remove(file);
+    }
+    std::printf("ratios: export_%s_peak_mb=%.0f import_%s_peak_mb=%.0f\n", qPrintable(size),
+                exportPeak, qPrintable(size), importPeak);
+    QString missed;
+    if (!(exportPeak <= 100))
+        missed += QStringLiteral(" export_") + size + QStringLiteral("_peak_mb");
+    if (!(importPeak <= 100))
+        missed += QStringLiteral(" import_") + size + QStringLiteral("_peak_mb");
+    std::printf("goals: export_%s_peak_mb<=100 import_%s_peak_mb<=100\nmissed:%s\n",
+                qPrintable(size), qPrintable(size), qPrintable(missed));
+    return wrong ? 1 : 0;
+}
+
+} // namespace Bench

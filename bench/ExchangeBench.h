@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Export and import of a big catalogue through the real ferlax-db, each run in a process of its
+// own whose peak memory is read from outside (the rusage wait4 returns).
+
+#include <QString>
+
+namespace Bench {
+
+// Exports the generated catalogue of `docs` shortcuts as JSON, XBEL and CSV and imports each
+// export into an empty catalogue, with the ferlax-db at `tool` (empty: the one built beside
+// this program). Prints each run's time and peak memory and a line of goals; 1 when a run
+// failed or an import did not bring every shortcut back.
+int ExchangeBench(int docs, const QString& tool);
+
+} // namespace Bench
