@@ -84,7 +84,11 @@ private Q_SLOTS:
             }
             paths.append({1000 + i, path});
         }
-        TPathChecker checker(nullptr, 4, 300);
+        // A path counts as unanswered once its stat took this long. On a loaded machine a
+        // worker may wait that long for the processor after a live path's stat, and then that
+        // path and its folder count as dead: the time is far beyond such a wait, and only the
+        // rows with a dead path wait for it.
+        TPathChecker checker(nullptr, 4, 5000);
         QVector<TTargetResult> answers;
         connect(&checker, &TPathChecker::Checked, this,
                 [&](const QVector<TTargetResult>& results) { answers += results; });
