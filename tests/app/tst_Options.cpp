@@ -56,7 +56,8 @@ class TOptionsTest : public QObject {
     bool RunDialog(TfmMain* form, std::function<void(TfmOptions*)> step) {
         // a dialog the step leaves open is cancelled, so that a failing check never hangs the test
         TModalAnswer answer([&step](TfmOptions* dialog) { step(dialog); });
-        form->mmOptionsClick(ChildOf<QAction>(form, "mmOptions"));
+        if (!TriggerAction(form, "mmOptions"))
+            return false;
         return answer.Answered();
     }
 
