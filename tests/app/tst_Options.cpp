@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The options dialog: its controls, the states of the sound controls, the sound preview, and
-// mmOptionsClick filling it from the window's options and reading it back on OK only.
+// the options command (mmOptions) filling it from the window's options, reading it back on OK
+// only.
 #include "app/Options.h"
 #include "controls/ListView.h"
 #include "monitor/ResGauge.h"
