@@ -2,7 +2,6 @@
 #include "app/About.h"
 #include "controls/DialogParts.h"
 
-#include "app/Main.h"
 #include "controls/Labels.h"
 #include "controls/Palette.h"
 
@@ -166,23 +165,17 @@ void TfmAbout::showEvent(QShowEvent* event) {
 }
 
 void TfmAbout::slWWWClick(QObject*) {
-    OpenSilently(FShell.get(), QString::fromUtf8(MakerWebAddress));
+    ShowMakerWebPage(FShell.get());
 }
 
 void TfmAbout::slMailToClick(QObject*) {
-    OpenSilently(FShell.get(), QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress));
+    StartMailToMaker(FShell.get());
 }
 
-void TfmMain::mmAboutClick(QObject*) {
-    TfmAbout about(FPlatform.Shell, this);
-    about.exec();
+void ShowMakerWebPage(IShell* shell) {
+    OpenSilently(shell, QString::fromUtf8(MakerWebAddress));
 }
 
-void TfmMain::mmInternetClick(QObject*) {
-    OpenSilently(FPlatform.Shell.get(), QString::fromUtf8(MakerWebAddress));
-}
-
-void TfmMain::mmEmailClick(QObject*) {
-    OpenSilently(FPlatform.Shell.get(),
-                 QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress));
+void StartMailToMaker(IShell* shell) {
+    OpenSilently(shell, QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress));
 }

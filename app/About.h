@@ -15,6 +15,11 @@ class TSensorLabel;
 inline constexpr const char MakerWebAddress[] = FERLAX_MAKER_WEB;
 inline constexpr const char MakerMailAddress[] = FERLAX_MAKER_MAIL;
 
+// The maker's web page in the browser, a new mail to the maker in the mail program; a failed
+// opening is not reported.
+void ShowMakerWebPage(IShell* shell);
+void StartMailToMaker(IShell* shell);
+
 // A web address without its scheme prefix ("https://example.org/x" gives "example.org/x").
 QString WithoutScheme(const QString& address);
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: the command keys besides the four of FormKeyDown, so that every command of the
-// toolbars, opening, reloading and moving between the panes work without a mouse.
+// toolbars and opening work without a mouse; and F5's reading of the catalogue again. The keys
+// of reloading, of moving between the panes and of the context menu are the window
+// controller's actions.
 #include "app/Main.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -52,31 +53,6 @@ bool TfmMain::CommandKeyDown(QKeyEvent* e) {
             sbDocMoveClick(sbDocMove);
         return true;
     }
-    if (key == Qt::Key_F5 && none) {
-        ReloadCatalogue();
-        return true;
-    }
-    if ((key == Qt::Key_F6 && none) || (key == Qt::Key_Tab && ctrl) ||
-        (key == Qt::Key_Backtab && held == (Qt::ControlModifier | Qt::ShiftModifier))) {
-        SwitchPaneFocus();
-        return true;
-    }
-    if ((key == Qt::Key_Menu && none) || (key == Qt::Key_F10 && held == Qt::ShiftModifier)) {
-        // the focused control gets the context menu request a right click would give it;
-        // a control without a menu ignores it
-        if (QWidget* focus = QApplication::focusWidget()) {
-            QWidget* target = focus;
-            QPoint at(focus->width() / 2, focus->height() / 2);
-            if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
-                target = view->viewport();
-                const QRect item = view->visualRect(view->currentIndex());
-                at = item.isValid() ? item.center() : QPoint(4, 4);
-            }
-            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at), held);
-            QApplication::sendEvent(target, &menu);
-        }
-        return true;
-    }
     if ((key == Qt::Key_Z && ctrl) || (key == Qt::Key_Y && ctrl) ||
         (key == Qt::Key_Z && held == (Qt::ControlModifier | Qt::ShiftModifier))) {
         UndoOrRedo(!(key == Qt::Key_Z && ctrl));
@@ -109,15 +85,6 @@ void TfmMain::OpenSelectedShortcuts() {
         if (ListChanges() != listed)
             break;
         OpenShortcut(item);
-    }
-}
-
-void TfmMain::SwitchPaneFocus() {
-    if (TreeHasFocus()) {
-        if (QAbstractItemView* view = ListView->ActiveView())
-            view->setFocus(Qt::TabFocusReason);
-    } else {
-        TreeView->setFocus(Qt::TabFocusReason);
     }
 }
 

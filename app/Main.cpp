@@ -3,12 +3,14 @@
 #include "app/Main.h"
 #include "app/Application.h"
 #include "app/Placement.h"
+#include "app/TrayController.h"
 #include "catalog/BusyWait.h"
 #include "catalog/DatabaseError.h"
 #include "catalog/NativeFiles.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "monitor/ResourceController.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,7 +25,6 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSessionManager>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -47,6 +48,7 @@ QPointer<QObject> PreviewedTarget;
 TfmMain::TfmMain(TPlatformServices platform, QWidget* parent)
     : QMainWindow(parent), FPlatform(std::move(platform)) {
     CreateControls();
+    CreateCommands();
     CreateMenus();
     CreateTray();
     FormCreate(this);
@@ -55,7 +57,6 @@ TfmMain::TfmMain(TPlatformServices platform, QWidget* parent)
 TfmMain::~TfmMain() {
     if (qApp)
         qApp->removeEventFilter(this);
-    delete PopupMenuTray; // a window of its own, not a child (see CreateTray)
     if (FormPlacement && !FormPlacement->SavedAfterRestore()) {
         try {
             FormPlacement->SaveFormPlacement(true);
@@ -95,10 +96,15 @@ void TfmMain::FormCreate(QObject*) {
     // Files dropped from the file manager become shortcuts.
     setAcceptDrops(true);
     // The platform's name in the second panel; the resources gauge only on the 95/98 family.
+    TResourceWiring resources;
+    resources.Window = this;
+    resources.StatusBar = StatusBar;
+    resources.Platform = FPlatform;
+    resources.Alarm = [this] { return TResourceAlarm{FSoundUse, FSound}; };
+    FResources = new TResourceController(std::move(resources), this);
     if (FPlatform.Family && FPlatform.Family->IsNt()) {
         StatusBar->SetPanelText(1, QStringLiteral("Windows NT/2000"));
     } else if (FPlatform.Family && FPlatform.Family->IsWin9x()) {
-        CreateResGauge();
         StatusBar->SetPanelText(1, QStringLiteral("Windows 95/98"));
     } else {
         StatusBar->SetPanelText(1, FPlatform.Family ? FPlatform.Family->Name() : QString());
@@ -114,8 +120,7 @@ void TfmMain::FormCreate(QObject*) {
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { SessionEnding(); });
-    RxTrayIcon->show();
-    FTrayAnimation->start();
+    FTray->Start();
 }
 
 void TfmMain::SessionEnding() {
@@ -144,7 +149,7 @@ void TfmMain::FormActivate(QObject*) {
     sbCompShow1Click(nullptr);
     FormPlacement->RestoreFormPlacement();
     if (FPlatform.Family && FPlatform.Family->IsWin9x())
-        SetResGaugeVisible(FShowResources);
+        FResources->SetGaugeVisible(FShowResources);
     if (FAutoExpandTree)
         sbFolderZoomInClick(sbFolderZoomIn);
     ReadState();
@@ -179,7 +184,8 @@ void TfmMain::FitStatusPanels() {
 
 void TfmMain::FormResize(QObject*) {
     FitStatusPanels();
-    PlaceResGauge();
+    if (FResources)
+        FResources->PlaceGauge();
     PlaceInfoLabels();
 }
 
@@ -212,18 +218,15 @@ void TfmMain::ShowClock() {
         FormResize(this);
 }
 
-void TfmMain::TimerTimer(QObject*) {
+void TfmMain::TimerTimer() {
     ShowClock();
-    ResourceStep();
+    if (FResources)
+        FResources->Step();
 }
 
-void TfmMain::mmExitClick(QObject*) {
-    close();
-}
-
-void TfmMain::RxTrayIconDblClick(QObject*) {
+void TfmMain::BringToFront() {
     if (FInTray || isMinimized() || isHidden())
-        AppRestore(this);
+        AppRestore();
     ShowDialogsAgain();
     QWidget* front = FLastActiveWindow ? FLastActiveWindow.data() : this;
     if (QWidget* modal = QApplication::activeModalWidget())
@@ -254,7 +257,7 @@ void TfmMain::DialogShowing(QWidget* dialog) {
         if (QWindow* native = dialog->windowHandle())
             native->setModality(Qt::WindowModal);
     }
-    if (TrayAvailable() && FPlatform.Taskbar)
+    if (FTray->Available() && FPlatform.Taskbar)
         FPlatform.Taskbar->HideTaskbarButton(dialog);
 }
 
@@ -264,9 +267,9 @@ void TfmMain::DialogShowing(QWidget* dialog) {
 void TfmMain::DialogMinimized(QWidget* dialog) {
     if (!dialog->isMinimized() || !isVisible())
         return;
-    if (TrayAvailable()) {
+    if (FTray->Available()) {
         dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
-        AppMinimize(this);
+        AppMinimize();
     } else if (!isMinimized()) {
         setWindowState(windowState() | Qt::WindowMinimized);
     }
@@ -283,23 +286,14 @@ void TfmMain::ShowDialogsAgain() {
     }
 }
 
-// While a dialog is open the tray menu only restores: the other commands wait for the dialog
-// (a second dialog or closing the program under an open one would act behind the user's back).
-void TfmMain::UpdateTrayMenu() {
-    const bool free = !QApplication::activeModalWidget();
-    pmTrayAbout->setEnabled(free);
-    pmTrayOptions->setEnabled(free);
-    pmTrayClose->setEnabled(free);
-}
-
 void TfmMain::RxMainMenuGetImageIndex(QObject*, QAction* Item, int, int& ImageIndex) {
     const int tag = TagOf(Item);
     if (tag != 0)
         ImageIndex = tag - 1;
 }
 
-void TfmMain::AppMinimize(QObject*) {
-    if (!TrayAvailable()) {
+void TfmMain::AppMinimize() {
+    if (!FTray->Available()) {
         // nowhere to hide into: the window stays minimized on the desktop, with a taskbar
         // button meanwhile so that it can be found again
         if (FPlatform.Taskbar && !FTaskbarButtonShown) {
@@ -314,17 +308,13 @@ void TfmMain::AppMinimize(QObject*) {
     hide();
 }
 
-void TfmMain::AppRestore(QObject*) {
+void TfmMain::AppRestore() {
     FInTray = false;
     // showNormal of a hidden window maps it again; showEvent keeps the taskbar button hidden
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
     activateWindow();
-}
-
-bool TfmMain::TrayAvailable() const {
-    return RxTrayIcon && RxTrayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TfmMain::ShowErrorReport(const QString& message) {
@@ -392,8 +382,7 @@ void TfmMain::closeEvent(QCloseEvent* e) {
         return;
     }
     e->accept();
-    RxTrayIcon->hide();
-    FTrayAnimation->stop();
+    FTray->Stop();
     // ends the message loop; outside a running loop (tests) it does nothing
     QCoreApplication::quit();
 }
@@ -410,7 +399,7 @@ void TfmMain::changeEvent(QEvent* e) {
         if (isMinimized() && !FInTray && isVisible())
             QTimer::singleShot(0, this, [this] {
                 if (isMinimized() && !FInTray)
-                    AppMinimize(this);
+                    AppMinimize();
             });
         if (!isMinimized() && FTaskbarButtonShown) {
             // shown again from the taskbar: off it again, with the dialogs over the window

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TfmMain, the main window. Its handlers are defined in the folder of the subsystem that owns
-// them: app/ (creation, activation, closing, menus, tray, keys, settings, placement),
-// tree/ (group tree, group commands, moves), shortcuts/ (list, shortcut commands, drops),
-// monitor/ (free-resources gauge).
+// them: app/ (creation, activation, closing, menus, keys, settings, placement),
+// tree/ (group tree, group commands, moves), shortcuts/ (list, shortcut commands, drops). The
+// window's own commands (TWindowController), the tray (TTrayController) and the
+// free-resources monitor (TResourceController) are controllers the window creates.
 
+#include "app/Options.h"
 #include "controls/ImageList.h"
 #include "platform/Platform.h"
 #include <QDateTime>
@@ -27,7 +29,6 @@ class QMenu;
 class QMenuBar;
 class QMimeData;
 class QSplitter;
-class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 class QUrl;
@@ -35,12 +36,14 @@ class TDataSource;
 class TFormPlacement;
 class TGroupTreeView;
 class TListItem;
-class TResGauge;
+class TResourceController;
 class TShortcutListView;
 class TStatusBar;
 class TTable;
+class TTrayController;
 class TTreeNode;
 class TUndoStack;
+class TWindowController;
 class TfmMove;
 struct TJournalEntry;
 struct TBrokenShortcut;
@@ -49,16 +52,6 @@ enum class TDragState;
 // The close action of FormClose: caFree closes and ends the application, caNone keeps the
 // window open.
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
-
-// The options of the window, section "Options" of the settings file.
-struct TMainOptions {
-    bool ShowResources = false; // the free-resources gauge (95/98 family only)
-    bool SoundUse = false;      // the gauge's alarm sounds
-    qint32 Sound = 0;           // which alarm; 0..2, anything else plays the first
-    bool AutoExpandTree = false;
-    bool ShowIcon = false; // the list shows each document's own icon
-    bool ConfirmExit = false;
-};
 
 // The "Tag" of a control, menu item or menu (a dynamic property); 0 when unset.
 int TagOf(const QObject* object);
@@ -107,23 +100,14 @@ public:
     bool CommandKeyDown(QKeyEvent* event);
     // Enter: opens every selected shortcut, in display order.
     void OpenSelectedShortcuts();
-    // F6, Ctrl+Tab: the keyboard focus goes from the tree to the list and back.
-    void SwitchPaneFocus();
-    // F5: the tree and the list read again from the tables; the selected group, the expanded
-    // groups, the selected shortcuts and the focus are kept where they still exist.
-    void ReloadCatalogue();
     bool TreeHasFocus() const;
     void ShowClock();
-    void TimerTimer(QObject* Sender);
-    void mmExitClick(QObject* Sender);
-    void RxTrayIconDblClick(QObject* Sender);
+    // The window comes back (from the tray, minimized or hidden), with its dialogs, the one
+    // last active in front: the tray's double click and a second start of the program.
+    void BringToFront();
     void RxMainMenuGetImageIndex(QObject* Sender, QAction* Item, int State, int& ImageIndex);
-    void AppMinimize(QObject* Sender);
-    void AppRestore(QObject* Sender);
     // True while the program lives in the tray (minimized, window hidden).
     bool MinimizedToTray() const { return FInTray; }
-    // True when a tray is available to hide the window into.
-    bool TrayAvailable() const;
     // The clock's time source: the current local time unless another is set.
     void SetClockSource(std::function<QDateTime()> source) { FClockSource = std::move(source); }
     // The desktop session ends: saves the placement and section "Options" without asking.
@@ -262,19 +246,6 @@ public:
     // Files dropped from the file manager anywhere on the window; false when refused.
     bool WMDropFiles(const QMimeData* mime);
 
-    // ---- app/: options, about, maker's addresses ----
-    void mmOptionsClick(QObject* Sender);
-    void mmAboutClick(QObject* Sender);
-    void mmInternetClick(QObject* Sender);
-    void mmEmailClick(QObject* Sender);
-
-    // ---- monitor/ ----
-    void CreateResGauge();
-    void PlaceResGauge();
-    void SetResGaugeVisible(bool visible);
-    void ResourceStep(); // the resource step of TimerTimer
-    void pmResourcesSystemClick(QObject* Sender);
-
     // ---- app/Undo.cpp: undo and redo of this run's steps ----
     // Ctrl+Z (redo false), Ctrl+Y / Ctrl+Shift+Z: the status bar's first panel says what was
     // done; a step that cannot be made is said in a message box.
@@ -307,6 +278,14 @@ private:
     TTable* taDocs = nullptr;
     TDataSource* dsGroup = nullptr;
     TDataSource* dsDocs = nullptr;
+
+    // F5: the tree and the list read again from the tables; the selected group, the expanded
+    // groups, the selected shortcuts and the focus are kept where they still exist.
+    void ReloadCatalogue();
+    // Each second: the clock and the free-resources step.
+    void TimerTimer();
+    void AppMinimize();
+    void AppRestore();
 
     TfmMove* fmMove = nullptr; // between OpenMoveDialog and the caller's release
     int OpenMoveDialog();      // the dialog's result; fmMove stays until the caller releases it
@@ -355,32 +334,17 @@ private:
     QLabel* lblNotes = nullptr;
     TStatusBar* StatusBar = nullptr;
 
-    QMenuBar* RxMainMenu = nullptr;
-    QAction* mmOptions = nullptr;
-    QAction* mmInternet = nullptr;
-    QAction* mmEmail = nullptr;
-    QAction* mmAbout = nullptr;
-    QAction* mmExit = nullptr;
+    QMenuBar* RxMainMenu = nullptr; // holds the window controller's commands
 
-    QSystemTrayIcon* RxTrayIcon = nullptr;
-    QMenu* PopupMenuTray = nullptr;
-    QAction* pmTrayOpen = nullptr;
-    QAction* pmTrayAbout = nullptr;
-    QAction* pmTrayOptions = nullptr;
-    QAction* pmTraySep1 = nullptr;
-    QAction* pmTrayClose = nullptr;
-
-    QMenu* pmResources = nullptr;
-    QAction* pmResourcesSystem = nullptr;
-    QAction* pmResourcesUser = nullptr;
-    QAction* pmResourcesGDI = nullptr;
+    TWindowController* FCommands = nullptr; // the window's own commands
+    TTrayController* FTray = nullptr;
+    TResourceController* FResources = nullptr; // after the catalogue opened
 
     QTimer* Timer = nullptr;
     QLineEdit* edFind = nullptr;
     QToolButton* sbFind = nullptr;
     std::function<QDateTime()> FClockSource;
     TFormPlacement* FormPlacement = nullptr; // objectName "FormPlacement"
-    TResGauge* FResGauge = nullptr;          // 95/98/ME family only; objectName "FResGauge"
     QString FAppDir;
     bool FirstActivate = false;
     // While set, a change of the tree's selection leaves the list as it is: a reload selects
@@ -394,21 +358,11 @@ private:
     bool FInTray = false;
     bool FTaskbarButtonShown = false; // minimized without a tray: the button is back meanwhile
     bool FClosing = false;
-    int FTrayFrame = 0;
-    QTimer* FTrayAnimation = nullptr;
-    QVector<QIcon> FTrayFrames;
     QPointer<QWidget> FLastActiveWindow;
     TUndoStack* FUndo = nullptr; // after the catalogue opened; every command marks its step
     void AttachUndo();
     void ShowStepRows(const QVector<TJournalEntry>& entries, bool undone);
 
-    // app/TrayShortcuts.cpp: "Ярлыки" in the tray menu
-    QMenu* FTrayShortcuts = nullptr;
-    TTable* FTrayDocs = nullptr; // the shortcuts the submenus list, apart from the list's table
-    void CreateTrayShortcuts();
-    TTreeNode* NodeOfTrayGroup(int id) const;
-    void FillTrayGroup(QMenu* menu, TTreeNode* node);
-    void ShowGroupFromTray(int groupId);
     struct TFind;
     std::shared_ptr<TFind> FFind;
     struct TTargetChecks;
@@ -428,11 +382,11 @@ private:
     void DialogShowing(QWidget* dialog);
     void DialogMinimized(QWidget* dialog);
     void ShowDialogsAgain();
-    void UpdateTrayMenu();
     void PopUp(QMenu* menu, const QPoint& at);
 
     // app/MainLayout.cpp
     void CreateControls();
+    void CreateCommands();
     void CreateMenus();
     void CreateTray();
     void PlaceInfoLabels();

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's controls, menus and tray icon: what the window holds before FormCreate.
+// The main window's controls, its commands, menus and tray icon: what the window holds before
+// FormCreate.
 #include "app/Main.h"
 #include "app/Placement.h"
+#include "app/TrayController.h"
+#include "app/WindowController.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ListView.h"
 #include "controls/MnemonicStyle.h"
@@ -27,7 +30,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyleOption>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 
@@ -428,7 +430,7 @@ void TfmMain::CreateControls() {
             [this](QObject* sender, TListItem* item) { ListViewChange(sender, item); });
     connect(ListView, &TShortcutListView::OnDblClick, this,
             [this](QObject* sender) { ListViewDblClick(sender); });
-    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
+    connect(Timer, &QTimer::timeout, this, &TfmMain::TimerTimer);
 
     // 696 by 480 at 200, 108 until the placement is restored; the panes are laid out now so
     // that the tree pane starts 261 wide
@@ -460,102 +462,60 @@ void TfmMain::CreateMenus() {
     });
     setMenuBar(RxMainMenu);
 
-    struct TItem {
-        QAction** Field;
-        const char* Name;
-        int Tag;
-        QString Caption;
-        void (TfmMain::*Click)(QObject*);
-    };
-    const TItem items[] = {
-        {&mmOptions, "mmOptions", 1, QStringLiteral("Параметры"), &TfmMain::mmOptionsClick},
-        {&mmInternet, "mmInternet", 2, QStringLiteral("Internet"), &TfmMain::mmInternetClick},
-        {&mmEmail, "mmEmail", 3, QStringLiteral("E-mail"), &TfmMain::mmEmailClick},
-        {&mmAbout, "mmAbout", 4, QStringLiteral("О программе"), &TfmMain::mmAboutClick},
-        {&mmExit, "mmExit", 5, QStringLiteral("Выход"), &TfmMain::mmExitClick},
-    };
-    for (const TItem& item : items) {
-        auto* action = new QAction(item.Caption, this);
-        action->setObjectName(QString::fromLatin1(item.Name));
+    // the menu bar's items are the window's commands, each with the picture of its Tag
+    const QList<QAction*> items{FCommands->OptionsAction(), FCommands->InternetAction(),
+                                FCommands->EmailAction(), FCommands->AboutAction(),
+                                FCommands->ExitAction()};
+    for (int i = 0; i < items.size(); ++i) {
+        QAction* action = items[i];
         action->setCheckable(false);
-        SetTag(action, item.Tag);
+        SetTag(action, i + 1);
         int imageIndex = -1;
         RxMainMenuGetImageIndex(RxMainMenu, action, 0, imageIndex);
         if (imageIndex >= 0)
             Palette::SetLegibleIcon(action, ImageListMenu.Icon(imageIndex), this);
-        const auto click = item.Click;
-        connect(action, &QAction::triggered, this,
-                [this, action, click] { (this->*click)(action); });
         RxMainMenu->addAction(action);
-        *item.Field = action;
     }
     // the menu's default item is shown in bold
-    QFont bold = mmOptions->font();
+    QAction* options = FCommands->OptionsAction();
+    QFont bold = options->font();
     bold.setBold(true);
-    mmOptions->setFont(bold);
-    mmOptions->setProperty("Default", true);
+    options->setFont(bold);
+    options->setProperty("Default", true);
+}
+
+void TfmMain::CreateCommands() {
+    TWindowWiring wiring;
+    wiring.Window = this;
+    wiring.Platform = FPlatform;
+    wiring.Tree = TreeView;
+    wiring.List = ListView;
+    wiring.Options = [this] { return Options(); };
+    wiring.ApplyOptions = [this](const TMainOptions& options) { ApplyOptions(options); };
+    wiring.Reload = [this] { ReloadCatalogue(); };
+    FCommands = new TWindowController(std::move(wiring), this);
 }
 
 void TfmMain::CreateTray() {
-    for (int i = 1; i <= 7; ++i) {
-        // prebuilt frames: the animation only swaps finished icons
-        const QIcon source(QStringLiteral(":/pictures/tray%1.svg").arg(i));
-        QIcon frame;
-        for (int size : {16, 22, 24, 32, 48, 64})
-            frame.addPixmap(source.pixmap(QSize(size, size)));
-        FTrayFrames.push_back(frame);
-    }
-
-    // Not a child of the main window: a dialog over the window, modal to it, would block the
-    // menu as well. The window deletes it with itself.
-    PopupMenuTray = new QMenu();
-    PopupMenuTray->setObjectName(QStringLiteral("PopupMenuTray"));
-    pmTrayOpen = PopupMenuTray->addAction(QStringLiteral("Восстановить"));
-    pmTrayOpen->setObjectName(QStringLiteral("pmTrayOpen"));
-    pmTrayAbout = PopupMenuTray->addAction(QStringLiteral("О программе ..."));
-    pmTrayAbout->setObjectName(QStringLiteral("pmTrayAbout"));
-    pmTrayOptions = PopupMenuTray->addAction(QStringLiteral("Параметры ..."));
-    pmTrayOptions->setObjectName(QStringLiteral("pmTrayOptions"));
-    pmTraySep1 = PopupMenuTray->addSeparator();
-    pmTraySep1->setObjectName(QStringLiteral("pmTraySep1"));
-    pmTrayClose = PopupMenuTray->addAction(QStringLiteral("Закрыть"));
-    pmTrayClose->setObjectName(QStringLiteral("pmTrayClose"));
-    PopupMenuTray->setDefaultAction(pmTrayOpen);
-    CreateTrayShortcuts();
-    connect(pmTrayOpen, &QAction::triggered, this, [this] { RxTrayIconDblClick(pmTrayOpen); });
-    // Under an open dialog the commands other than "Восстановить" only bring the dialog back.
-    const auto unlessDialog = [this](auto command) {
-        return [this, command] {
-            if (QApplication::activeModalWidget())
-                RxTrayIconDblClick(RxTrayIcon);
-            else
-                command();
-        };
+    TTrayWiring wiring;
+    wiring.Title = QString::fromUtf8(AppTitle);
+    wiring.Tree = TreeView;
+    wiring.TreeImages = &ImageListTree;
+    wiring.Shell = FPlatform.Shell;
+    wiring.ShortcutTable = [this] { return DocTable(); };
+    wiring.ShowIcons = [this] { return FShowIcon; };
+    wiring.BringWindowToFront = [this] { BringToFront(); };
+    wiring.ShowGroup = [this](TTreeNode* node) {
+        if (TreeView->Selected() != node) {
+            TreeView->Select(node);
+            TreeViewChange(TreeView, node);
+        }
     };
-    connect(pmTrayAbout, &QAction::triggered, this,
-            unlessDialog([this] { mmAboutClick(pmTrayAbout); }));
-    connect(pmTrayOptions, &QAction::triggered, this,
-            unlessDialog([this] { mmOptionsClick(pmTrayOptions); }));
-    connect(pmTrayClose, &QAction::triggered, this,
-            unlessDialog([this] { mmExitClick(pmTrayClose); }));
-    connect(PopupMenuTray, &QMenu::aboutToShow, this, &TfmMain::UpdateTrayMenu);
-
-    RxTrayIcon = new QSystemTrayIcon(FTrayFrames.front(), this);
-    RxTrayIcon->setObjectName(QStringLiteral("RxTrayIcon"));
-    RxTrayIcon->setToolTip(PlainToolTip(QString::fromUtf8(AppTitle)));
-    RxTrayIcon->setContextMenu(PopupMenuTray);
-    connect(RxTrayIcon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                // a StatusNotifierItem host sends a single activation and no double click
-                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-                    RxTrayIconDblClick(RxTrayIcon);
-            });
-
-    FTrayAnimation = new QTimer(this);
-    FTrayAnimation->setObjectName(QStringLiteral("TrayAnimation"));
-    FTrayAnimation->setInterval(150);
-    connect(FTrayAnimation, &QTimer::timeout, this, [this] {
-        FTrayFrame = (FTrayFrame + 1) % int(FTrayFrames.size());
-        RxTrayIcon->setIcon(FTrayFrames[FTrayFrame]);
-    });
+    wiring.OpenShortcut = [this](int id, const QString& caption, const QString& path) {
+        OpenTrayShortcut(id, caption, path);
+    };
+    wiring.About = FCommands->AboutAction();
+    wiring.Options = FCommands->OptionsAction();
+    wiring.Exit = FCommands->ExitAction();
+    FTray = new TTrayController(std::move(wiring), this);
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TfmOptions, the options dialog, and TfmMain::mmOptionsClick, which runs it.
+// TfmOptions, the options dialog, AskOptions, which runs it, and the window's taking of the
+// options it returns.
 #include "app/Options.h"
 #include "app/Main.h"
 #include "controls/DialogParts.h"
 #include "controls/ToolTip.h"
+#include "monitor/ResourceController.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -191,20 +193,21 @@ void TfmOptions::showEvent(QShowEvent* event) {
     CentreOnScreen(this, true);
 }
 
-void TfmMain::mmOptionsClick(QObject*) {
-    const bool win9x = FPlatform.Family && FPlatform.Family->IsWin9x();
+std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatformServices& platform,
+                                       QWidget* parent) {
+    const bool win9x = platform.Family && platform.Family->IsWin9x();
     // The dialog shows the options as they are now.
-    TfmOptions dialog(FPlatform, this);
-    dialog.cbShowResources->setChecked(FShowResources && win9x);
-    dialog.cbUseSound->setChecked(FSoundUse);
+    TfmOptions dialog(platform, parent);
+    dialog.cbShowResources->setChecked(shown.ShowResources && win9x);
+    dialog.cbUseSound->setChecked(shown.SoundUse);
     // compared as an unsigned number, so a negative value is out of range
-    dialog.cbSound->setCurrentIndex(quint32(FSound) <= 2u ? FSound : 0);
-    dialog.cbAutoExpandTree->setChecked(FAutoExpandTree);
-    dialog.cbShowIcon->setChecked(FShowIcon);
-    dialog.cbConfirmExit->setChecked(FConfirmExit);
+    dialog.cbSound->setCurrentIndex(quint32(shown.Sound) <= 2u ? shown.Sound : 0);
+    dialog.cbAutoExpandTree->setChecked(shown.AutoExpandTree);
+    dialog.cbShowIcon->setChecked(shown.ShowIcon);
+    dialog.cbConfirmExit->setChecked(shown.ConfirmExit);
     // Only OK takes the dialog's options.
     if (dialog.exec() != QDialog::Accepted)
-        return;
+        return std::nullopt;
     TMainOptions options;
     options.ShowResources = dialog.cbShowResources->isChecked();
     options.SoundUse = dialog.cbUseSound->isChecked();
@@ -212,15 +215,15 @@ void TfmMain::mmOptionsClick(QObject*) {
     options.AutoExpandTree = dialog.cbAutoExpandTree->isChecked();
     options.ShowIcon = dialog.cbShowIcon->isChecked();
     options.ConfirmExit = dialog.cbConfirmExit->isChecked();
-    ApplyOptions(options);
     // the dialog goes with this scope, whatever its result
+    return options;
 }
 
 void TfmMain::ApplyOptions(const TMainOptions& options) {
     const bool oldShowIcon = FShowIcon;
     FShowResources = options.ShowResources;
-    if (FPlatform.Family && FPlatform.Family->IsWin9x())
-        SetResGaugeVisible(FShowResources);
+    if (FResources && FPlatform.Family && FPlatform.Family->IsWin9x())
+        FResources->SetGaugeVisible(FShowResources);
     FSoundUse = options.SoundUse;
     FSound = options.Sound;
     FAutoExpandTree = options.AutoExpandTree;

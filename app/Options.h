@@ -3,6 +3,7 @@
 // The options dialog fmOptions: the six interface settings of the main window.
 #include "platform/Platform.h"
 #include <QDialog>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -11,6 +12,21 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+
+// The options of the window, section "Options" of the settings file.
+struct TMainOptions {
+    bool ShowResources = false; // the free-resources gauge (95/98 family only)
+    bool SoundUse = false;      // the gauge's alarm sounds
+    qint32 Sound = 0;           // which alarm; 0..2, anything else plays the first
+    bool AutoExpandTree = false;
+    bool ShowIcon = false; // the list shows each document's own icon
+    bool ConfirmExit = false;
+};
+
+// Runs the options dialog over parent, showing these options; the options it took on OK, none
+// when it was cancelled.
+std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatformServices& platform,
+                                       QWidget* parent);
 
 class TfmOptions : public QDialog {
     Q_OBJECT

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         if (form->CatalogueFailed())
             return 0;
         QObject::connect(&instance, &TSingleInstance::ActivationRequested, form.get(),
-                         [f = form.get()] { f->RxTrayIconDblClick(f); });
+                         [f = form.get()] { f->BringToFront(); });
         // a termination signal saves the placement and the options and ends the program
         const TTerminationSignals termination([f = form.get()] {
             f->SessionEnding();

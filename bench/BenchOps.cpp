@@ -11,6 +11,7 @@
 #include "controls/Tree.h"
 #include "platform/Platform.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,6 +48,17 @@ private:
 void Key(TfmMain& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     w.CommandKeyDown(&press);
+}
+
+// F5: the window's action of that key; false when the window has none.
+bool Reload(TfmMain& w) {
+    QAction* reload = w.findChild<QAction*>(QStringLiteral("actionReload"));
+    if (!reload) {
+        std::fprintf(stderr, "ops: the window has no action actionReload\n");
+        return false;
+    }
+    reload->trigger();
+    return true;
 }
 
 struct TWindow {
@@ -137,7 +149,10 @@ TOpsFigures MeasureOps(const QString& workDir, std::pair<int, int> groups, int r
             out.Wrong = true;
         refillCpus.push_back(cpu1 - cpu0);
         checkCpus.push_back(CpuMs() - cpu1);
-        f5s.push_back(Timed([&] { Key(w, Qt::Key_F5); }));
+        f5s.push_back(Timed([&] {
+            if (!Reload(w))
+                out.Wrong = true;
+        }));
         // the view lays a long list out in batches between events: Enter's time is its own
         WaitChecked(w);
         WaitLaidOut(list);
@@ -212,7 +227,7 @@ int OpsRssChild(const QString& workDir, int group, int drop) {
             QApplication::processEvents();
             WaitChecked(w);
         }
-        Key(w, Qt::Key_F5);
+        Reload(w);
         QApplication::processEvents();
         WaitChecked(w);
         QMimeData files;

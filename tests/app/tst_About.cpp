@@ -174,8 +174,8 @@ private Q_SLOTS:
         TSession::Default().Reset();
         TTestPlatform platform;
         TfmMain form(platform.Services());
-        form.mmInternetClick(ChildOf<QAction>(form, "mmInternet"));
-        form.mmEmailClick(ChildOf<QAction>(form, "mmEmail"));
+        QVERIFY(TriggerAction(form, "mmInternet"));
+        QVERIFY(TriggerAction(form, "mmEmail"));
         QCOMPARE(platform.Shell->Urls,
                  (QStringList{QString::fromUtf8(MakerWebAddress),
                               QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress)}));
@@ -191,7 +191,7 @@ private Q_SLOTS:
                 w->close();
             }
         });
-        form.mmAboutClick(ChildOf<QAction>(form, "mmAbout"));
+        QVERIFY(TriggerAction(form, "mmAbout"));
         QCOMPARE(seen, QStringLiteral("fmAbout"));
         QVERIFY(modal);
         QVERIFY(form.findChildren<TfmAbout*>().isEmpty());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command keys of the main window on a real catalogue: what each key does in the tree and
-// in the list, reloading with F5, the keys that only move the focus, and the mnemonic letters
-// that are underlined while Alt is held.
+// in the list, reloading with F5, the keys that only move the focus, that a key is one
+// command's, and the mnemonic letters that are underlined while Alt is held.
 #include "app/Main.h"
 #include "catalog/Session.h"
 #include "controls/ListView.h"
@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -374,6 +375,46 @@ private Q_SLOTS:
         QCOMPARE(Captions(), (QStringList{"Акт", "Отчёт"}));
         QCOMPARE(FocusedPane(), QStringLiteral("tree"));
         QVERIFY(F->Platform.Messages->Log.isEmpty());
+    }
+
+    // A key is one command's wherever it works: two actions with one key that reach the same
+    // focus make Qt run neither. An action of the window reaches every control of it, an
+    // action of a pane the pane's controls.
+    void everyKeyIsOneCommands() {
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        struct TKeyed {
+            QAction* Action;
+            QWidget* Reach; // nullptr: the whole window
+        };
+        QMap<QString, QList<TKeyed>> keyed;
+        for (QAction* action : form->findChildren<QAction*>())
+            for (QObject* object : action->associatedObjects()) {
+                auto* widget = qobject_cast<QWidget*>(object);
+                if (!widget || widget->window() != form)
+                    continue;
+                QWidget* reach = action->shortcutContext() == Qt::WindowShortcut ||
+                                         action->shortcutContext() == Qt::ApplicationShortcut
+                                     ? nullptr
+                                     : widget;
+                for (const QKeySequence& key : action->shortcuts())
+                    keyed[key.toString(QKeySequence::PortableText)].append({action, reach});
+            }
+        QVERIFY(keyed.contains(QStringLiteral("F5")));
+        QStringList clashes;
+        for (auto it = keyed.cbegin(); it != keyed.cend(); ++it)
+            for (qsizetype i = 0; i < it->size(); ++i)
+                for (qsizetype j = i + 1; j < it->size(); ++j) {
+                    const TKeyed& a = it->at(i);
+                    const TKeyed& b = it->at(j);
+                    const bool meet = !a.Reach || !b.Reach || a.Reach == b.Reach ||
+                                      a.Reach->isAncestorOf(b.Reach) ||
+                                      b.Reach->isAncestorOf(a.Reach);
+                    if (meet && a.Action != b.Action)
+                        clashes << it.key() + QStringLiteral(": ") + a.Action->objectName() +
+                                       QStringLiteral(", ") + b.Action->objectName();
+                }
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
     }
 };
 

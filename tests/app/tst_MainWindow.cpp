@@ -155,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TfmMain* form = Create();
         form->SetClockSource([now] { return now; });
-        form->TimerTimer(ChildOf<QTimer>(form, "Timer"));
+        QVERIFY(QMetaObject::invokeMethod(ChildOf<QTimer>(form, "Timer"), "timeout"));
         QCOMPARE(ChildOf<TStatusBar>(form, "StatusBar")->Panel(2).Text, text);
     }
 
@@ -215,7 +215,7 @@ private Q_SLOTS:
         form->resize(width, 480);
         QTRY_COMPARE_WITH_TIMEOUT(form->width(), width, TestWaitMs);
         form->SetClockSource([] { return QDateTime(QDate(2026, 12, 28), QTime(17, 26, 58)); });
-        form->TimerTimer(ChildOf<QTimer>(form, "Timer"));
+        QVERIFY(QMetaObject::invokeMethod(ChildOf<QTimer>(form, "Timer"), "timeout"));
         TStatusBar* bar = ChildOf<TStatusBar>(form, "StatusBar");
         QCOMPARE(bar->font().pointSize(), pointSize);
         for (int i = 1; i < bar->PanelCount(); ++i) {

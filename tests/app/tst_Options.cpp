@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The options dialog: its controls, the states of the sound controls, the sound preview, and
-// mmOptionsClick filling it from the window's options and reading it back on OK only.
+// the options command (mmOptions) filling it from the window's options, reading it back on OK
+// only.
 #include "app/Options.h"
 #include "controls/ListView.h"
 #include "monitor/ResGauge.h"
@@ -56,7 +57,8 @@ class TOptionsTest : public QObject {
     bool RunDialog(TfmMain* form, std::function<void(TfmOptions*)> step) {
         // a dialog the step leaves open is cancelled, so that a failing check never hangs the test
         TModalAnswer answer([&step](TfmOptions* dialog) { step(dialog); });
-        form->mmOptionsClick(ChildOf<QAction>(form, "mmOptions"));
+        if (!TriggerAction(form, "mmOptions"))
+            return false;
         return answer.Answered();
     }
 

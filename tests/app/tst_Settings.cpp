@@ -100,7 +100,7 @@ private Q_SLOTS:
             d->cbConfirmExit->setChecked(false);
             d->accept();
         });
-        form->mmOptionsClick(ChildOf<QAction>(form, "mmOptions"));
+        QVERIFY(TriggerAction(form, "mmOptions"));
         QVERIFY(answer.Answered());
         QCOMPARE(F.Ini(), before); // nothing is written before the close
         ChildOf<TShortcutListView>(form, "ListView")->Tag = 3;

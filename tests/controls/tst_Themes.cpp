@@ -369,10 +369,8 @@ private Q_SLOTS:
                     failures, seen);
         CheckDialog([form] { form->sbDocMoveClick(ChildOf<QToolButton>(form, "sbDocMove")); },
                     failures, seen);
-        CheckDialog([form] { form->mmOptionsClick(ChildOf<QAction>(form, "mmOptions")); }, failures,
-                    seen);
-        CheckDialog([form] { form->mmAboutClick(ChildOf<QAction>(form, "mmAbout")); }, failures,
-                    seen);
+        CheckDialog([form] { QVERIFY(TriggerAction(form, "mmOptions")); }, failures, seen);
+        CheckDialog([form] { QVERIFY(TriggerAction(form, "mmAbout")); }, failures, seen);
         QCOMPARE(seen, (QStringList{"fmGroup", "fmDocs", "fmMove", "fmOptions", "fmAbout"}));
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }

@@ -7,6 +7,7 @@
 #include "catalog/Session.h"
 #include "controls/StatusBar.h"
 #include "monitor/ResGauge.h"
+#include "monitor/ResourceController.h"
 #include "support/TestSupport.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
@@ -66,13 +67,17 @@ struct TMonitorFixture {
         }
         if (ChildOf<QTimer>(Form, "Timer"))
             ChildOf<QTimer>(Form, "Timer")->stop();
-        Form->CreateResGauge(); // already made by the window's creation; a second call adds nothing
-        Form->SetResGaugeVisible(showGauge);
+        QVERIFY(Monitor());
+        Monitor()->SetGaugeVisible(showGauge);
+    }
+    // The window's monitor: its step is the one the timer runs each second.
+    TResourceController* Monitor() const {
+        return Form->findChild<TResourceController*>(QStringLiteral("ResourceController"));
     }
     TResGauge* Gauge() const { return ChildOf<TResGauge>(Form, "FResGauge"); }
     void Step(quint16 value) {
         Platform.Resources->Values = {value};
-        Form->ResourceStep();
+        Monitor()->Step();
     }
 };
 
@@ -116,7 +121,7 @@ private Q_SLOTS:
 
         // The hidden gauge shows 50 until a step runs while it is visible.
         f.Platform.Resources->Values = {5};
-        f.Form->ResourceStep();
+        f.Monitor()->Step();
         QCOMPARE(gauge->Progress(), 50);
         QCOMPARE(gauge->ForeColor(), Navy);
         QVERIFY(f.Platform.Resources->Args.isEmpty());
@@ -281,7 +286,7 @@ private Q_SLOTS:
         f.Platform.Resources->FailWith = QStringLiteral("USER.exe loading failed!");
         f.Platform.Resources->Values = {5};
         try {
-            f.Form->ResourceStep();
+            f.Monitor()->Step();
             QFAIL("the query's error must leave the step for the error report");
         } catch (const EPlatformError& e) {
             QCOMPARE(e.Message(), QStringLiteral("USER.exe loading failed!"));
@@ -335,7 +340,7 @@ private Q_SLOTS:
         TMonitorFixture f{TPlatformFamilyKind(family), true, nullptr, SoundOptions(true)};
         QVERIFY(!f.Gauge());
         QVERIFY(f.Form->findChildren<TResGauge*>().isEmpty());
-        f.Form->PlaceResGauge();
+        f.Monitor()->PlaceGauge();
         f.Step(0);
         QVERIFY(f.Platform.Resources->Args.isEmpty());
         QVERIFY(f.Platform.Sound->Played.isEmpty());

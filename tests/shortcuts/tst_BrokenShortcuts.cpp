@@ -335,7 +335,7 @@ private Q_SLOTS:
 
         // a file that appears is unmarked at the next refill
         Touch(QStringLiteral("docs/gone.txt"));
-        FWin->Window->ReloadCatalogue();
+        QVERIFY(TriggerAction(FWin->Window, "actionReload"));
         QVERIFY(!Marked(QStringLiteral("Без папки"))); // a refill starts from no marks
         QVERIFY(
             QTest::qWaitFor([this] { return Marked(QStringLiteral("Без папки")); }, TestWaitMs));
@@ -358,7 +358,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor(checked, 5000));
         QCOMPARE(Asked - asked, 0);
         Touch(QStringLiteral("docs/old.txt"));
-        FWin->Window->ReloadCatalogue();
+        QVERIFY(TriggerAction(FWin->Window, "actionReload"));
         QVERIFY(QTest::qWaitFor(checked, 5000));
         QCOMPARE(Asked - asked, 1);
         QVERIFY(!Marked(QStringLiteral("Старый")));

@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(!f.W().CatalogueEditing());
         // The table is sound afterwards: F5, which moves the tables, does not store the dropped
         // change either.
-        f.W().ReloadCatalogue();
+        QVERIFY(TriggerAction(f.W(), "actionReload"));
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
     }
 
@@ -348,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
         QCOMPARE(f.Captions(), captions);
         // Nothing pending is stored later by a move of the tables (F5 reads them again).
-        f.W().ReloadCatalogue();
+        QVERIFY(TriggerAction(f.W(), "actionReload"));
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
         // And the next command stores its row.
         TDocAnswer again;

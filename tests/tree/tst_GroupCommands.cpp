@@ -161,7 +161,8 @@ private Q_SLOTS:
                                          : ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
         QVERIFY(answer->Answered());
         QVERIFY(!f.W().CatalogueEditing());
-        f.W().ReloadCatalogue(); // a later move of the tables (F5) stores nothing either
+        // a later move of the tables (F5) stores nothing either
+        QVERIFY(TriggerAction(f.W(), "actionReload"));
         QVERIFY(SameGroups(f.Catalogue.Groups(), before));
         QCOMPARE(f.NodeTexts(), nodes);
         QCOMPARE(ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected(), f.NodeById(f.Work));
@@ -324,7 +325,8 @@ private Q_SLOTS:
         lock->exec("ROLLBACK");
         lock.reset();
         QVERIFY(!f.W().CatalogueEditing());
-        f.W().ReloadCatalogue(); // a later move of the tables (F5) stores nothing either
+        // a later move of the tables (F5) stores nothing either
+        QVERIFY(TriggerAction(f.W(), "actionReload"));
         QVERIFY(SameGroups(f.Catalogue.Groups(), before));
         QCOMPARE(f.NodeTexts(), nodes);
         QCOMPARE(ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected(), f.NodeById(f.Home));
