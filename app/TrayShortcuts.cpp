@@ -11,6 +11,7 @@
 #include "controls/ShownText.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
+#include "tree/GroupController.h"
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -81,7 +82,7 @@ void TfmMain::CreateTrayShortcuts() {
 TTreeNode* TfmMain::NodeOfTrayGroup(int id) const {
     if (id == -1)
         return TreeView->NodeCount() > 0 ? TreeView->NodeAt(0) : nullptr;
-    return NodeOfGroup(id);
+    return FGroups->NodeOfGroup(id);
 }
 
 void TfmMain::FillTrayGroup(QMenu* menu, TTreeNode* node) {
@@ -205,6 +206,6 @@ void TfmMain::ShowGroupFromTray(int groupId) {
         return;
     if (TreeView->Selected() != node) {
         TreeView->Select(node);
-        TreeViewChange(TreeView, node);
+        FGroups->ShowSelectedGroup();
     }
 }
