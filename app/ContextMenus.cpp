@@ -6,6 +6,7 @@
 #include "controls/DialogParts.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "tree/GroupController.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -219,25 +220,18 @@ void TfmMain::AddAddActions(QMenu* menu) {
     menu->addAction(sbDocAdd->icon(), QStringLiteral("Добавить ярлык…\tIns"), this,
                     [this] { sbDocAddClick(sbDocAdd); })
         ->setObjectName(QStringLiteral("pmAddShortcut"));
-    menu->addAction(sbFolderAdd->icon(), QStringLiteral("Добавить узел…\tCtrl+Ins"), this,
-                    [this] { sbFolderAddClick(sbFolderAdd); })
-        ->setObjectName(QStringLiteral("pmAddGroup"));
+    menu->addAction(FGroups->AddGroupAction());
 }
 
 QMenu* TfmMain::GroupMenu(TTreeNode* node) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("pmGroup"));
-    const bool root = TreeView->AbsoluteIndexOf(node) == 0;
     AddAddActions(menu);
-    menu->addAction(sbFolderEdit->icon(), QStringLiteral("Редактировать узел…\tF2"), this,
-                    [this] { sbFolderAddClick(sbFolderEdit); })
-        ->setEnabled(!root);
-    menu->addAction(sbFolderDel->icon(), QStringLiteral("Удалить узел\tCtrl+Del"), this,
-                    [this] { sbFolderDelClick(sbFolderDel); })
-        ->setEnabled(!root);
-    menu->addAction(sbFolderMove->icon(), QStringLiteral("Переместить узел…\tCtrl+M"), this,
-                    [this] { sbFolderMoveClick(sbFolderMove); })
-        ->setEnabled(!root);
+    // the root is neither edited, deleted nor moved: its menu shows these disabled
+    FGroups->MenuShowing(menu, node);
+    menu->addAction(FGroups->EditGroupAction());
+    menu->addAction(FGroups->DeleteGroupAction());
+    menu->addAction(FGroups->MoveGroupAction());
     menu->addSeparator();
     // the node with its whole branch; the tree keeps its depth limit
     menu->addAction(sbFolderZoomIn->icon(), QStringLiteral("Развернуть"), this,

@@ -15,6 +15,7 @@
 #include "controls/StatusBar.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
+#include "tree/GroupController.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
@@ -180,9 +181,9 @@ void TfmMain::EndFind(bool backToGroup) {
     FFind->Index.Clear();
     FFind->Rows.clear();
     if (backToGroup) {
-        TTreeNode* node = NodeOfGroup(FFind->GroupBefore);
+        TTreeNode* node = FGroups->NodeOfGroup(FFind->GroupBefore);
         TreeView->Select(node ? node : TreeView->FirstNode());
-        TreeViewChange(TreeView, TreeView->Selected());
+        FGroups->ShowSelectedGroup();
         TreeView->setFocus();
     }
 }

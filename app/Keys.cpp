@@ -1,25 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TfmMain: the command keys besides the four of FormKeyDown, so that every command of the
-// toolbars and opening work without a mouse; and F5's reading of the catalogue again. The keys
-// of reloading, of moving between the panes and of the context menu are the window
-// controller's actions.
+// TfmMain: the command keys besides the four of FormKeyDown and the actions' own shortcuts, so
+// that every command of the toolbars and opening work without a mouse; and F5's reading of the
+// catalogue again. The keys of reloading, of moving between the panes and of the context menu
+// are the window controller's actions.
 #include "app/Main.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "tree/GroupController.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QToolButton>
-
-namespace {
-
-bool IsZoomIn(int key) {
-    return key == Qt::Key_Plus || key == Qt::Key_Equal;
-}
-
-} // namespace
 
 bool TfmMain::TreeHasFocus() const {
     QWidget* focus = QApplication::focusWidget();
@@ -39,34 +32,19 @@ bool TfmMain::CommandKeyDown(QKeyEvent* e) {
         OpenSelectedShortcuts();
         return true;
     }
-    if (key == Qt::Key_F2 && none) {
-        if (inTree)
-            sbFolderAddClick(sbFolderEdit);
-        else
-            sbDocAddClick(sbDocEdit);
+    // in the tree's pane F2 and Ctrl+M are the group's actions
+    if (key == Qt::Key_F2 && none && !inTree) {
+        sbDocAddClick(sbDocEdit);
         return true;
     }
-    if (key == Qt::Key_M && ctrl) {
-        if (inTree)
-            sbFolderMoveClick(sbFolderMove);
-        else
-            sbDocMoveClick(sbDocMove);
+    if (key == Qt::Key_M && ctrl && !inTree) {
+        sbDocMoveClick(sbDocMove);
         return true;
     }
     if ((key == Qt::Key_Z && ctrl) || (key == Qt::Key_Y && ctrl) ||
         (key == Qt::Key_Z && held == (Qt::ControlModifier | Qt::ShiftModifier))) {
         UndoOrRedo(!(key == Qt::Key_Z && ctrl));
         return true;
-    }
-    if (ctrl || held == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        if (IsZoomIn(key)) {
-            sbFolderZoomInClick(sbFolderZoomIn);
-            return true;
-        }
-        if (key == Qt::Key_Minus && ctrl) {
-            sbFolderZoomOutClick(sbFolderZoomOut);
-            return true;
-        }
     }
     if (ctrl && key >= Qt::Key_1 && key <= Qt::Key_4) {
         QToolButton* views[] = {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4};
@@ -104,7 +82,7 @@ void TfmMain::ReloadCatalogue() {
     {
         // the tree is read and its selection put back first; the list is filled once, below
         const QScopedValueRollback<bool> hold(FHoldListFill, true);
-        LoadGroupTree();
+        FGroups->LoadGroupTree();
         TTreeNode* again = nullptr;
         for (int i = 0; i < TreeView->NodeCount(); ++i) {
             TTreeNode* node = TreeView->NodeAt(i);
@@ -116,7 +94,7 @@ void TfmMain::ReloadCatalogue() {
         // a group gone since the last load leaves the root selected
         TreeView->Select(again ? again : TreeView->FirstNode());
     }
-    TreeViewChange(TreeView, TreeView->Selected());
+    FGroups->ShowSelectedGroup();
     ListView->SelectStateIndexes(shortcuts);
     if (treeFocus)
         TreeView->setFocus();

@@ -8,6 +8,7 @@
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "tree/GroupController.h"
 #include <QApplication>
 #include <QSet>
 
@@ -106,12 +107,12 @@ void TLiveCatalogue::Refresh() {
         return;
     }
     try {
-        FWindow->LoadGroupTree();
+        FWindow->FGroups->LoadGroupTree();
         for (int i = 1; i < tree->NodeCount(); ++i)
             if (expanded.contains(tree->NodeAt(i)->StateIndex))
                 tree->NodeAt(i)->setExpanded(true);
         for (int id : path)
-            if (TTreeNode* node = FWindow->NodeOfGroup(id)) {
+            if (TTreeNode* node = FWindow->FGroups->NodeOfGroup(id)) {
                 tree->Select(node);
                 break;
             }

@@ -11,6 +11,7 @@
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include "monitor/ResourceController.h"
+#include "tree/GroupController.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,6 +84,7 @@ void TfmMain::FormCreate(QObject*) {
     OpenCatalogue();
     if (FCatalogueFailed)
         return;
+    CreateGroupController();
     // The settings are read at the first activation; the placement is kept in the settings file.
     FirstActivate = true;
     FormPlacement = new TFormPlacement(this);
@@ -151,7 +153,7 @@ void TfmMain::FormActivate(QObject*) {
     if (FPlatform.Family && FPlatform.Family->IsWin9x())
         FResources->SetGaugeVisible(FShowResources);
     if (FAutoExpandTree)
-        sbFolderZoomInClick(sbFolderZoomIn);
+        FGroups->ExpandAll();
     ReadState();
     // The window paints before the first fill, which takes long on a big catalogue: never a
     // window without its face, and a busy cursor while the rows come.
@@ -204,10 +206,22 @@ void TfmMain::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
         sbDocAddClick(sbDocAdd);
     else if (Key == Qt::Key_Delete && held == Qt::NoModifier)
         sbDocDelClick(sbDocDel);
-    else if (Key == Qt::Key_Insert && held == Qt::ControlModifier)
-        sbFolderAddClick(sbFolderAdd);
-    else if (Key == Qt::Key_Delete && held == Qt::ControlModifier)
-        sbFolderDelClick(sbFolderDel);
+    else if (QAction* action = PreviewAction(QKeyCombination(held, Qt::Key(Key))))
+        action->trigger();
+}
+
+QAction* TfmMain::PreviewAction(QKeyCombination key) const {
+    const QKeySequence pressed(key);
+    for (QAction* action : FPreviewActions)
+        if (action->shortcuts().contains(pressed))
+            return action;
+    return nullptr;
+}
+
+QAction* TfmMain::PreviewAction(const QKeyEvent* event) const {
+    // the keypad flag says where the key is, not which modifiers are held
+    return PreviewAction(
+        QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
 }
 
 void TfmMain::ShowClock() {
@@ -445,6 +459,14 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::Resize:
         if (watched == Panel5)
             PlaceInfoLabels();
+        break;
+    case QEvent::ShortcutOverride:
+        // The key preview's keys come as key presses, in this window and in any other: the
+        // preview runs their command and the key goes on to the focused control.
+        if (PreviewAction(static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            return true;
+        }
         break;
     case QEvent::KeyPress: {
         // key preview: every key of a control of this window is seen here first

@@ -2,9 +2,10 @@
 #pragma once
 // TfmMain, the main window. Its handlers are defined in the folder of the subsystem that owns
 // them: app/ (creation, activation, closing, menus, keys, settings, placement),
-// tree/ (group tree, group commands, moves), shortcuts/ (list, shortcut commands, drops). The
-// window's own commands (TWindowController), the tray (TTrayController) and the
-// free-resources monitor (TResourceController) are controllers the window creates.
+// shortcuts/ (list, shortcut commands, drops). The group tree and its commands are the
+// controller of tree/ (tree/GroupController.h); the window's own commands (TWindowController),
+// the tray (TTrayController) and the free-resources monitor (TResourceController) are
+// controllers the window creates.
 
 #include "app/Options.h"
 #include "controls/ImageList.h"
@@ -34,6 +35,7 @@ class QToolButton;
 class QUrl;
 class TDataSource;
 class TFormPlacement;
+class TGroupController;
 class TGroupTreeView;
 class TListItem;
 class TResourceController;
@@ -44,10 +46,8 @@ class TTrayController;
 class TTreeNode;
 class TUndoStack;
 class TWindowController;
-class TfmMove;
 struct TJournalEntry;
 struct TBrokenShortcut;
-enum class TDragState;
 
 // The close action of FormClose: caFree closes and ends the application, caNone keeps the
 // window open.
@@ -188,21 +188,12 @@ public:
     void ReadState();
     void WriteState();
 
-    // ---- tree/ ----
+    // ---- tree/ (app/GroupPane.cpp): the group controller's, for the window's other parts ----
+    // Reads the group tree again from the table; the root ends up selected.
     void LoadGroupTree();
-    void TreeViewChange(QObject* Sender, TTreeNode* Node);
-    void sbFolderZoomInClick(QObject* Sender);
-    void sbFolderZoomOutClick(QObject* Sender);
-    void sbFolderAddClick(QObject* Sender);
-    void sbFolderDelClick(QObject* Sender);
-    void sbFolderMoveClick(QObject* Sender);
-    // Stores the move of node under parent (nullptr: the top level) in one transaction, with
-    // the shown parent of every group whose stored parents would show it elsewhere; false when
-    // a group's row is gone (said and the tree reloaded). The tree is not changed.
-    bool StoreGroupMove(TTreeNode* node, TTreeNode* parent);
-    void TreeViewDragOver(QObject* Sender, QObject* Source, int X, int Y, TDragState State,
-                          bool& Accept);
-    void TreeViewDragDrop(QObject* Sender, QObject* Source, int X, int Y);
+    // Says that the group's row was deleted by another program (changed: is no longer what the
+    // tree showed), and reloads the tree, keeping the nearest selected group that is still there.
+    void ReportGroupGone(const QString& name, bool changed = false);
 
     // ---- shortcuts/ ----
     void LoadDocList();
@@ -212,8 +203,6 @@ public:
     // none) shows what the table holds now, rows of the shown group stored after the last one
     // listed are added, rows `goneIds` leave; then nothing is selected, as after a refill.
     void ListStoredShortcuts(int changedId, const QList<int>& goneIds = {});
-    // A tree refused to expand a node past its depth limit: the status bar says so.
-    void TreeViewDepthLimit(QObject* sender);
     void ListViewChange(QObject* Sender, TListItem* Item);
     void sbCompShow1Click(QObject* Sender);
     void ListViewDblClick(QObject* Sender);
@@ -238,11 +227,6 @@ public:
     // Says that these shortcuts' rows were deleted by another program, and those of changed
     // are no longer what the list showed, and refills the list.
     void ReportShortcutsGone(const QStringList& captions, const QStringList& changed = {});
-    // Says that the group's row was deleted by another program (changed: is no longer what the
-    // tree showed), and reloads the tree, keeping the nearest selected group that is still there.
-    void ReportGroupGone(const QString& name, bool changed = false);
-    // The node of the group with this ID; nullptr when the tree shows none.
-    TTreeNode* NodeOfGroup(int id) const;
     // Files dropped from the file manager anywhere on the window; false when refused.
     bool WMDropFiles(const QMimeData* mime);
 
@@ -287,8 +271,16 @@ private:
     void AppMinimize();
     void AppRestore();
 
-    TfmMove* fmMove = nullptr; // between OpenMoveDialog and the caller's release
-    int OpenMoveDialog();      // the dialog's result; fmMove stays until the caller releases it
+    // The group tree and its commands, made once the catalogue is open.
+    TGroupController* FGroups = nullptr;
+    // The commands of the key preview (FormKeyDown): the preview runs the command of its key
+    // (the action's shortcut) and the key then goes on to the focused control.
+    QList<QAction*> FPreviewActions;
+    QAction* PreviewAction(QKeyCombination key) const;
+    QAction* PreviewAction(const QKeyEvent* event) const;
+    void CreateGroupController();
+    // The move dialog: its result; picked gets the group node last selected in it.
+    int ChooseGroup(TTreeNode*& picked);
 
     // The options the dialog took take effect: the gauge shows or hides (95/98 family), the
     // list refills when its icons are switched on or off.

@@ -12,6 +12,7 @@
 #include "controls/StatusBar.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
+#include "tree/GroupController.h"
 #include "tree/GroupNode.h"
 #include <QAbstractItemView>
 #include <QAction>
@@ -389,14 +390,6 @@ void TfmMain::CreateControls() {
     Timer->setInterval(1000);
 
     // ---- events ----
-    connect(sbFolderZoomIn, &QToolButton::clicked, this,
-            [this] { sbFolderZoomInClick(sbFolderZoomIn); });
-    connect(sbFolderZoomOut, &QToolButton::clicked, this,
-            [this] { sbFolderZoomOutClick(sbFolderZoomOut); });
-    connect(sbFolderAdd, &QToolButton::clicked, this, [this] { sbFolderAddClick(sbFolderAdd); });
-    connect(sbFolderDel, &QToolButton::clicked, this, [this] { sbFolderDelClick(sbFolderDel); });
-    connect(sbFolderEdit, &QToolButton::clicked, this, [this] { sbFolderAddClick(sbFolderEdit); });
-    connect(sbFolderMove, &QToolButton::clicked, this, [this] { sbFolderMoveClick(sbFolderMove); });
     connect(sbDocAdd, &QToolButton::clicked, this, [this] { sbDocAddClick(sbDocAdd); });
     connect(sbDocDel, &QToolButton::clicked, this, [this] { sbDocDelClick(sbDocDel); });
     connect(sbDocEdit, &QToolButton::clicked, this, [this] { sbDocAddClick(sbDocEdit); });
@@ -410,18 +403,6 @@ void TfmMain::CreateControls() {
         });
     }
 
-    connect(TreeView, &TGroupTreeView::OnChange, this,
-            [this](QObject* sender, TTreeNode* node) { TreeViewChange(sender, node); });
-    connect(TreeView, &TGroupTreeView::OnDepthLimit, this,
-            [this](QObject* sender) { TreeViewDepthLimit(sender); });
-    connect(TreeView, &TGroupTreeView::OnDragOver, this,
-            [this](QObject* sender, QObject* source, int x, int y, TDragState state, bool& accept) {
-                TreeViewDragOver(sender, source, x, y, state, accept);
-            });
-    connect(TreeView, &TGroupTreeView::OnDragDrop, this,
-            [this](QObject* sender, QObject* source, int x, int y) {
-                TreeViewDragDrop(sender, source, x, y);
-            });
     connect(TreeView, &TGroupTreeView::OnExternalDrop, this,
             [this](const QMimeData* mime, bool& accepted) { accepted = WMDropFiles(mime); });
     connect(ListView, &TShortcutListView::OnExternalDrop, this,
@@ -508,7 +489,8 @@ void TfmMain::CreateTray() {
     wiring.ShowGroup = [this](TTreeNode* node) {
         if (TreeView->Selected() != node) {
             TreeView->Select(node);
-            TreeViewChange(TreeView, node);
+            if (FGroups)
+                FGroups->ShowSelectedGroup();
         }
     };
     wiring.OpenShortcut = [this](int id, const QString& caption, const QString& path) {

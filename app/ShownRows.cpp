@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcuts as the window shows them: the selected rows with what the list shows of them
 // (the commands compare the stored rows with it), their move in one transaction, the report of
-// rows (and groups) another program deleted or changed, and the text an empty catalogue shows in
-// the list.
+// rows another program deleted or changed, and the text an empty catalogue shows in the list.
 #include "app/Main.h"
 
 #include "catalog/DatabaseError.h"
@@ -100,22 +99,4 @@ void TfmMain::ShowEmptyCatalogue() {
                      : QStringLiteral("Каталог пуст. Перетащите сюда файлы или нажмите Ins, чтобы "
                                       "добавить ярлык, Ctrl+Ins — чтобы добавить группу; "
                                       "остальные команды — в контекстном меню (Shift+F10)."));
-}
-
-void TfmMain::ReportGroupGone(const QString& name, bool changed) {
-    // The groups from the selected one up to the top, nearest first: after the reload the
-    // nearest of them that is still there stays selected.
-    QVector<int> path;
-    for (const TTreeNode* p = TreeView->Selected(); p; p = p->Parent())
-        path << p->StateIndex;
-    FPlatform.Messages->Error(
-        (changed ? QStringLiteral("Узел «%1» изменён другой программой и оставлен как есть.")
-                 : QStringLiteral("Узел «%1» удалён другой программой."))
-            .arg(name));
-    LoadGroupTree();
-    for (int id : path)
-        if (TTreeNode* node = NodeOfGroup(id)) {
-            TreeView->Select(node);
-            break;
-        }
 }

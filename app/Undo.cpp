@@ -7,6 +7,7 @@
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "tree/GroupController.h"
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <limits>
@@ -74,9 +75,9 @@ void TfmMain::ShowStepRows(const QVector<TJournalEntry>& entries, bool undone) {
     if (!shortcuts.isEmpty()) {
         // the whole catalogue shows every shortcut: it stays selected
         if (!selected || selected->StateIndex != -1)
-            show = NodeOfGroup(shortcutGroup);
+            show = FGroups->NodeOfGroup(shortcutGroup);
     } else if (groupFound) {
-        show = NodeOfGroup(group);
+        show = FGroups->NodeOfGroup(group);
     }
     if (show && show != selected) {
         // one fill of the list for the group shown, not one for the change and one here
@@ -84,7 +85,7 @@ void TfmMain::ShowStepRows(const QVector<TJournalEntry>& entries, bool undone) {
             const QScopedValueRollback<bool> hold(FHoldListFill, true);
             TreeView->Select(show);
         }
-        TreeViewChange(TreeView, show);
+        FGroups->ShowSelectedGroup();
     }
     if (shortcuts.isEmpty())
         return;

@@ -266,10 +266,10 @@ int main(int argc, char** argv) {
         // "Свернуть дерево" with the root selected: the selection stays, so the list is kept.
         std::vector<double> collapses;
         for (int i = 0; i < sizes.Runs; ++i) {
-            w->sbFolderZoomInClick(nullptr);
+            Trigger(*w, "actionExpandGroups");
             QApplication::processEvents();
             collapses.push_back(TimeMs([&] {
-                w->sbFolderZoomOutClick(nullptr);
+                Trigger(*w, "actionCollapseGroups");
                 QApplication::processEvents();
             }));
         }
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
         const auto open = [&](const QString& dir, std::pair<int, int> groups) {
             TSwitch s;
             s.W = OpenWindow(dir);
-            s.W->sbFolderZoomInClick(nullptr);
+            Trigger(*s.W, "actionExpandGroups");
             s.Nodes[0] = NodeOfGroup(*s.W, groups.first);
             s.Nodes[1] = NodeOfGroup(*s.W, groups.second);
             TreeOf(*s.W)->Select(s.Nodes[1]);

@@ -13,6 +13,7 @@
 #include "controls/Tree.h"
 #include "testbed/Drops.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCollator>
 #include <QDialog>
@@ -159,6 +160,13 @@ TTreeNode* NodeOfGroup(TfmMain& w, int id) {
         if (tree->NodeAt(i)->StateIndex == id)
             return tree->NodeAt(i);
     return nullptr;
+}
+
+void Trigger(TfmMain& w, const char* action) {
+    if (auto* found = w.findChild<QAction*>(QLatin1String(action)))
+        found->trigger();
+    else
+        std::fprintf(stderr, "no action %s\n", action);
 }
 
 void Settle() {

@@ -105,8 +105,14 @@ TFigures Measure(const QString& workDir, int runs) {
             std::exit(2);
         }
         TGroupTreeView* tree = w->findChild<TGroupTreeView*>(QStringLiteral("TreeView"));
-        TTreeNode* a = w->NodeOfGroup(2);
-        TTreeNode* b = w->NodeOfGroup(3);
+        const auto nodeOf = [tree](int id) -> TTreeNode* {
+            for (int i = 0; i < tree->NodeCount(); ++i)
+                if (tree->NodeAt(i)->StateIndex == id)
+                    return tree->NodeAt(i);
+            return nullptr;
+        };
+        TTreeNode* a = nodeOf(2);
+        TTreeNode* b = nodeOf(3);
         switches.push_back(TimeMs([&] {
                                tree->Select(a);
                                QApplication::processEvents();

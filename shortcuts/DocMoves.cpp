@@ -10,8 +10,7 @@
 #include "core/DroppedPaths.h"
 #include "core/ShortcutRows.h"
 #include "shortcuts/BatchProgress.h"
-#include "tree/Move.h"
-#include <QScopeGuard>
+#include <QDialog>
 #include <QVector>
 #include <exception>
 
@@ -21,13 +20,8 @@ void TfmMain::sbDocMoveClick(QObject*) {
         return;
     CheckShortcutsAddressable();
 
-    auto release = qScopeGuard([this] {
-        delete fmMove;
-        fmMove = nullptr;
-    });
-    const int result = OpenMoveDialog();
-    TTreeNode* picked = fmMove->tvMove->Selected();
-    const int index = fmMove->tvMove->AbsoluteIndexOf(picked);
+    TTreeNode* picked = nullptr;
+    const int result = ChooseGroup(picked);
 
     std::exception_ptr failure;
     QStringList gone, changed;
@@ -45,11 +39,8 @@ void TfmMain::sbDocMoveClick(QObject*) {
     }
     const QString pickedName = picked ? picked->Text() : QString();
     // Whatever the result, the main tree then shows the group last picked in the dialog.
-    if (!groupGone && index >= 0 && index < TreeView->NodeCount())
-        TreeView->Select(TreeView->NodeAt(index));
-    release.dismiss();
-    delete fmMove;
-    fmMove = nullptr;
+    if (!groupGone && picked)
+        TreeView->Select(picked);
     if (groupGone) {
         ReportGroupGone(pickedName);
         return;

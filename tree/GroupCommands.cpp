@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The group commands of the main window: add, rename and delete groups.
-#include "app/Main.h"
+// The group commands: add, rename and delete groups, and the report of a group another program
+// deleted or changed.
+#include "tree/GroupController.h"
 
+#include "catalog/DatabaseError.h"
 #include "catalog/Table.h"
 #include "catalog/UndoStack.h"
 #include "controls/DialogParts.h"
@@ -20,22 +22,29 @@ namespace {
 }
 } // namespace
 
-TTreeNode* TfmMain::NodeOfGroup(int id) const {
-    for (int i = 1; i < TreeView->NodeCount(); ++i)
-        if (TreeView->NodeAt(i)->StateIndex == id)
-            return TreeView->NodeAt(i);
+TTreeNode* TGroupController::NodeOfGroup(int id) const {
+    for (int i = 1; i < F.Tree->NodeCount(); ++i)
+        if (F.Tree->NodeAt(i)->StateIndex == id)
+            return F.Tree->NodeAt(i);
     return nullptr;
 }
 
-void TfmMain::sbFolderAddClick(QObject* Sender) {
-    const TUndoStep undoStep(FUndo, TagOf(Sender) ? TUndoKind::GroupRename : TUndoKind::GroupAdd);
-    const int mode = TagOf(Sender); // 0 add, 1 edit
-    TTreeNode* selected = TreeView->Selected();
-    const bool rootSelected = !selected || TreeView->AbsoluteIndexOf(selected) == 0;
-    if (mode == 1 && !selected)
+void TGroupController::AddGroup() {
+    AddOrEditGroup(false);
+}
+
+void TGroupController::EditGroup() {
+    AddOrEditGroup(true);
+}
+
+void TGroupController::AddOrEditGroup(bool edit) {
+    const TUndoStep undoStep(F.Undo, edit ? TUndoKind::GroupRename : TUndoKind::GroupAdd);
+    TTreeNode* selected = F.Tree->Selected();
+    const bool rootSelected = !selected || F.Tree->AbsoluteIndexOf(selected) == 0;
+    if (edit && !selected)
         return;
-    if (mode == 1 && rootSelected) {
-        FPlatform.Messages->Error(QStringLiteral("Нельзя редактировать узел \"Все документы\"."));
+    if (edit && rootSelected) {
+        F.Platform.Messages->Error(QStringLiteral("Нельзя редактировать узел \"Все документы\"."));
         return;
     }
 
@@ -44,9 +53,9 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
     // program may have given the ID to a group of its own), nor under a group another program
     // deleted.
     const int id = rootSelected ? 0 : selected->StateIndex;
-    const TRowEdit edit = mode == 0 ? TRowEdit::Add : TRowEdit::Change;
+    const TRowEdit rowEdit = edit ? TRowEdit::Change : TRowEdit::Add;
     if (!rootSelected) {
-        const TRowResult found = LocateGroupAsShown(*taGroup, id, selected->Text());
+        const TRowResult found = LocateGroupAsShown(*F.Groups, id, selected->Text());
         if (found == TRowResult::Unaddressable)
             ThrowGroupUnaddressable();
         if (found != TRowResult::Done) {
@@ -54,63 +63,81 @@ void TfmMain::sbFolderAddClick(QObject* Sender) {
             return;
         }
     }
-    auto fmGroup = std::make_unique<TfmGroup>(dsGroup, this);
-    StartRowEdit(*taGroup, edit);
+    auto fmGroup = std::make_unique<TfmGroup>(F.GroupSource, F.Window);
+    StartRowEdit(*F.Groups, rowEdit);
 
     if (fmGroup->exec() != QDialog::Accepted) {
-        taGroup->Cancel();
+        F.Groups->Cancel();
         return;
     }
-    if (StoreGroupRow(*taGroup, edit, id) == TRowResult::Gone) {
+    if (StoreGroupRow(*F.Groups, rowEdit, id) == TRowResult::Gone) {
         fmGroup.reset();
         ReportGroupGone(selected->Text());
         return;
     }
     // The node shows the name as stored (the dialog's field may have cut a longer stored name
     // it did not change), trimmed as the dialog trims it.
-    const QString name = TrimControls(CurrentGroupName(*taGroup));
+    const QString name = TrimControls(CurrentGroupName(*F.Groups));
     fmGroup.reset();
 
-    if (mode == 1) {
+    if (edit) {
         selected->SetText(name);
         return;
     }
     // The node gets its ID and pictures before it is selected, so that the selection filters
     // the list to the new, empty group.
-    const int newId = CurrentGroupId(*taGroup);
-    TTreeNode* node = AddGroupNode(TreeView, rootSelected ? nullptr : selected, name, newId);
-    TreeView->Select(node);
+    const int newId = CurrentGroupId(*F.Groups);
+    TTreeNode* node = AddGroupNode(F.Tree, rootSelected ? nullptr : selected, name, newId);
+    F.Tree->Select(node);
 }
 
-void TfmMain::sbFolderDelClick(QObject*) {
-    const TUndoStep undoStep(FUndo, TUndoKind::GroupDelete);
-    TTreeNode* selected = TreeView->Selected();
+void TGroupController::DeleteGroup() {
+    const TUndoStep undoStep(F.Undo, TUndoKind::GroupDelete);
+    TTreeNode* selected = F.Tree->Selected();
     if (!selected)
         return;
-    if (TreeView->AbsoluteIndexOf(selected) == 0) {
-        FPlatform.Messages->Error(QStringLiteral("Нельзя удалять узел \"Все документы\"."));
+    if (F.Tree->AbsoluteIndexOf(selected) == 0) {
+        F.Platform.Messages->Error(QStringLiteral("Нельзя удалять узел \"Все документы\"."));
         return;
     }
     if (selected->HasChildren()) {
-        FPlatform.Messages->Error(
+        F.Platform.Messages->Error(
             QStringLiteral("Не могу удалить узел в дереве, т.к. он содержит подузлы."));
         return;
     }
-    if (taDocs->RecordCount() > 0) {
-        FPlatform.Messages->Error(
+    if (F.Docs->RecordCount() > 0) {
+        F.Platform.Messages->Error(
             QStringLiteral("Не могу удалить узел в дереве, т.к. группа не пуста."));
         return;
     }
-    if (!FPlatform.Messages->Question(
+    if (!F.Platform.Messages->Question(
             QStringLiteral("Вы действительно хотите удалить узел из дерева ?")))
         return;
 
-    const TRowResult deleted = DeleteGroup(*taGroup, selected->StateIndex, selected->Text());
+    const TRowResult deleted = ::DeleteGroup(*F.Groups, selected->StateIndex, selected->Text());
     if (deleted == TRowResult::Unaddressable)
         ThrowGroupUnaddressable();
     if (deleted != TRowResult::Done) {
         ReportGroupGone(selected->Text(), deleted == TRowResult::Changed);
         return;
     }
-    TreeView->DeleteNode(selected);
+    F.Tree->DeleteNode(selected);
+}
+
+void TGroupController::ReportGroupGone(const QString& name, bool changed) {
+    // The groups from the selected one up to the top, nearest first: after the reload the
+    // nearest of them that is still there stays selected.
+    QVector<int> path;
+    for (const TTreeNode* p = F.Tree->Selected(); p; p = p->Parent())
+        path << p->StateIndex;
+    F.Platform.Messages->Error(
+        (changed ? QStringLiteral("Узел «%1» изменён другой программой и оставлен как есть.")
+                 : QStringLiteral("Узел «%1» удалён другой программой."))
+            .arg(name));
+    LoadGroupTree();
+    for (int id : path)
+        if (TTreeNode* node = NodeOfGroup(id)) {
+            F.Tree->Select(node);
+            break;
+        }
 }

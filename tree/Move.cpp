@@ -2,7 +2,6 @@
 #include "tree/Move.h"
 #include "controls/DialogParts.h"
 
-#include "app/Main.h"
 #include "controls/Tree.h"
 #include <QApplication>
 #include <QHBoxLayout>
@@ -59,7 +58,7 @@ TfmMove::~TfmMove() = default;
 
 void TfmMove::SetTagIndex(int index) {
     FTag = index;
-    SetTag(this, index);
+    setProperty("Tag", index); // the dialog's "Tag", as every control's
 }
 
 void TfmMove::tvMoveChange(QObject*, TTreeNode*) {

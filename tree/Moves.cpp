@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Moving groups: through the move dialog and by dragging a node inside the group tree; the
 // tree's drop also takes shortcuts dragged from the list.
-#include "app/Main.h"
+#include "tree/GroupController.h"
 
+#include "catalog/DatabaseError.h"
 #include "catalog/Table.h"
 #include "catalog/UndoStack.h"
 #include "controls/ListView.h"
@@ -10,8 +11,8 @@
 #include "core/GroupMoves.h"
 #include "core/GroupRows.h"
 #include "tree/Move.h"
-#include <QScopeGuard>
-#include <QVector>
+#include <QHash>
+#include <memory>
 
 namespace {
 
@@ -26,17 +27,17 @@ const TTreeNode* ParentOf(const TTreeNode* node) {
 
 } // namespace
 
-bool TfmMain::StoreGroupMove(TTreeNode* node, TTreeNode* parent) {
+bool TGroupController::StoreGroupMove(TTreeNode* node, TTreeNode* parent) {
     // The parent every group is shown under once the move is made.
     QHash<qint32, qint32> shownAfter;
-    for (int i = 1; i < TreeView->NodeCount(); ++i) {
-        const TTreeNode* n = TreeView->NodeAt(i);
+    for (int i = 1; i < F.Tree->NodeCount(); ++i) {
+        const TTreeNode* n = F.Tree->NodeAt(i);
         const TTreeNode* above = n == node ? parent : n->Parent();
         shownAfter.insert(n->StateIndex, above ? above->StateIndex : 0);
     }
     const TShownMove shown{node->Text(), parent ? parent->Text() : QString()};
     const TGroupMoveResult result = ::StoreGroupMove(
-        *taGroup, node->StateIndex, parent ? parent->StateIndex : 0, shownAfter, shown);
+        *F.Groups, node->StateIndex, parent ? parent->StateIndex : 0, shownAfter, shown);
     switch (result) {
     case TGroupMoveResult::Done:
         return true;
@@ -54,103 +55,102 @@ bool TfmMain::StoreGroupMove(TTreeNode* node, TTreeNode* parent) {
     ThrowMoveUnaddressable();
 }
 
-int TfmMain::OpenMoveDialog() {
-    // A dialog a caller failed to release would otherwise be leaked here.
-    delete fmMove;
-    fmMove = nullptr;
-
-    fmMove = new TfmMove(&ImageListTree, this);
-    fmMove->SetTagIndex(TreeView->AbsoluteIndexOf(TreeView->Selected()));
-    TGroupTreeView* tv = fmMove->tvMove;
-    connect(tv, &TGroupTreeView::OnDepthLimit, this,
-            [this](QObject* sender) { TreeViewDepthLimit(sender); });
-    tv->AssignItems(*TreeView);
+int TGroupController::ChooseGroup(TTreeNode*& picked) {
+    picked = nullptr;
+    // the dialog goes when the choice is made, whatever leaves this function
+    const auto dialog = std::make_unique<TfmMove>(F.TreeImages, F.Window);
+    dialog->SetTagIndex(F.Tree->AbsoluteIndexOf(F.Tree->Selected()));
+    TGroupTreeView* tv = dialog->tvMove;
+    connect(tv, &TGroupTreeView::OnDepthLimit, this, &TGroupController::SayDepthLimit);
+    tv->AssignItems(*F.Tree);
     tv->SetNodeBold(tv->FirstNode(), true);
-    if (fmMove->Tag() >= 0 && fmMove->Tag() < tv->NodeCount())
-        tv->Select(tv->NodeAt(fmMove->Tag()));
-    fmMove->tvMoveChange(tv, tv->Selected());
+    if (dialog->Tag() >= 0 && dialog->Tag() < tv->NodeCount())
+        tv->Select(tv->NodeAt(dialog->Tag()));
+    dialog->tvMoveChange(tv, tv->Selected());
     tv->FullExpand();
-    return fmMove->exec();
+    const int result = dialog->exec();
+    // the dialog's tree is a copy of this one: the same node at the same place
+    const int index = tv->AbsoluteIndexOf(tv->Selected());
+    if (index >= 0 && index < F.Tree->NodeCount())
+        picked = F.Tree->NodeAt(index);
+    return result;
 }
 
-void TfmMain::sbFolderMoveClick(QObject*) {
-    const TUndoStep undoStep(FUndo, TUndoKind::GroupMove);
-    TTreeNode* selected = TreeView->Selected();
+void TGroupController::MoveGroup() {
+    const TUndoStep undoStep(F.Undo, TUndoKind::GroupMove);
+    TTreeNode* selected = F.Tree->Selected();
     if (!selected)
         return;
-    if (CheckGroupMove(TreeView->FirstNode(), selected, nullptr, ParentOf) ==
-        TMoveCheck::RootFixed) {
-        FPlatform.Messages->Error(QStringLiteral("Нельзя перемещать узел \"Все документы\"."));
+    if (CheckGroupMove(F.Tree->FirstNode(), selected, nullptr, ParentOf) == TMoveCheck::RootFixed) {
+        F.Platform.Messages->Error(QStringLiteral("Нельзя перемещать узел \"Все документы\"."));
         return;
     }
 
-    auto release = qScopeGuard([this] {
-        delete fmMove;
-        fmMove = nullptr;
-    });
-    if (OpenMoveDialog() != QDialog::Accepted)
+    TTreeNode* target = nullptr;
+    if (ChooseGroup(target) != QDialog::Accepted || !target)
         return;
-    const int index = fmMove->tvMove->AbsoluteIndexOf(fmMove->tvMove->Selected());
-    if (index < 0 || index >= TreeView->NodeCount())
-        return;
-    TTreeNode* target = TreeView->NodeAt(index);
-    if (CheckGroupMove(TreeView->FirstNode(), selected, target, ParentOf) != TMoveCheck::Allowed)
+    if (CheckGroupMove(F.Tree->FirstNode(), selected, target, ParentOf) != TMoveCheck::Allowed)
         return;
 
     // The rows are stored first: a failed save leaves the tree as it is, in step with the table.
-    const TGroupPlace place = PlaceMovedGroup(index == 0 ? RootGroupId : target->StateIndex);
+    const bool toRoot = F.Tree->AbsoluteIndexOf(target) == 0;
+    const TGroupPlace place = PlaceMovedGroup(toRoot ? RootGroupId : target->StateIndex);
     if (place.Attach == TAttach::LastSibling) {
         if (StoreGroupMove(selected, nullptr))
-            TreeView->MoveNode(selected, nullptr, TNodeAttachMode::naAdd);
+            F.Tree->MoveNode(selected, nullptr, TNodeAttachMode::naAdd);
     } else {
         if (StoreGroupMove(selected, target))
-            TreeView->MoveNode(selected, target, TNodeAttachMode::naAddChild);
+            F.Tree->MoveNode(selected, target, TNodeAttachMode::naAddChild);
     }
 }
 
-void TfmMain::TreeViewDragOver(QObject*, QObject* Source, int, int, TDragState, bool& Accept) {
+void TGroupController::AcceptDrag(QObject* source, bool& accept) {
     // What can be dragged in the window: the tree's own nodes and the list's shortcuts.
-    Accept = qobject_cast<TGroupTreeView*>(Source) || qobject_cast<TShortcutListView*>(Source);
+    accept = qobject_cast<TGroupTreeView*>(source) || qobject_cast<TShortcutListView*>(source);
 }
 
-void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
-    const TUndoStep undoStep(FUndo, Source == ListView ? TUndoKind::DocMove : TUndoKind::GroupMove);
-    TTreeNode* selected = TreeView->Selected();
+void TGroupController::DropShortcuts(TTreeNode* target) {
+    // Shortcuts dropped onto a group; below the last row nothing happens.
+    if (!target)
+        return;
+    if (!LocateShownGroup(*F.Groups, target->StateIndex)) {
+        ReportGroupGone(target->Text());
+        return;
+    }
+    QStringList gone, changed;
+    try {
+        gone = F.MoveSelectedShortcuts(target->StateIndex, changed);
+    } catch (...) {
+        // Nothing was moved: the list shows where things are.
+        F.FillList();
+        throw;
+    }
+    // The tree shows the group the shortcuts went to: a change of group fills the list with
+    // it; a drop onto the group shown leaves its rows where they are.
+    if (F.Tree->Selected() == target)
+        F.ListStoredShortcuts();
+    else
+        F.Tree->Select(target);
+    F.ReportShortcutsGone(gone, changed);
+}
+
+void TGroupController::Drop(QObject* source, int x, int y) {
+    const TUndoStep undoStep(F.Undo, source == F.List ? TUndoKind::DocMove : TUndoKind::GroupMove);
+    TTreeNode* selected = F.Tree->Selected();
     if (!selected)
         return;
-    const THitTests hit = TreeView->GetHitTestInfoAt(X, Y);
-    TTreeNode* target = TreeView->GetNodeAt(X, Y);
+    const THitTests hit = F.Tree->GetHitTestInfoAt(x, y);
+    TTreeNode* target = F.Tree->GetNodeAt(x, y);
 
-    if (Source == ListView) {
-        // Shortcuts dropped onto a group; below the last row nothing happens.
-        if (!target)
-            return;
-        if (!LocateShownGroup(*taGroup, target->StateIndex)) {
-            ReportGroupGone(target->Text());
-            return;
-        }
-        QStringList gone, changed;
-        try {
-            gone = MoveSelectedShortcuts(target->StateIndex, changed);
-        } catch (...) {
-            // Nothing was moved: the list shows where things are.
-            LoadDocList();
-            throw;
-        }
-        // The tree shows the group the shortcuts went to: a change of group fills the list with
-        // it; a drop onto the group shown leaves its rows where they are.
-        if (TreeView->Selected() == target)
-            ListStoredShortcuts(0);
-        else
-            TreeView->Select(target);
-        ReportShortcutsGone(gone, changed);
+    if (source == F.List) {
+        DropShortcuts(target);
         return;
     }
 
     // A group node dragged inside the tree.
-    if (Source != TreeView)
+    if (source != F.Tree)
         return;
-    if (CheckGroupMove(TreeView->FirstNode(), selected, target, ParentOf) != TMoveCheck::Allowed)
+    if (CheckGroupMove(F.Tree->FirstNode(), selected, target, ParentOf) != TMoveCheck::Allowed)
         return;
     if (!(hit & (htOnItem | htOnIndent | htNowhere)))
         return; // an expand button, right of a node's text, outside the tree
@@ -161,7 +161,7 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
         return;
     const TTreeNode* targetParent = target ? target->Parent() : nullptr;
     const TGroupPlace place = PlaceDroppedGroup(
-        at, !target || target == TreeView->FirstNode() ? RootGroupId : target->StateIndex,
+        at, !target || target == F.Tree->FirstNode() ? RootGroupId : target->StateIndex,
         targetParent ? targetParent->StateIndex : 0);
     // The node the group goes under in the tree.
     TTreeNode* parent = place.Attach == TAttach::LastChild ? target
@@ -173,9 +173,9 @@ void TfmMain::TreeViewDragDrop(QObject*, QObject* Source, int X, int Y) {
 
     try {
         if (StoreGroupMove(selected, parent))
-            TreeView->MoveNode(selected, destination, mode);
+            F.Tree->MoveNode(selected, destination, mode);
     } catch (...) {
         // A failed drop changes nothing and says nothing (a deleted group is told above).
-        taGroup->CancelQuietly();
+        F.Groups->CancelQuietly();
     }
 }

@@ -1,119 +1,95 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The group tree: building it from the group table, the selection that filters the shortcut
-// table, expanding and collapsing the whole tree.
+// The group tree: building it from the group table, and the selection that filters the shortcut
+// table.
 
-#include "app/Main.h"
 #include "catalog/GroupForest.h"
 #include "catalog/Table.h"
 #include "controls/ListView.h"
-#include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "tree/GroupController.h"
 #include "tree/GroupNode.h"
 #include <QSignalBlocker>
 #include <vector>
 
-void TfmMain::LoadGroupTree() {
-    const bool hadFocus = TreeView->hasFocus();
-    TreeView->hide();
+void TGroupController::LoadGroupTree() {
+    TGroupTreeView* tree = F.Tree;
+    const bool hadFocus = tree->hasFocus();
+    tree->hide();
 
     // The tree holds the root alone before loading; nodes of an earlier load are dropped so
     // that a second load never shows a group twice.
-    if (TreeView->NodeCount() == 0)
-        AddRootNode(TreeView);
-    while (TreeView->topLevelItemCount() > 1)
-        TreeView->DeleteNode(
-            static_cast<TTreeNode*>(TreeView->topLevelItem(TreeView->topLevelItemCount() - 1)));
-    TTreeNode* root = TreeView->FirstNode();
-    TreeView->SetNodeBold(root, true);
+    if (tree->NodeCount() == 0)
+        AddRootNode(tree);
+    while (tree->topLevelItemCount() > 1)
+        tree->DeleteNode(
+            static_cast<TTreeNode*>(tree->topLevelItem(tree->topLevelItemCount() - 1)));
+    TTreeNode* root = tree->FirstNode();
+    tree->SetNodeBold(root, true);
 
     // Nodes are made in tree order, a parent before its children.
-    const TGroupForest forest(ReadGroupRows(*taGroup));
+    const TGroupForest forest(ReadGroupRows(*F.Groups));
     std::vector<TTreeNode*> nodeOfRow(size_t(forest.Count()), nullptr);
     for (int at : forest.TreeOrder()) {
         const TGroupRow& row = forest.Row(at);
         const int parentRow = forest.ParentRow(at);
         TTreeNode* parent =
             parentRow == TGroupForest::TopLevel ? nullptr : nodeOfRow[size_t(parentRow)];
-        nodeOfRow[size_t(at)] = AddGroupNode(TreeView, parent, row.Name, row.ID);
+        nodeOfRow[size_t(at)] = AddGroupNode(tree, parent, row.Name, row.ID);
     }
 
-    TreeView->show();
+    tree->show();
     if (hadFocus)
-        TreeView->setFocus();
+        tree->setFocus();
 
-    // Selecting the root runs TreeViewChange through the tree's change event; when the root was
+    // Selecting the root shows its shortcuts through the tree's change event; when the root was
     // selected already there is no change event, so the list is filled here.
-    const bool rootWasSelected = TreeView->Selected() == root;
-    TreeView->Select(root);
+    const bool rootWasSelected = tree->Selected() == root;
+    tree->Select(root);
     if (rootWasSelected)
-        TreeViewChange(TreeView, root);
+        ShowSelectedGroup();
 }
 
-void TfmMain::TreeViewChange(QObject*, TTreeNode*) {
-    if (TreeView->isHidden() || FHoldListFill)
+void TGroupController::ShowSelectedGroup() {
+    if (F.Tree->isHidden() || F.ListFillHeld())
         return;
-    TTreeNode* node = TreeView->Selected();
+    TTreeNode* node = F.Tree->Selected();
     if (!node)
         return;
+    TTable* docs = F.Docs;
     // What the list shows now, put back when the refill fails (another program holds the
     // table): the tree then selects the group the list still shows.
-    const QString oldFilter = taDocs->Filter();
-    const bool oldFiltered = taDocs->Filtered();
+    const QString oldFilter = docs->Filter();
+    const bool oldFiltered = docs->Filtered();
     try {
         if (node->StateIndex == -1) {
-            taDocs->SetFiltered(false);
+            docs->SetFiltered(false);
         } else {
             const qint32 id = node->StateIndex;
-            taGroup->Locate(QStringLiteral("ID"), id);
-            taDocs->SetFilter(QStringLiteral("GroupID = ") + QString::number(id));
-            taDocs->SetFiltered(true);
+            F.Groups->Locate(QStringLiteral("ID"), id);
+            docs->SetFilter(QStringLiteral("GroupID = ") + QString::number(id));
+            docs->SetFiltered(true);
         }
         // Before the window first shows, the list is filled when first used: the first
         // activation fills it once, after the window has painted.
-        if (FirstActivate && !isVisible()) {
+        if (F.ListFillDeferred()) {
             // the table's read stays open no longer than the filter change: another program
             // may write the catalogue while the window waits to show
-            taDocs->RestoreFilter(taDocs->Filter(), taDocs->Filtered());
-            ListView->SetPendingFill([this] { LoadDocList(); });
+            docs->RestoreFilter(docs->Filter(), docs->Filtered());
+            F.List->SetPendingFill(F.FillList);
         } else
-            LoadDocList();
+            F.FillList();
     } catch (...) {
-        taDocs->RestoreFilter(oldFilter, oldFiltered);
-        TTreeNode* shown = TreeView->FirstNode();
+        docs->RestoreFilter(oldFilter, oldFiltered);
+        TTreeNode* shown = F.Tree->FirstNode();
         if (oldFiltered) {
             const qsizetype eq = oldFilter.indexOf(QLatin1Char('='));
             if (TTreeNode* group = NodeOfGroup(oldFilter.mid(eq + 1).trimmed().toInt()))
                 shown = group;
         }
         if (shown && shown != node) {
-            const QSignalBlocker blocker(TreeView);
-            TreeView->Select(shown);
+            const QSignalBlocker blocker(F.Tree);
+            F.Tree->Select(shown);
         }
         throw;
     }
-}
-
-void TfmMain::TreeViewDepthLimit(QObject*) {
-    StatusBar->SetPanelText(0, QStringLiteral("Группы глубже %1 уровней не раскрываются")
-                                   .arg(TGroupTreeView::MaxExpandDepth));
-}
-
-void TfmMain::sbFolderZoomInClick(QObject*) {
-    if (TreeView->NodeCount() == 0)
-        return;
-    const bool hadFocus = TreeView->hasFocus();
-    TreeView->hide();
-    TreeView->FullExpand();
-    TreeView->show();
-    if (hadFocus)
-        TreeView->setFocus();
-}
-
-void TfmMain::sbFolderZoomOutClick(QObject*) {
-    if (TreeView->NodeCount() == 0)
-        return;
-    // The tree stays shown (hiding it would lay out and paint the window again and move the
-    // focus): the collapse is one step of the view, and the tree's change event refills the list
-    // only when the collapse moved the selection to another group.
-    TreeView->FullCollapse();
 }

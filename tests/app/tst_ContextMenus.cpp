@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void showInFolder();
     void groupMenu_data();
     void groupMenu();
+    void groupMenuKeys();
     void addMenu_data();
     void addMenu();
 };
@@ -406,6 +408,48 @@ void TContextMenusTest::groupMenu() {
     QCOMPARE(F->Platform.Messages->Texts(), messages);
     QCOMPARE(node->isExpanded(), expanded);
     QCOMPARE(int(F->Catalogue.Groups().size()), 2);
+}
+
+// The group menu's commands are the group's actions: each shows its key as the action's
+// shortcut (what a screen reader reads as the key binding), none typed into its text. On the root
+// they are disabled while its menu is open, however many menus were opened before; once the menu
+// is gone, F2 on the root says why the root is not edited.
+void TContextMenusTest::groupMenuKeys() {
+    QVERIFY(CreateShown());
+    TGroupTreeView* tree = F->Tree();
+    tree->Select(tree->FirstNode());
+    const QPoint at = tree->visualItemRect(tree->FirstNode()).center();
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &click);
+        menu = nullptr;
+        for (QMenu* open : F->Window->findChildren<QMenu*>(QStringLiteral("pmGroup")))
+            if (open->isVisible())
+                menu = open;
+        QVERIFY(menu);
+    }
+    const QList<std::pair<QString, QKeySequence>> items = {
+        {QStringLiteral("Добавить узел…"), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+        {QStringLiteral("Редактировать узел…"), QKeySequence(Qt::Key_F2)},
+        {QStringLiteral("Удалить узел"), QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+        {QStringLiteral("Переместить узел…"), QKeySequence(Qt::CTRL | Qt::Key_M)}};
+    for (const auto& [text, key] : items) {
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                item = action;
+        QVERIFY2(item, qPrintable(text));
+        QCOMPARE(item->shortcut(), key);
+        QCOMPARE(item->isEnabled(), key == QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    }
+    const QPointer<QMenu> shown(menu);
+    menu->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!shown || !shown->isVisible(), TestWaitMs);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F2);
+    QCOMPARE(F->Platform.Messages->Texts(),
+             QStringList{QStringLiteral("Нельзя редактировать узел \"Все документы\".")});
 }
 
 void TContextMenusTest::addMenu_data() {

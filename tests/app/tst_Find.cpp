@@ -42,7 +42,7 @@ class TFindTest : public QObject {
         TfmMain* form = FWin->OpenShown();
         if (!form)
             return nullptr;
-        Tree()->Select(form->NodeOfGroup(FBills));
+        Tree()->Select(FWin->NodeById(FBills));
         return form;
     }
     TGroupTreeView* Tree() const {
@@ -321,7 +321,7 @@ private Q_SLOTS:
         // Esc ends it: the group of before, with its own shortcuts
         QTest::keyClick(view, Qt::Key_Escape);
         QVERIFY(!Field()->isVisible());
-        QCOMPARE(Tree()->Selected(), FWin->Window->NodeOfGroup(FBills));
+        QCOMPARE(Tree()->Selected(), FWin->NodeById(FBills));
         QCOMPARE(List()->Count(), 1);
         QCOMPARE(List()->Item(0)->SubItems.value(2), QString());
 

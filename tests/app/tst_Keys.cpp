@@ -274,7 +274,7 @@ private Q_SLOTS:
         if (command == QLatin1String("shortcut"))
             form->sbDocAddClick(ChildOf<QToolButton>(form, "sbDocEdit"));
         else if (command == QLatin1String("group"))
-            form->sbFolderAddClick(ChildOf<QToolButton>(form, "sbFolderEdit"));
+            QVERIFY(TriggerAction(form, "actionEditGroup"));
         else
             form->sbDocMoveClick(ChildOf<QToolButton>(form, "sbDocMove"));
         QCOMPARE(seen, focused);

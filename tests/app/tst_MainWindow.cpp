@@ -547,8 +547,7 @@ private Q_SLOTS:
             closed = !form->isVisible();
             static_cast<QDialog*>(dialog)->reject();
         });
-        form->sbFolderAddClick(
-            ChildOf<QToolButton>(form, "sbFolderAdd")); // the group dialog, until rejected above
+        QVERIFY(TriggerAction(form, "actionAddGroup")); // the group dialog, until rejected above
         QCOMPARE(modality, Qt::WindowModal);
         QVERIFY(!enabled);
         QVERIFY2(opened.isEmpty(), qPrintable(opened.join(", ")));

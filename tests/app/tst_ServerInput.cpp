@@ -100,7 +100,7 @@ private Q_SLOTS:
                 });
                 QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
             });
-            w.sbFolderAddClick(ChildOf<QToolButton>(w, "sbFolderAdd"));
+            QVERIFY(TriggerAction(w, "actionAddGroup"));
         } catch (const EDatabaseError& e) {
             message = e.Message();
         }

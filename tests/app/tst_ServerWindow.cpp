@@ -212,7 +212,7 @@ private Q_SLOTS:
                 TypeText(dialog->edName, QStringLiteral("Своя"));
                 QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
             });
-            w.sbFolderAddClick(ChildOf<QToolButton>(w, "sbFolderAdd"));
+            QVERIFY(TriggerAction(w, "actionAddGroup"));
             QVERIFY(answer.Answered());
         }
         QVERIFY(t.NodeTexts().contains("Своя"));
@@ -259,7 +259,7 @@ private Q_SLOTS:
                 TypeText(dialog->edName, QStringLiteral("Во время зависания"));
                 QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
             });
-            w.sbFolderAddClick(ChildOf<QToolButton>(w, "sbFolderAdd"));
+            QVERIFY(TriggerAction(w, "actionAddGroup"));
         } catch (const EDatabaseError& e) {
             message = e.Message();
         }

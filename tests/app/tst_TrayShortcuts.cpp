@@ -247,7 +247,6 @@ private Q_SLOTS:
         QCOMPARE(delegate->displayText(index.data(), QLocale()), shown);
 
         tree->Select(node);
-        f.Window->TreeViewChange(tree, node);
         auto* list = f.Window->findChild<TShortcutListView*>(QStringLiteral("ListView"));
         QCOMPARE(list->Count(), 1);
         QCOMPARE(list->Item(0)->Caption(), name);

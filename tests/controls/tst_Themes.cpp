@@ -363,8 +363,7 @@ private Q_SLOTS:
         QVERIFY2(Palette::Contrast(grey, text) >= 1.5, qPrintable(grey.name()));
         Keep(form);
         QStringList seen;
-        CheckDialog([form] { form->sbFolderAddClick(ChildOf<QToolButton>(form, "sbFolderEdit")); },
-                    failures, seen);
+        CheckDialog([form] { QVERIFY(TriggerAction(form, "actionEditGroup")); }, failures, seen);
         CheckDialog([form] { form->sbDocAddClick(ChildOf<QToolButton>(form, "sbDocEdit")); },
                     failures, seen);
         CheckDialog([form] { form->sbDocMoveClick(ChildOf<QToolButton>(form, "sbDocMove")); },

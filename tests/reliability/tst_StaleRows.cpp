@@ -182,7 +182,7 @@ private Q_SLOTS:
             break;
         case RenameGroup:
             answer = std::make_unique<TModalAnswer>([](QDialog*) {});
-            f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+            QVERIFY(TriggerAction(f.W(), "actionEditGroup"));
             break;
         case RenameGroupDialogOpen:
             dialogExpected = true;
@@ -195,15 +195,15 @@ private Q_SLOTS:
                 QTest::mouseClick(group->BtnOK, Qt::LeftButton);
             });
             parents.erase(f.Letters);
-            f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+            QVERIFY(TriggerAction(f.W(), "actionEditGroup"));
             break;
         case DeleteGroup:
-            f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
+            QVERIFY(TriggerAction(f.W(), "actionDeleteGroup"));
             break;
         case MoveGroupDialog:
             dialogExpected = true;
             move = std::make_unique<TModalAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
-            f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
+            QVERIFY(TriggerAction(f.W(), "actionMoveGroup"));
             break;
         case DragGroupOntoGone: {
             const QPoint at = f.PointOn(f.Home, htOnLabel);
@@ -307,7 +307,7 @@ private Q_SLOTS:
             f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
             break;
         case DeleteAGroup:
-            f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
+            QVERIFY(TriggerAction(f.W(), "actionDeleteGroup"));
             break;
         case RenameAGroup:
             answer = std::make_unique<TModalAnswer>([](QDialog* d) {
@@ -317,11 +317,11 @@ private Q_SLOTS:
                 TypeText(group->edName, QStringLiteral("Новая"));
                 QTest::mouseClick(group->BtnOK, Qt::LeftButton);
             });
-            f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+            QVERIFY(TriggerAction(f.W(), "actionEditGroup"));
             break;
         case MoveAGroup:
             answer = std::make_unique<TModalAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
-            f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
+            QVERIFY(TriggerAction(f.W(), "actionMoveGroup"));
             break;
         }
         QCoreApplication::processEvents();
@@ -487,7 +487,7 @@ private Q_SLOTS:
             QVERIFY(SendDrop(f.Tree()->viewport(), data.get(), f.PointOn(id(target), htOnLabel)));
         } else {
             TModalAnswer answer([&](TfmMove* d) { Pick(d, id(target), true); });
-            f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
+            QVERIFY(TriggerAction(f.W(), "actionMoveGroup"));
             QVERIFY(answer.Answered());
         }
         const auto shown = TMovesWindow::TreeParents(f.Tree());
@@ -511,7 +511,7 @@ private Q_SLOTS:
             QVERIFY(group);
             QTest::mouseClick(group->BtnOK, Qt::LeftButton);
         });
-        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+        QVERIFY(TriggerAction(f.W(), "actionEditGroup"));
         QVERIFY(answer.Answered());
         QString stored;
         for (const TGroupRow& row : f.Catalogue.Groups())

@@ -194,7 +194,7 @@ class TBrokenShortcutsTest : public QObject {
         TfmMain* form = FWin->OpenShown();
         if (!form)
             return nullptr;
-        Tree()->Select(form->NodeOfGroup(FLetters));
+        Tree()->Select(FWin->NodeById(FLetters));
         return form;
     }
     TGroupTreeView* Tree() const {
@@ -348,7 +348,7 @@ private Q_SLOTS:
     // file again without asking, and F5 asks anew (and sees the file that appeared).
     void answersKeptForTheRun() {
         QVERIFY(CreateShown());
-        Tree()->Select(FWin->Window->NodeOfGroup(FOld));
+        Tree()->Select(FWin->NodeById(FOld));
         const auto checked = [this] { return !FWin->Window->CheckingTargets(); };
         QVERIFY(QTest::qWaitFor([this] { return Marked(QStringLiteral("Старый")); }, 5000));
         QVERIFY(QTest::qWaitFor(checked, 5000));

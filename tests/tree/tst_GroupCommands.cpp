@@ -76,7 +76,7 @@ private Q_SLOTS:
         TGroupAnswer a;
         const QString typed = QStringLiteral("  Новая группа ");
         auto answer = AnswerGroup(a, typed);
-        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderAdd"));
+        QVERIFY(TriggerAction(f.W(), "actionAddGroup"));
         QVERIFY(answer->Answered());
         QCOMPARE(answer->ObjectName(), QStringLiteral("fmGroup"));
         QCOMPARE(a.ShownName, QString());
@@ -113,7 +113,7 @@ private Q_SLOTS:
 
         // A new group can be deleted at once: it is empty.
         f.Platform.Messages->Answers = {true};
-        f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
+        QVERIFY(TriggerAction(f.W(), "actionDeleteGroup"));
         QCOMPARE(f.Catalogue.Groups().size(), size_t(4));
     }
 
@@ -122,7 +122,7 @@ private Q_SLOTS:
         f.SelectGroup(f.Home);
         TGroupAnswer a;
         auto answer = AnswerGroup(a, QStringLiteral(" Дача"));
-        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+        QVERIFY(TriggerAction(f.W(), "actionEditGroup"));
         QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("Дом"));
         QVERIFY(a.OkEnabledAtOpen);
@@ -157,8 +157,7 @@ private Q_SLOTS:
         TGroupAnswer a;
         a.Ok = false;
         auto answer = AnswerGroup(a, QStringLiteral("Забыть"));
-        f.W().sbFolderAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbFolderAdd")
-                                         : ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+        QVERIFY(TriggerAction(f.W(), mode == 0 ? "actionAddGroup" : "actionEditGroup"));
         QVERIFY(answer->Answered());
         QVERIFY(!f.W().CatalogueEditing());
         // a later move of the tables (F5) stores nothing either
@@ -233,7 +232,7 @@ private Q_SLOTS:
         TTreeNode* selected = ChildOf<TGroupTreeView>(f.W(), "TreeView")->Selected();
         const auto before = f.Catalogue.Groups();
         const QStringList nodes = f.NodeTexts();
-        f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
+        QVERIFY(TriggerAction(f.W(), "actionDeleteGroup"));
         QCOMPARE(f.Platform.Messages->Texts(), QStringList{message});
         QCOMPARE(f.Platform.Messages->Log.first().Kind, QStringLiteral("error"));
         QVERIFY(SameGroups(f.Catalogue.Groups(), before));
@@ -246,7 +245,7 @@ private Q_SLOTS:
         f.SelectRoot();
         TGroupAnswer a;
         auto answer = AnswerGroup(a, QStringLiteral("x"));
-        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+        QVERIFY(TriggerAction(f.W(), "actionEditGroup"));
         QCoreApplication::processEvents();
         QVERIFY(answer->NoneCame());
         answer.reset();
@@ -266,7 +265,7 @@ private Q_SLOTS:
         TFixture f;
         f.SelectGroup(f.Empty);
         f.Platform.Messages->Answers = {yes};
-        f.W().sbFolderDelClick(ChildOf<QToolButton>(f.W(), "sbFolderDel"));
+        QVERIFY(TriggerAction(f.W(), "actionDeleteGroup"));
         QCOMPARE(f.Platform.Messages->Texts(),
                  QStringList{QStringLiteral("Вы действительно хотите удалить узел из дерева ?")});
         QCOMPARE(f.Platform.Messages->Log.first().Kind, QStringLiteral("question"));
@@ -283,7 +282,10 @@ private Q_SLOTS:
             // Another node is selected and the list shows its shortcuts.
             QVERIFY(now->StateIndex != f.Empty);
             const int shown = ChildOf<TShortcutListView>(f.W(), "ListView")->Count();
-            f.W().TreeViewChange(ChildOf<TGroupTreeView>(f.W(), "TreeView"), now);
+            // selected again, the group's shortcuts are listed again
+            TGroupTreeView* tree = ChildOf<TGroupTreeView>(f.W(), "TreeView");
+            tree->Select(now == tree->FirstNode() ? tree->NodeAt(1) : tree->FirstNode());
+            tree->Select(now);
             QCOMPARE(ChildOf<TShortcutListView>(f.W(), "ListView")->Count(), shown);
         } else {
             QCOMPARE(now->StateIndex, f.Empty);
@@ -313,8 +315,7 @@ private Q_SLOTS:
         auto answer = AnswerGroup(a, QStringLiteral("Заперто"));
         bool failed = false;
         try {
-            f.W().sbFolderAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbFolderAdd")
-                                             : ChildOf<QToolButton>(f.W(), "sbFolderEdit"));
+            QVERIFY(TriggerAction(f.W(), mode == 0 ? "actionAddGroup" : "actionEditGroup"));
         } catch (const EDatabaseError&) {
             failed = true;
         }
@@ -333,7 +334,7 @@ private Q_SLOTS:
         // The next command stores its row for good.
         TGroupAnswer again;
         auto answer2 = AnswerGroup(again, QStringLiteral("После"));
-        f.W().sbFolderAddClick(ChildOf<QToolButton>(f.W(), "sbFolderAdd"));
+        QVERIFY(TriggerAction(f.W(), "actionAddGroup"));
         QVERIFY(answer2->Answered());
         QCOMPARE(f.Catalogue.Groups().size(), before.size() + 1);
     }

@@ -49,7 +49,7 @@ private Q_SLOTS:
             if (fromRoot)
                 w.sbDocMoveClick(ChildOf<QToolButton>(w, "sbDocMove"));
             else
-                w.sbFolderMoveClick(ChildOf<QToolButton>(w, "sbFolderMove"));
+                QVERIFY(TriggerAction(w, "actionMoveGroup"));
         };
         auto look = [&](TfmMove* d) {
             TGroupTreeView* tv = d->tvMove;
@@ -175,7 +175,7 @@ private Q_SLOTS:
         parents[movedId] = expectedParent.isEmpty() ? 0 : ids.at(expectedParent);
 
         TModalAnswer answer([&](TfmMove* d) { Pick(d, ids.at(target), ok); });
-        f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
+        QVERIFY(TriggerAction(f.W(), "actionMoveGroup"));
         QVERIFY(answer.Answered());
 
         QVERIFY(f.Parents() == parents);
@@ -193,7 +193,7 @@ private Q_SLOTS:
         TMovesWindow f;
         f.SelectGroup(-1);
         TModalAnswer answer([](TfmMove* d) { d->reject(); });
-        f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove"));
+        QVERIFY(TriggerAction(f.W(), "actionMoveGroup"));
         QCoreApplication::processEvents();
         QVERIFY(answer.NoneCame());
         QCOMPARE(f.Platform.Messages->Texts(),
@@ -210,8 +210,7 @@ private Q_SLOTS:
         f.SelectGroup(f.Home);
         const auto parents = f.Parents();
         TModalAnswer answer([&](TfmMove* d) { Pick(d, f.Work, true); });
-        QVERIFY_THROWS_EXCEPTION(
-            std::exception, f.W().sbFolderMoveClick(ChildOf<QToolButton>(f.W(), "sbFolderMove")));
+        QVERIFY_THROWS_EXCEPTION(std::exception, (void)TriggerAction(f.W(), "actionMoveGroup"));
         QVERIFY(answer.Answered());
         QVERIFY(f.Parents() == parents);
         QCOMPARE(Shape(f.Tree()), QString::fromUtf8(TMovesWindow::InitialShape));

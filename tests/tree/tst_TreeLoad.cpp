@@ -169,7 +169,7 @@ void TTreeLoadTest::selectionFilters() {
     TTestWindow t;
     FillFilterCatalogue(t.Catalogue);
     TfmMain& w = t.Open();
-    w.sbFolderZoomInClick(nullptr);
+    QVERIFY(TriggerAction(w, "actionExpandGroups"));
     for (int id : path)
         t.SelectGroup(id);
 
@@ -203,11 +203,11 @@ void TTreeLoadTest::collapseFollowsTopLevelAncestor() {
     t.Catalogue.AddDoc(1, "inA");
     t.Catalogue.AddDoc(3, "inE");
     TfmMain& w = t.Open();
-    w.sbFolderZoomInClick(nullptr);
+    QVERIFY(TriggerAction(w, "actionExpandGroups"));
     t.SelectGroup(3);
     QCOMPARE(t.Captions(), QStringList{"inE"});
 
-    w.sbFolderZoomOutClick(nullptr);
+    QVERIFY(TriggerAction(w, "actionCollapseGroups"));
     QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected(), t.NodeById(1));
     QVERIFY(!t.NodeById(1)->isExpanded());
     QVERIFY(!ChildOf<TGroupTreeView>(w, "TreeView")->isHidden());
@@ -240,11 +240,11 @@ void TTreeLoadTest::expandKeepsSelectionAndList() {
     TTreeNode* selected = ChildOf<TGroupTreeView>(w, "TreeView")->Selected();
 
     if (collapse) {
-        w.sbFolderZoomInClick(nullptr);
-        w.sbFolderZoomOutClick(nullptr);
+        QVERIFY(TriggerAction(w, "actionExpandGroups"));
+        QVERIFY(TriggerAction(w, "actionCollapseGroups"));
         QVERIFY(!t.NodeById(1)->isExpanded());
     } else {
-        w.sbFolderZoomInClick(nullptr);
+        QVERIFY(TriggerAction(w, "actionExpandGroups"));
         QVERIFY(t.NodeById(1)->isExpanded());
     }
     QVERIFY(!ChildOf<TGroupTreeView>(w, "TreeView")->isHidden());
@@ -280,7 +280,7 @@ void TTreeLoadTest::deepChain() {
     TGroupTreeView* tree = ChildOf<TGroupTreeView>(w, "TreeView");
     QCOMPARE(tree->NodeCount(), Depth + 1);
 
-    w.sbFolderZoomInClick(nullptr);
+    QVERIFY(TriggerAction(w, "actionExpandGroups"));
     QCoreApplication::processEvents();
     tree->viewport()->repaint();
     constexpr int Limit = TGroupTreeView::MaxExpandDepth;
@@ -311,13 +311,13 @@ void TTreeLoadTest::deepChain() {
             pastLimitExpanded = d->tvMove->NodeAt(Limit + 1)->isExpanded();
             d->reject();
         });
-        w.sbFolderMoveClick(ChildOf<QToolButton>(w, "sbFolderMove"));
+        QVERIFY(TriggerAction(w, "actionMoveGroup"));
         QVERIFY(answer.Answered());
     }
     QCOMPARE(nodes, Depth + 1);
     QVERIFY(!pastLimitExpanded);
 
-    w.sbFolderZoomOutClick(nullptr);
+    QVERIFY(TriggerAction(w, "actionCollapseGroups"));
     QCoreApplication::processEvents();
     QCOMPARE(tree->Selected(), t.NodeById(1));
     // A second load drops the old chain before it builds the new one.

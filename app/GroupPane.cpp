@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TfmMain: the group controller made over the tree's pane once the catalogue is open, its
+// buttons, and what the window's other parts ask of it.
+#include "app/Main.h"
+
+#include "controls/ListView.h"
+#include "controls/Tree.h"
+#include "tree/GroupController.h"
+#include <QAction>
+#include <QToolButton>
+
+void TfmMain::CreateGroupController() {
+    TGroupControllerParts parts;
+    parts.Window = this;
+    parts.TreePane = pTree;
+    parts.Tree = TreeView;
+    parts.TreeImages = &ImageListTree;
+    parts.Groups = taGroup;
+    parts.GroupSource = dsGroup;
+    parts.Docs = taDocs;
+    parts.List = ListView;
+    parts.StatusBar = StatusBar;
+    parts.Platform = FPlatform;
+    parts.Undo = FUndo;
+    parts.FillList = [this] { LoadDocList(); };
+    parts.ListFillHeld = [this] { return FHoldListFill; };
+    parts.ListFillDeferred = [this] { return FirstActivate && !isVisible(); };
+    parts.MoveSelectedShortcuts = [this](int groupId, QStringList& changed) {
+        return MoveSelectedShortcuts(groupId, changed);
+    };
+    parts.ListStoredShortcuts = [this] { ListStoredShortcuts(0); };
+    parts.ReportShortcutsGone = [this](const QStringList& gone, const QStringList& changed) {
+        ReportShortcutsGone(gone, changed);
+    };
+    FGroups = new TGroupController(std::move(parts), this);
+    FPreviewActions << FGroups->AddGroupAction() << FGroups->DeleteGroupAction();
+
+    // The buttons keep their own look (glyph, size, hint): a click triggers the action, and a
+    // button is enabled as its action is.
+    const auto follow = [this](QToolButton* button, QAction* action) {
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::enabledChanged, button, &QToolButton::setEnabled);
+        button->setEnabled(action->isEnabled());
+    };
+    follow(sbFolderZoomIn, FGroups->ExpandGroupsAction());
+    follow(sbFolderZoomOut, FGroups->CollapseGroupsAction());
+    follow(sbFolderAdd, FGroups->AddGroupAction());
+    follow(sbFolderDel, FGroups->DeleteGroupAction());
+    follow(sbFolderEdit, FGroups->EditGroupAction());
+    follow(sbFolderMove, FGroups->MoveGroupAction());
+}
+
+void TfmMain::LoadGroupTree() {
+    FGroups->LoadGroupTree();
+}
+
+void TfmMain::ReportGroupGone(const QString& name, bool changed) {
+    FGroups->ReportGroupGone(name, changed);
+}
+
+int TfmMain::ChooseGroup(TTreeNode*& picked) {
+    return FGroups->ChooseGroup(picked);
+}
