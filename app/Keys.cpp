@@ -77,11 +77,6 @@ bool TfmMain::CommandKeyDown(QKeyEvent* e) {
         }
         return true;
     }
-    if ((key == Qt::Key_Z && ctrl) || (key == Qt::Key_Y && ctrl) ||
-        (key == Qt::Key_Z && held == (Qt::ControlModifier | Qt::ShiftModifier))) {
-        UndoOrRedo(!(key == Qt::Key_Z && ctrl));
-        return true;
-    }
     if (ctrl || held == (Qt::ControlModifier | Qt::ShiftModifier)) {
         if (IsZoomIn(key)) {
             sbFolderZoomInClick(sbFolderZoomIn);

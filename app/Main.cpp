@@ -2,6 +2,7 @@
 // TfmMain: creation, first activation, closing, resizing, the clock, keys, tray and taskbar.
 #include "app/Main.h"
 #include "app/Application.h"
+#include "app/FindController.h"
 #include "app/Placement.h"
 #include "catalog/BusyWait.h"
 #include "catalog/DatabaseError.h"
@@ -108,6 +109,7 @@ void TfmMain::FormCreate(QObject*) {
     LoadGroupTree();
     CreateContextMenus();
     CreateFind();
+    CreateRepair();
 
     // the busy waits' filter is in place before the window's key preview ever handles a key
     TKeepAlive::Prepare();
@@ -470,9 +472,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
         PreviewedKey = e;
         PreviewedTarget = watched;
         auto* key = static_cast<QKeyEvent*>(e);
-        if (edFind && FindKey(key))
-            return true;
-        if (w == edFind && FindFieldEdits(key))
+        if (w == edFind && TFindController::FieldKeepsKey(key))
             break;
         int k = key->key();
         FormKeyDown(this, k, key->modifiers());

@@ -11,6 +11,7 @@
 #include "controls/ShownText.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
+#include "shortcuts/RepairController.h"
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -182,7 +183,7 @@ void TfmMain::FillTrayGroup(QMenu* menu, TTreeNode* node) {
             item->setStatusTip(text.Full);
         }
         connect(item, &QAction::triggered, this, [this, id = ids.at(k), name, opened = path] {
-            OpenTrayShortcut(id, name, opened);
+            FRepair->OpenTrayShortcut(id, name, opened);
         });
     }
     if (total > int(shortcuts.size())) {

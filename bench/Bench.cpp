@@ -12,6 +12,7 @@
 // times the tray menu's shortcuts on a catalogue of many top-level groups alone; "--stores"
 // the files beside the tables (bench/StoreBench.h).
 
+#include "app/FindController.h"
 #include "app/Main.h"
 #include "bench/StoreBench.h"
 #include "catalog/Catalog.h"
@@ -20,6 +21,7 @@
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCollator>
 #include <QDialog>
@@ -442,7 +444,8 @@ int main(int argc, char** argv) {
     double search = 0;
     {
         auto w = OpenWindow(midDir.path());
-        w->StartFind();
+        auto* find = w->findChild<TFindController*>();
+        find->FindAction()->trigger();
         auto* edFind = w->findChild<QLineEdit*>(QStringLiteral("edFind"));
         QApplication::processEvents();
         const QStringList queries{QStringLiteral("документ 12"), QStringLiteral("отчет"),
@@ -456,11 +459,11 @@ int main(int argc, char** argv) {
                 for (qsizetype n = 1; n <= query.size(); ++n)
                     worst = std::max(worst, TimeMs([&] {
                                          edFind->setText(query.left(n));
-                                         w->RunFind();
+                                         find->RunFind();
                                          // a big catalogue's search runs in slices
                                          do
                                              QApplication::processEvents();
-                                         while (w->Searching());
+                                         while (find->Searching());
                                      }));
             }
             slowest.push_back(worst);

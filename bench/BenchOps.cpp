@@ -11,6 +11,7 @@
 #include "controls/Tree.h"
 #include "platform/Platform.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,6 +48,11 @@ private:
 void Key(TfmMain& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     w.CommandKeyDown(&press);
+}
+
+// The window's command of this action, as its key runs it.
+void Trigger(TfmMain& w, const char* action) {
+    w.findChild<QAction*>(QString::fromLatin1(action))->trigger();
 }
 
 struct TWindow {
@@ -174,10 +180,10 @@ TOpsFigures MeasureOps(const QString& workDir, std::pair<int, int> groups, int r
         out.Wrong = true;
     for (int i = 0; i < std::min(runs, 3); ++i) {
         const int before = list->Count();
-        undos.push_back(Timed([&] { Key(w, Qt::Key_Z, Qt::ControlModifier); }));
+        undos.push_back(Timed([&] { Trigger(w, "actionUndo"); }));
         WaitChecked(w);
         const int undone = list->Count();
-        redos.push_back(Timed([&] { Key(w, Qt::Key_Y, Qt::ControlModifier); }));
+        redos.push_back(Timed([&] { Trigger(w, "actionRedo"); }));
         WaitChecked(w);
         if (before - undone != drop || list->Count() != before || list->SelCount() != drop) {
             std::fprintf(stderr, "ops: undo listed %d of %d, redo %d with %d selected\n", undone,
@@ -218,7 +224,7 @@ int OpsRssChild(const QString& workDir, int group, int drop) {
         QMimeData files;
         files.setUrls(MakeFiles(workDir + QStringLiteral("/dropped-rss"), drop));
         DropThenRoot(w, group, files);
-        Key(w, Qt::Key_Z, Qt::ControlModifier);
+        Trigger(w, "actionUndo");
         QApplication::processEvents();
         WaitChecked(w);
         QFile status(QStringLiteral("/proc/self/status"));
