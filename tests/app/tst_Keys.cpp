@@ -10,10 +10,12 @@
 #include "support/TestWindow.h"
 #include "support/Waits.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -374,6 +376,45 @@ private Q_SLOTS:
         QCOMPARE(Captions(), (QStringList{"Акт", "Отчёт"}));
         QCOMPARE(FocusedPane(), QStringLiteral("tree"));
         QVERIFY(F->Platform.Messages->Log.isEmpty());
+    }
+
+    // A key is one command wherever the focus is: two actions may share it only when each
+    // belongs to a pane of its own (F2 in the tree and in the list); otherwise Qt finds the key
+    // ambiguous and runs neither.
+    void eachKeyIsOneCommand() {
+        TfmMain* form = CreateShown();
+        QVERIFY(form);
+        QHash<QString, QList<QAction*>> byKey;
+        for (QAction* action : form->findChildren<QAction*>())
+            for (const QKeySequence& key : action->shortcuts())
+                byKey[key.toString(QKeySequence::PortableText)] << action;
+        QVERIFY(byKey.contains(QStringLiteral("Ctrl+F")));
+        QVERIFY(byKey.contains(QStringLiteral("Ctrl+Z")));
+        auto widgets = [](const QAction* action) {
+            QList<QWidget*> out;
+            for (QObject* object : action->associatedObjects())
+                if (auto* widget = qobject_cast<QWidget*>(object))
+                    out << widget;
+            return out;
+        };
+        for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+            const QList<QAction*>& actions = it.value();
+            for (int i = 0; i < actions.size(); ++i) {
+                for (int j = i + 1; j < actions.size(); ++j) {
+                    const QAction* a = actions[i];
+                    const QAction* b = actions[j];
+                    const QString pair = it.key() + QStringLiteral(": ") + a->objectName() +
+                                         QStringLiteral(", ") + b->objectName();
+                    QVERIFY2(a->shortcutContext() == Qt::WidgetWithChildrenShortcut &&
+                                 b->shortcutContext() == Qt::WidgetWithChildrenShortcut,
+                             qPrintable(pair));
+                    for (QWidget* x : widgets(a))
+                        for (QWidget* y : widgets(b))
+                            QVERIFY2(x != y && !x->isAncestorOf(y) && !y->isAncestorOf(x),
+                                     qPrintable(pair));
+                }
+            }
+        }
     }
 };
 
