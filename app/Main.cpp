@@ -321,6 +321,9 @@ void TfmMain::AppRestore(QObject*) {
     // showNormal of a hidden window maps it again; showEvent keeps the taskbar button hidden
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
+    // what changed while hidden (the focus went, so the selections' colours) is painted anew,
+    // not the picture kept from before the hide
+    update();
     raise();
     activateWindow();
 }
