@@ -6,6 +6,7 @@
 #include "controls/DialogParts.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "shortcuts/RepairController.h"
 #include "tree/GroupController.h"
 #include <QAbstractItemView>
 #include <QAction>
@@ -253,7 +254,8 @@ QMenu* TfmMain::GroupMenu(TTreeNode* node) {
         ->setEnabled(node->HasChildren() && node->isExpanded());
     menu->addSeparator();
     // every shortcut of the catalogue, whichever group the menu is on
-    menu->addAction(QStringLiteral("Проверить ярлыки…"), this, [this] { CheckShortcutsClick(); })
+    QAction* check = FRepair->CheckShortcutsAction();
+    menu->addAction(check->icon(), check->text(), check, &QAction::trigger)
         ->setObjectName(QStringLiteral("pmCheckShortcuts"));
     // the node may go away (a reload) while the menu is open: the menu goes with it
     connect(TreeView, &TGroupTreeView::OnChange, menu, [menu] { menu->close(); });

@@ -41,11 +41,6 @@ bool TfmMain::CommandKeyDown(QKeyEvent* e) {
         sbDocMoveClick(sbDocMove);
         return true;
     }
-    if ((key == Qt::Key_Z && ctrl) || (key == Qt::Key_Y && ctrl) ||
-        (key == Qt::Key_Z && held == (Qt::ControlModifier | Qt::ShiftModifier))) {
-        UndoOrRedo(!(key == Qt::Key_Z && ctrl));
-        return true;
-    }
     if (ctrl && key >= Qt::Key_1 && key <= Qt::Key_4) {
         QToolButton* views[] = {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4};
         views[key - Qt::Key_1]->click();

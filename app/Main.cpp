@@ -2,6 +2,7 @@
 // TfmMain: creation, first activation, closing, resizing, the clock, keys, tray and taskbar.
 #include "app/Main.h"
 #include "app/Application.h"
+#include "app/FindController.h"
 #include "app/Placement.h"
 #include "app/TrayController.h"
 #include "catalog/BusyWait.h"
@@ -116,6 +117,7 @@ void TfmMain::FormCreate(QObject*) {
     LoadGroupTree();
     CreateContextMenus();
     CreateFind();
+    CreateRepair();
 
     // the busy waits' filter is in place before the window's key preview ever handles a key
     TKeepAlive::Prepare();
@@ -327,6 +329,9 @@ void TfmMain::AppRestore() {
     // showNormal of a hidden window maps it again; showEvent keeps the taskbar button hidden
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
+    // what changed while hidden (the focus went, so the selections' colours) is painted anew,
+    // not the picture kept from before the hide
+    update();
     raise();
     activateWindow();
 }
@@ -481,9 +486,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
         PreviewedKey = e;
         PreviewedTarget = watched;
         auto* key = static_cast<QKeyEvent*>(e);
-        if (edFind && FindKey(key))
-            return true;
-        if (w == edFind && FindFieldEdits(key))
+        if (w == edFind && TFindController::FieldKeepsKey(key))
             break;
         int k = key->key();
         FormKeyDown(this, k, key->modifiers());

@@ -34,16 +34,19 @@ class QTimer;
 class QToolButton;
 class QUrl;
 class TDataSource;
+class TFindController;
 class TFormPlacement;
 class TGroupController;
 class TGroupTreeView;
 class TListItem;
+class TRepairController;
 class TResourceController;
 class TShortcutListView;
 class TStatusBar;
 class TTable;
 class TTrayController;
 class TTreeNode;
+class TUndoController;
 class TUndoStack;
 class TWindowController;
 struct TJournalEntry;
@@ -84,8 +87,6 @@ public:
     // True while the files of listed shortcuts are being checked or their answers wait to be
     // shown.
     bool CheckingTargets() const;
-    // True while a search of the catalogue is under way, a slice at a time.
-    bool Searching() const;
 
     // Section "Options" of the settings file, as the window uses it now.
     TMainOptions Options() const;
@@ -130,25 +131,13 @@ public:
     // The clipboard gets the selected shortcuts' paths as text and as a URI list.
     void CopySelectedPaths();
 
-    // ---- app/Find.cpp: finding shortcuts in the whole catalogue ----
-    void CreateFind();
-    // Shows the find field (Ctrl+F); the list shows the matches of its text.
-    void StartFind();
-    // Hides it; backToGroup selects the group that was selected before (Esc).
-    void EndFind(bool backToGroup);
-    // True while the list shows matches instead of a group.
+    // ---- app/CatalogueCommands.cpp: finding, undo, broken shortcuts (their controllers) ----
+    // True while the list shows the matches of a find instead of a group.
     bool FindActive() const;
-    // The keys of finding (Ctrl+F, Esc, Down in the field, the field's own undo and redo);
-    // true when the key was taken.
-    bool FindKey(QKeyEvent* event);
-    // The keys the focused find field keeps for its text; the window's command keys that edit
-    // no text (Ins, Ctrl+Ins, Ctrl+1 to Ctrl+4, F2, ...) work there as in the list.
-    bool FindFieldEdits(const QKeyEvent* event) const;
+    // The whole catalogue read again for the find, and its matches shown.
     void ReloadFind();
-    void RunFind();
-    void FindStep();
-    void StopFindRun();
-    void ShowFindMatches();
+    // A shortcut whose file is missing was opened: says which file and offers its mending.
+    void OpenBrokenShortcut(const TBrokenShortcut& shortcut);
 
     // ---- shortcuts/TargetChecks.cpp: the listed shortcuts whose file is missing ----
     // The listed shortcuts' files are checked in the background, from the first row on screen
@@ -162,20 +151,6 @@ public:
     void ShowTargetInfo();
     // True when the checks found the listed shortcut's file missing.
     bool ShortcutMissing(int id) const;
-
-    // ---- shortcuts/BrokenShortcuts.cpp: finding and mending broken shortcuts ----
-    // "Проверить ярлыки…": every shortcut of the catalogue whose file is missing, and the
-    // commands that mend them.
-    void CheckShortcutsClick();
-    // A shortcut whose file is missing was opened: says which file and offers the same choices.
-    void OpenBrokenShortcut(const TBrokenShortcut& shortcut);
-    // A shortcut of the tray menu: opened as the list opens one, broken ones included.
-    void OpenTrayShortcut(int id, const QString& caption, const QString& path);
-    // Each asks the user first and stores in one transaction; the IDs whose rows were mended
-    // or deleted (those that are no longer broken).
-    QVector<int> RepointByBrowse(const QVector<TBrokenShortcut>& shortcuts, QWidget* parent);
-    QVector<int> RepointBySearch(const QVector<TBrokenShortcut>& shortcuts, QWidget* parent);
-    QVector<int> DeleteBroken(const QVector<TBrokenShortcut>& shortcuts);
 
     // ---- catalog/ via app/: opening ----
     void OpenCatalogue();
@@ -229,11 +204,6 @@ public:
     void ReportShortcutsGone(const QStringList& captions, const QStringList& changed = {});
     // Files dropped from the file manager anywhere on the window; false when refused.
     bool WMDropFiles(const QMimeData* mime);
-
-    // ---- app/Undo.cpp: undo and redo of this run's steps ----
-    // Ctrl+Z (redo false), Ctrl+Y / Ctrl+Shift+Z: the status bar's first panel says what was
-    // done; a step that cannot be made is said in a message box.
-    void UndoOrRedo(bool redo);
 
     // The application's error report: shows an error that left a handler.
     void ShowErrorReport(const QString& message);
@@ -352,11 +322,13 @@ private:
     bool FClosing = false;
     QPointer<QWidget> FLastActiveWindow;
     TUndoStack* FUndo = nullptr; // after the catalogue opened; every command marks its step
+    TUndoController* FUndoCommands = nullptr; // undo and redo, made with the stack
     void AttachUndo();
-    void ShowStepRows(const QVector<TJournalEntry>& entries, bool undone);
+    TFindController* FFind = nullptr;
+    void CreateFind();
+    TRepairController* FRepair = nullptr; // "Проверить ярлыки…" and opening a broken shortcut
+    void CreateRepair();
 
-    struct TFind;
-    std::shared_ptr<TFind> FFind;
     struct TTargetChecks;
     std::shared_ptr<TTargetChecks> FTargetChecks;
     void CreateTargetChecks();
@@ -364,9 +336,6 @@ private:
     void SayOpenFailure(TOpenResult result, const QString& path);
     // Counts the list's refills and changes.
     quint64 ListChanges() const;
-    // Stores the new paths in one transaction as one undo step; the list follows.
-    QVector<int> StoreRepoints(const QVector<int>& ids, const QStringList& paths,
-                               const QStringList& captions);
 
     // Asks for the keyboard focus after the first show and when a dialog over the window closes.
     void TakeFocusBack();

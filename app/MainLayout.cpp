@@ -12,6 +12,7 @@
 #include "controls/StatusBar.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
+#include "shortcuts/RepairController.h"
 #include "tree/GroupController.h"
 #include "tree/GroupNode.h"
 #include <QAbstractItemView>
@@ -494,7 +495,7 @@ void TfmMain::CreateTray() {
         }
     };
     wiring.OpenShortcut = [this](int id, const QString& caption, const QString& path) {
-        OpenTrayShortcut(id, caption, path);
+        FRepair->OpenTrayShortcut(id, caption, path);
     };
     wiring.About = FCommands->AboutAction();
     wiring.Options = FCommands->OptionsAction();

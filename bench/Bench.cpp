@@ -13,6 +13,7 @@
 // the files beside the tables (bench/StoreBench.h); "--exchange" the export and import of a
 // big catalogue through ferlax-db (bench/ExchangeBench.h).
 
+#include "app/FindController.h"
 #include "app/Main.h"
 #include "bench/StoreBench.h"
 #include "catalog/Catalog.h"
@@ -21,6 +22,7 @@
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCollator>
 #include <QDialog>
@@ -450,7 +452,8 @@ int main(int argc, char** argv) {
     double search = 0;
     {
         auto w = OpenWindow(midDir.path());
-        w->StartFind();
+        auto* find = w->findChild<TFindController*>();
+        find->FindAction()->trigger();
         auto* edFind = w->findChild<QLineEdit*>(QStringLiteral("edFind"));
         QApplication::processEvents();
         const QStringList queries{QStringLiteral("документ 12"), QStringLiteral("отчет"),
@@ -464,11 +467,11 @@ int main(int argc, char** argv) {
                 for (qsizetype n = 1; n <= query.size(); ++n)
                     worst = std::max(worst, TimeMs([&] {
                                          edFind->setText(query.left(n));
-                                         w->RunFind();
+                                         find->RunFind();
                                          // a big catalogue's search runs in slices
                                          do
                                              QApplication::processEvents();
-                                         while (w->Searching());
+                                         while (find->Searching());
                                      }));
             }
             slowest.push_back(worst);

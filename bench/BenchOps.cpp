@@ -52,13 +52,7 @@ void Key(TfmMain& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) 
 
 // F5: the window's action of that key; false when the window has none.
 bool Reload(TfmMain& w) {
-    QAction* reload = w.findChild<QAction*>(QStringLiteral("actionReload"));
-    if (!reload) {
-        std::fprintf(stderr, "ops: the window has no action actionReload\n");
-        return false;
-    }
-    reload->trigger();
-    return true;
+    return Trigger(w, "actionReload");
 }
 
 struct TWindow {
@@ -189,10 +183,10 @@ TOpsFigures MeasureOps(const QString& workDir, std::pair<int, int> groups, int r
         out.Wrong = true;
     for (int i = 0; i < std::min(runs, 3); ++i) {
         const int before = list->Count();
-        undos.push_back(Timed([&] { Key(w, Qt::Key_Z, Qt::ControlModifier); }));
+        undos.push_back(Timed([&] { Trigger(w, "actionUndo"); }));
         WaitChecked(w);
         const int undone = list->Count();
-        redos.push_back(Timed([&] { Key(w, Qt::Key_Y, Qt::ControlModifier); }));
+        redos.push_back(Timed([&] { Trigger(w, "actionRedo"); }));
         WaitChecked(w);
         if (before - undone != drop || list->Count() != before || list->SelCount() != drop) {
             std::fprintf(stderr, "ops: undo listed %d of %d, redo %d with %d selected\n", undone,
@@ -233,7 +227,7 @@ int OpsRssChild(const QString& workDir, int group, int drop) {
         QMimeData files;
         files.setUrls(MakeFiles(workDir + QStringLiteral("/dropped-rss"), drop));
         DropThenRoot(w, group, files);
-        Key(w, Qt::Key_Z, Qt::ControlModifier);
+        Trigger(w, "actionUndo");
         QApplication::processEvents();
         WaitChecked(w);
         QFile status(QStringLiteral("/proc/self/status"));

@@ -162,11 +162,14 @@ TTreeNode* NodeOfGroup(TfmMain& w, int id) {
     return nullptr;
 }
 
-void Trigger(TfmMain& w, const char* action) {
-    if (auto* found = w.findChild<QAction*>(QLatin1String(action)))
-        found->trigger();
-    else
-        std::fprintf(stderr, "no action %s\n", action);
+bool Trigger(TfmMain& w, const char* action) {
+    auto* found = w.findChild<QAction*>(QLatin1String(action));
+    if (!found) {
+        std::fprintf(stderr, "the window has no action %s\n", action);
+        return false;
+    }
+    found->trigger();
+    return true;
 }
 
 void Settle() {

@@ -28,8 +28,9 @@ QString Count(int n);
 TShortcutListView* ListOf(TfmMain& w);
 TGroupTreeView* TreeOf(TfmMain& w);
 TTreeNode* NodeOfGroup(TfmMain& w, int id);
-// Triggers the window's action of this objectName, as its button or key does.
-void Trigger(TfmMain& w, const char* action);
+// Triggers the window's action of this objectName, as its button or key does; false (said on
+// stderr) when the window has none.
+bool Trigger(TfmMain& w, const char* action);
 // Events until the list's view has laid out its last item.
 void WaitLaidOut(TShortcutListView* list);
 // The peak memory of a start, measured in this process (with --rss) or in a child process.

@@ -10,10 +10,12 @@
 #include "support/TestWindow.h"
 #include "support/Waits.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -400,7 +402,8 @@ private Q_SLOTS:
                 for (const QKeySequence& key : action->shortcuts())
                     keyed[key.toString(QKeySequence::PortableText)].append({action, reach});
             }
-        QVERIFY(keyed.contains(QStringLiteral("F5")));
+        for (const char* key : {"F5", "Ctrl+F", "Ctrl+Z", "Ctrl+Ins"})
+            QVERIFY2(keyed.contains(QString::fromLatin1(key)), key);
         QStringList clashes;
         for (auto it = keyed.cbegin(); it != keyed.cend(); ++it)
             for (qsizetype i = 0; i < it->size(); ++i)

@@ -270,7 +270,7 @@ private Q_SLOTS:
         std::unique_ptr<TModalAnswer> answer;
         if (command <= MoveInGroup) {
             if (command == DeleteFound) {
-                f.W().StartFind();
+                QVERIFY(TriggerAction(f.W(), "actionFind"));
                 f.W()
                     .findChild<QLineEdit*>(QStringLiteral("edFind"))
                     ->setText(QStringLiteral("План"));

@@ -499,7 +499,7 @@ private Q_SLOTS:
             // the list shows the new path, unmarked
             QCOMPARE(IndexOf(caption, 2).data().toString(), F(stored));
             QTRY_VERIFY_WITH_TIMEOUT(!Marked(caption), TestWaitMs);
-            FWin->Window->UndoOrRedo(false);
+            QVERIFY(TriggerAction(FWin->Window, "actionUndo"));
             QCOMPARE(StoredPath(caption), before);
         }
     }
@@ -593,7 +593,7 @@ private Q_SLOTS:
         auto* table = FWin->Window->findChild<QTreeView*>(QStringLiteral("ListViewReport"));
         QVERIFY(table && table->isVisible());
         QCOMPARE(table->model()->columnCount(), 3);
-        FWin->Window->StartFind();
+        QVERIFY(TriggerAction(FWin->Window, "actionFind"));
         auto* field = FWin->Window->findChild<QLineEdit*>(QStringLiteral("edFind"));
         field->setText(QStringLiteral("txt"));
         QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 10, TestWaitMs);
@@ -617,7 +617,7 @@ private Q_SLOTS:
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(3) + 10, header->height() / 2));
         QCOMPARE(table->model()->index(0, 3).data().toString(), QStringLiteral("Письма / Старые"));
-        FWin->Window->EndFind(true);
+        QVERIFY(TriggerAction(FWin->Window, "actionEndFind"));
         QCOMPARE(table->model()->columnCount(), 3);
         QCOMPARE(List()->SortColumn(), 0);
     }

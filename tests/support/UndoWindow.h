@@ -178,8 +178,14 @@ struct TUndoWindow : TTestWindow {
                      Platform.Messages->Log.size(),
                  qPrintable(Platform.Messages->Texts().join(QLatin1Char('\n'))));
     }
-    void Undo() { QTest::keyClick(Tree(), Qt::Key_Z, Qt::ControlModifier); }
+    // The window's keys reach it while it is the active window: a dialog that closed over it
+    // gives it back the activation once the events are handled.
+    void Undo() {
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        QTest::keyClick(Tree(), Qt::Key_Z, Qt::ControlModifier);
+    }
     void Redo(bool shifted) {
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
         if (shifted)
             QTest::keyClick(ListFocus(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         else

@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TfmMain: the shortcuts whose file is missing. "Проверить ярлыки…" lists every one of the
-// catalogue; opening one says which file is missing. Both offer the same commands: point the
-// shortcut at another file, look for a file of the same name below a folder, or delete it.
-// Nothing is stored before the user says so; each command is one transaction and one undo step.
-#include "app/Main.h"
+#include "shortcuts/RepairController.h"
 #include "catalog/Table.h"
 #include "catalog/UndoStack.h"
-#include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "core/ShortcutRows.h"
 #include "platform/PathCheck.h"
 #include "shortcuts/BatchProgress.h"
-#include "shortcuts/BrokenShortcuts.h"
 #include "shortcuts/FilenameEdit.h"
+#include <QAction>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
@@ -86,23 +81,33 @@ std::optional<QStringList> FindFilesNamed(QWidget* parent, const QString& folder
 
 } // namespace
 
-QVector<int> TfmMain::StoreRepoints(const QVector<int>& ids, const QStringList& paths,
-                                    const QStringList& captions) {
+TRepairController::TRepairController(const TRepairParts& parts, QObject* parent)
+    : QObject(parent), F(parts) {
+    setObjectName(QStringLiteral("RepairController"));
+    FCheckShortcuts = new QAction(QStringLiteral("Проверить ярлыки…"), this);
+    FCheckShortcuts->setObjectName(QStringLiteral("actionCheckShortcuts"));
+    FCheckShortcuts->setStatusTip(
+        QStringLiteral("Найти ярлыки, файлов которых нет, и исправить или удалить их"));
+    connect(FCheckShortcuts, &QAction::triggered, this, &TRepairController::CheckShortcuts);
+}
+
+QVector<int> TRepairController::StoreRepoints(const QVector<int>& ids, const QStringList& paths,
+                                              const QStringList& captions) {
     if (ids.isEmpty())
         return {};
-    const TUndoStep undoStep(FUndo, TUndoKind::DocRepoint);
+    const TUndoStep undoStep(F.Undo, TUndoKind::DocRepoint);
     // the rows may lie in any group: the table is read unfiltered meanwhile
-    const QString filter = taDocs->Filter();
-    const bool filtered = taDocs->Filtered();
+    const QString filter = F.Docs->Filter();
+    const bool filtered = F.Docs->Filtered();
     TBatchResult stored;
     try {
-        taDocs->SetFiltered(false);
-        TBatchProgress progress(this, QStringLiteral("Изменено ярлыков: %1 из %2"),
+        F.Docs->SetFiltered(false);
+        TBatchProgress progress(F.Window, QStringLiteral("Изменено ярлыков: %1 из %2"),
                                 int(ids.size()));
-        stored = RepointShortcuts(*taDocs, ids, paths, [&] { progress.Step(); });
-        taDocs->RestoreFilter(filter, filtered);
+        stored = RepointShortcuts(*F.Docs, ids, paths, [&] { progress.Step(); });
+        F.Docs->RestoreFilter(filter, filtered);
     } catch (const EDatabaseError& e) {
-        taDocs->RestoreFilter(filter, filtered);
+        F.Docs->RestoreFilter(filter, filtered);
         throw EDatabaseError(QStringLiteral("Пути ярлыков не изменены: ") + e.Message());
     }
     if (stored.Result == TRowResult::Unaddressable)
@@ -116,19 +121,20 @@ QVector<int> TfmMain::StoreRepoints(const QVector<int>& ids, const QStringList& 
             done << ids[i];
     }
     if (!gone.isEmpty()) {
-        ReportShortcutsGone(gone);
+        F.ReportGone(gone);
         return done;
     }
-    if (FindActive() || done.size() > 20) {
-        LoadDocList();
+    if (F.FindActive() || done.size() > 20) {
+        F.FillList();
     } else {
         for (int id : done)
-            ListStoredShortcuts(id);
+            F.ListStored(id, {});
     }
     return done;
 }
 
-QVector<int> TfmMain::RepointByBrowse(const QVector<TBrokenShortcut>& shortcuts, QWidget* parent) {
+QVector<int> TRepairController::RepointByBrowse(const QVector<TBrokenShortcut>& shortcuts,
+                                                QWidget* parent) {
     QVector<int> ids;
     QStringList paths, captions;
     for (const TBrokenShortcut& s : shortcuts) {
@@ -147,7 +153,8 @@ QVector<int> TfmMain::RepointByBrowse(const QVector<TBrokenShortcut>& shortcuts,
     return StoreRepoints(ids, paths, captions);
 }
 
-QVector<int> TfmMain::RepointBySearch(const QVector<TBrokenShortcut>& shortcuts, QWidget* parent) {
+QVector<int> TRepairController::RepointBySearch(const QVector<TBrokenShortcut>& shortcuts,
+                                                QWidget* parent) {
     if (shortcuts.isEmpty())
         return {};
     const std::optional<QString> folder =
@@ -188,19 +195,19 @@ QVector<int> TfmMain::RepointBySearch(const QVector<TBrokenShortcut>& shortcuts,
                                  "сами):\n") +
                   NameList(several);
     if (ids.isEmpty()) {
-        FPlatform.Messages->Error(QStringLiteral("В папке «%1» ни для одного ярлыка не найден "
-                                                 "единственный файл с тем же именем.")
-                                      .arg(*folder) +
-                                  report);
+        F.Messages->Error(QStringLiteral("В папке «%1» ни для одного ярлыка не найден "
+                                         "единственный файл с тем же именем.")
+                              .arg(*folder) +
+                          report);
         return {};
     }
-    if (!FPlatform.Messages->Question(QStringLiteral("Указать ярлыкам найденные файлы?\n") +
-                                      NameList(lines) + report))
+    if (!F.Messages->Question(QStringLiteral("Указать ярлыкам найденные файлы?\n") +
+                              NameList(lines) + report))
         return {};
     return StoreRepoints(ids, paths, captions);
 }
 
-QVector<int> TfmMain::DeleteBroken(const QVector<TBrokenShortcut>& shortcuts) {
+QVector<int> TRepairController::DeleteBroken(const QVector<TBrokenShortcut>& shortcuts) {
     if (shortcuts.isEmpty())
         return {};
     QVector<int> ids;
@@ -209,24 +216,25 @@ QVector<int> TfmMain::DeleteBroken(const QVector<TBrokenShortcut>& shortcuts) {
         ids << s.Id;
         captions << s.Caption;
     }
-    if (!FPlatform.Messages->Question((
+    if (!F.Messages->Question((
             shortcuts.size() == 1 ? QStringLiteral("Удалить ярлык «%1»?").arg(captions.first())
                                   : QStringLiteral("Удалить ярлыки (%1)?\n").arg(shortcuts.size()) +
                                         NameList(captions))))
         return {};
-    const TUndoStep undoStep(FUndo, TUndoKind::DocDelete);
-    const QString filter = taDocs->Filter();
-    const bool filtered = taDocs->Filtered();
+    const TUndoStep undoStep(F.Undo, TUndoKind::DocDelete);
+    const QString filter = F.Docs->Filter();
+    const bool filtered = F.Docs->Filtered();
     TBatchResult deleted;
     try {
-        taDocs->SetFiltered(false);
-        TBatchProgress progress(this, QStringLiteral("Удалено ярлыков: %1 из %2"), int(ids.size()));
-        deleted = DeleteShortcuts(*taDocs, ids, [&] { progress.Step(); });
-        taDocs->RestoreFilter(filter, filtered);
+        F.Docs->SetFiltered(false);
+        TBatchProgress progress(F.Window, QStringLiteral("Удалено ярлыков: %1 из %2"),
+                                int(ids.size()));
+        deleted = DeleteShortcuts(*F.Docs, ids, [&] { progress.Step(); });
+        F.Docs->RestoreFilter(filter, filtered);
     } catch (const EDatabaseError& e) {
-        taDocs->RestoreFilter(filter, filtered);
+        F.Docs->RestoreFilter(filter, filtered);
         try {
-            LoadDocList();
+            F.FillList();
         } catch (...) {
         }
         throw EDatabaseError(QStringLiteral("Ярлыки не удалены: ") + e.Message());
@@ -234,28 +242,28 @@ QVector<int> TfmMain::DeleteBroken(const QVector<TBrokenShortcut>& shortcuts) {
     if (deleted.Result == TRowResult::Unaddressable)
         return {};
     // a row another program deleted is not broken any more either
-    ListStoredShortcuts(0, QList<int>(ids.begin(), ids.end()));
+    F.ListStored(0, QList<int>(ids.begin(), ids.end()));
     return ids;
 }
 
-void TfmMain::CheckShortcutsClick() {
-    taDocs->CheckBrowseMode();
+void TRepairController::CheckShortcuts() {
+    F.Docs->CheckBrowseMode();
     // the place of every group in the tree
     QHash<int, QString> groups;
-    for (int i = 1; i < TreeView->NodeCount(); ++i) {
-        const TTreeNode* node = TreeView->NodeAt(i);
+    for (int i = 1; i < F.Tree->NodeCount(); ++i) {
+        const TTreeNode* node = F.Tree->NodeAt(i);
         QStringList names;
         for (const TTreeNode* n = node; n; n = n->Parent())
             names.prepend(n->Text());
         groups.insert(node->StateIndex, names.join(QStringLiteral(" / ")));
     }
     const QString root =
-        TreeView->NodeCount() > 0 ? TreeView->NodeAt(0)->Text() : QStringLiteral("Все документы");
+        F.Tree->NodeCount() > 0 ? F.Tree->NodeAt(0)->Text() : QStringLiteral("Все документы");
     // every shortcut of the catalogue, read apart from the list's table
     QVector<TBrokenShortcut> all;
     TTable table;
-    table.DatabaseName = taDocs->DatabaseName;
-    table.TableName = taDocs->TableName;
+    table.DatabaseName = F.Docs->DatabaseName;
+    table.TableName = F.Docs->TableName;
     table.Open();
     table.ScanRows({QStringLiteral("GroupID"), QStringLiteral("Name"), QStringLiteral("Path")},
                    [&](std::optional<qint32> id, const QByteArrayView* values) {
@@ -274,15 +282,15 @@ void TfmMain::CheckShortcutsClick() {
         [this](const QVector<TBrokenShortcut>& s, QWidget* parent) {
             return RepointBySearch(s, parent);
         },
-        [this](const QVector<TBrokenShortcut>& s, QWidget*) { return DeleteBroken(s); }, this);
+        [this](const QVector<TBrokenShortcut>& s, QWidget*) { return DeleteBroken(s); }, F.Window);
     dialog.exec();
 }
 
-void TfmMain::OpenBrokenShortcut(const TBrokenShortcut& shortcut) {
+void TRepairController::OpenBrokenShortcut(const TBrokenShortcut& shortcut) {
     QMessageBox box(
-        QMessageBox::Warning, QString::fromUtf8(AppTitle),
+        QMessageBox::Warning, F.Title,
         QStringLiteral("Файл ярлыка «%1» не найден:\n%2").arg(shortcut.Caption, shortcut.Path),
-        QMessageBox::NoButton, this);
+        QMessageBox::NoButton, F.Window);
     box.setObjectName(QStringLiteral("fmBrokenOpen"));
     box.setInformativeText(QStringLiteral("Можно указать ярлыку другой файл, найти файл с тем же "
                                           "именем в папке или удалить ярлык."));
@@ -299,18 +307,18 @@ void TfmMain::OpenBrokenShortcut(const TBrokenShortcut& shortcut) {
     box.exec();
     const QAbstractButton* chosen = box.clickedButton();
     if (chosen == repoint)
-        RepointByBrowse({shortcut}, this);
+        RepointByBrowse({shortcut}, F.Window);
     else if (chosen == search)
-        RepointBySearch({shortcut}, this);
+        RepointBySearch({shortcut}, F.Window);
     else if (chosen == remove)
         DeleteBroken({shortcut});
 }
 
-void TfmMain::OpenTrayShortcut(int id, const QString& caption, const QString& path) {
+void TRepairController::OpenTrayShortcut(int id, const QString& caption, const QString& path) {
     const TOpenResult result =
-        FPlatform.Shell->Open(path, path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+        F.Shell->Open(path, path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
     if (result != TOpenResult::FileNotFound || id == UnaddressableId) {
-        SayOpenFailure(result, path);
+        F.SayOpenFailure(result, path);
         return;
     }
     // the tray has no marks: the file is asked about away from the window, a second at most
@@ -323,5 +331,5 @@ void TfmMain::OpenTrayShortcut(int id, const QString& caption, const QString& pa
     if (error == ENOENT || error == ENOTDIR)
         OpenBrokenShortcut({id, caption, QString(), path});
     else
-        SayOpenFailure(result, path);
+        F.SayOpenFailure(result, path);
 }

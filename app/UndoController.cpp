@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/UndoController.h"
+#include "catalog/Table.h"
+#include "catalog/UndoStack.h"
+#include "controls/ListView.h"
+#include "controls/StatusBar.h"
+#include "controls/Tree.h"
+#include "platform/Platform.h"
+#include <QAction>
+#include <QFileInfo>
+#include <QWidget>
+#include <limits>
+
+TUndoController::TUndoController(const TUndoParts& parts, QObject* parent)
+    : QObject(parent), F(parts) {
+    setObjectName(QStringLiteral("UndoController"));
+    FStack = new TUndoStack(this);
+    FStack->setObjectName(QStringLiteral("UndoStack"));
+    F.Groups->SetJournal(FStack);
+    F.Docs->SetJournal(FStack);
+
+    // both stay enabled: with nothing to undo or redo the status bar says so
+    FUndo = new QAction(QIcon::fromTheme(QStringLiteral("edit-undo")), QStringLiteral("Отменить"),
+                        this);
+    FUndo->setObjectName(QStringLiteral("actionUndo"));
+    FUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    FUndo->setShortcutContext(Qt::WindowShortcut);
+    FUndo->setStatusTip(QStringLiteral("Отменить последнее изменение каталога"));
+    connect(FUndo, &QAction::triggered, this, &TUndoController::Undo);
+    F.Window->addAction(FUndo);
+
+    FRedo = new QAction(QIcon::fromTheme(QStringLiteral("edit-redo")), QStringLiteral("Повторить"),
+                        this);
+    FRedo->setObjectName(QStringLiteral("actionRedo"));
+    FRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    FRedo->setShortcutContext(Qt::WindowShortcut);
+    FRedo->setStatusTip(QStringLiteral("Повторить отменённое изменение каталога"));
+    connect(FRedo, &QAction::triggered, this, &TUndoController::Redo);
+    F.Window->addAction(FRedo);
+}
+
+void TUndoController::Undo() {
+    UndoOrRedo(false);
+}
+
+void TUndoController::Redo() {
+    UndoOrRedo(true);
+}
+
+void TUndoController::UndoOrRedo(bool redo) {
+    if (!(redo ? FStack->CanRedo() : FStack->CanUndo())) {
+        F.StatusBar->SetPanelText(0, redo ? QStringLiteral("Нечего повторять")
+                                          : QStringLiteral("Нечего отменять"));
+        return;
+    }
+    // a row left in editing is stored or dropped first, as any move would
+    F.Groups->CheckBrowseMode();
+    F.Docs->CheckBrowseMode();
+    // the shortcuts of a group a step deletes are looked for in the shortcut table's file
+    const QString docsFile = F.Docs->FileName();
+    FStack->SetShortcutFile(QFileInfo(docsFile).isFile() ? docsFile : QString());
+    const QString what = redo ? FStack->RedoText() : FStack->UndoText();
+    const TUndoStack::TResult result = redo ? FStack->Redo() : FStack->Undo();
+    if (!result.Done) {
+        F.Messages->Error(result.Text);
+        if (result.Dropped) {
+            // another program changed the step's rows: the view shows them as stored
+            F.StatusBar->SetPanelText(0, QStringLiteral("Убрано из истории: ") + what);
+            F.Reload();
+        }
+        return;
+    }
+    F.StatusBar->SetPanelText(
+        0, (redo ? QStringLiteral("Повторено: ") : QStringLiteral("Отменено: ")) + result.Text);
+    ShowStepRows(result.Entries, !redo);
+}
+
+void TUndoController::ShowStepRows(const QVector<TJournalEntry>& entries, bool undone) {
+    // The rows the step left in the tables: the group to show, the shortcuts to select.
+    int group = 0;
+    bool groupFound = false;
+    QVector<int> shortcuts;
+    int shortcutGroup = 0;
+    for (const TJournalEntry& e : entries) {
+        const std::optional<TRowImage>& now = undone ? e.Before : e.After;
+        if (!now || e.Id < std::numeric_limits<qint32>::min() ||
+            e.Id > std::numeric_limits<qint32>::max())
+            continue;
+        if (e.Table.compare(QLatin1String("Docs"), Qt::CaseInsensitive) == 0) {
+            if (shortcuts.isEmpty())
+                shortcutGroup = e.Value(now, QStringLiteral("GroupID")).toInt();
+            shortcuts << int(e.Id);
+        } else if (!groupFound) {
+            group = int(e.Id);
+            groupFound = true;
+        }
+    }
+    F.Reload();
+    TTreeNode* selected = F.Tree->Selected();
+    TTreeNode* show = nullptr;
+    if (!shortcuts.isEmpty()) {
+        // the whole catalogue shows every shortcut: it stays selected
+        if (!selected || selected->StateIndex != -1)
+            show = F.NodeOfGroup(shortcutGroup);
+    } else if (groupFound) {
+        show = F.NodeOfGroup(group);
+    }
+    if (show && show != selected)
+        F.ShowGroup(show);
+    if (shortcuts.isEmpty())
+        return;
+    F.List->ClearSelection();
+    F.List->SelectStateIndexes(shortcuts);
+}
