@@ -265,17 +265,22 @@ export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 e2e_wait "$E2E_TIMEOUT" xprop -root || { echo "display $DISPLAY does not answer" >&2; exit 1; }
 
-openbox --sm-disable --debug >"$work/openbox.log" 2>&1 &
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 e2e_wait "$E2E_TIMEOUT" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     { cat "$work/openbox.log" >&2; echo "openbox did not start" >&2; exit 1; }
 # The first synthesized key moves the server's keyboard to the XTEST device, which tells every
 # client that the key map changed: openbox then drops its key bindings and takes them again, and
 # a key of a binding sent meanwhile (Alt+F4) would reach the focused window instead. That first
-# key is sent here, to the empty desktop, and openbox is waited for until it took the change.
+# key is sent here, to the empty desktop. Openbox handles its requests in order: once it has
+# answered a change of the number of desktops asked for after the key, it has taken the map.
+desktops=$(xdotool get_num_desktops)
+has_desktops() { [ "$(xdotool get_num_desktops)" = "$1" ]; }
 xdotool key shift
-e2e_wait "$E2E_TIMEOUT" grep -q "Keyboard map changed" "$work/openbox.log" ||
-    { echo "openbox did not take the key map of the synthesized keys" >&2; exit 1; }
+xdotool set_num_desktops $((desktops + 1))
+e2e_wait "$E2E_TIMEOUT" has_desktops $((desktops + 1)) &&
+    xdotool set_num_desktops "$desktops" && e2e_wait "$E2E_TIMEOUT" has_desktops "$desktops" ||
+    { echo "openbox did not answer after the first synthesized key" >&2; exit 1; }
 
 if [ $tray = 1 ]; then
     command -v trayer >/dev/null || { echo "SKIP: trayer is not installed" >&2; exit 77; }
