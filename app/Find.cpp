@@ -15,6 +15,7 @@
 #include "controls/StatusBar.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
+#include "shortcuts/ShortcutController.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
@@ -96,7 +97,7 @@ void TfmMain::CreateFind() {
         if (!item && ListView->Count() > 0)
             item = ListView->Item(0);
         if (item)
-            OpenShortcut(item);
+            FShortcuts->OpenShortcut(item);
     });
     // choosing a group ends finding
     connect(TreeView, &TGroupTreeView::OnChange, this, [this] {
@@ -319,5 +320,5 @@ void TfmMain::ShowFindMatches() {
     Panel6->setText(QStringLiteral("Информация"));
     lblPath->clear();
     lblNotes->clear();
-    CheckListedTargets();
+    FShortcuts->List().CheckListedTargets();
 }

@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "shortcuts/ShortcutController.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -32,24 +33,13 @@ bool TfmMain::CommandKeyDown(QKeyEvent* e) {
     const bool none = held == Qt::NoModifier;
     const bool ctrl = held == Qt::ControlModifier;
     const bool inTree = TreeHasFocus();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && none) {
-        if (!ListView->isAncestorOf(QApplication::focusWidget()))
-            return false;
-        OpenSelectedShortcuts();
+    // F2 and Ctrl+M outside the tree are the shortcut pane's actions
+    if (key == Qt::Key_F2 && none && inTree) {
+        sbFolderAddClick(sbFolderEdit);
         return true;
     }
-    if (key == Qt::Key_F2 && none) {
-        if (inTree)
-            sbFolderAddClick(sbFolderEdit);
-        else
-            sbDocAddClick(sbDocEdit);
-        return true;
-    }
-    if (key == Qt::Key_M && ctrl) {
-        if (inTree)
-            sbFolderMoveClick(sbFolderMove);
-        else
-            sbDocMoveClick(sbDocMove);
+    if (key == Qt::Key_M && ctrl && inTree) {
+        sbFolderMoveClick(sbFolderMove);
         return true;
     }
     if (key == Qt::Key_F5 && none) {
@@ -92,24 +82,7 @@ bool TfmMain::CommandKeyDown(QKeyEvent* e) {
             return true;
         }
     }
-    if (ctrl && key >= Qt::Key_1 && key <= Qt::Key_4) {
-        QToolButton* views[] = {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4};
-        views[key - Qt::Key_1]->click();
-        return true;
-    }
     return false;
-}
-
-void TfmMain::OpenSelectedShortcuts() {
-    // taken first: an error box shown while opening must not change what is opened
-    const QList<TListItem*> selected = ListView->SelectedItems();
-    // a broken shortcut's mending changes the list: the items taken are then gone
-    const quint64 listed = ListChanges();
-    for (TListItem* item : selected) {
-        if (ListChanges() != listed)
-            break;
-        OpenShortcut(item);
-    }
 }
 
 void TfmMain::SwitchPaneFocus() {
@@ -132,7 +105,7 @@ void TfmMain::ReloadCatalogue() {
     const bool treeFocus = TreeHasFocus();
     const bool listFocus = ListView->isAncestorOf(QApplication::focusWidget());
     // every listed file is asked about again at the refill below
-    FTargetsAskedAfresh = true;
+    FShortcuts->List().AskTargetsAfresh();
 
     {
         // the tree is read and its selection put back first; the list is filled once, below

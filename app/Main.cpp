@@ -9,6 +9,7 @@
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "shortcuts/ShortcutController.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,6 +64,10 @@ TfmMain::~TfmMain() {
             // nothing can be reported while the window goes away
         }
     }
+    // The shortcut pane's controller and its background checks go before the widgets they
+    // follow.
+    delete FShortcuts;
+    FShortcuts = nullptr;
     // The image lists go before the widgets: a view that lays itself out while the window
     // closes must not ask for their pictures.
     if (ListView) {
@@ -103,7 +108,7 @@ void TfmMain::FormCreate(QObject*) {
     } else {
         StatusBar->SetPanelText(1, FPlatform.Family ? FPlatform.Family->Name() : QString());
     }
-    CreateTargetChecks();
+    CreateShortcutController();
     // The tree is read last: selecting its root fills the list.
     LoadGroupTree();
     CreateContextMenus();
@@ -141,7 +146,7 @@ void TfmMain::FormActivate(QObject*) {
         return;
     FirstActivate = false;
     ReadSettings();
-    sbCompShow1Click(nullptr);
+    FShortcuts->ApplyViewStyle();
     FormPlacement->RestoreFormPlacement();
     if (FPlatform.Family && FPlatform.Family->IsWin9x())
         SetResGaugeVisible(FShowResources);
@@ -194,11 +199,7 @@ void TfmMain::PlaceInfoLabels() {
 void TfmMain::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
     // the keypad flag says where the key is, not which modifiers are held
     const Qt::KeyboardModifiers held = Shift & ~Qt::KeypadModifier;
-    if (Key == Qt::Key_Insert && held == Qt::NoModifier)
-        sbDocAddClick(sbDocAdd);
-    else if (Key == Qt::Key_Delete && held == Qt::NoModifier)
-        sbDocDelClick(sbDocDel);
-    else if (Key == Qt::Key_Insert && held == Qt::ControlModifier)
+    if (Key == Qt::Key_Insert && held == Qt::ControlModifier)
         sbFolderAddClick(sbFolderAdd);
     else if (Key == Qt::Key_Delete && held == Qt::ControlModifier)
         sbFolderDelClick(sbFolderDel);
@@ -442,7 +443,7 @@ void TfmMain::dragMoveEvent(QDragMoveEvent* e) {
 
 void TfmMain::dropEvent(QDropEvent* e) {
     if (!e->source() && e->mimeData() && e->mimeData()->hasUrls()) {
-        if (WMDropFiles(e->mimeData()))
+        if (FShortcuts && FShortcuts->DropFiles(e->mimeData()))
             e->acceptProposedAction();
         else
             e->ignore();

@@ -2,8 +2,8 @@
 #pragma once
 // TfmMain, the main window. Its handlers are defined in the folder of the subsystem that owns
 // them: app/ (creation, activation, closing, menus, tray, keys, settings, placement),
-// tree/ (group tree, group commands, moves), shortcuts/ (list, shortcut commands, drops),
-// monitor/ (free-resources gauge).
+// tree/ (group tree, group commands, moves), monitor/ (free-resources gauge). The shortcut
+// pane's commands are TShortcutController's (shortcuts/), which the window creates and wires.
 
 #include "controls/ImageList.h"
 #include "platform/Platform.h"
@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-struct TShownShortcut;
 class QAbstractItemView;
 class QAction;
 class QContextMenuEvent;
@@ -25,7 +24,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QMimeData;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
@@ -34,8 +32,8 @@ class QUrl;
 class TDataSource;
 class TFormPlacement;
 class TGroupTreeView;
-class TListItem;
 class TResGauge;
+class TShortcutController;
 class TShortcutListView;
 class TStatusBar;
 class TTable;
@@ -105,8 +103,6 @@ public:
     void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     // app/Keys.cpp: the command keys after FormKeyDown's; true when the key ran a command.
     bool CommandKeyDown(QKeyEvent* event);
-    // Enter: opens every selected shortcut, in display order.
-    void OpenSelectedShortcuts();
     // F6, Ctrl+Tab: the keyboard focus goes from the tree to the list and back.
     void SwitchPaneFocus();
     // F5: the tree and the list read again from the tables; the selected group, the expanded
@@ -138,13 +134,6 @@ public:
     QMenu* GroupMenu(TTreeNode* node);
     QMenu* AddMenu();
     void AddAddActions(QMenu* menu);
-    // The paths of the selected shortcuts, in display order.
-    QStringList SelectedPaths() const;
-    void OpenSelectedWith(const QString& appId, const QString& appName);
-    void OpenSelectedWithOther();
-    void ShowSelectedInFolder();
-    // The clipboard gets the selected shortcuts' paths as text and as a URI list.
-    void CopySelectedPaths();
 
     // ---- app/Find.cpp: finding shortcuts in the whole catalogue ----
     void CreateFind();
@@ -165,19 +154,6 @@ public:
     void FindStep();
     void StopFindRun();
     void ShowFindMatches();
-
-    // ---- shortcuts/TargetChecks.cpp: the listed shortcuts whose file is missing ----
-    // The listed shortcuts' files are checked in the background, from the first row on screen
-    // on; the list marks the missing ones as the answers come. A path answered earlier in the
-    // run keeps its answer, except on screen once the answer is half a minute old.
-    void CheckListedTargets();
-    // Only these rows' files (shortcut ID, path) are checked: rows a command changed or added
-    // to the list; the other rows keep their marks and a check under way goes on.
-    void CheckChangedTargets(const QVector<QPair<int, QString>>& targets);
-    // The information panel says whether the selected shortcut's file is missing.
-    void ShowTargetInfo();
-    // True when the checks found the listed shortcut's file missing.
-    bool ShortcutMissing(int id) const;
 
     // ---- shortcuts/BrokenShortcuts.cpp: finding and mending broken shortcuts ----
     // "Проверить ярлыки…": every shortcut of the catalogue whose file is missing, and the
@@ -220,32 +196,17 @@ public:
                           bool& Accept);
     void TreeViewDragDrop(QObject* Sender, QObject* Source, int X, int Y);
 
-    // ---- shortcuts/ ----
+    // ---- app/ShortcutPane.cpp: the shortcut pane's controller, and what others ask of it ----
+    // Refills the list from the shortcut table (or the find's matches).
     void LoadDocList();
-    // The list's empty-state text while the catalogue holds no shortcut at all.
-    void ShowEmptyCatalogue();
     // The list follows what the commands stored without a refill: the row `changedId` (0 for
     // none) shows what the table holds now, rows of the shown group stored after the last one
     // listed are added, rows `goneIds` leave; then nothing is selected, as after a refill.
     void ListStoredShortcuts(int changedId, const QList<int>& goneIds = {});
     // A tree refused to expand a node past its depth limit: the status bar says so.
     void TreeViewDepthLimit(QObject* sender);
-    void ListViewChange(QObject* Sender, TListItem* Item);
-    void sbCompShow1Click(QObject* Sender);
-    void ListViewDblClick(QObject* Sender);
-    // Opens one shortcut's document as a double click does; a failure is shown.
-    void OpenShortcut(TListItem* Item);
-    void OpenDocument(const QString& path);
-    void sbDocAddClick(QObject* Sender);
-    void sbDocDelClick(QObject* Sender);
-    void sbDocMoveClick(QObject* Sender);
     // The state indexes (shortcut IDs) of the selected items, in display order.
     QVector<int> SelectedShortcutIds() const;
-    // Throws, naming the shortcut, when a selected shortcut's ID cannot be addressed.
-    void CheckShortcutsAddressable() const;
-    // What the list shows of the selected shortcuts (in display order), for the commands to
-    // compare with the stored rows.
-    QVector<TShownShortcut> SelectedShownShortcuts() const;
     // Stores groupId as the group of every selected shortcut, all rows in one transaction; on a
     // failure nothing is moved and the failure goes on. Returns the captions of the selected
     // shortcuts whose rows another program deleted; changed gets those whose rows are no
@@ -259,8 +220,6 @@ public:
     void ReportGroupGone(const QString& name, bool changed = false);
     // The node of the group with this ID; nullptr when the tree shows none.
     TTreeNode* NodeOfGroup(int id) const;
-    // Files dropped from the file manager anywhere on the window; false when refused.
-    bool WMDropFiles(const QMimeData* mime);
 
     // ---- app/: options, about, maker's addresses ----
     void mmOptionsClick(QObject* Sender);
@@ -389,8 +348,6 @@ private:
 
     TPlatformServices FPlatform;
     bool FCatalogueFailed = false;
-    bool FHadShortcut = false;        // a shortcut was seen in the catalogue
-    bool FTargetsAskedAfresh = false; // the next whole check forgets the answers kept
     bool FInTray = false;
     bool FTaskbarButtonShown = false; // minimized without a tray: the button is back meanwhile
     bool FClosing = false;
@@ -411,13 +368,10 @@ private:
     void ShowGroupFromTray(int groupId);
     struct TFind;
     std::shared_ptr<TFind> FFind;
-    struct TTargetChecks;
-    std::shared_ptr<TTargetChecks> FTargetChecks;
-    void CreateTargetChecks();
+    TShortcutController* FShortcuts = nullptr; // once the catalogue is open
+    void CreateShortcutController();
     // The message of a document that could not be opened; none when it opened.
     void SayOpenFailure(TOpenResult result, const QString& path);
-    // Counts the list's refills and changes.
-    quint64 ListChanges() const;
     // Stores the new paths in one transaction as one undo step; the list follows.
     QVector<int> StoreRepoints(const QVector<int>& ids, const QStringList& paths,
                                const QStringList& captions);

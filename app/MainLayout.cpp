@@ -9,6 +9,7 @@
 #include "controls/StatusBar.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
+#include "shortcuts/ShortcutController.h"
 #include "tree/GroupNode.h"
 #include <QAbstractItemView>
 #include <QAction>
@@ -395,18 +396,6 @@ void TfmMain::CreateControls() {
     connect(sbFolderDel, &QToolButton::clicked, this, [this] { sbFolderDelClick(sbFolderDel); });
     connect(sbFolderEdit, &QToolButton::clicked, this, [this] { sbFolderAddClick(sbFolderEdit); });
     connect(sbFolderMove, &QToolButton::clicked, this, [this] { sbFolderMoveClick(sbFolderMove); });
-    connect(sbDocAdd, &QToolButton::clicked, this, [this] { sbDocAddClick(sbDocAdd); });
-    connect(sbDocDel, &QToolButton::clicked, this, [this] { sbDocDelClick(sbDocDel); });
-    connect(sbDocEdit, &QToolButton::clicked, this, [this] { sbDocAddClick(sbDocEdit); });
-    connect(sbDocMove, &QToolButton::clicked, this, [this] { sbDocMoveClick(sbDocMove); });
-    for (QToolButton* b : {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4}) {
-        connect(b, &QToolButton::clicked, this, [this, b] { sbCompShow1Click(b); });
-        // a screen reader's toggle of a view button checks it without a click
-        connect(b, &QToolButton::toggled, this, [this, b](bool on) {
-            if (on && ListView->Tag != TagOf(b))
-                sbCompShow1Click(b);
-        });
-    }
 
     connect(TreeView, &TGroupTreeView::OnChange, this,
             [this](QObject* sender, TTreeNode* node) { TreeViewChange(sender, node); });
@@ -421,13 +410,13 @@ void TfmMain::CreateControls() {
                 TreeViewDragDrop(sender, source, x, y);
             });
     connect(TreeView, &TGroupTreeView::OnExternalDrop, this,
-            [this](const QMimeData* mime, bool& accepted) { accepted = WMDropFiles(mime); });
+            [this](const QMimeData* mime, bool& accepted) {
+                accepted = FShortcuts && FShortcuts->DropFiles(mime);
+            });
     connect(ListView, &TShortcutListView::OnExternalDrop, this,
-            [this](const QMimeData* mime, bool& accepted) { accepted = WMDropFiles(mime); });
-    connect(ListView, &TShortcutListView::OnChange, this,
-            [this](QObject* sender, TListItem* item) { ListViewChange(sender, item); });
-    connect(ListView, &TShortcutListView::OnDblClick, this,
-            [this](QObject* sender) { ListViewDblClick(sender); });
+            [this](const QMimeData* mime, bool& accepted) {
+                accepted = FShortcuts && FShortcuts->DropFiles(mime);
+            });
     connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
 
     // 696 by 480 at 200, 108 until the placement is restored; the panes are laid out now so

@@ -10,6 +10,7 @@
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "platform/Platform.h"
+#include "support/Drops.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -84,7 +85,7 @@ double Timed(const std::function<void()>& work) {
 bool DropThenRoot(TfmMain& w, int group, const QMimeData& files) {
     TreeOf(w)->Select(NodeOfGroup(w, group));
     QApplication::processEvents();
-    w.WMDropFiles(&files);
+    SendDrop(&w, &files, QPoint(10, 10));
     QApplication::processEvents();
     TreeOf(w)->Select(TreeOf(w)->FirstNode());
     QApplication::processEvents();

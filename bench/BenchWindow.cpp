@@ -13,6 +13,7 @@
 #include "controls/Tree.h"
 #include "support/Drops.h"
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCollator>
 #include <QDialog>
@@ -306,7 +307,7 @@ TEditRuns EditsAndSwitches(TfmMain& w, std::pair<int, int> groupIds, int runs) {
                 dialog->accept();
             }
         });
-        w.sbDocAddClick(w.findChild<QToolButton*>(QStringLiteral("sbDocEdit")));
+        w.findChild<QAction*>(QStringLiteral("actionEditShortcut"))->trigger();
         Settle();
         if (!sinceOk.isValid()) {
             std::fprintf(stderr, "edit: the shortcut dialog did not open\n");
@@ -340,7 +341,7 @@ TDropRun DropRun(const QString& dir, int count) {
     TreeOf(*run.W)->Select(NodeOfGroup(*run.W, run.DropGroup));
     QApplication::processEvents();
     run.Drop = TimeMs([&] {
-        run.W->WMDropFiles(&mime);
+        SendDrop(run.W.get(), &mime, QPoint(10, 10));
         QApplication::processEvents();
     });
     return run;

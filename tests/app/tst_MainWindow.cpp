@@ -289,29 +289,34 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("effect");
+        // the key goes on to the focused control after the preview; a key that is an action's
+        // shortcut is the action's alone
+        QTest::addColumn<bool>("reaches");
         const QString add = QStringLiteral("fmDocs");
         const QString del = QStringLiteral("Вы действительно хотите удалить выделенные ярлыки?");
         const QString addGroup = QStringLiteral("fmGroup");
         const QString delGroup = QStringLiteral("Нельзя удалять узел \"Все документы\".");
         const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier,
                   alt = Qt::AltModifier, pad = Qt::KeypadModifier;
-        QTest::newRow("Ins") << int(Qt::Key_Insert) << none << add;
-        QTest::newRow("Del") << int(Qt::Key_Delete) << none << del;
-        QTest::newRow("Ctrl+Ins") << int(Qt::Key_Insert) << ctrl << addGroup;
-        QTest::newRow("Ctrl+Del") << int(Qt::Key_Delete) << ctrl << delGroup;
-        QTest::newRow("keypad Ins") << int(Qt::Key_Insert) << pad << add;
-        QTest::newRow("keypad Ctrl+Del") << int(Qt::Key_Delete) << (ctrl | pad) << delGroup;
-        QTest::newRow("Shift+Ins") << int(Qt::Key_Insert) << shift << QString();
-        QTest::newRow("Alt+Del") << int(Qt::Key_Delete) << alt << QString();
-        QTest::newRow("Ctrl+Shift+Ins") << int(Qt::Key_Insert) << (ctrl | shift) << QString();
-        QTest::newRow("Ctrl+Alt+Del") << int(Qt::Key_Delete) << (ctrl | alt) << QString();
-        QTest::newRow("Shift+Del") << int(Qt::Key_Delete) << shift << QString();
-        QTest::newRow("other key") << int(Qt::Key_F3) << none << QString();
+        QTest::newRow("Ins") << int(Qt::Key_Insert) << none << add << false;
+        QTest::newRow("Del") << int(Qt::Key_Delete) << none << del << false;
+        QTest::newRow("Ctrl+Ins") << int(Qt::Key_Insert) << ctrl << addGroup << true;
+        QTest::newRow("Ctrl+Del") << int(Qt::Key_Delete) << ctrl << delGroup << true;
+        QTest::newRow("keypad Ins") << int(Qt::Key_Insert) << pad << add << false;
+        QTest::newRow("keypad Ctrl+Del") << int(Qt::Key_Delete) << (ctrl | pad) << delGroup << true;
+        QTest::newRow("Shift+Ins") << int(Qt::Key_Insert) << shift << QString() << true;
+        QTest::newRow("Alt+Del") << int(Qt::Key_Delete) << alt << QString() << true;
+        QTest::newRow("Ctrl+Shift+Ins")
+            << int(Qt::Key_Insert) << (ctrl | shift) << QString() << true;
+        QTest::newRow("Ctrl+Alt+Del") << int(Qt::Key_Delete) << (ctrl | alt) << QString() << true;
+        QTest::newRow("Shift+Del") << int(Qt::Key_Delete) << shift << QString() << true;
+        QTest::newRow("other key") << int(Qt::Key_F3) << none << QString() << true;
     }
     void keyTable() {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, effect);
+        QFETCH(bool, reaches);
         TfmMain* form = CreateShown();
         QVERIFY(form);
         ChildOf<TShortcutListView>(form, "ListView")->Item(0)->SetSelected(true);
@@ -339,7 +344,7 @@ private Q_SLOTS:
             QCOMPARE(effects, QStringList());
         else
             QCOMPARE(effects, QStringList{effect}); // once, though the key travels upwards
-        QCOMPARE(reached, 1);
+        QCOMPARE(reached, reaches ? 1 : 0);
         ChildOf<TGroupTreeView>(form, "TreeView")->removeEventFilter(&counter);
     }
 

@@ -365,10 +365,8 @@ private Q_SLOTS:
         QStringList seen;
         CheckDialog([form] { form->sbFolderAddClick(ChildOf<QToolButton>(form, "sbFolderEdit")); },
                     failures, seen);
-        CheckDialog([form] { form->sbDocAddClick(ChildOf<QToolButton>(form, "sbDocEdit")); },
-                    failures, seen);
-        CheckDialog([form] { form->sbDocMoveClick(ChildOf<QToolButton>(form, "sbDocMove")); },
-                    failures, seen);
+        CheckDialog([form] { QVERIFY(TriggerAction(form, "actionEditShortcut")); }, failures, seen);
+        CheckDialog([form] { QVERIFY(TriggerAction(form, "actionMoveShortcut")); }, failures, seen);
         CheckDialog([form] { form->mmOptionsClick(ChildOf<QAction>(form, "mmOptions")); }, failures,
                     seen);
         CheckDialog([form] { form->mmAboutClick(ChildOf<QAction>(form, "mmAbout")); }, failures,
