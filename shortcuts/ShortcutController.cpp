@@ -8,6 +8,7 @@
 #include "controls/ListView.h"
 #include "controls/Palette.h"
 #include "shortcuts/BrokenShortcuts.h"
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -230,6 +231,14 @@ void TShortcutController::CreateActions() {
 }
 
 void TShortcutController::AddShortcutMenuItems(QMenu* menu) {
+    // Qt keeps one accessible interface for each action, made for the first menu that showed
+    // it; the shortcut menu is made anew for every request, and a screen reader would be given
+    // the items of a menu that is gone (and say nothing): they are made again for this one.
+    for (QAction* action :
+         {actionOpenShortcut, actionOpenWithOther, actionShowInFolder, actionCopyPath,
+          actionEditShortcut, actionMoveShortcut, actionDeleteShortcut})
+        if (QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
     menu->addAction(actionOpenShortcut);
     menu->setDefaultAction(actionOpenShortcut);
 
