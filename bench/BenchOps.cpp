@@ -46,8 +46,11 @@ private:
 };
 
 void Key(TfmMain& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    // to the focused control, as the keyboard sends it: an action's shortcut runs first, the
+    // window's key preview sees the other keys
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    w.CommandKeyDown(&press);
+    QWidget* focus = QApplication::focusWidget();
+    QApplication::sendEvent(focus ? focus : static_cast<QWidget*>(&w), &press);
 }
 
 struct TWindow {
