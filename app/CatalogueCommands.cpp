@@ -11,6 +11,8 @@
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
 #include "shortcuts/RepairController.h"
+#include "shortcuts/ShortcutController.h"
+#include "shortcuts/ShortcutList.h"
 #include "tree/GroupController.h"
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -56,8 +58,8 @@ void TfmMain::CreateFind() {
     parts.Shell = FPlatform.Shell.get();
     parts.ShowIcons = [this] { return FShowIcon; };
     parts.FillList = [this] { LoadDocList(); };
-    parts.CheckTargets = [this] { CheckListedTargets(); };
-    parts.OpenShortcut = [this](TListItem* item) { OpenShortcut(item); };
+    parts.CheckTargets = [this] { FShortcuts->List().CheckListedTargets(); };
+    parts.OpenShortcut = [this](TListItem* item) { FShortcuts->OpenShortcut(item); };
     parts.NodeOfGroup = [this](int id) { return FGroups->NodeOfGroup(id); };
     parts.ShowGroup = [this](TTreeNode*) { FGroups->ShowSelectedGroup(); };
     FFind = new TFindController(parts, this);

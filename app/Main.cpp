@@ -12,6 +12,7 @@
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include "monitor/ResourceController.h"
+#include "shortcuts/ShortcutController.h"
 #include "tree/GroupController.h"
 #include <QAction>
 #include <QApplication>
@@ -66,6 +67,10 @@ TfmMain::~TfmMain() {
             // nothing can be reported while the window goes away
         }
     }
+    // The shortcut pane's controller and its background checks go before the widgets they
+    // follow.
+    delete FShortcuts;
+    FShortcuts = nullptr;
     // The image lists go before the widgets: a view that lays itself out while the window
     // closes must not ask for their pictures.
     if (ListView) {
@@ -112,7 +117,7 @@ void TfmMain::FormCreate(QObject*) {
     } else {
         StatusBar->SetPanelText(1, FPlatform.Family ? FPlatform.Family->Name() : QString());
     }
-    CreateTargetChecks();
+    CreateShortcutController();
     // The tree is read last: selecting its root fills the list.
     LoadGroupTree();
     CreateContextMenus();
@@ -150,7 +155,7 @@ void TfmMain::FormActivate(QObject*) {
         return;
     FirstActivate = false;
     ReadSettings();
-    sbCompShow1Click(nullptr);
+    FShortcuts->ApplyViewStyle();
     FormPlacement->RestoreFormPlacement();
     if (FPlatform.Family && FPlatform.Family->IsWin9x())
         FResources->SetGaugeVisible(FShowResources);
@@ -204,11 +209,7 @@ void TfmMain::PlaceInfoLabels() {
 void TfmMain::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
     // the keypad flag says where the key is, not which modifiers are held
     const Qt::KeyboardModifiers held = Shift & ~Qt::KeypadModifier;
-    if (Key == Qt::Key_Insert && held == Qt::NoModifier)
-        sbDocAddClick(sbDocAdd);
-    else if (Key == Qt::Key_Delete && held == Qt::NoModifier)
-        sbDocDelClick(sbDocDel);
-    else if (QAction* action = PreviewAction(QKeyCombination(held, Qt::Key(Key))))
+    if (QAction* action = PreviewAction(QKeyCombination(held, Qt::Key(Key))))
         action->trigger();
 }
 
@@ -450,7 +451,7 @@ void TfmMain::dragMoveEvent(QDragMoveEvent* e) {
 
 void TfmMain::dropEvent(QDropEvent* e) {
     if (!e->source() && e->mimeData() && e->mimeData()->hasUrls()) {
-        if (WMDropFiles(e->mimeData()))
+        if (FShortcuts && FShortcuts->DropFiles(e->mimeData()))
             e->acceptProposedAction();
         else
             e->ignore();
@@ -490,8 +491,6 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
             break;
         int k = key->key();
         FormKeyDown(this, k, key->modifiers());
-        if (CommandKeyDown(key))
-            return true;
         // Ins and Ctrl+Ins ran their command above: the field does not copy with Ctrl+Ins too
         if (w == edFind && key->key() == Qt::Key_Insert &&
             !(key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier)))

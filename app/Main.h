@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TfmMain, the main window. Its handlers are defined in the folder of the subsystem that owns
-// them: app/ (creation, activation, closing, menus, keys, settings, placement),
-// shortcuts/ (list, shortcut commands, drops). The group tree and its commands are the
-// controller of tree/ (tree/GroupController.h); the window's own commands (TWindowController),
-// the tray (TTrayController) and the free-resources monitor (TResourceController) are
-// controllers the window creates.
+// them: app/ (creation, activation, closing, menus, keys, settings, placement). The group tree
+// and its commands are the controller of tree/ (tree/GroupController.h), the shortcut pane's
+// commands TShortcutController's (shortcuts/); the window's own commands (TWindowController),
+// the tray (TTrayController), finding, undo and the mending of broken shortcuts, and the
+// free-resources monitor (TResourceController) are controllers the window creates and wires.
 
 #include "app/Options.h"
 #include "controls/ImageList.h"
@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 
-struct TShownShortcut;
 class QAbstractItemView;
 class QAction;
 class QContextMenuEvent;
@@ -28,7 +27,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QMimeData;
 class QSplitter;
 class QTimer;
 class QToolButton;
@@ -41,6 +39,7 @@ class TGroupTreeView;
 class TListItem;
 class TRepairController;
 class TResourceController;
+class TShortcutController;
 class TShortcutListView;
 class TStatusBar;
 class TTable;
@@ -97,10 +96,6 @@ public:
     void FormClose(QObject* Sender, TCloseAction& Action);
     void FormResize(QObject* Sender);
     void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
-    // app/Keys.cpp: the command keys after FormKeyDown's; true when the key ran a command.
-    bool CommandKeyDown(QKeyEvent* event);
-    // Enter: opens every selected shortcut, in display order.
-    void OpenSelectedShortcuts();
     bool TreeHasFocus() const;
     void ShowClock();
     // The window comes back (from the tray, minimized or hidden), with its dialogs, the one
@@ -123,13 +118,6 @@ public:
     QMenu* GroupMenu(TTreeNode* node);
     QMenu* AddMenu();
     void AddAddActions(QMenu* menu);
-    // The paths of the selected shortcuts, in display order.
-    QStringList SelectedPaths() const;
-    void OpenSelectedWith(const QString& appId, const QString& appName);
-    void OpenSelectedWithOther();
-    void ShowSelectedInFolder();
-    // The clipboard gets the selected shortcuts' paths as text and as a URI list.
-    void CopySelectedPaths();
 
     // ---- app/CatalogueCommands.cpp: finding, undo, broken shortcuts (their controllers) ----
     // True while the list shows the matches of a find instead of a group.
@@ -138,19 +126,6 @@ public:
     void ReloadFind();
     // A shortcut whose file is missing was opened: says which file and offers its mending.
     void OpenBrokenShortcut(const TBrokenShortcut& shortcut);
-
-    // ---- shortcuts/TargetChecks.cpp: the listed shortcuts whose file is missing ----
-    // The listed shortcuts' files are checked in the background, from the first row on screen
-    // on; the list marks the missing ones as the answers come. A path answered earlier in the
-    // run keeps its answer, except on screen once the answer is half a minute old.
-    void CheckListedTargets();
-    // Only these rows' files (shortcut ID, path) are checked: rows a command changed or added
-    // to the list; the other rows keep their marks and a check under way goes on.
-    void CheckChangedTargets(const QVector<QPair<int, QString>>& targets);
-    // The information panel says whether the selected shortcut's file is missing.
-    void ShowTargetInfo();
-    // True when the checks found the listed shortcut's file missing.
-    bool ShortcutMissing(int id) const;
 
     // ---- catalog/ via app/: opening ----
     void OpenCatalogue();
@@ -170,30 +145,15 @@ public:
     // tree showed), and reloads the tree, keeping the nearest selected group that is still there.
     void ReportGroupGone(const QString& name, bool changed = false);
 
-    // ---- shortcuts/ ----
+    // ---- app/ShortcutPane.cpp: the shortcut pane's controller, and what others ask of it ----
+    // Refills the list from the shortcut table (or the find's matches).
     void LoadDocList();
-    // The list's empty-state text while the catalogue holds no shortcut at all.
-    void ShowEmptyCatalogue();
     // The list follows what the commands stored without a refill: the row `changedId` (0 for
     // none) shows what the table holds now, rows of the shown group stored after the last one
     // listed are added, rows `goneIds` leave; then nothing is selected, as after a refill.
     void ListStoredShortcuts(int changedId, const QList<int>& goneIds = {});
-    void ListViewChange(QObject* Sender, TListItem* Item);
-    void sbCompShow1Click(QObject* Sender);
-    void ListViewDblClick(QObject* Sender);
-    // Opens one shortcut's document as a double click does; a failure is shown.
-    void OpenShortcut(TListItem* Item);
-    void OpenDocument(const QString& path);
-    void sbDocAddClick(QObject* Sender);
-    void sbDocDelClick(QObject* Sender);
-    void sbDocMoveClick(QObject* Sender);
     // The state indexes (shortcut IDs) of the selected items, in display order.
     QVector<int> SelectedShortcutIds() const;
-    // Throws, naming the shortcut, when a selected shortcut's ID cannot be addressed.
-    void CheckShortcutsAddressable() const;
-    // What the list shows of the selected shortcuts (in display order), for the commands to
-    // compare with the stored rows.
-    QVector<TShownShortcut> SelectedShownShortcuts() const;
     // Stores groupId as the group of every selected shortcut, all rows in one transaction; on a
     // failure nothing is moved and the failure goes on. Returns the captions of the selected
     // shortcuts whose rows another program deleted; changed gets those whose rows are no
@@ -202,8 +162,6 @@ public:
     // Says that these shortcuts' rows were deleted by another program, and those of changed
     // are no longer what the list showed, and refills the list.
     void ReportShortcutsGone(const QStringList& captions, const QStringList& changed = {});
-    // Files dropped from the file manager anywhere on the window; false when refused.
-    bool WMDropFiles(const QMimeData* mime);
 
     // The application's error report: shows an error that left a handler.
     void ShowErrorReport(const QString& message);
@@ -315,8 +273,6 @@ private:
 
     TPlatformServices FPlatform;
     bool FCatalogueFailed = false;
-    bool FHadShortcut = false;        // a shortcut was seen in the catalogue
-    bool FTargetsAskedAfresh = false; // the next whole check forgets the answers kept
     bool FInTray = false;
     bool FTaskbarButtonShown = false; // minimized without a tray: the button is back meanwhile
     bool FClosing = false;
@@ -329,13 +285,10 @@ private:
     TRepairController* FRepair = nullptr; // "Проверить ярлыки…" and opening a broken shortcut
     void CreateRepair();
 
-    struct TTargetChecks;
-    std::shared_ptr<TTargetChecks> FTargetChecks;
-    void CreateTargetChecks();
+    TShortcutController* FShortcuts = nullptr; // once the catalogue is open
+    void CreateShortcutController();
     // The message of a document that could not be opened; none when it opened.
     void SayOpenFailure(TOpenResult result, const QString& path);
-    // Counts the list's refills and changes.
-    quint64 ListChanges() const;
 
     // Asks for the keyboard focus after the first show and when a dialog over the window closes.
     void TakeFocusBack();

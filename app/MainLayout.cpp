@@ -13,6 +13,7 @@
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
 #include "shortcuts/RepairController.h"
+#include "shortcuts/ShortcutController.h"
 #include "tree/GroupController.h"
 #include "tree/GroupNode.h"
 #include <QAbstractItemView>
@@ -391,27 +392,15 @@ void TfmMain::CreateControls() {
     Timer->setInterval(1000);
 
     // ---- events ----
-    connect(sbDocAdd, &QToolButton::clicked, this, [this] { sbDocAddClick(sbDocAdd); });
-    connect(sbDocDel, &QToolButton::clicked, this, [this] { sbDocDelClick(sbDocDel); });
-    connect(sbDocEdit, &QToolButton::clicked, this, [this] { sbDocAddClick(sbDocEdit); });
-    connect(sbDocMove, &QToolButton::clicked, this, [this] { sbDocMoveClick(sbDocMove); });
-    for (QToolButton* b : {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4}) {
-        connect(b, &QToolButton::clicked, this, [this, b] { sbCompShow1Click(b); });
-        // a screen reader's toggle of a view button checks it without a click
-        connect(b, &QToolButton::toggled, this, [this, b](bool on) {
-            if (on && ListView->Tag != TagOf(b))
-                sbCompShow1Click(b);
-        });
-    }
 
     connect(TreeView, &TGroupTreeView::OnExternalDrop, this,
-            [this](const QMimeData* mime, bool& accepted) { accepted = WMDropFiles(mime); });
+            [this](const QMimeData* mime, bool& accepted) {
+                accepted = FShortcuts && FShortcuts->DropFiles(mime);
+            });
     connect(ListView, &TShortcutListView::OnExternalDrop, this,
-            [this](const QMimeData* mime, bool& accepted) { accepted = WMDropFiles(mime); });
-    connect(ListView, &TShortcutListView::OnChange, this,
-            [this](QObject* sender, TListItem* item) { ListViewChange(sender, item); });
-    connect(ListView, &TShortcutListView::OnDblClick, this,
-            [this](QObject* sender) { ListViewDblClick(sender); });
+            [this](const QMimeData* mime, bool& accepted) {
+                accepted = FShortcuts && FShortcuts->DropFiles(mime);
+            });
     connect(Timer, &QTimer::timeout, this, &TfmMain::TimerTimer);
 
     // 696 by 480 at 200, 108 until the placement is restored; the panes are laid out now so

@@ -10,6 +10,7 @@
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "platform/Platform.h"
+#include "testbed/Drops.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -46,8 +47,11 @@ private:
 };
 
 void Key(TfmMain& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    // to the focused control, as the keyboard sends it: an action's shortcut runs first, the
+    // window's key preview sees the other keys
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    w.CommandKeyDown(&press);
+    QWidget* focus = QApplication::focusWidget();
+    QApplication::sendEvent(focus ? focus : static_cast<QWidget*>(&w), &press);
 }
 
 // F5: the window's action of that key; false when the window has none.
@@ -90,7 +94,7 @@ double Timed(const std::function<void()>& work) {
 bool DropThenRoot(TfmMain& w, int group, const QMimeData& files) {
     TreeOf(w)->Select(NodeOfGroup(w, group));
     QApplication::processEvents();
-    w.WMDropFiles(&files);
+    SendDrop(&w, &files, QPoint(10, 10));
     QApplication::processEvents();
     TreeOf(w)->Select(TreeOf(w)->FirstNode());
     QApplication::processEvents();

@@ -317,7 +317,7 @@ TEditRuns EditsAndSwitches(TfmMain& w, std::pair<int, int> groupIds, int runs) {
                 dialog->accept();
             }
         });
-        w.sbDocAddClick(w.findChild<QToolButton*>(QStringLiteral("sbDocEdit")));
+        w.findChild<QAction*>(QStringLiteral("actionEditShortcut"))->trigger();
         Settle();
         if (!sinceOk.isValid()) {
             std::fprintf(stderr, "edit: the shortcut dialog did not open\n");
@@ -351,7 +351,7 @@ TDropRun DropRun(const QString& dir, int count) {
     TreeOf(*run.W)->Select(NodeOfGroup(*run.W, run.DropGroup));
     QApplication::processEvents();
     run.Drop = TimeMs([&] {
-        run.W->WMDropFiles(&mime);
+        SendDrop(run.W.get(), &mime, QPoint(10, 10));
         QApplication::processEvents();
     });
     return run;

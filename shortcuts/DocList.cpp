@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The shortcut list: refilling it from the shortcut table, the information panel, the view
-// styles and opening a document with a double click.
+// TShortcutList: refilling the list from the shortcut table, following what the commands stored,
+// the information panel, the selection the commands act on, the report of rows another program
+// deleted or changed, and the text an empty catalogue shows in the list.
 
-#include "app/Main.h"
+#include "catalog/DatabaseError.h"
 #include "catalog/Table.h"
+#include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include "controls/ToolTip.h"
-#include "shortcuts/BrokenShortcuts.h"
+#include "shortcuts/ShortcutList.h"
 #include <QApplication>
 #include <QHash>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QToolButton>
 #include <algorithm>
 #include <limits>
 
@@ -24,17 +25,6 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-// The folder part of a path: everything up to and including its last "/"; empty when none.
-QString FolderPart(const QString& path) {
-    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// From the last dot to the end, dot included, when that dot lies in the last path element.
-QString Extension(const QString& path) {
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot > path.lastIndexOf(QLatin1Char('/')) ? path.mid(dot) : QString();
-}
-
 void ShowInfo(QLabel* label, const QString& text) {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -43,93 +33,99 @@ void ShowInfo(QLabel* label, const QString& text) {
 
 } // namespace
 
-void TfmMain::LoadDocList() {
-    if (FindActive()) {
-        ReloadFind();
+TShortcutList::TShortcutList(const TShortcutPane& pane, QObject* parent)
+    : QObject(parent), FPane(pane) {
+    connect(FPane.List, &TShortcutListView::OnChange, this, &TShortcutList::SelectionChanged);
+    CreateTargetChecks();
+}
+
+void TShortcutList::Load() {
+    if (FPane.ShowsMatches && FPane.ShowsMatches()) {
+        FPane.ReloadMatches();
         return;
     }
     // The rows are read before anything is cleared: when the table cannot be read (another
     // program holds it) the list keeps showing what it showed.
-    taDocs->First();
+    FPane.Docs->First();
     TListRows rows;
     // One image a file type: the rows of a type share its index.
     std::vector<QIcon> icons;
     QHash<qint64, int> iconIndex;
-    IShell& shell = *FPlatform.Shell;
-    const bool showIcon = FShowIcon;
-    taDocs->ScanRows({QStringLiteral("Name"), QStringLiteral("Notes"), QStringLiteral("Path")},
-                     [&](std::optional<qint32> id, const QByteArrayView* values) {
-                         int image = 0;
-                         if (showIcon) {
-                             const QIcon icon = shell.AssociatedIcon(QString::fromUtf8(values[2]));
-                             auto at = iconIndex.constFind(icon.cacheKey());
-                             if (at == iconIndex.constEnd()) {
-                                 at = iconIndex.insert(icon.cacheKey(), int(icons.size()));
-                                 icons.push_back(icon);
-                             }
-                             image = *at;
-                         }
-                         // A row whose ID is no 32-bit integer is listed and can be opened;
-                         // the commands refuse it (CheckShortcutsAddressable).
-                         rows.Append(id.value_or(UnaddressableId), image, values[0], values[1],
-                                     values[2]);
-                     });
-    const bool hadFocus = ListView->isAncestorOf(QApplication::focusWidget());
+    IShell& shell = *FPane.Platform.Shell;
+    const bool showIcon = FPane.ShowFileIcons && FPane.ShowFileIcons();
+    FPane.Docs->ScanRows(
+        {QStringLiteral("Name"), QStringLiteral("Notes"), QStringLiteral("Path")},
+        [&](std::optional<qint32> id, const QByteArrayView* values) {
+            int image = 0;
+            if (showIcon) {
+                const QIcon icon = shell.AssociatedIcon(QString::fromUtf8(values[2]));
+                auto at = iconIndex.constFind(icon.cacheKey());
+                if (at == iconIndex.constEnd()) {
+                    at = iconIndex.insert(icon.cacheKey(), int(icons.size()));
+                    icons.push_back(icon);
+                }
+                image = *at;
+            }
+            // A row whose ID is no 32-bit integer is listed and can be opened;
+            // the commands refuse it (CheckAddressable).
+            rows.Append(id.value_or(UnaddressableId), image, values[0], values[1], values[2]);
+        });
+    const bool hadFocus = FPane.List->isAncestorOf(QApplication::focusWidget());
     {
         // Item changes during the refill are not selection changes: nothing is selected before
         // or after, so the information panel has nothing to follow.
-        const QSignalBlocker blocker(ListView);
-        ImageListLarge.Clear();
-        ImageListSmall.Clear();
+        const QSignalBlocker blocker(FPane.List);
+        FPane.LargeImages->Clear();
+        FPane.SmallImages->Clear();
         if (showIcon) {
             for (const QIcon& icon : icons) {
-                ImageListLarge.AddShared(icon);
-                ImageListSmall.AddShared(icon);
+                FPane.LargeImages->AddShared(icon);
+                FPane.SmallImages->AddShared(icon);
             }
         } else if (rows.Size() > 0) {
-            ImageListLarge.Add(ProgramIcon());
-            ImageListSmall.Add(ProgramIcon());
+            FPane.LargeImages->Add(ProgramIcon());
+            FPane.SmallImages->Add(ProgramIcon());
         }
-        ListView->SetRows(std::move(rows));
+        FPane.List->SetRows(std::move(rows));
     }
     if (hadFocus)
-        ListView->setFocus();
-    ShowInfo(lblPath, QString());
-    ShowInfo(lblNotes, QString());
+        FPane.List->setFocus();
+    ShowInfo(FPane.PathLabel, QString());
+    ShowInfo(FPane.NotesLabel, QString());
     ShowEmptyCatalogue();
     CheckListedTargets();
 }
 
-void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
-    IShell& shell = *FPlatform.Shell;
-    const bool showIcon = FShowIcon;
+void TShortcutList::ListStored(int changedId, const QList<int>& goneIds) {
+    IShell& shell = *FPane.Platform.Shell;
+    const bool showIcon = FPane.ShowFileIcons && FPane.ShowFileIcons();
     // The image of a row: its file type's slot while file-type icons are on, the program's icon
     // else.
     auto imageFor = [&](const QString& path) {
         if (!showIcon) {
-            if (ImageListLarge.Count() == 0) {
-                ImageListLarge.Add(ProgramIcon());
-                ImageListSmall.Add(ProgramIcon());
+            if (FPane.LargeImages->Count() == 0) {
+                FPane.LargeImages->Add(ProgramIcon());
+                FPane.SmallImages->Add(ProgramIcon());
             }
             return 0;
         }
         const QIcon icon = shell.AssociatedIcon(path);
-        ImageListSmall.AddShared(icon);
-        return ImageListLarge.AddShared(icon);
+        FPane.SmallImages->AddShared(icon);
+        return FPane.LargeImages->AddShared(icon);
     };
     if (!goneIds.isEmpty())
-        ListView->RemoveRows(goneIds);
+        FPane.List->RemoveRows(goneIds);
     QVector<QPair<int, QString>> changed; // the rows whose file is to be checked
-    if (changedId != 0 && taDocs->Locate(QStringLiteral("ID"), changedId)) {
-        const QString path = taDocs->FieldByName(QStringLiteral("Path")).AsString();
+    if (changedId != 0 && FPane.Docs->Locate(QStringLiteral("ID"), changedId)) {
+        const QString path = FPane.Docs->FieldByName(QStringLiteral("Path")).AsString();
         changed.append({changedId, path});
-        ListView->UpdateRow(changedId, imageFor(path),
-                            taDocs->FieldByName(QStringLiteral("Name")).AsString(),
-                            taDocs->FieldByName(QStringLiteral("Notes")).AsString(), path);
+        FPane.List->UpdateRow(changedId, imageFor(path),
+                              FPane.Docs->FieldByName(QStringLiteral("Name")).AsString(),
+                              FPane.Docs->FieldByName(QStringLiteral("Notes")).AsString(), path);
     }
-    const std::optional<int> last = ListView->MaxStateIndex(UnaddressableId);
+    const std::optional<int> last = FPane.List->MaxStateIndex(UnaddressableId);
     TListRows rows;
-    taDocs->ScanRows(
+    FPane.Docs->ScanRows(
         {QStringLiteral("Name"), QStringLiteral("Notes"), QStringLiteral("Path")},
         [&](std::optional<qint32> id, const QByteArrayView* values) {
             rows.Append(id.value_or(UnaddressableId), imageFor(QString::fromUtf8(values[2])),
@@ -139,93 +135,115 @@ void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
     for (qsizetype i = 0; i < rows.Size(); ++i)
         if (rows.IdAt(i) != UnaddressableId)
             changed.append({rows.IdAt(i), QString::fromUtf8(rows.TextAt(i, 2))});
-    ListView->InsertRows(std::move(rows));
+    FPane.List->InsertRows(std::move(rows));
     // As after a refill: nothing selected, the information panel empty, the table on its last
     // row (where the scan left it).
     {
-        const QSignalBlocker blocker(ListView);
-        ListView->ClearSelection();
+        const QSignalBlocker blocker(FPane.List);
+        FPane.List->ClearSelection();
     }
-    ShowInfo(lblPath, QString());
-    ShowInfo(lblNotes, QString());
+    ShowInfo(FPane.PathLabel, QString());
+    ShowInfo(FPane.NotesLabel, QString());
     CheckChangedTargets(changed);
 }
 
-void TfmMain::CheckShortcutsAddressable() const {
-    if (ListView->SelectedStateIndexes().contains(UnaddressableId)) {
+void TShortcutList::CheckAddressable() const {
+    if (FPane.List->SelectedStateIndexes().contains(UnaddressableId)) {
         const TListItem* item = nullptr;
-        for (int i = 0; i < ListView->Count() && !item; ++i)
-            if (ListView->Item(i)->StateIndex == UnaddressableId && ListView->Item(i)->Selected())
-                item = ListView->Item(i);
+        for (int i = 0; i < FPane.List->Count() && !item; ++i)
+            if (FPane.List->Item(i)->StateIndex == UnaddressableId &&
+                FPane.List->Item(i)->Selected())
+                item = FPane.List->Item(i);
         if (item)
             throw EDatabaseError(
                 QStringLiteral("Ярлык \"%1\" нельзя изменить: его номер (ID) в таблице %2 не "
                                "является 32-разрядным целым числом.")
-                    .arg(item->Caption(), taDocs->FileName()));
+                    .arg(item->Caption(), FPane.Docs->FileName()));
     }
 }
 
-void TfmMain::ListViewChange(QObject*, TListItem*) {
+void TShortcutList::SelectionChanged() {
     ShowTargetInfo();
-    TListItem* item = ListView->Selected();
+    TListItem* item = FPane.List->Selected();
     if (!item)
         return;
-    ShowInfo(lblPath, item->SubItems.value(1));
-    ShowInfo(lblNotes, item->SubItems.value(0));
-    taDocs->Locate(QStringLiteral("ID"), item->StateIndex);
+    ShowInfo(FPane.PathLabel, item->SubItems.value(1));
+    ShowInfo(FPane.NotesLabel, item->SubItems.value(0));
+    FPane.Docs->Locate(QStringLiteral("ID"), item->StateIndex);
 }
 
-void TfmMain::sbCompShow1Click(QObject* Sender) {
-    if (qobject_cast<QToolButton*>(Sender))
-        ListView->Tag = TagOf(Sender);
-    QToolButton* const buttons[] = {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4};
-    const int style = ListView->Tag;
-    if (style < 0 || style > 3)
+QVector<int> TShortcutList::SelectedIds() const {
+    CheckAddressable();
+    return FPane.List->SelectedStateIndexes();
+}
+
+QVector<TShownShortcut> TShortcutList::SelectedShown() const {
+    CheckAddressable();
+    // The list of one group says which group its rows are in; the whole catalogue and find
+    // results do not.
+    const std::optional<qint32> group = FPane.ListedGroup ? FPane.ListedGroup() : std::nullopt;
+    QVector<TShownShortcut> shown;
+    for (int id : FPane.List->SelectedStateIndexes()) {
+        const int at = FPane.List->IndexOfStateIndex(id);
+        const TListItem* item = at >= 0 ? FPane.List->Item(at) : nullptr;
+        shown.append({id, item ? item->Caption() : QString(),
+                      item ? item->SubItems.value(1) : QString(), group});
+    }
+    return shown;
+}
+
+QStringList TShortcutList::SelectedPaths() const {
+    QStringList paths;
+    for (const TListItem* item : FPane.List->SelectedItems())
+        paths << item->SubItems.value(1);
+    return paths;
+}
+
+namespace {
+// Lines of names a message lists before it only counts the rest.
+constexpr int ListedNames = 10;
+
+// "Ярлык «А» <one>." or "Ярлыки <many>:\n" and the captions.
+QString Listed(const QStringList& captions, const char* one, const char* many) {
+    if (captions.size() == 1)
+        return QStringLiteral("Ярлык «%1» ").arg(captions.first()) + QString::fromUtf8(one) +
+               QLatin1Char('.');
+    QStringList lines = captions.mid(0, ListedNames);
+    if (captions.size() > ListedNames)
+        lines << QStringLiteral("и ещё %1").arg(captions.size() - ListedNames);
+    return QStringLiteral("Ярлыки ") + QString::fromUtf8(many) + QStringLiteral(":\n") +
+           lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+void TShortcutList::ReportGone(const QStringList& captions, const QStringList& changed) {
+    QStringList texts;
+    if (!captions.isEmpty())
+        texts << Listed(captions, "удалён другой программой", "удалены другой программой");
+    if (!changed.isEmpty())
+        texts << Listed(changed, "изменён другой программой и оставлен как есть",
+                        "изменены другой программой и оставлены как есть");
+    if (texts.isEmpty())
         return;
-    ListView->SetViewStyle(TViewStyle(style));
-    // Exactly one view button is down, whether or not the buttons share an exclusive group.
-    buttons[style]->setChecked(true);
-    for (int i = 0; i < 4; ++i)
-        if (i != style)
-            buttons[i]->setChecked(false);
+    FPane.Platform.Messages->Error(texts.join(QStringLiteral("\n\n")));
+    Load();
 }
 
-void TfmMain::ListViewDblClick(QObject*) {
-    if (TListItem* item = ListView->Selected())
-        OpenShortcut(item);
-}
-
-void TfmMain::OpenShortcut(TListItem* item) {
-    const QString path = item->SubItems.value(1);
-    // a shortcut the checks found broken: which file is missing, and what can be done
-    if (ShortcutMissing(item->StateIndex) && item->StateIndex != UnaddressableId) {
-        const TOpenResult result = FPlatform.Shell->Open(path, FolderPart(path));
-        if (result == TOpenResult::FileNotFound)
-            OpenBrokenShortcut({item->StateIndex, item->Caption(), QString(), path});
-        else
-            SayOpenFailure(result, path);
+void TShortcutList::ShowEmptyCatalogue() {
+    // Once a shortcut has been seen the catalogue is not new any more: the text stays away.
+    if (FHadShortcut || FPane.List->Count() > 0) {
+        FHadShortcut = true;
+        FPane.List->SetEmptyText(QString());
         return;
     }
-    OpenDocument(path);
-}
-
-void TfmMain::OpenDocument(const QString& path) {
-    SayOpenFailure(FPlatform.Shell->Open(path, FolderPart(path)), path);
-}
-
-// The message of a document that could not be opened; none when it opened.
-void TfmMain::SayOpenFailure(TOpenResult result, const QString& path) {
-    switch (result) {
-    case TOpenResult::NoAssociation:
-        FPlatform.Messages->Error(
-            QStringLiteral("Не найдено программы для открытия файлов такого типа: \"") +
-            Extension(path) + QStringLiteral("\""));
-        break;
-    case TOpenResult::FileNotFound:
-        FPlatform.Messages->Error(QStringLiteral("Файл не найден."));
-        break;
-    case TOpenResult::Opened:
-    case TOpenResult::Failed:
-        break;
-    }
+    // the group's list is empty: is the whole catalogue? (looked at between commands only)
+    const std::optional<bool> holds = HoldsShortcuts(*FPane.Docs);
+    if (!holds)
+        return;
+    FHadShortcut = *holds;
+    FPane.List->SetEmptyText(
+        FHadShortcut ? QString()
+                     : QStringLiteral("Каталог пуст. Перетащите сюда файлы или нажмите Ins, чтобы "
+                                      "добавить ярлык, Ctrl+Ins — чтобы добавить группу; "
+                                      "остальные команды — в контекстном меню (Shift+F10)."));
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Moving shortcuts to another group through the move dialog, and files and folders dropped
-// from the file manager, which become shortcuts of the selected group.
-#include "app/Main.h"
+// TShortcutController: moving shortcuts to another group through the move dialog, and files and
+// folders dropped from the file manager, which become shortcuts of the selected group.
+#include "shortcuts/ShortcutController.h"
 
+#include "catalog/DatabaseError.h"
 #include "catalog/Table.h"
 #include "catalog/UndoStack.h"
 #include "controls/ListView.h"
-#include "controls/Tree.h"
 #include "core/DroppedPaths.h"
 #include "core/ShortcutRows.h"
 #include "shortcuts/BatchProgress.h"
@@ -14,78 +14,90 @@
 #include <QVector>
 #include <exception>
 
-void TfmMain::sbDocMoveClick(QObject*) {
-    const TUndoStep undoStep(FUndo, TUndoKind::DocMove);
-    if (ListView->SelCount() == 0)
+void TShortcutController::MoveShortcuts() {
+    const TUndoStep undoStep(FPane.Undo, TUndoKind::DocMove);
+    if (FPane.List->SelCount() == 0)
         return;
-    CheckShortcutsAddressable();
+    FList->CheckAddressable();
 
-    TTreeNode* picked = nullptr;
-    const int result = ChooseGroup(picked);
-
+    const TGroupChoice choice = FPane.ChooseGroup();
     std::exception_ptr failure;
     QStringList gone, changed;
     bool groupGone = false;
-    if (result == QDialog::Accepted && picked) {
+    if (choice.Accepted && choice.Group) {
         try {
-            if (!LocateShownGroup(*taGroup, picked->StateIndex))
+            if (!FPane.GroupShown(choice.Group->Id))
                 groupGone = true;
             else
-                gone = MoveSelectedShortcuts(picked->StateIndex, changed);
+                gone = MoveSelectedTo(choice.Group->Id, changed);
         } catch (...) {
             // The tree and the list still show where things are before the failure is reported.
             failure = std::current_exception();
         }
     }
-    const QString pickedName = picked ? picked->Text() : QString();
     // Whatever the result, the main tree then shows the group last picked in the dialog.
-    if (!groupGone && picked)
-        TreeView->Select(picked);
+    if (!groupGone && choice.ShowInTree)
+        choice.ShowInTree();
     if (groupGone) {
-        ReportGroupGone(pickedName);
+        FPane.ReportGroupGone(choice.Group->Name);
         return;
     }
-    ListStoredShortcuts(0);
+    FList->ListStored(0);
     if (failure)
         std::rethrow_exception(failure);
-    ReportShortcutsGone(gone, changed);
+    FList->ReportGone(gone, changed);
 }
 
-bool TfmMain::WMDropFiles(const QMimeData* mime) {
-    const TUndoStep undoStep(FUndo, TUndoKind::DocDrop);
+QStringList TShortcutController::MoveSelectedTo(qint32 groupId, QStringList& changed) {
+    const QVector<TShownShortcut> shown = FList->SelectedShown();
+    TBatchResult moved;
+    try {
+        TBatchProgress progress(FPane.Window, QStringLiteral("Перемещено ярлыков: %1 из %2"),
+                                int(shown.size()));
+        moved = ::MoveShortcuts(*FPane.Docs, shown, groupId, [&] { progress.Step(); });
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(QStringLiteral("Ярлыки не перемещены: ") + e.Message());
+    }
+    if (moved.Result == TRowResult::Unaddressable)
+        throw EDatabaseError(QStringLiteral("В эту группу нельзя перемещать: её номер (ID) в "
+                                            "таблице не является 32-разрядным целым числом."));
+    QStringList gone;
+    for (int i : moved.Gone)
+        gone << shown[i].Name;
+    for (int i : moved.Changed)
+        changed << shown[i].Name;
+    return gone;
+}
+
+bool TShortcutController::DropFiles(const QMimeData* mime) {
+    const TUndoStep undoStep(FPane.Undo, TUndoKind::DocDrop);
     const QVector<TDroppedPath> paths = DroppedPaths(mime);
     if (paths.isEmpty())
         return false;
 
-    const TTreeNode* node = TreeView->Selected();
-    const int groupId = node ? node->StateIndex : RootGroupId;
-    if (!LocateShownGroup(*taGroup, groupId)) {
-        ReportGroupGone(node->Text());
+    const TGroupRef group = FPane.SelectedGroup();
+    if (!FPane.GroupShown(group.Id)) {
+        FPane.ReportGroupGone(group.Name);
         return true;
     }
     QStringList refused;
     // One transaction: every file of the drop is added, or (on a failure) none.
     try {
-        TBatchProgress progress(this, QStringLiteral("Добавлено ярлыков: %1 из %2"),
+        TBatchProgress progress(FPane.Window, QStringLiteral("Добавлено ярлыков: %1 из %2"),
                                 int(paths.size()));
-        refused = AddDroppedShortcuts(*taDocs, paths, groupId, [&] { progress.Step(); });
+        refused = AddDroppedShortcuts(*FPane.Docs, paths, group.Id, [&] { progress.Step(); });
     } catch (const EDatabaseError& e) {
         try {
-            LoadDocList();
+            FList->Load();
         } catch (...) {
         }
         throw EDatabaseError(QStringLiteral("Ярлыки не добавлены: ") + e.Message());
     }
-    ListStoredShortcuts(0);
+    FList->ListStored(0);
     if (!refused.isEmpty())
-        FPlatform.Messages->Error(
+        FPane.Platform.Messages->Error(
             (refused.size() == 1 ? QStringLiteral("Имя файла не может быть сохранено: %1")
                                  : QStringLiteral("Имена файлов не могут быть сохранены:\n%1"))
                 .arg(refused.join(QLatin1Char('\n'))));
     return true;
-}
-
-QVector<int> TfmMain::SelectedShortcutIds() const {
-    CheckShortcutsAddressable();
-    return ListView->SelectedStateIndexes();
 }

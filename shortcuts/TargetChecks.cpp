@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TfmMain: the files of the listed shortcuts are checked in the background after every refill;
-// the list marks the shortcuts whose file is missing, and the information panel says so for the
-// selected one.
-#include "app/Main.h"
+// TShortcutList: the files of the listed shortcuts are checked in the background after every
+// refill; the list marks the shortcuts whose file is missing, and the information panel says so
+// for the selected one.
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include "platform/PathCheck.h"
+#include "shortcuts/ShortcutList.h"
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -32,7 +32,7 @@ struct TKnown {
 };
 } // namespace
 
-struct TfmMain::TTargetChecks {
+struct TShortcutList::TTargetChecks {
     TPathChecker Checker;
     quint64 Generation = 0;
     QVector<TTargetMark> Waiting; // answers not yet shown
@@ -52,16 +52,18 @@ struct TfmMain::TTargetChecks {
     QLabel* lblMissing = nullptr;
 };
 
-void TfmMain::CreateTargetChecks() {
-    FTargetChecks = std::make_shared<TTargetChecks>();
-    TTargetChecks& checks = *FTargetChecks;
+TShortcutList::~TShortcutList() = default;
+
+void TShortcutList::CreateTargetChecks() {
+    FChecks = std::make_shared<TTargetChecks>();
+    TTargetChecks& checks = *FChecks;
     checks.Clock.start();
     checks.Apply.setSingleShot(true);
     checks.Apply.setInterval(40);
     connect(
         &checks.Checker, &TPathChecker::Checked, this,
         [this](const QVector<TTargetResult>& results) {
-            TTargetChecks& c = *FTargetChecks;
+            TTargetChecks& c = *FChecks;
             const quint32 now = c.Now();
             for (const TTargetResult& r : results) {
                 if (r.State == TTargetState::Exists || r.State == TTargetState::Missing)
@@ -75,40 +77,40 @@ void TfmMain::CreateTargetChecks() {
             if (!c.Waiting.isEmpty() && !c.Apply.isActive())
                 c.Apply.start();
             if (c.Feeding)
-                c.FeedMore(*ListView);
+                c.FeedMore(*FPane.List);
         });
     connect(&checks.Apply, &QTimer::timeout, this, [this] {
-        const QVector<TTargetMark> marks = std::exchange(FTargetChecks->Waiting, {});
-        const QList<int> changed = ListView->SetTargetMarks(marks);
-        const TListItem* selected = ListView->Selected();
+        const QVector<TTargetMark> marks = std::exchange(FChecks->Waiting, {});
+        const QList<int> changed = FPane.List->SetTargetMarks(marks);
+        const TListItem* selected = FPane.List->Selected();
         if (selected && changed.contains(selected->StateIndex))
             ShowTargetInfo();
     });
     checks.Feed.setSingleShot(true);
     connect(&checks.Feed, &QTimer::timeout, this, [this] {
-        FTargetChecks->Feeding = true;
-        FTargetChecks->FeedMore(*ListView);
+        FChecks->Feeding = true;
+        FChecks->FeedMore(*FPane.List);
     });
-    if (QAbstractItemModel* model = ListView->ActiveView()->model())
+    if (QAbstractItemModel* model = FPane.List->ActiveView()->model())
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
-            if (FTargetChecks->Feeding || FTargetChecks->Feed.isActive())
+            if (FChecks->Feeding || FChecks->Feed.isActive())
                 CheckListedTargets();
         });
     // "Файл не найден" at the right of the information panel's caption strip, for a selected
     // shortcut whose file is missing
-    auto* strip = new QHBoxLayout(Panel6);
+    auto* strip = new QHBoxLayout(FPane.InfoStrip);
     strip->setContentsMargins(0, 0, 4, 0);
     strip->addStretch(1);
-    checks.lblMissing = new QLabel(QStringLiteral("Файл не найден"), Panel6);
+    checks.lblMissing = new QLabel(QStringLiteral("Файл не найден"), FPane.InfoStrip);
     checks.lblMissing->setObjectName(QStringLiteral("lblMissing"));
     checks.lblMissing->hide();
     strip->addWidget(checks.lblMissing);
 }
 
-void TfmMain::CheckListedTargets() {
-    if (!FTargetChecks)
+void TShortcutList::CheckListedTargets() {
+    if (!FChecks)
         return;
-    TTargetChecks& checks = *FTargetChecks;
+    TTargetChecks& checks = *FChecks;
     if (std::exchange(FTargetsAskedAfresh, false))
         checks.Known.clear(); // every listed file is asked about again
     ++checks.Generation;
@@ -122,7 +124,7 @@ void TfmMain::CheckListedTargets() {
     ShowTargetInfo();
 }
 
-void TfmMain::TTargetChecks::FeedMore(const TShortcutListView& list) {
+void TShortcutList::TTargetChecks::FeedMore(const TShortcutListView& list) {
     constexpr int Batch = 1000;
     const int count = list.Count();
     if (Fed == 0)
@@ -168,35 +170,35 @@ void TfmMain::TTargetChecks::FeedMore(const TShortcutListView& list) {
         Feed.start(0); // the rest in the next event: the window answers meanwhile
 }
 
-void TfmMain::CheckChangedTargets(const QVector<QPair<int, QString>>& targets) {
-    if (!FTargetChecks)
+void TShortcutList::CheckChangedTargets(const QVector<QPair<int, QString>>& targets) {
+    if (!FChecks)
         return;
     // answers for another path of the same row are ignored by the list, so a check of the whole
     // list under way stays valid
     if (!targets.isEmpty())
-        FTargetChecks->Checker.Check(FTargetChecks->Generation, targets);
+        FChecks->Checker.Check(FChecks->Generation, targets);
     ShowTargetInfo();
 }
 
-void TfmMain::ShowTargetInfo() {
-    if (!FTargetChecks)
+void TShortcutList::ShowTargetInfo() {
+    if (!FChecks)
         return;
-    const TListItem* item = ListView->Selected();
-    FTargetChecks->lblMissing->setVisible(item && ListView->TargetMissing(item->StateIndex));
+    const TListItem* item = FPane.List->Selected();
+    FChecks->lblMissing->setVisible(item && FPane.List->TargetMissing(item->StateIndex));
 }
 
-bool TfmMain::CheckingTargets() const {
-    if (!FTargetChecks)
+bool TShortcutList::CheckingTargets() const {
+    if (!FChecks)
         return false;
-    const TTargetChecks& c = *FTargetChecks;
+    const TTargetChecks& c = *FChecks;
     return c.Feeding || c.Feed.isActive() || c.Apply.isActive() || !c.Waiting.isEmpty() ||
            c.Checker.Pending() > 0;
 }
 
-bool TfmMain::ShortcutMissing(int id) const {
-    return ListView->TargetMissing(id);
+bool TShortcutList::ShortcutMissing(int id) const {
+    return FPane.List->TargetMissing(id);
 }
 
-quint64 TfmMain::ListChanges() const {
-    return FTargetChecks ? FTargetChecks->Generation : 0;
+quint64 TShortcutList::Changes() const {
+    return FChecks ? FChecks->Generation : 0;
 }

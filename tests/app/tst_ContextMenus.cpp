@@ -10,6 +10,7 @@
 #include "support/TestWindow.h"
 #include "support/Waits.h"
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
@@ -152,6 +153,7 @@ private Q_SLOTS:
     void cleanup() { F.reset(); }
     void shortcutMenu_data();
     void shortcutMenu();
+    void shortcutMenuKeys();
     void copyPath();
     void showInFolder();
     void groupMenu_data();
@@ -274,6 +276,37 @@ void TContextMenusTest::shortcutMenu() {
     QCOMPARE(seen, modal);
     QCOMPARE(F->Platform.Messages->Texts(), messages);
     QCOMPARE(int(F->Catalogue.Docs().size()), 2); // nothing stored by a cancelled command
+}
+
+// The shortcut menu's items name their command only; the key is the item's shortcut, which
+// the menu shows and a screen reader gets as the item's key (its accelerator).
+void TContextMenusTest::shortcutMenuKeys() {
+    QVERIFY(CreateShown());
+    SelectShortcuts({QStringLiteral("Отчёт")});
+    const QList<QPair<QString, QKeySequence>> keyed{
+        {QStringLiteral("Открыть"), QKeySequence(Qt::Key_Enter)},
+        {QStringLiteral("Редактировать…"), QKeySequence(Qt::Key_F2)},
+        {QStringLiteral("Переместить…"), QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete)},
+        {QStringLiteral("Добавить ярлык…"), QKeySequence(Qt::Key_Insert)}};
+    // the menu is made anew for every request: the second one is read as the first
+    for (int request = 0; request < 2; ++request) {
+        QMenu* menu = MenuOf(F->List()->ActiveView(), "pmShortcut");
+        QVERIFY(menu);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(shown);
+        for (const auto& [text, key] : keyed) {
+            QAction* item = Item(menu, text);
+            QVERIFY2(item, qPrintable(text));
+            QCOMPARE(item->text(), text);
+            QCOMPARE(item->shortcut(), key);
+            QAccessibleInterface* entry = shown->child(int(menu->actions().indexOf(item)));
+            QVERIFY(entry);
+            QCOMPARE(entry->parent(), shown);
+            QCOMPARE(entry->text(QAccessible::Name), text);
+            QCOMPARE(entry->text(QAccessible::Accelerator), key.toString());
+        }
+    }
 }
 
 void TContextMenusTest::copyPath() {

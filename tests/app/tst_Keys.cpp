@@ -274,11 +274,11 @@ private Q_SLOTS:
             dialog->reject();
         });
         if (command == QLatin1String("shortcut"))
-            form->sbDocAddClick(ChildOf<QToolButton>(form, "sbDocEdit"));
+            QVERIFY(TriggerAction(form, "actionEditShortcut"));
         else if (command == QLatin1String("group"))
             QVERIFY(TriggerAction(form, "actionEditGroup"));
         else
-            form->sbDocMoveClick(ChildOf<QToolButton>(form, "sbDocMove"));
+            QVERIFY(TriggerAction(form, "actionMoveShortcut"));
         QCOMPARE(seen, focused);
     }
 

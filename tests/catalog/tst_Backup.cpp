@@ -120,7 +120,7 @@ void TBackupTest::firstWriteOfRun() {
     QVERIFY(BackupFolders(db).isEmpty()); // starting and browsing write nothing
 
     f.SelectItems({QStringLiteral("А")});
-    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+    QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
     const QStringList folders = BackupFolders(db);
     QCOMPARE(folders.size(), 1);
     QVERIFY(Backup::IsStamp(folders[0]));
@@ -131,7 +131,7 @@ void TBackupTest::firstWriteOfRun() {
 
     // One backup a run: later writes make none.
     f.SelectItems({QStringLiteral("Б")});
-    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+    QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
     QCOMPARE(BackupFolders(db), folders);
     QCoreApplication::processEvents();
     for (const TRecordedMessage& m : f.Platform.Messages->Log)
@@ -171,7 +171,7 @@ void TBackupTest::firstWriteKeepsPainting() {
     QTest::qWait(30);
     f.SelectItems({QStringLiteral("А")});
     ticks = 0;
-    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+    QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
     const int during = ticks;
     beat.stop();
     QVERIFY2(during >= 2,
@@ -206,7 +206,7 @@ void TBackupTest::unwritableBackupFolder() {
         return out;
     };
     f.SelectItems({QStringLiteral("А")});
-    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+    QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
     // The write is done, and the failed copy is reported once the command is over.
     QCOMPARE(f.Catalogue.Docs().size(), size_t(1));
     QTRY_COMPARE_WITH_TIMEOUT(errors().size(), 1, TestWaitMs);
@@ -217,7 +217,7 @@ void TBackupTest::unwritableBackupFolder() {
     QCOMPARE(BackupFolders(db), QStringList());
 
     f.SelectItems({QStringLiteral("Б")});
-    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+    QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
     QCOMPARE(f.Catalogue.Docs().size(), size_t(0));
     QTest::qWait(50);
     QCOMPARE(errors().size(), 1); // reported once

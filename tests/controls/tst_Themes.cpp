@@ -364,10 +364,8 @@ private Q_SLOTS:
         Keep(form);
         QStringList seen;
         CheckDialog([form] { QVERIFY(TriggerAction(form, "actionEditGroup")); }, failures, seen);
-        CheckDialog([form] { form->sbDocAddClick(ChildOf<QToolButton>(form, "sbDocEdit")); },
-                    failures, seen);
-        CheckDialog([form] { form->sbDocMoveClick(ChildOf<QToolButton>(form, "sbDocMove")); },
-                    failures, seen);
+        CheckDialog([form] { QVERIFY(TriggerAction(form, "actionEditShortcut")); }, failures, seen);
+        CheckDialog([form] { QVERIFY(TriggerAction(form, "actionMoveShortcut")); }, failures, seen);
         CheckDialog([form] { QVERIFY(TriggerAction(form, "mmOptions")); }, failures, seen);
         CheckDialog([form] { QVERIFY(TriggerAction(form, "mmAbout")); }, failures, seen);
         QCOMPARE(seen, (QStringList{"fmGroup", "fmDocs", "fmMove", "fmOptions", "fmAbout"}));

@@ -95,7 +95,7 @@ QString PrintedStamp(const TToolRun& r) {
 void DeleteFirstShortcut(TTestWindow& f, const QString& name) {
     f.SelectRoot();
     f.SelectItems({name});
-    f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+    QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
 }
 } // namespace
 
@@ -411,8 +411,7 @@ void TBackupFaultsTest::firstWriteWaitsOneTimeout() {
     took.start();
     // the delete is refused, as the tables stay locked; the window reports it from its
     // event handler
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError,
-                             f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel")));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, (void)TriggerAction(f.W(), "actionDeleteShortcut"));
     const qint64 waited = took.elapsed();
     group.exec("ROLLBACK");
     docs.exec("ROLLBACK");

@@ -129,7 +129,7 @@ struct TBadWindow : TTestWindow {
     // Adds a shortcut through the real command and dialog.
     void Add(TEntry& e) {
         auto answer = Answer(e);
-        W().sbDocAddClick(ChildOf<QToolButton>(W(), "sbDocAdd"));
+        QVERIFY(TriggerAction(W(), "actionAddShortcut"));
         QVERIFY(answer->Answered());
         QVERIFY(!answer->Left);
     }
@@ -267,7 +267,7 @@ void TBadInputTest::textIsKeptAsTyped() {
             shownNotes = d->meNotes->toPlainText();
             d->reject();
         });
-        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+        QVERIFY(TriggerAction(f.W(), "actionEditShortcut"));
         QVERIFY(answer.Answered());
     }
     QCOMPARE(shownName, stored);
@@ -368,7 +368,8 @@ void TBadInputTest::pathIsKeptAsTyped() {
         QCOMPARE(QString::fromUtf8(stored.toUtf8()), stored);
         CheckShown(f, rows.back().ID, QStringLiteral("Путь"), QString(), stored);
         // A double click hands the shell exactly the stored path.
-        f.W().ListViewDblClick(ChildOf<TShortcutListView>(f.W(), "ListView"));
+        Q_EMIT ChildOf<TShortcutListView>(f.W(), "ListView")
+            ->OnDblClick(ChildOf<TShortcutListView>(f.W(), "ListView"));
         QCOMPARE(f.Platform.Shell->Opened, QStringList{stored});
     }
     // No shell ever saw the text: nothing new appeared in the working folder.

@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "catalog/NativeFiles.h"
+#include "testbed/Drops.h"
 #include "support/TestWindow.h"
 #include <QMimeData>
 #include <QTest>
@@ -79,7 +80,8 @@ private Q_SLOTS:
 
         // The far row opens; a command that would address it by its ID says why it cannot.
         t.SelectItems({"Далёкий"});
-        w.ListViewDblClick(ChildOf<TShortcutListView>(w, "ListView"));
+        Q_EMIT ChildOf<TShortcutListView>(w, "ListView")
+            ->OnDblClick(ChildOf<TShortcutListView>(w, "ListView"));
         QCOMPARE(t.Platform.Shell->Opened, QStringList{file});
         for (QToolButton* command :
              {ChildOf<QToolButton>(w, "sbDocEdit"), ChildOf<QToolButton>(w, "sbDocDel")}) {
@@ -141,7 +143,7 @@ private Q_SLOTS:
         const QString file = t.MakeFile("второй.txt");
         QMimeData drop;
         drop.setUrls({QUrl::fromLocalFile(file)});
-        QVERIFY(w.WMDropFiles(&drop));
+        QVERIFY(SendDrop(&w, &drop, QPoint(10, 10)));
         QCOMPARE(t.Captions(), (QStringList{"второй.txt", "Первый"}));
         t.Window.reset();
         QCOMPARE(t.Catalogue.Docs().size(), size_t(2));

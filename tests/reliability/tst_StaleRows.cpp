@@ -7,6 +7,7 @@
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
+#include "testbed/Drops.h"
 #include "support/MovesFixture.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
@@ -137,7 +138,7 @@ private Q_SLOTS:
         switch (TCommand(command)) {
         case EditShortcut:
             answer = std::make_unique<TModalAnswer>([](QDialog*) {});
-            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+            QVERIFY(TriggerAction(f.W(), "actionEditShortcut"));
             break;
         case EditShortcutDialogOpen:
             dialogExpected = true;
@@ -154,16 +155,16 @@ private Q_SLOTS:
                 QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
             });
             docs.erase(f.Plan);
-            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+            QVERIFY(TriggerAction(f.W(), "actionEditShortcut"));
             break;
         case DeleteShortcuts:
-            f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+            QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
             docs.erase(f.Report);
             break;
         case MoveShortcutsDialog:
             dialogExpected = true;
             move = std::make_unique<TModalAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
-            f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
+            QVERIFY(TriggerAction(f.W(), "actionMoveShortcut"));
             docs[f.Report] = f.Home;
             break;
         case DragShortcuts:
@@ -178,7 +179,7 @@ private Q_SLOTS:
         }
         case AddShortcutIntoGone:
             answer = std::make_unique<TModalAnswer>([](QDialog*) {});
-            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocAdd"));
+            QVERIFY(TriggerAction(f.W(), "actionAddShortcut"));
             break;
         case RenameGroup:
             answer = std::make_unique<TModalAnswer>([](QDialog*) {});
@@ -290,7 +291,7 @@ private Q_SLOTS:
         switch (TReused(command)) {
         case DeleteInGroup:
         case DeleteFound:
-            f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+            QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
             break;
         case EditInGroup:
             answer = std::make_unique<TModalAnswer>([](QDialog* d) {
@@ -300,11 +301,11 @@ private Q_SLOTS:
                 TypeText(dialog->edName, QStringLiteral("Новое"));
                 QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
             });
-            f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+            QVERIFY(TriggerAction(f.W(), "actionEditShortcut"));
             break;
         case MoveInGroup:
             answer = std::make_unique<TModalAnswer>([&](TfmMove* d) { Pick(d, f.Home, true); });
-            f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
+            QVERIFY(TriggerAction(f.W(), "actionMoveShortcut"));
             break;
         case DeleteAGroup:
             QVERIFY(TriggerAction(f.W(), "actionDeleteGroup"));
@@ -428,18 +429,21 @@ private Q_SLOTS:
                       QUrl::fromLocalFile(QStringLiteral("/x/two.txt"))});
         SQLite::Database holder(f.Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE);
         holder.exec("BEGIN EXCLUSIVE");
-        QString message;
-        try {
-            f.W().WMDropFiles(&data);
-        } catch (const EDatabaseError& e) {
-            message = e.Message();
-        }
+        // the drop is an event: its failure leaves through the application's report
+        auto* app = static_cast<TApplication*>(QCoreApplication::instance());
+        app->SetMessages(f.Platform.Messages);
+        SendDrop(&f.W(), &data, QPoint(10, 10));
+        app->SetMessages(nullptr);
         holder.exec("ROLLBACK");
-        QCOMPARE(message, QStringLiteral("Ярлыки не добавлены: Каталог занят другой программой: ") +
-                              QString::fromStdString(f.Catalogue.File("Docs.db")));
+        // (the catalogue's backup before its first write, refused by the lock too, is said first)
+        QCOMPARE(f.Platform.Messages->Texts().value(f.Platform.Messages->Texts().size() - 1),
+                 TApplication::ErrorReportText(
+                     QStringLiteral("Ярлыки не добавлены: Каталог занят другой программой: ") +
+                     QString::fromStdString(f.Catalogue.File("Docs.db"))));
+        f.Platform.Messages->Log.clear();
         QVERIFY(f.DocGroups() == before);
         QCOMPARE(f.Captions(), QStringList{"Счета"});
-        QVERIFY(f.W().WMDropFiles(&data));
+        QVERIFY(SendDrop(&f.W(), &data, QPoint(10, 10)));
         QCOMPARE(f.Captions(), (QStringList{"one.txt", "two.txt", "Счета"}));
     }
 

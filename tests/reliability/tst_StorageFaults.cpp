@@ -95,7 +95,7 @@ void TStorageFaultsTest::commandFailsCleanly() {
             docs->FilenameEdit->SetText(target);
             docs->accept();
         });
-        w.sbDocAddClick(ChildOf<QToolButton>(w, "sbDocAdd"));
+        QVERIFY(TriggerAction(w, "actionAddShortcut"));
         QVERIFY(answer.Answered());
     };
 

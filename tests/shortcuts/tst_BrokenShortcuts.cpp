@@ -13,6 +13,7 @@
 #include "controls/Tree.h"
 #include "platform/PathCheck.h"
 #include "shortcuts/BrokenShortcuts.h"
+#include "testbed/Drops.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
 #include <QAbstractItemView>
@@ -328,7 +329,7 @@ private Q_SLOTS:
         // a shortcut a command adds to the list has its file checked; the others keep their marks
         QMimeData dropped;
         dropped.setUrls({QUrl::fromLocalFile(F(QStringLiteral("docs/dropped.txt")))});
-        QVERIFY(FWin->Window->WMDropFiles(&dropped));
+        QVERIFY(SendDrop(FWin->Window.get(), &dropped, QPoint(10, 10)));
         QVERIFY(Marked(QStringLiteral("Пропавший")));
         QVERIFY(
             QTest::qWaitFor([this] { return Marked(QStringLiteral("dropped.txt")); }, TestWaitMs));

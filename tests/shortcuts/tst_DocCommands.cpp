@@ -106,7 +106,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Новый");
         const QString notes = QStringLiteral("строка 1\nстрока 2");
         auto answer = AnswerDocs(a, &name, &f.FileB, &notes);
-        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocAdd"));
+        QVERIFY(TriggerAction(f.W(), "actionAddShortcut"));
         QVERIFY(answer->Answered());
         QCOMPARE(answer->ObjectName(), QStringLiteral("fmDocs"));
         QVERIFY(!answer->Left);
@@ -145,8 +145,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Забыть");
         const QString notes = QStringLiteral("не сохранять");
         auto answer = AnswerDocs(a, &name, &f.FileA, &notes);
-        f.W().sbDocAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbDocAdd")
-                                      : ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+        QVERIFY(TriggerAction(f.W(), mode == 0 ? "actionAddShortcut" : "actionEditShortcut"));
         QVERIFY(answer->Answered());
         QVERIFY(SameRows(f.Catalogue.Docs(), before));
         QCOMPARE(f.Captions(), captions);
@@ -167,7 +166,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("B2");
         const QString notes = QStringLiteral("новая");
         auto answer = AnswerDocs(a, &name, &f.FileA, &notes);
-        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+        QVERIFY(TriggerAction(f.W(), "actionEditShortcut"));
         QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("B"));
         QCOMPARE(a.ShownPath, QLatin1Char('"') + f.FileB + QLatin1Char('"'));
@@ -195,7 +194,7 @@ private Q_SLOTS:
         TDocAnswer a;
         const QString name = QStringLiteral("C2");
         auto answer = AnswerDocs(a, &name);
-        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+        QVERIFY(TriggerAction(f.W(), "actionEditShortcut"));
         QVERIFY(answer->Answered());
         QCOMPARE(a.ShownName, QStringLiteral("C"));
         const auto rows = f.Catalogue.Docs();
@@ -227,7 +226,7 @@ private Q_SLOTS:
         const auto before = f.Catalogue.Docs();
         TDocAnswer a;
         auto answer = AnswerDocs(a);
-        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+        QVERIFY(TriggerAction(f.W(), "actionEditShortcut"));
         QCoreApplication::processEvents();
         QVERIFY(answer->NoneCame());
         answer.reset();
@@ -249,7 +248,7 @@ private Q_SLOTS:
         f.SelectRoot();
         f.SelectItems({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("R")});
         f.Platform.Messages->Answers = {yes};
-        f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+        QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
         QCOMPARE(f.Platform.Messages->Texts(),
                  QStringList{QStringLiteral("Вы действительно хотите удалить выделенные ярлыки?")});
         QCOMPARE(f.Platform.Messages->Log.first().Kind, QStringLiteral("question"));
@@ -267,7 +266,7 @@ private Q_SLOTS:
 
     void deleteWithNothingSelectedAsksNothing() {
         TFixture f;
-        f.W().sbDocDelClick(ChildOf<QToolButton>(f.W(), "sbDocDel"));
+        QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
         QVERIFY(f.Platform.Messages->Log.isEmpty());
         QCOMPARE(f.Catalogue.Docs().size(), size_t(5));
     }
@@ -293,7 +292,7 @@ private Q_SLOTS:
         auto answer = AnswerDocs(a);
         // The command runs from an event, so the error leaves through the application's report.
         QTimer::singleShot(0, &f.W(),
-                           [&f] { f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocEdit")); });
+                           [&f] { QVERIFY(TriggerAction(f.W(), "actionEditShortcut")); });
         QCoreApplication::processEvents();
         QVERIFY(answer->NoneCame());
         answer.reset();
@@ -334,8 +333,7 @@ private Q_SLOTS:
         auto answer = AnswerDocs(a, &name, &f.FileA);
         bool failed = false;
         try {
-            f.W().sbDocAddClick(mode == 0 ? ChildOf<QToolButton>(f.W(), "sbDocAdd")
-                                          : ChildOf<QToolButton>(f.W(), "sbDocEdit"));
+            QVERIFY(TriggerAction(f.W(), mode == 0 ? "actionAddShortcut" : "actionEditShortcut"));
         } catch (const EDatabaseError&) {
             failed = true;
         }
@@ -353,7 +351,7 @@ private Q_SLOTS:
         // And the next command stores its row.
         TDocAnswer again;
         auto answer2 = AnswerDocs(again, &name, &f.FileA);
-        f.W().sbDocAddClick(ChildOf<QToolButton>(f.W(), "sbDocAdd"));
+        QVERIFY(TriggerAction(f.W(), "actionAddShortcut"));
         QVERIFY(answer2->Answered());
         // stored for good, not only seen by the program's own connection
         QCOMPARE(f.Catalogue.Docs().size(), before.size() + 1);

@@ -194,7 +194,6 @@ void TDocListTest::refillSelectsNothingAndEndsOnLastRow() {
     QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Count(), 3);
     ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
     ChildOf<TShortcutListView>(w, "ListView")->Item(2)->SetSelected(true);
-    w.ListViewChange(ChildOf<TShortcutListView>(w, "ListView"), nullptr);
     QVERIFY(!ChildOf<QLabel>(w, "lblPath")->text().isEmpty());
 
     w.LoadDocList();
@@ -220,7 +219,6 @@ void TDocListTest::changeShowsFirstSelectedAsPlainText() {
     QCOMPARE(t.Captions(), (QStringList{"a", "b", "c"}));
     ChildOf<TShortcutListView>(w, "ListView")->Item(2)->SetSelected(true);
     ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
-    w.ListViewChange(ChildOf<TShortcutListView>(w, "ListView"), nullptr);
 
     QCOMPARE(ChildOf<QLabel>(w, "lblPath")->text(), path);
     QCOMPARE(ChildOf<QLabel>(w, "lblNotes")->text(), notes);
@@ -232,15 +230,16 @@ void TDocListTest::changeShowsFirstSelectedAsPlainText() {
 }
 
 void TDocListTest::viewStyles_data() {
-    QTest::addColumn<int>("sender"); // index of the view button clicked; -1: no sender
-    QTest::addColumn<int>("tag");    // ListView->Tag before the call
+    QTest::addColumn<int>("sender"); // index of the view button clicked; -1: none
+    QTest::addColumn<int>("tag");    // the view style the settings file holds
     QTest::addColumn<int>("style");  // expected style, which is also the button that is down
     QTest::newRow("tag 0") << -1 << 0 << 0;
     QTest::newRow("tag 1") << -1 << 1 << 1;
     QTest::newRow("tag 2") << -1 << 2 << 2;
     QTest::newRow("tag 3") << -1 << 3 << 3;
-    QTest::newRow("tag 7 changes nothing") << -1 << 7 << 1;
-    QTest::newRow("tag -1 changes nothing") << -1 << -1 << 1;
+    // the window's first view, large icons, stays
+    QTest::newRow("tag 7 changes nothing") << -1 << 7 << 0;
+    QTest::newRow("tag -1 changes nothing") << -1 << -1 << 0;
     QTest::newRow("button 4 sets its tag") << 3 << 0 << 3;
     QTest::newRow("button 1 sets its tag") << 0 << 2 << 0;
 }
@@ -250,21 +249,24 @@ void TDocListTest::viewStyles() {
     QFETCH(int, tag);
     QFETCH(int, style);
     TTestWindow t;
-    TfmMain& w = t.Open();
+    // The settings file's view style takes effect at the first activation.
+    t.WriteIni("[Options]\nListState=" + QByteArray::number(tag) + "\n");
+    TfmMain* shown = t.OpenShown();
+    QVERIFY(shown);
+    TfmMain& w = *shown;
     QToolButton* const buttons[] = {
         ChildOf<QToolButton>(w, "sbCompShow1"), ChildOf<QToolButton>(w, "sbCompShow2"),
         ChildOf<QToolButton>(w, "sbCompShow3"), ChildOf<QToolButton>(w, "sbCompShow4")};
-    // Start from the small-icon view.
-    ChildOf<TShortcutListView>(w, "ListView")->Tag = 1;
-    w.sbCompShow1Click(nullptr);
-    QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->ViewStyle(), TViewStyle::vsSmallIcon);
-
-    ChildOf<TShortcutListView>(w, "ListView")->Tag = tag;
-    w.sbCompShow1Click(sender < 0 ? nullptr : buttons[sender]);
+    const char* const actions[] = {"actionViewLargeIcons", "actionViewSmallIcons", "actionViewList",
+                                   "actionViewTable"};
+    if (sender >= 0)
+        buttons[sender]->click();
     QCOMPARE(int(ChildOf<TShortcutListView>(w, "ListView")->ViewStyle()), style);
     QCOMPARE(ChildOf<TShortcutListView>(w, "ListView")->Tag, sender < 0 ? tag : sender);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         QCOMPARE(buttons[i]->isChecked(), i == style);
+        QCOMPARE(ChildOf<QAction>(w, actions[i])->isChecked(), i == style);
+    }
 }
 
 void TDocListTest::doubleClick_data() {
@@ -304,7 +306,9 @@ void TDocListTest::doubleClick() {
     // Both selected, the later one in display order first: only "a" is opened.
     ChildOf<TShortcutListView>(w, "ListView")->Item(1)->SetSelected(true);
     ChildOf<TShortcutListView>(w, "ListView")->Item(0)->SetSelected(true);
-    w.ListViewDblClick(ChildOf<TShortcutListView>(w, "ListView"));
+    // the list's signal of a double click
+    Q_EMIT ChildOf<TShortcutListView>(w, "ListView")
+        ->OnDblClick(ChildOf<TShortcutListView>(w, "ListView"));
 
     QCOMPARE(t.Platform.Shell->Opened, QStringList{path});
     QCOMPARE(t.Platform.Shell->WorkDirs, QStringList{workDir});
@@ -319,7 +323,8 @@ void TDocListTest::doubleClick() {
 
     // With nothing selected a double click does nothing.
     ChildOf<TShortcutListView>(w, "ListView")->ClearSelection();
-    w.ListViewDblClick(ChildOf<TShortcutListView>(w, "ListView"));
+    Q_EMIT ChildOf<TShortcutListView>(w, "ListView")
+        ->OnDblClick(ChildOf<TShortcutListView>(w, "ListView"));
     QCOMPARE(t.Platform.Shell->Opened.size(), 1);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files and folders dropped from the file manager, sent as real drag and drop events from
 // outside the program to the tree, the list and the main window.
+#include "testbed/Drops.h"
 #include "support/MovesFixture.h"
 #include <QDir>
 #include <QFile>
@@ -167,7 +168,8 @@ private Q_SLOTS:
         QCOMPARE(f.Catalogue.Docs().size(), before);
         QCOMPARE(f.Captions(), QStringList{QStringLiteral("Счета")});
         QVERIFY(f.Platform.Messages->Log.isEmpty());
-        QVERIFY(!f.W().WMDropFiles(nullptr));
+        QMimeData empty;
+        QVERIFY(!SendDrop(&f.W(), &empty, QPoint(10, 10)));
     }
 };
 

@@ -47,7 +47,7 @@ private Q_SLOTS:
         // the command whose dialog it is: the shortcuts' move or the group's
         auto move = [&] {
             if (fromRoot)
-                w.sbDocMoveClick(ChildOf<QToolButton>(w, "sbDocMove"));
+                QVERIFY(TriggerAction(w, "actionMoveShortcut"));
             else
                 QVERIFY(TriggerAction(w, "actionMoveGroup"));
         };
@@ -259,7 +259,7 @@ private Q_SLOTS:
             else
                 Pick(d, targetId, ok);
         });
-        f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
+        QVERIFY(TriggerAction(f.W(), "actionMoveShortcut"));
         QVERIFY(answer.Answered());
 
         QVERIFY(f.DocGroups() == groups);
@@ -274,7 +274,7 @@ private Q_SLOTS:
         f.SelectGroup(f.Work);
         ChildOf<TShortcutListView>(f.W(), "ListView")->ClearSelection();
         TModalAnswer answer([](TfmMove* d) { d->reject(); });
-        f.W().sbDocMoveClick(ChildOf<QToolButton>(f.W(), "sbDocMove"));
+        QVERIFY(TriggerAction(f.W(), "actionMoveShortcut"));
         QCoreApplication::processEvents();
         QVERIFY(answer.NoneCame());
         QVERIFY(!f.W().findChild<TfmMove*>()); // released

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TfmMain: the shortcut pane's controller is created once the catalogue is open and wired to
+// what the window and the group tree do for it; the other subsystems reach the list through the
+// few forwarders here.
+#include "app/Main.h"
+#include "catalog/Table.h"
+#include "controls/ListView.h"
+#include "controls/Tree.h"
+#include "core/ShortcutRows.h"
+#include "shortcuts/ShortcutController.h"
+#include <QScopeGuard>
+
+void TfmMain::CreateShortcutController() {
+    TShortcutPane pane;
+    pane.Window = this;
+    pane.Pane = pDocs;
+    pane.List = ListView;
+    pane.PathLabel = lblPath;
+    pane.NotesLabel = lblNotes;
+    pane.InfoStrip = Panel6;
+    pane.LargeImages = &ImageListLarge;
+    pane.SmallImages = &ImageListSmall;
+    pane.AddButton = sbDocAdd;
+    pane.DeleteButton = sbDocDel;
+    pane.EditButton = sbDocEdit;
+    pane.MoveButton = sbDocMove;
+    QToolButton* const views[] = {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4};
+    std::copy(std::begin(views), std::end(views), pane.ViewButtons);
+    pane.Docs = taDocs;
+    pane.DocsSource = dsDocs;
+    pane.Undo = FUndo;
+    pane.Platform = FPlatform;
+
+    pane.ShowFileIcons = [this] { return FShowIcon; };
+    pane.ShowsMatches = [this] { return FindActive(); };
+    pane.ReloadMatches = [this] { ReloadFind(); };
+    pane.ListedGroup = [this]() -> std::optional<qint32> {
+        const TTreeNode* node = TreeView->Selected();
+        if (!FindActive() && node && node->StateIndex != RootGroupId)
+            return node->StateIndex;
+        return std::nullopt;
+    };
+    pane.SelectedGroup = [this] {
+        const TTreeNode* node = TreeView->Selected();
+        return node ? TGroupRef{node->StateIndex, node->Text()} : TGroupRef{RootGroupId, {}};
+    };
+    pane.GroupShown = [this](qint32 id) { return LocateShownGroup(*taGroup, id); };
+    pane.ReportGroupGone = [this](const QString& name) { ReportGroupGone(name); };
+    pane.ChooseGroup = [this] {
+        // the move dialog's choice, and the main tree's node of the group last picked in it
+        TTreeNode* picked = nullptr;
+        TGroupChoice choice;
+        choice.Accepted = ChooseGroup(picked) == QDialog::Accepted;
+        if (picked) {
+            choice.Group = TGroupRef{picked->StateIndex, picked->Text()};
+            choice.ShowInTree = [this, picked] { TreeView->Select(picked); };
+        }
+        return choice;
+    };
+    pane.OpenBroken = [this](const TBrokenShortcut& shortcut) { OpenBrokenShortcut(shortcut); };
+    FShortcuts = new TShortcutController(pane, this);
+    // Ins and Del are the key preview's: their command runs and the key goes on to the control
+    FPreviewActions << FShortcuts->AddShortcutAction() << FShortcuts->DeleteShortcutAction();
+}
+
+void TfmMain::LoadDocList() {
+    if (FShortcuts)
+        FShortcuts->List().Load();
+}
+
+void TfmMain::ListStoredShortcuts(int changedId, const QList<int>& goneIds) {
+    FShortcuts->List().ListStored(changedId, goneIds);
+}
+
+QVector<int> TfmMain::SelectedShortcutIds() const {
+    return FShortcuts->List().SelectedIds();
+}
+
+QStringList TfmMain::MoveSelectedShortcuts(int groupId, QStringList& changed) {
+    return FShortcuts->MoveSelectedTo(groupId, changed);
+}
+
+void TfmMain::ReportShortcutsGone(const QStringList& captions, const QStringList& changed) {
+    FShortcuts->List().ReportGone(captions, changed);
+}
+
+void TfmMain::SayOpenFailure(TOpenResult result, const QString& path) {
+    FShortcuts->SayOpenFailure(result, path);
+}
+
+bool TfmMain::CheckingTargets() const {
+    return FShortcuts && FShortcuts->List().CheckingTargets();
+}
