@@ -5,11 +5,14 @@
 #include "app/FindController.h"
 #include "app/Main.h"
 #include "app/UndoController.h"
+#include "catalog/Table.h"
+#include "catalog/UndoStack.h"
 #include "controls/DialogParts.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include "shortcuts/RepairController.h"
 #include "shortcuts/ShortcutController.h"
 #include "shortcuts/ShortcutList.h"
@@ -76,8 +79,7 @@ void TfmMain::ReloadFind() {
 void TfmMain::AttachUndo() {
     TUndoParts parts;
     parts.Window = this;
-    parts.Groups = taGroup;
-    parts.Docs = taDocs;
+    parts.Catalogue = FCatalogue.get();
     parts.Tree = TreeView;
     parts.List = ListView;
     parts.StatusBar = StatusBar;
@@ -94,6 +96,8 @@ void TfmMain::AttachUndo() {
     };
     FUndoCommands = new TUndoController(parts, this);
     FUndo = FUndoCommands->Stack();
+    taGroup->SetJournal(FUndo);
+    taDocs->SetJournal(FUndo);
 }
 
 void TfmMain::CreateRepair() {
