@@ -51,7 +51,7 @@ void TfmMain::CreateFind() {
     parts.Button = sbFind;
     parts.Tree = TreeView;
     parts.List = ListView;
-    parts.Docs = taDocs;
+    parts.Catalogue = FCatalogue.get();
     parts.StatusBar = StatusBar;
     parts.InfoCaption = Panel6;
     parts.InfoPath = lblPath;
