@@ -104,7 +104,7 @@ void TfmMain::CreateRepair() {
     TRepairParts parts;
     parts.Window = this;
     parts.Title = QString::fromUtf8(AppTitle);
-    parts.Docs = taDocs;
+    parts.Catalogue = FCatalogue.get();
     parts.Tree = TreeView;
     parts.Undo = FUndo;
     parts.Messages = FPlatform.Messages.get();
