@@ -32,7 +32,6 @@ class QTimer;
 class QToolButton;
 class QUrl;
 class TCatalogue;
-class TDataSource;
 class TFindController;
 class TFormPlacement;
 class TGroupController;
@@ -192,8 +191,6 @@ private:
 
     TTable* taGroup = nullptr;
     TTable* taDocs = nullptr;
-    TDataSource* dsGroup = nullptr;
-    TDataSource* dsDocs = nullptr;
     // Over both tables once they are open; the controllers work on it.
     std::unique_ptr<TCatalogue> FCatalogue;
 

@@ -66,16 +66,6 @@ void TfmMain::OpenCatalogue() {
             taDocs = new TTable(this);
             taDocs->setObjectName(QStringLiteral("taDocs"));
         }
-        if (!dsGroup) {
-            dsGroup = new TDataSource(this);
-            dsGroup->setObjectName(QStringLiteral("dsGroup"));
-        }
-        if (!dsDocs) {
-            dsDocs = new TDataSource(this);
-            dsDocs->setObjectName(QStringLiteral("dsDocs"));
-        }
-        dsGroup->SetDataSet(taGroup);
-        dsDocs->SetDataSet(taDocs);
         for (TTable* table : {taGroup, taDocs}) {
             table->DatabaseName = QStringLiteral("Ferlax");
             table->TableName =
