@@ -74,7 +74,7 @@ void TGroupController::ShowSelectedGroup() {
         try {
             F.Catalogue->ListGroup(listedBefore);
         } catch (...) {
-            // the group was shown before: showing it again cannot fail on its filter
+            // the group was listed before: listing it again reads no row and cannot fail
         }
         TTreeNode* shown = F.Tree->FirstNode();
         if (listedBefore != RootGroupId)
