@@ -5,11 +5,14 @@
 #include "app/FindController.h"
 #include "app/Main.h"
 #include "app/UndoController.h"
+#include "catalog/Table.h"
+#include "catalog/UndoStack.h"
 #include "controls/DialogParts.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include "shortcuts/RepairController.h"
 #include "shortcuts/ShortcutController.h"
 #include "shortcuts/ShortcutList.h"
@@ -48,7 +51,7 @@ void TfmMain::CreateFind() {
     parts.Button = sbFind;
     parts.Tree = TreeView;
     parts.List = ListView;
-    parts.Docs = taDocs;
+    parts.Catalogue = FCatalogue.get();
     parts.StatusBar = StatusBar;
     parts.InfoCaption = Panel6;
     parts.InfoPath = lblPath;
@@ -76,8 +79,7 @@ void TfmMain::ReloadFind() {
 void TfmMain::AttachUndo() {
     TUndoParts parts;
     parts.Window = this;
-    parts.Groups = taGroup;
-    parts.Docs = taDocs;
+    parts.Catalogue = FCatalogue.get();
     parts.Tree = TreeView;
     parts.List = ListView;
     parts.StatusBar = StatusBar;
@@ -94,13 +96,15 @@ void TfmMain::AttachUndo() {
     };
     FUndoCommands = new TUndoController(parts, this);
     FUndo = FUndoCommands->Stack();
+    taGroup->SetJournal(FUndo);
+    taDocs->SetJournal(FUndo);
 }
 
 void TfmMain::CreateRepair() {
     TRepairParts parts;
     parts.Window = this;
     parts.Title = QString::fromUtf8(AppTitle);
-    parts.Docs = taDocs;
+    parts.Catalogue = FCatalogue.get();
     parts.Tree = TreeView;
     parts.Undo = FUndo;
     parts.Messages = FPlatform.Messages.get();

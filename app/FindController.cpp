@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FindController.h"
-#include "catalog/Table.h"
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"
 #include "controls/ShownText.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include "platform/Platform.h"
 #include <QAbstractItemView>
 #include <QAction>
@@ -194,21 +194,16 @@ void TFindController::ReloadFind() {
     }
     FIndex.Clear();
     FRows.clear();
-    TTable& docs = *F.Docs;
-    docs.SetFiltered(false);
-    docs.First();
-    TField& id = docs.FieldByName(QStringLiteral("ID"));
-    TField& group = docs.FieldByName(QStringLiteral("GroupID"));
-    TField& name = docs.FieldByName(QStringLiteral("Name"));
-    TField& notes = docs.FieldByName(QStringLiteral("Notes"));
-    TField& path = docs.FieldByName(QStringLiteral("Path"));
-    while (!docs.Eof()) {
-        TRow row{group.TryAsInteger().value_or(0), name.AsString(), notes.AsString(),
-                 path.AsString()};
-        FIndex.Add(id.TryAsInteger().value_or(-1), row.Name, row.Notes, row.Path);
-        FRows.append(row);
-        docs.Next();
-    }
+    // the list's table then shows every shortcut, standing on the last
+    F.Catalogue->ShortcutsOf(
+        RootGroupId,
+        [&](const TListedShortcut& s) {
+            TRow row{s.GroupId, QString::fromUtf8(s.Name), QString::fromUtf8(s.Notes),
+                     QString::fromUtf8(s.Path)};
+            FIndex.Add(s.Id == UnaddressableId ? -1 : s.Id, row.Name, row.Notes, row.Path);
+            FRows.append(row);
+        },
+        std::numeric_limits<qint64>::min(), TGroupColumn::Read);
     FWords.clear();
     StopFindRun();
     RunFind();

@@ -22,15 +22,15 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class QWidget;
+class TCatalogue;
 class TGroupTreeView;
 class TImageList;
 class TListItem;
 class TShortcutListView;
 class TStatusBar;
-class TTable;
 class TTreeNode;
 
-// What finding works with: the window's controls, the shortcut table and what the list and the
+// What finding works with: the window's controls, the catalogue and what the list and the
 // tree do for it.
 struct TFindParts {
     QWidget* Window = nullptr;     // the actions' keys work anywhere in it
@@ -38,7 +38,7 @@ struct TFindParts {
     QToolButton* Button = nullptr; // the find button of the list's toolbar
     TGroupTreeView* Tree = nullptr;
     TShortcutListView* List = nullptr;
-    TTable* Docs = nullptr; // read unfiltered for the whole catalogue
+    TCatalogue* Catalogue = nullptr; // every shortcut is read from it
     TStatusBar* StatusBar = nullptr;
     QLabel* InfoCaption = nullptr; // the information panel's caption
     QLabel* InfoPath = nullptr;

@@ -15,9 +15,7 @@ void TfmMain::CreateGroupController() {
     parts.TreePane = pTree;
     parts.Tree = TreeView;
     parts.TreeImages = &ImageListTree;
-    parts.Groups = taGroup;
-    parts.GroupSource = dsGroup;
-    parts.Docs = taDocs;
+    parts.Catalogue = FCatalogue.get();
     parts.List = ListView;
     parts.StatusBar = StatusBar;
     parts.Platform = FPlatform;

@@ -4,10 +4,10 @@
 #include "catalog/BusyWait.h"
 #include "catalog/ServerConnection.h"
 #include "catalog/ServerListener.h"
-#include "catalog/Table.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include "tree/GroupController.h"
 #include <QApplication>
 #include <QSet>
@@ -59,10 +59,8 @@ QString TLiveCatalogue::OfflineText() {
 }
 
 void TLiveCatalogue::Notified(const QList<int>& senders) {
-    QSet<int> own;
-    for (TTable* table : {FWindow->taGroup, FWindow->taDocs})
-        if (table)
-            own << table->ServerProcess();
+    const QSet<int> own =
+        FWindow->FCatalogue ? FWindow->FCatalogue->ServerProcesses() : QSet<int>();
     for (int sender : senders)
         if (!own.contains(sender)) {
             FPending.start();
@@ -99,8 +97,8 @@ void TLiveCatalogue::Refresh() {
     try {
         // The server must answer before the tree is emptied for the reload: a server that went
         // away meanwhile leaves the window as it is, and the reload is tried again later.
-        if (FWindow->taGroup)
-            FWindow->taGroup->RecordCount();
+        if (FWindow->FCatalogue)
+            FWindow->FCatalogue->CheckReachable();
     } catch (const std::exception&) {
         if (FOnline)
             FPending.start(1000);

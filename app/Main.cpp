@@ -11,6 +11,7 @@
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include "monitor/ResourceController.h"
 #include "shortcuts/ShortcutController.h"
 #include "tree/GroupController.h"

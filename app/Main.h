@@ -31,7 +31,7 @@ class QSplitter;
 class QTimer;
 class QToolButton;
 class QUrl;
-class TDataSource;
+class TCatalogue;
 class TFindController;
 class TFormPlacement;
 class TGroupController;
@@ -78,6 +78,9 @@ public:
     // the listed group. Every change goes through a command.
     const TTable* GroupTable() const { return taGroup; }
     const TTable* DocTable() const { return taDocs; }
+    // The catalogue the commands work on (nullptr while none is open): ListedGroup() is the
+    // group whose shortcuts the list shows.
+    const TCatalogue* Catalogue() const { return FCatalogue.get(); }
     // True while a command holds a row of either table in editing or a batch open: the tables
     // are not read again meanwhile.
     bool CatalogueEditing() const;
@@ -188,8 +191,8 @@ private:
 
     TTable* taGroup = nullptr;
     TTable* taDocs = nullptr;
-    TDataSource* dsGroup = nullptr;
-    TDataSource* dsDocs = nullptr;
+    // Over both tables once they are open; the controllers work on it.
+    std::unique_ptr<TCatalogue> FCatalogue;
 
     // F5: the tree and the list read again from the tables; the selected group, the expanded
     // groups, the selected shortcuts and the focus are kept where they still exist.

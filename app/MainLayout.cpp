@@ -473,7 +473,7 @@ void TfmMain::CreateTray() {
     wiring.Tree = TreeView;
     wiring.TreeImages = &ImageListTree;
     wiring.Shell = FPlatform.Shell;
-    wiring.ShortcutTable = [this] { return DocTable(); };
+    wiring.Catalogue = [this] { return FCatalogue.get(); };
     wiring.ShowIcons = [this] { return FShowIcon; };
     wiring.BringWindowToFront = [this] { BringToFront(); };
     wiring.ShowGroup = [this](TTreeNode* node) {

@@ -6,6 +6,7 @@
 #include "catalog/ServerConnection.h"
 #include "catalog/Session.h"
 #include "catalog/Table.h"
+#include "core/Catalogue.h"
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -23,11 +24,6 @@ const char* const OpenFailedText =
     "Ошибка произошла при открытии Базы Данных.\r\rВозможно неправильно настроен алиас. "
     "Откройте BDE Администратор и откорректируйте информацию.";
 
-// The fields every catalogue table must have.
-void RequireFields(TTable* table, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        table->FieldByName(QString::fromLatin1(name));
-}
 // Where the folder of the catalogue holds neither table, a line on how to make one there: with
 // the catalogue tool, or by starting the program from its desktop entry, which makes its own.
 QString CreateHint(TSession& session, const QString& appDir) {
@@ -70,31 +66,21 @@ void TfmMain::OpenCatalogue() {
             taDocs = new TTable(this);
             taDocs->setObjectName(QStringLiteral("taDocs"));
         }
-        if (!dsGroup) {
-            dsGroup = new TDataSource(this);
-            dsGroup->setObjectName(QStringLiteral("dsGroup"));
-        }
-        if (!dsDocs) {
-            dsDocs = new TDataSource(this);
-            dsDocs->setObjectName(QStringLiteral("dsDocs"));
-        }
-        dsGroup->SetDataSet(taGroup);
-        dsDocs->SetDataSet(taDocs);
         for (TTable* table : {taGroup, taDocs}) {
             table->DatabaseName = QStringLiteral("Ferlax");
             table->TableName =
                 table == taGroup ? QStringLiteral("Group.db") : QStringLiteral("Docs.db");
         }
         taGroup->Open();
-        RequireFields(taGroup, {"ID", "Parent", "Name"});
         taDocs->Open();
-        RequireFields(taDocs, {"ID", "GroupID", "Name", "Path", "Notes"});
+        FCatalogue = std::make_unique<TCatalogue>(*taGroup, *taDocs);
+        FCatalogue->CheckColumns();
         AttachUndo();
         // A catalogue on a server is backed up by the server's own tools; the window follows
         // the changes the other programs on it make.
         if (!session.IsServerAlias(QStringLiteral("Ferlax")))
-            new TCatalogueBackup(QFileInfo(taGroup->FileName()).absolutePath(), FPlatform.Messages,
-                                 this);
+            new TCatalogueBackup(QFileInfo(FCatalogue->GroupsFile()).absolutePath(),
+                                 FPlatform.Messages, this);
         else
             new TLiveCatalogue(this, session.AliasConnInfo(QStringLiteral("Ferlax")),
                                QStringLiteral("Ferlax"));
@@ -102,6 +88,7 @@ void TfmMain::OpenCatalogue() {
         // Any failure here, of the alias or of either table, ends in the opening message; for a
         // catalogue on a server, whose faults are many (a login, a password, encryption,
         // grants), the box adds the reason, and so does stderr.
+        FCatalogue.reset();
         if (taGroup)
             taGroup->Close();
         if (taDocs)
@@ -121,8 +108,6 @@ void TfmMain::OpenCatalogue() {
 }
 
 bool TfmMain::CatalogueEditing() const {
-    for (const TTable* table : {taGroup, taDocs})
-        if (table && (table->State() != TDataSetState::Browse || table->InTransaction()))
-            return true;
-    return false;
+    // tables that are not open (or not yet) are not read again either
+    return !FCatalogue || FCatalogue->Editing();
 }

@@ -3,9 +3,9 @@
 // what the window and the group tree do for it; the other subsystems reach the list through the
 // few forwarders here.
 #include "app/Main.h"
-#include "catalog/Table.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include "core/ShortcutRows.h"
 #include "shortcuts/ShortcutController.h"
 #include <QScopeGuard>
@@ -26,8 +26,7 @@ void TfmMain::CreateShortcutController() {
     pane.MoveButton = sbDocMove;
     QToolButton* const views[] = {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4};
     std::copy(std::begin(views), std::end(views), pane.ViewButtons);
-    pane.Docs = taDocs;
-    pane.DocsSource = dsDocs;
+    pane.Catalogue = FCatalogue.get();
     pane.Undo = FUndo;
     pane.Platform = FPlatform;
 
@@ -44,7 +43,6 @@ void TfmMain::CreateShortcutController() {
         const TTreeNode* node = TreeView->Selected();
         return node ? TGroupRef{node->StateIndex, node->Text()} : TGroupRef{RootGroupId, {}};
     };
-    pane.GroupShown = [this](qint32 id) { return LocateShownGroup(*taGroup, id); };
     pane.ReportGroupGone = [this](const QString& name) { ReportGroupGone(name); };
     pane.ChooseGroup = [this] {
         // the move dialog's choice, and the main tree's node of the group last picked in it

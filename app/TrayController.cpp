@@ -7,11 +7,12 @@
 // as itself, the characters that steer the direction of text as marks, a long name shortened.
 #include "app/TrayController.h"
 
-#include "catalog/Table.h"
+#include "catalog/DatabaseError.h"
 #include "controls/ImageList.h"
 #include "controls/ShownText.h"
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
@@ -245,38 +246,23 @@ void TTrayController::FillGroup(QMenu* menu, TTreeNode* node) {
     if (node->StateIndex == UnaddressableId)
         return;
 
-    // The group's own shortcuts, from a table of their own: the list's table keeps its filter
-    // and its current row.
+    // The group's own shortcuts, read apart from the list: what it shows and where it stands
+    // stay.
     const int groupId = node->StateIndex;
     int total = 0;
     QVector<std::pair<QString, QString>> shortcuts; // name, path
     QVector<int> ids;                               // their IDs, UnaddressableId where none
     try {
-        if (!FShortcutRows) {
-            const TTable* listed = FWiring.ShortcutTable ? FWiring.ShortcutTable() : nullptr;
-            if (!listed)
-                throw EDatabaseError(QStringLiteral("Каталог не открыт"));
-            FShortcutRows = new TTable(this);
-            FShortcutRows->setObjectName(QStringLiteral("taTrayDocs"));
-            FShortcutRows->DatabaseName = listed->DatabaseName;
-            FShortcutRows->TableName = listed->TableName;
+        TCatalogue* catalogue = FWiring.Catalogue ? FWiring.Catalogue() : nullptr;
+        if (!catalogue)
+            throw EDatabaseError(QStringLiteral("Каталог не открыт"));
+        // no read stays open: another program may write the catalogue meanwhile
+        const TFirstShortcuts first = catalogue->FirstShortcutsIn(groupId, TrayShortcutLimit);
+        for (const TShortcutRow& row : first.Rows) {
+            shortcuts.append({row.Name, row.Path});
+            ids.append(row.Id);
         }
-        if (!FShortcutRows->Active())
-            FShortcutRows->Open();
-        FShortcutRows->SetFilter(QStringLiteral("GroupID = ") + QString::number(groupId));
-        FShortcutRows->SetFiltered(true);
-        total = FShortcutRows->RecordCount();
-        TField& name = FShortcutRows->FieldByName(QStringLiteral("Name"));
-        TField& path = FShortcutRows->FieldByName(QStringLiteral("Path"));
-        TField& rowId = FShortcutRows->FieldByName(QStringLiteral("ID"));
-        for (FShortcutRows->First(); !FShortcutRows->Eof() && shortcuts.size() < TrayShortcutLimit;
-             FShortcutRows->Next()) {
-            shortcuts.append({name.AsString(), path.AsString()});
-            ids.append(rowId.TryAsInteger().value_or(UnaddressableId));
-        }
-        // a read stopped before the end would keep the table from other programs' writes
-        FShortcutRows->RestoreFilter(FShortcutRows->Filter(), FShortcutRows->Filtered());
-        total = qMax(total, int(shortcuts.size()));
+        total = first.Total;
     } catch (const EDatabaseError& e) {
         // the menu says it; a box over the tray would be lost behind the menu
         menu->addAction(QStringLiteral("Каталог не прочитан: ") + e.Message())->setEnabled(false);

@@ -19,9 +19,9 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class TCatalogue;
 class TGroupTreeView;
 class TImageList;
-class TTable;
 class TTreeNode;
 
 struct TTrayWiring {
@@ -29,9 +29,9 @@ struct TTrayWiring {
     TGroupTreeView* Tree = nullptr;         // the groups the submenus list
     const TImageList* TreeImages = nullptr; // the closed folder of a group's submenu
     std::shared_ptr<IShell> Shell;          // a shortcut's own icon
-    // The window's table of shortcuts, whose store the submenus read through a table of their
-    // own (nullptr while no catalogue is open).
-    std::function<const TTable*()> ShortcutTable;
+    // The catalogue whose shortcuts the submenus list, apart from what the window's list shows
+    // (nullptr while none is open).
+    std::function<TCatalogue*()> Catalogue;
     std::function<bool()> ShowIcons; // the options show each document's own icon
     // The window comes back: from the tray, with its dialogs, the last active one in front.
     std::function<void()> BringWindowToFront;
@@ -86,8 +86,7 @@ private:
     QAction* FAbout = nullptr;
     QAction* FOptions = nullptr;
     QAction* FClose = nullptr;
-    QMenu* FShortcuts = nullptr;     // "Ярлыки"
-    TTable* FShortcutRows = nullptr; // the shortcuts the submenus list, apart from the list's table
+    QMenu* FShortcuts = nullptr; // "Ярлыки"
     QTimer* FAnimation = nullptr;
     QVector<QIcon> FFrames;
     int FFrame = 0;

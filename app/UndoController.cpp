@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/UndoController.h"
-#include "catalog/Table.h"
+#include "catalog/Journal.h"
 #include "catalog/UndoStack.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include "platform/Platform.h"
 #include <QAction>
 #include <QFileInfo>
@@ -16,8 +17,6 @@ TUndoController::TUndoController(const TUndoParts& parts, QObject* parent)
     setObjectName(QStringLiteral("UndoController"));
     FStack = new TUndoStack(this);
     FStack->setObjectName(QStringLiteral("UndoStack"));
-    F.Groups->SetJournal(FStack);
-    F.Docs->SetJournal(FStack);
 
     // both stay enabled: with nothing to undo or redo the status bar says so
     FUndo = new QAction(QIcon::fromTheme(QStringLiteral("edit-undo")), QStringLiteral("Отменить"),
@@ -55,10 +54,9 @@ void TUndoController::UndoOrRedo(bool redo) {
         return;
     }
     // a row left in editing is stored or dropped first, as any move would
-    F.Groups->CheckBrowseMode();
-    F.Docs->CheckBrowseMode();
+    F.Catalogue->StoreRowsInEditing();
     // the shortcuts of a group a step deletes are looked for in the shortcut table's file
-    const QString docsFile = F.Docs->FileName();
+    const QString docsFile = F.Catalogue->ShortcutsFile();
     FStack->SetShortcutFile(QFileInfo(docsFile).isFile() ? docsFile : QString());
     const QString what = redo ? FStack->RedoText() : FStack->UndoText();
     const TUndoStack::TResult result = redo ? FStack->Redo() : FStack->Undo();
@@ -87,9 +85,9 @@ void TUndoController::ShowStepRows(const QVector<TJournalEntry>& entries, bool u
         if (!now || e.Id < std::numeric_limits<qint32>::min() ||
             e.Id > std::numeric_limits<qint32>::max())
             continue;
-        if (e.Table.compare(QLatin1String("Docs"), Qt::CaseInsensitive) == 0) {
+        if (IsShortcutEntry(e)) {
             if (shortcuts.isEmpty())
-                shortcutGroup = e.Value(now, QStringLiteral("GroupID")).toInt();
+                shortcutGroup = ShortcutGroupOf(e, now);
             shortcuts << int(e.Id);
         } else if (!groupFound) {
             group = int(e.Id);

@@ -13,7 +13,7 @@ class QWidget;
 class TGroupTreeView;
 class TShortcutListView;
 class TStatusBar;
-class TTable;
+class TCatalogue;
 class TTreeNode;
 class TUndoStack;
 struct TJournalEntry;
@@ -22,8 +22,7 @@ struct TJournalEntry;
 // the rows a step left.
 struct TUndoParts {
     QWidget* Window = nullptr; // the actions' keys work anywhere in it
-    TTable* Groups = nullptr;
-    TTable* Docs = nullptr;
+    TCatalogue* Catalogue = nullptr;
     TGroupTreeView* Tree = nullptr;
     TShortcutListView* List = nullptr;
     TStatusBar* StatusBar = nullptr;
@@ -37,7 +36,7 @@ struct TUndoParts {
 class TUndoController : public QObject {
     Q_OBJECT
 public:
-    // The stack journals both tables' writes from here on.
+    // The window journals both tables' writes on Stack() from here on.
     TUndoController(const TUndoParts& parts, QObject* parent);
 
     // Every command marks its step on it (TUndoStep).

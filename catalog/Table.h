@@ -12,6 +12,7 @@
 // "Каталог занят другой программой: <file>".
 
 #include "catalog/DatabaseError.h"
+#include "catalog/RowId.h"
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -26,10 +27,6 @@ class TDataSource;
 class TJournal;
 
 enum class TDataSetState { Inactive, Browse, Edit, Insert };
-
-// The state index of a node or list item whose row's ID cannot be read as a 32-bit integer
-// (or is this value itself): such a row is shown, but no command can address it by its ID.
-inline constexpr qint32 UnaddressableId = std::numeric_limits<qint32>::min();
 
 // One field of the current row.
 class TField {

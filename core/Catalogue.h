@@ -12,6 +12,7 @@
 // left in editing.
 
 #include "catalog/GroupForest.h"
+#include "catalog/RowId.h"
 #include "core/GroupMoves.h"
 #include "core/GroupRows.h"
 #include "core/RowResult.h"

@@ -3,10 +3,9 @@
 #include "shortcuts/ShortcutController.h"
 
 #include "catalog/DatabaseError.h"
-#include "catalog/Table.h"
 #include "catalog/UndoStack.h"
 #include "controls/ListView.h"
-#include "core/ShortcutRows.h"
+#include "core/Catalogue.h"
 #include "shortcuts/BatchProgress.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
@@ -25,7 +24,7 @@ void TShortcutController::EditRow(TRowEdit edit) {
     const bool editing = edit == TRowEdit::Change;
     const TUndoStep undoStep(FPane.Undo, editing ? TUndoKind::DocEdit : TUndoKind::DocAdd);
     TShortcutListView* list = FPane.List;
-    TTable* docs = FPane.Docs;
+    TCatalogue& catalogue = *FPane.Catalogue;
     if (editing && list->Count() == 0)
         return;
     if (editing && list->SelCount() > 1) {
@@ -41,50 +40,46 @@ void TShortcutController::EditRow(TRowEdit edit) {
     // row of its own.
     int id = 0;
     QString caption;
+    std::unique_ptr<TShortcutEdit> row;
     if (editing) {
-        TRowResult found = TRowResult::Done;
         if (list->Selected()) {
             const TShownShortcut shown = FList->SelectedShown().value(0);
             id = shown.Id;
             caption = shown.Name;
-            found = LocateShownShortcut(*docs, shown);
+            row = catalogue.EditShortcut(shown);
         } else {
-            // Nothing selected: the row the table holds since the refill.
-            id = docs->FieldByName(QStringLiteral("ID")).AsInteger();
-            caption = docs->FieldByName(QStringLiteral("Name")).AsString();
-            found = LocateShortcut(*docs, id);
+            // Nothing selected: the row the catalogue stands on since the refill.
+            const std::optional<TShortcutRow> current = catalogue.CurrentShortcut();
+            id = current ? current->Id : 0;
+            caption = current ? current->Name : QString();
+            row = catalogue.EditShortcut(id);
         }
-        if (found == TRowResult::Changed) {
+        if (row->Found() == TRowResult::Changed) {
             FList->ReportGone({}, {caption});
             return;
         }
-        if (found != TRowResult::Done) {
+        if (!*row) {
             FList->ReportGone({caption});
             return;
         }
-    }
-    // A new shortcut goes into the selected group, which must still be there.
-    const TGroupRef group = FPane.SelectedGroup();
-    if (!editing && !FPane.GroupShown(group.Id)) {
-        FPane.ReportGroupGone(group.Name);
-        return;
+    } else {
+        // A new shortcut goes into the selected group, which must still be there.
+        const TGroupRef group = FPane.SelectedGroup();
+        row = catalogue.EditNewShortcut(group.Id);
+        if (!*row) {
+            FPane.ReportGroupGone(group.Name);
+            return;
+        }
     }
 
-    auto fmDocs = std::make_unique<TfmDocs>(FPane.DocsSource, FPane.Window);
-    StartRowEdit(*docs, edit);
-    try {
-        fmDocs->FilenameEdit->SetFileName(docs->FieldByName(QStringLiteral("Path")).AsString());
-    } catch (...) {
-        docs->CancelQuietly();
-        throw;
-    }
+    auto fmDocs = std::make_unique<TfmDocs>(catalogue.ShortcutFields(), FPane.Window);
+    fmDocs->FilenameEdit->SetFileName(row->StoredPath());
 
     if (fmDocs->exec() != QDialog::Accepted) {
-        docs->Cancel();
+        row->Cancel();
         return;
     }
-    if (StoreShortcutRow(*docs, edit, id, group.Id, fmDocs->FilenameEdit->FileName()) ==
-        TRowResult::Gone) {
+    if (row->Store(fmDocs->FilenameEdit->FileName()) == TRowResult::Gone) {
         fmDocs.reset();
         FList->ReportGone({caption});
         return;
@@ -113,7 +108,7 @@ void TShortcutController::DeleteShortcuts() {
         TBatchProgress progress(FPane.Window, QStringLiteral("Удалено ярлыков: %1 из %2"),
                                 int(ids.size()));
         const TBatchResult deleted =
-            ::DeleteShortcuts(*FPane.Docs, shown, [&] { progress.Step(); });
+            FPane.Catalogue->DeleteShortcuts(shown, [&] { progress.Step(); });
         for (int i : deleted.Gone)
             gone << shown[i].Name;
         for (int i : deleted.Changed)

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TShortcutList: refilling the list from the shortcut table, following what the commands stored,
+// TShortcutList: refilling the list from the catalogue, following what the commands stored,
 // the information panel, the selection the commands act on, the report of rows another program
 // deleted or changed, and the text an empty catalogue shows in the list.
 
 #include "catalog/DatabaseError.h"
-#include "catalog/Table.h"
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include "controls/ToolTip.h"
+#include "core/Catalogue.h"
 #include "shortcuts/ShortcutList.h"
 #include <QApplication>
 #include <QHash>
@@ -46,30 +46,27 @@ void TShortcutList::Load() {
     }
     // The rows are read before anything is cleared: when the table cannot be read (another
     // program holds it) the list keeps showing what it showed.
-    FPane.Docs->First();
     TListRows rows;
     // One image a file type: the rows of a type share its index.
     std::vector<QIcon> icons;
     QHash<qint64, int> iconIndex;
     IShell& shell = *FPane.Platform.Shell;
     const bool showIcon = FPane.ShowFileIcons && FPane.ShowFileIcons();
-    FPane.Docs->ScanRows(
-        {QStringLiteral("Name"), QStringLiteral("Notes"), QStringLiteral("Path")},
-        [&](std::optional<qint32> id, const QByteArrayView* values) {
-            int image = 0;
-            if (showIcon) {
-                const QIcon icon = shell.AssociatedIcon(QString::fromUtf8(values[2]));
-                auto at = iconIndex.constFind(icon.cacheKey());
-                if (at == iconIndex.constEnd()) {
-                    at = iconIndex.insert(icon.cacheKey(), int(icons.size()));
-                    icons.push_back(icon);
-                }
-                image = *at;
+    FPane.Catalogue->ShortcutsOf(FPane.Catalogue->ListedGroup(), [&](const TListedShortcut& s) {
+        int image = 0;
+        if (showIcon) {
+            const QIcon icon = shell.AssociatedIcon(QString::fromUtf8(s.Path));
+            auto at = iconIndex.constFind(icon.cacheKey());
+            if (at == iconIndex.constEnd()) {
+                at = iconIndex.insert(icon.cacheKey(), int(icons.size()));
+                icons.push_back(icon);
             }
-            // A row whose ID is no 32-bit integer is listed and can be opened;
-            // the commands refuse it (CheckAddressable).
-            rows.Append(id.value_or(UnaddressableId), image, values[0], values[1], values[2]);
-        });
+            image = *at;
+        }
+        // A row whose ID is no 32-bit integer is listed and can be opened;
+        // the commands refuse it (CheckAddressable).
+        rows.Append(s.Id, image, s.Name, s.Notes, s.Path);
+    });
     const bool hadFocus = FPane.List->isAncestorOf(QApplication::focusWidget());
     {
         // Item changes during the refill are not selection changes: nothing is selected before
@@ -116,20 +113,18 @@ void TShortcutList::ListStored(int changedId, const QList<int>& goneIds) {
     if (!goneIds.isEmpty())
         FPane.List->RemoveRows(goneIds);
     QVector<QPair<int, QString>> changed; // the rows whose file is to be checked
-    if (changedId != 0 && FPane.Docs->Locate(QStringLiteral("ID"), changedId)) {
-        const QString path = FPane.Docs->FieldByName(QStringLiteral("Path")).AsString();
-        changed.append({changedId, path});
-        FPane.List->UpdateRow(changedId, imageFor(path),
-                              FPane.Docs->FieldByName(QStringLiteral("Name")).AsString(),
-                              FPane.Docs->FieldByName(QStringLiteral("Notes")).AsString(), path);
-    }
+    if (changedId != 0)
+        if (const TLocated<TShortcutRow> found = FPane.Catalogue->LocateShortcut(changedId)) {
+            const QString& path = found.Row.Path;
+            changed.append({changedId, path});
+            FPane.List->UpdateRow(changedId, imageFor(path), found.Row.Name, found.Row.Notes, path);
+        }
     const std::optional<int> last = FPane.List->MaxStateIndex(UnaddressableId);
     TListRows rows;
-    FPane.Docs->ScanRows(
-        {QStringLiteral("Name"), QStringLiteral("Notes"), QStringLiteral("Path")},
-        [&](std::optional<qint32> id, const QByteArrayView* values) {
-            rows.Append(id.value_or(UnaddressableId), imageFor(QString::fromUtf8(values[2])),
-                        values[0], values[1], values[2]);
+    FPane.Catalogue->ShortcutsOf(
+        FPane.Catalogue->ListedGroup(),
+        [&](const TListedShortcut& s) {
+            rows.Append(s.Id, imageFor(QString::fromUtf8(s.Path)), s.Name, s.Notes, s.Path);
         },
         last ? qint64(*last) : std::numeric_limits<qint64>::min());
     for (qsizetype i = 0; i < rows.Size(); ++i)
@@ -158,7 +153,7 @@ void TShortcutList::CheckAddressable() const {
             throw EDatabaseError(
                 QStringLiteral("Ярлык \"%1\" нельзя изменить: его номер (ID) в таблице %2 не "
                                "является 32-разрядным целым числом.")
-                    .arg(item->Caption(), FPane.Docs->FileName()));
+                    .arg(item->Caption(), FPane.Catalogue->ShortcutsFile()));
     }
 }
 
@@ -169,7 +164,8 @@ void TShortcutList::SelectionChanged() {
         return;
     ShowInfo(FPane.PathLabel, item->SubItems.value(1));
     ShowInfo(FPane.NotesLabel, item->SubItems.value(0));
-    FPane.Docs->Locate(QStringLiteral("ID"), item->StateIndex);
+    // the catalogue stands on it: an edit with nothing selected later edits it
+    FPane.Catalogue->LocateShortcut(item->StateIndex);
 }
 
 QVector<int> TShortcutList::SelectedIds() const {
@@ -237,7 +233,7 @@ void TShortcutList::ShowEmptyCatalogue() {
         return;
     }
     // the group's list is empty: is the whole catalogue? (looked at between commands only)
-    const std::optional<bool> holds = HoldsShortcuts(*FPane.Docs);
+    const std::optional<bool> holds = FPane.Catalogue->HoldsShortcuts();
     if (!holds)
         return;
     FHadShortcut = *holds;

@@ -4,11 +4,10 @@
 #include "shortcuts/ShortcutController.h"
 
 #include "catalog/DatabaseError.h"
-#include "catalog/Table.h"
 #include "catalog/UndoStack.h"
 #include "controls/ListView.h"
+#include "core/Catalogue.h"
 #include "core/DroppedPaths.h"
-#include "core/ShortcutRows.h"
 #include "shortcuts/BatchProgress.h"
 #include <QDialog>
 #include <QVector>
@@ -26,7 +25,7 @@ void TShortcutController::MoveShortcuts() {
     bool groupGone = false;
     if (choice.Accepted && choice.Group) {
         try {
-            if (!FPane.GroupShown(choice.Group->Id))
+            if (!FPane.Catalogue->GroupIsThere(choice.Group->Id))
                 groupGone = true;
             else
                 gone = MoveSelectedTo(choice.Group->Id, changed);
@@ -54,7 +53,7 @@ QStringList TShortcutController::MoveSelectedTo(qint32 groupId, QStringList& cha
     try {
         TBatchProgress progress(FPane.Window, QStringLiteral("Перемещено ярлыков: %1 из %2"),
                                 int(shown.size()));
-        moved = ::MoveShortcuts(*FPane.Docs, shown, groupId, [&] { progress.Step(); });
+        moved = FPane.Catalogue->MoveShortcuts(shown, groupId, [&] { progress.Step(); });
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(QStringLiteral("Ярлыки не перемещены: ") + e.Message());
     }
@@ -76,7 +75,7 @@ bool TShortcutController::DropFiles(const QMimeData* mime) {
         return false;
 
     const TGroupRef group = FPane.SelectedGroup();
-    if (!FPane.GroupShown(group.Id)) {
+    if (!FPane.Catalogue->GroupIsThere(group.Id)) {
         FPane.ReportGroupGone(group.Name);
         return true;
     }
@@ -85,7 +84,7 @@ bool TShortcutController::DropFiles(const QMimeData* mime) {
     try {
         TBatchProgress progress(FPane.Window, QStringLiteral("Добавлено ярлыков: %1 из %2"),
                                 int(paths.size()));
-        refused = AddDroppedShortcuts(*FPane.Docs, paths, group.Id, [&] { progress.Step(); });
+        refused = FPane.Catalogue->AddShortcuts(paths, group.Id, [&] { progress.Step(); });
     } catch (const EDatabaseError& e) {
         try {
             FList->Load();

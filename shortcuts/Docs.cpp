@@ -3,6 +3,7 @@
 #include "controls/DialogParts.h"
 
 #include "controls/DBControls.h"
+#include "core/Catalogue.h"
 #include "shortcuts/FilenameEdit.h"
 #include <QApplication>
 #include <QDropEvent>
@@ -17,7 +18,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
+TfmDocs::TfmDocs(const TShortcutFields& bound, QWidget* parent) : QDialog(parent) {
     InitFixedDialog(this, QStringLiteral("fmDocs"), QStringLiteral("Ярлык"));
 
     lblCaption = new QLabel(QStringLiteral("&Наименование ярлыка"), this);
@@ -88,8 +89,8 @@ TfmDocs::TfmDocs(TDataSource* dsDocs, QWidget* parent) : QDialog(parent) {
     setTabOrder(edName, meNotes);
     setTabOrder(meNotes, FilenameEdit);
 
-    edName->SetDataSource(dsDocs, QStringLiteral("Name"));
-    meNotes->SetDataSource(dsDocs, QStringLiteral("Notes"));
+    edName->SetDataSource(bound.Name.Source, bound.Name.Field);
+    meNotes->SetDataSource(bound.Notes.Source, bound.Notes.Field);
 
     // A file dragged from the file manager would be pasted as its URI.
     edName->installEventFilter(this);

@@ -8,16 +8,16 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-class TDataSource;
 class TDBEdit;
 class TDBMemo;
 class TFilenameEdit;
+struct TShortcutFields;
 
 class TfmDocs : public QDialog {
     Q_OBJECT
 public:
-    // dsDocs: the main window's data source of the shortcut table.
-    explicit TfmDocs(TDataSource* dsDocs, QWidget* parent = nullptr);
+    // fields: the catalogue's bound fields of the shortcut in editing.
+    explicit TfmDocs(const TShortcutFields& fields, QWidget* parent = nullptr);
     ~TfmDocs() override;
 
     QLabel* lblCaption = nullptr;

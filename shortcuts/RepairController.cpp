@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shortcuts/RepairController.h"
-#include "catalog/Table.h"
+#include "catalog/DatabaseError.h"
 #include "catalog/UndoStack.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include "core/ShortcutRows.h"
 #include "platform/PathCheck.h"
 #include "shortcuts/BatchProgress.h"
@@ -96,18 +97,13 @@ QVector<int> TRepairController::StoreRepoints(const QVector<int>& ids, const QSt
     if (ids.isEmpty())
         return {};
     const TUndoStep undoStep(F.Undo, TUndoKind::DocRepoint);
-    // the rows may lie in any group: the table is read unfiltered meanwhile
-    const QString filter = F.Docs->Filter();
-    const bool filtered = F.Docs->Filtered();
+    // the rows may lie in any group: they are found wherever they are stored
     TBatchResult stored;
     try {
-        F.Docs->SetFiltered(false);
         TBatchProgress progress(F.Window, QStringLiteral("Изменено ярлыков: %1 из %2"),
                                 int(ids.size()));
-        stored = RepointShortcuts(*F.Docs, ids, paths, [&] { progress.Step(); });
-        F.Docs->RestoreFilter(filter, filtered);
+        stored = F.Catalogue->RepointShortcuts(ids, paths, [&] { progress.Step(); });
     } catch (const EDatabaseError& e) {
-        F.Docs->RestoreFilter(filter, filtered);
         throw EDatabaseError(QStringLiteral("Пути ярлыков не изменены: ") + e.Message());
     }
     if (stored.Result == TRowResult::Unaddressable)
@@ -222,17 +218,12 @@ QVector<int> TRepairController::DeleteBroken(const QVector<TBrokenShortcut>& sho
                                         NameList(captions))))
         return {};
     const TUndoStep undoStep(F.Undo, TUndoKind::DocDelete);
-    const QString filter = F.Docs->Filter();
-    const bool filtered = F.Docs->Filtered();
     TBatchResult deleted;
     try {
-        F.Docs->SetFiltered(false);
         TBatchProgress progress(F.Window, QStringLiteral("Удалено ярлыков: %1 из %2"),
                                 int(ids.size()));
-        deleted = DeleteShortcuts(*F.Docs, ids, [&] { progress.Step(); });
-        F.Docs->RestoreFilter(filter, filtered);
+        deleted = F.Catalogue->DeleteShortcuts(ids, [&] { progress.Step(); });
     } catch (const EDatabaseError& e) {
-        F.Docs->RestoreFilter(filter, filtered);
         try {
             F.FillList();
         } catch (...) {
@@ -247,7 +238,7 @@ QVector<int> TRepairController::DeleteBroken(const QVector<TBrokenShortcut>& sho
 }
 
 void TRepairController::CheckShortcuts() {
-    F.Docs->CheckBrowseMode();
+    F.Catalogue->StoreRowsInEditing();
     // the place of every group in the tree
     QHash<int, QString> groups;
     for (int i = 1; i < F.Tree->NodeCount(); ++i) {
@@ -261,19 +252,12 @@ void TRepairController::CheckShortcuts() {
         F.Tree->NodeCount() > 0 ? F.Tree->NodeAt(0)->Text() : QStringLiteral("Все документы");
     // every shortcut of the catalogue, read apart from the list's table
     QVector<TBrokenShortcut> all;
-    TTable table;
-    table.DatabaseName = F.Docs->DatabaseName;
-    table.TableName = F.Docs->TableName;
-    table.Open();
-    table.ScanRows({QStringLiteral("GroupID"), QStringLiteral("Name"), QStringLiteral("Path")},
-                   [&](std::optional<qint32> id, const QByteArrayView* values) {
-                       if (!id || *id == UnaddressableId)
-                           return; // no command could mend it
-                       const int group = QString::fromUtf8(values[0]).toInt();
-                       all.append({*id, QString::fromUtf8(values[1]), groups.value(group, root),
-                                   QString::fromUtf8(values[2])});
-                   });
-    table.Close();
+    F.Catalogue->EveryShortcut([&](const TListedShortcut& s) {
+        if (s.Id == UnaddressableId)
+            return; // no command could mend it
+        all.append({s.Id, QString::fromUtf8(s.Name), groups.value(s.GroupId, root),
+                    QString::fromUtf8(s.Path)});
+    });
     TfmBrokenShortcuts dialog(
         std::move(all),
         [this](const QVector<TBrokenShortcut>& s, QWidget* parent) {

@@ -14,16 +14,16 @@
 
 class QAction;
 class QWidget;
+class TCatalogue;
 class TGroupTreeView;
-class TTable;
 class TUndoStack;
 
-// What the repair works with: the window, the shortcut table, the tree's groups, the undo
+// What the repair works with: the window, the catalogue, the tree's groups, the undo
 // stack, and what the list does once rows were mended or deleted.
 struct TRepairParts {
-    QWidget* Window = nullptr; // the parent of its windows
-    QString Title;             // the caption of its message boxes
-    TTable* Docs = nullptr;    // read unfiltered while a command stores
+    QWidget* Window = nullptr;       // the parent of its windows
+    QString Title;                   // the caption of its message boxes
+    TCatalogue* Catalogue = nullptr; // its rows are found wherever they are stored
     TGroupTreeView* Tree = nullptr;
     TUndoStack* Undo = nullptr;
     IMessageDialog* Messages = nullptr;

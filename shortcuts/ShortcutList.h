@@ -21,11 +21,10 @@
 class QLabel;
 class QToolButton;
 class QWidget;
-class TDataSource;
+class TCatalogue;
 class TImageList;
 class TListItem;
 class TShortcutListView;
-class TTable;
 class TUndoStack;
 struct TBrokenShortcut;
 
@@ -58,9 +57,8 @@ struct TShortcutPane {
     QToolButton* EditButton = nullptr;
     QToolButton* MoveButton = nullptr;
     QToolButton* ViewButtons[4] = {}; // large icons, small icons, list, table
-    TTable* Docs = nullptr;           // the shortcut table, filtered to the listed group
-    TDataSource* DocsSource = nullptr;
-    TUndoStack* Undo = nullptr; // every command marks its step
+    TCatalogue* Catalogue = nullptr;  // the list shows its listed group's shortcuts
+    TUndoStack* Undo = nullptr;       // every command marks its step
     TPlatformServices Platform;
 
     // What the window and the group tree do for the pane.
@@ -72,8 +70,6 @@ struct TShortcutPane {
     std::function<std::optional<qint32>()> ListedGroup;
     // The group selected in the tree (the root when none), where new shortcuts go.
     std::function<TGroupRef()> SelectedGroup;
-    // True when the group's row is still what the tree shows.
-    std::function<bool(qint32 id)> GroupShown;
     // Says that the group's row was deleted by another program and reloads the tree.
     std::function<void(const QString& name)> ReportGroupGone;
     // The move dialog, asking for the group the selected shortcuts go to.

@@ -3,6 +3,7 @@
 #include "controls/DialogParts.h"
 
 #include "controls/DBControls.h"
+#include "core/Catalogue.h"
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
@@ -12,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfmGroup::TfmGroup(TDataSource* dsGroup, QWidget* parent) : QDialog(parent) {
+TfmGroup::TfmGroup(const TGroupFields& bound, QWidget* parent) : QDialog(parent) {
     InitFixedDialog(this, QStringLiteral("fmGroup"), QStringLiteral("Узел"));
 
     lblCaption = new QLabel(QStringLiteral("&Наименование узла"), this);
@@ -56,7 +57,7 @@ TfmGroup::TfmGroup(TDataSource* dsGroup, QWidget* parent) : QDialog(parent) {
     setTabOrder(edName, BtnOK);
     setTabOrder(BtnOK, BtnCancel);
 
-    edName->SetDataSource(dsGroup, QStringLiteral("Name"));
+    edName->SetDataSource(bound.Name.Source, bound.Name.Field);
 
     connect(edName, &QLineEdit::textChanged, this, [this] { edNameChange(edName); });
 }

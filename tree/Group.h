@@ -7,14 +7,14 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-class TDataSource;
 class TDBEdit;
+struct TGroupFields;
 
 class TfmGroup : public QDialog {
     Q_OBJECT
 public:
-    // dsGroup: the main window's data source of the group table.
-    explicit TfmGroup(TDataSource* dsGroup, QWidget* parent = nullptr);
+    // fields: the catalogue's bound field of the group in editing.
+    explicit TfmGroup(const TGroupFields& fields, QWidget* parent = nullptr);
     ~TfmGroup() override;
 
     QLabel* lblCaption = nullptr;

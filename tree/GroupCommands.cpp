@@ -4,11 +4,10 @@
 #include "tree/GroupController.h"
 
 #include "catalog/DatabaseError.h"
-#include "catalog/Table.h"
 #include "catalog/UndoStack.h"
 #include "controls/DialogParts.h"
 #include "controls/Tree.h"
-#include "core/GroupRows.h"
+#include "core/Catalogue.h"
 #include "tree/Group.h"
 #include "tree/GroupNode.h"
 #include <QVector>
@@ -53,31 +52,30 @@ void TGroupController::AddOrEditGroup(bool edit) {
     // program may have given the ID to a group of its own), nor under a group another program
     // deleted.
     const int id = rootSelected ? 0 : selected->StateIndex;
-    const TRowEdit rowEdit = edit ? TRowEdit::Change : TRowEdit::Add;
-    if (!rootSelected) {
-        const TRowResult found = LocateGroupAsShown(*F.Groups, id, selected->Text());
-        if (found == TRowResult::Unaddressable)
-            ThrowGroupUnaddressable();
-        if (found != TRowResult::Done) {
-            ReportGroupGone(selected->Text(), found == TRowResult::Changed);
-            return;
-        }
-    }
-    auto fmGroup = std::make_unique<TfmGroup>(F.GroupSource, F.Window);
-    StartRowEdit(*F.Groups, rowEdit);
-
-    if (fmGroup->exec() != QDialog::Accepted) {
-        F.Groups->Cancel();
+    const std::unique_ptr<TGroupEdit> row =
+        edit ? F.Catalogue->EditGroup(id, selected->Text())
+             : F.Catalogue->EditNewGroup(id, rootSelected ? QString() : selected->Text());
+    if (row->Found() == TRowResult::Unaddressable)
+        ThrowGroupUnaddressable();
+    if (!*row) {
+        ReportGroupGone(selected->Text(), row->Found() == TRowResult::Changed);
         return;
     }
-    if (StoreGroupRow(*F.Groups, rowEdit, id) == TRowResult::Gone) {
+    auto fmGroup = std::make_unique<TfmGroup>(F.Catalogue->GroupFields(), F.Window);
+
+    if (fmGroup->exec() != QDialog::Accepted) {
+        row->Cancel();
+        return;
+    }
+    if (row->Store() == TRowResult::Gone) {
         fmGroup.reset();
         ReportGroupGone(selected->Text());
         return;
     }
     // The node shows the name as stored (the dialog's field may have cut a longer stored name
     // it did not change), trimmed as the dialog trims it.
-    const QString name = TrimControls(CurrentGroupName(*F.Groups));
+    const TGroupRow stored = row->Stored();
+    const QString name = TrimControls(stored.Name);
     fmGroup.reset();
 
     if (edit) {
@@ -86,7 +84,7 @@ void TGroupController::AddOrEditGroup(bool edit) {
     }
     // The node gets its ID and pictures before it is selected, so that the selection filters
     // the list to the new, empty group.
-    const int newId = CurrentGroupId(*F.Groups);
+    const int newId = stored.ID;
     TTreeNode* node = AddGroupNode(F.Tree, rootSelected ? nullptr : selected, name, newId);
     F.Tree->Select(node);
 }
@@ -105,7 +103,7 @@ void TGroupController::DeleteGroup() {
             QStringLiteral("Не могу удалить узел в дереве, т.к. он содержит подузлы."));
         return;
     }
-    if (F.Docs->RecordCount() > 0) {
+    if (F.Catalogue->GroupHoldsShortcuts(selected->StateIndex)) {
         F.Platform.Messages->Error(
             QStringLiteral("Не могу удалить узел в дереве, т.к. группа не пуста."));
         return;
@@ -114,7 +112,7 @@ void TGroupController::DeleteGroup() {
             QStringLiteral("Вы действительно хотите удалить узел из дерева ?")))
         return;
 
-    const TRowResult deleted = ::DeleteGroup(*F.Groups, selected->StateIndex, selected->Text());
+    const TRowResult deleted = F.Catalogue->DeleteGroup(selected->StateIndex, selected->Text());
     if (deleted == TRowResult::Unaddressable)
         ThrowGroupUnaddressable();
     if (deleted != TRowResult::Done) {

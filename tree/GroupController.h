@@ -15,12 +15,11 @@
 class QAction;
 class QMenu;
 class QWidget;
-class TDataSource;
 class TGroupTreeView;
+class TCatalogue;
 class TImageList;
 class TShortcutListView;
 class TStatusBar;
-class TTable;
 class TTreeNode;
 class TUndoStack;
 
@@ -29,16 +28,14 @@ struct TGroupControllerParts {
     QWidget* Window = nullptr;   // the dialogs' parent; its keys work in the whole window
     QWidget* TreePane = nullptr; // the tree's pane: its keys work while the focus is in it
     TGroupTreeView* Tree = nullptr;
-    TImageList* TreeImages = nullptr; // the tree's pictures, shared by the move dialog's tree
-    TTable* Groups = nullptr;
-    TDataSource* GroupSource = nullptr; // the group dialog's binding to Groups
-    TTable* Docs = nullptr;             // the shortcuts, filtered to the selected group
-    TShortcutListView* List = nullptr;  // the list: the tree takes its shortcuts when dropped
+    TImageList* TreeImages = nullptr;  // the tree's pictures, shared by the move dialog's tree
+    TCatalogue* Catalogue = nullptr;   // its groups; the list shows the selected group's
+    TShortcutListView* List = nullptr; // the list: the tree takes its shortcuts when dropped
     TStatusBar* StatusBar = nullptr;
     TPlatformServices Platform;
     TUndoStack* Undo = nullptr; // every command marks its step
 
-    // The list shows the rows of Docs as filtered now.
+    // The list shows the shortcuts of the catalogue's listed group.
     std::function<void()> FillList;
     // While true, a change of the selection leaves the list as it is (a reload fills it once).
     std::function<bool()> ListFillHeld;

@@ -4,12 +4,10 @@
 #include "tree/GroupController.h"
 
 #include "catalog/DatabaseError.h"
-#include "catalog/Table.h"
 #include "catalog/UndoStack.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
-#include "core/GroupMoves.h"
-#include "core/GroupRows.h"
+#include "core/Catalogue.h"
 #include "tree/Move.h"
 #include <QHash>
 #include <memory>
@@ -36,8 +34,8 @@ bool TGroupController::StoreGroupMove(TTreeNode* node, TTreeNode* parent) {
         shownAfter.insert(n->StateIndex, above ? above->StateIndex : 0);
     }
     const TShownMove shown{node->Text(), parent ? parent->Text() : QString()};
-    const TGroupMoveResult result = ::StoreGroupMove(
-        *F.Groups, node->StateIndex, parent ? parent->StateIndex : 0, shownAfter, shown);
+    const TGroupMoveResult result = F.Catalogue->MoveGroup(
+        node->StateIndex, parent ? parent->StateIndex : 0, shownAfter, shown);
     switch (result) {
     case TGroupMoveResult::Done:
         return true;
@@ -113,7 +111,7 @@ void TGroupController::DropShortcuts(TTreeNode* target) {
     // Shortcuts dropped onto a group; below the last row nothing happens.
     if (!target)
         return;
-    if (!LocateShownGroup(*F.Groups, target->StateIndex)) {
+    if (!F.Catalogue->GroupIsThere(target->StateIndex)) {
         ReportGroupGone(target->Text());
         return;
     }
@@ -175,7 +173,7 @@ void TGroupController::Drop(QObject* source, int x, int y) {
         if (StoreGroupMove(selected, parent))
             F.Tree->MoveNode(selected, destination, mode);
     } catch (...) {
-        // A failed drop changes nothing and says nothing (a deleted group is told above).
-        F.Groups->CancelQuietly();
+        // A failed drop changes nothing (the move leaves no row in editing) and says nothing
+        // (a deleted group is told above).
     }
 }

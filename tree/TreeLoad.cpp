@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The group tree: building it from the group table, and the selection that filters the shortcut
-// table.
+// The group tree: building it from the catalogue's groups, and the selection that sets the
+// shortcuts the list shows.
 
 #include "catalog/GroupForest.h"
-#include "catalog/Table.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include "tree/GroupController.h"
 #include "tree/GroupNode.h"
 #include <QSignalBlocker>
@@ -27,7 +27,7 @@ void TGroupController::LoadGroupTree() {
     tree->SetNodeBold(root, true);
 
     // Nodes are made in tree order, a parent before its children.
-    const TGroupForest forest(ReadGroupRows(*F.Groups));
+    const TGroupForest forest(F.Catalogue->GroupRows());
     std::vector<TTreeNode*> nodeOfRow(size_t(forest.Count()), nullptr);
     for (int at : forest.TreeOrder()) {
         const TGroupRow& row = forest.Row(at);
@@ -55,37 +55,31 @@ void TGroupController::ShowSelectedGroup() {
     TTreeNode* node = F.Tree->Selected();
     if (!node)
         return;
-    TTable* docs = F.Docs;
-    // What the list shows now, put back when the refill fails (another program holds the
-    // table): the tree then selects the group the list still shows.
-    const QString oldFilter = docs->Filter();
-    const bool oldFiltered = docs->Filtered();
+    // The group the list shows now, shown again when the refill fails (another program holds
+    // the table): the tree then selects it.
+    const qint32 listedBefore = F.Catalogue->ListedGroup();
     try {
-        if (node->StateIndex == -1) {
-            docs->SetFiltered(false);
-        } else {
-            const qint32 id = node->StateIndex;
-            F.Groups->Locate(QStringLiteral("ID"), id);
-            docs->SetFilter(QStringLiteral("GroupID = ") + QString::number(id));
-            docs->SetFiltered(true);
-        }
+        const qint32 id = node->StateIndex == -1 ? RootGroupId : node->StateIndex;
+        if (id != RootGroupId)
+            F.Catalogue->LocateGroup(id);
+        F.Catalogue->ListGroup(id);
         // Before the window first shows, the list is filled when first used: the first
-        // activation fills it once, after the window has painted.
-        if (F.ListFillDeferred()) {
-            // the table's read stays open no longer than the filter change: another program
-            // may write the catalogue while the window waits to show
-            docs->RestoreFilter(docs->Filter(), docs->Filtered());
+        // activation fills it once, after the window has painted (no read stays open
+        // meanwhile: another program may write the catalogue while the window waits to show).
+        if (F.ListFillDeferred())
             F.List->SetPendingFill(F.FillList);
-        } else
+        else
             F.FillList();
     } catch (...) {
-        docs->RestoreFilter(oldFilter, oldFiltered);
-        TTreeNode* shown = F.Tree->FirstNode();
-        if (oldFiltered) {
-            const qsizetype eq = oldFilter.indexOf(QLatin1Char('='));
-            if (TTreeNode* group = NodeOfGroup(oldFilter.mid(eq + 1).trimmed().toInt()))
-                shown = group;
+        try {
+            F.Catalogue->ListGroup(listedBefore);
+        } catch (...) {
+            // the group was listed before: listing it again reads no row and cannot fail
         }
+        TTreeNode* shown = F.Tree->FirstNode();
+        if (listedBefore != RootGroupId)
+            if (TTreeNode* group = NodeOfGroup(listedBefore))
+                shown = group;
         if (shown && shown != node) {
             const QSignalBlocker blocker(F.Tree);
             F.Tree->Select(shown);

@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "catalog/Session.h"
 #include "controls/DBControls.h"
+#include "core/Catalogue.h"
 #include "support/TestSupport.h"
 #include <QApplication>
 #include <QFile>
@@ -67,9 +68,10 @@ private Q_SLOTS:
         const TTable* groups = form.GroupTable();
         QVERIFY(groups && groups->Active() && form.DocTable()->Active());
         QCOMPARE(groups->objectName(), QString("taGroup"));
-        // the dialogs' bound edits read the tables through the window's data sources
-        const auto* docSource = form.findChild<TDataSource*>(QStringLiteral("dsDocs"));
-        const auto* groupSource = form.findChild<TDataSource*>(QStringLiteral("dsGroup"));
+        // the dialogs' bound edits read the tables through the catalogue's data sources
+        QVERIFY(form.Catalogue());
+        const TDataSource* docSource = form.Catalogue()->ShortcutFields().Name.Source;
+        const TDataSource* groupSource = form.Catalogue()->GroupFields().Name.Source;
         QVERIFY(docSource && groupSource);
         QCOMPARE(docSource->DataSet(), form.DocTable());
         QCOMPARE(groupSource->DataSet(), groups);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file-name edit and the shortcut dialog's own rules, without a main window.
 #include "controls/DBControls.h"
+#include "core/Catalogue.h"
 #include "platform/Platform.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
@@ -391,7 +392,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, path);
         QFETCH(bool, enabled);
-        TfmDocs dialog(nullptr);
+        TfmDocs dialog(TShortcutFields{}); // bound to no row
         QVERIFY(!dialog.BtnOK->isEnabled());
         dialog.FilenameEdit->SetFileName(Expand(path));
         dialog.edName->setText(name);
@@ -418,7 +419,7 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(bool, file);
         QFETCH(bool, taken);
-        TfmDocs dialog(nullptr);
+        TfmDocs dialog(TShortcutFields{}); // bound to no row
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog, TestWaitMs));
         QWidget* receiver = target == QLatin1String("name")    ? dialog.edName
@@ -455,7 +456,7 @@ private Q_SLOTS:
     }
 
     void dialogArrangement() {
-        TfmDocs dialog(nullptr);
+        TfmDocs dialog(TShortcutFields{}); // bound to no row
         QCOMPARE(dialog.objectName(), QStringLiteral("fmDocs"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Ярлык"));
         QCOMPARE(dialog.BtnOK->text(), QStringLiteral("OK"));
@@ -505,7 +506,7 @@ private Q_SLOTS:
     void afterDialogFillsOnlyAnEmptyName() {
         QFETCH(QString, typed);
         QFETCH(QString, name);
-        TfmDocs dialog(nullptr);
+        TfmDocs dialog(TShortcutFields{}); // bound to no row
         dialog.edName->setText(typed);
         dialog.FilenameEdit->BrowseDialog = [](QWidget*, const TBrowseRequest&) {
             return std::optional<QString>(QStringLiteral("/x/y/Отчёт за год.doc"));
@@ -516,7 +517,7 @@ private Q_SLOTS:
     }
 
     void afterCancelledDialogFillsFromCurrentFile() {
-        TfmDocs dialog(nullptr);
+        TfmDocs dialog(TShortcutFields{}); // bound to no row
         dialog.FilenameEdit->SetFileName(Dir() + QStringLiteral("/plain.txt"));
         dialog.FilenameEdit->BrowseDialog = [](QWidget*, const TBrowseRequest&) {
             return std::optional<QString>();

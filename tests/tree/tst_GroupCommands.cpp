@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The group commands through the real group dialog on a real catalogue.
 #include "controls/DBControls.h"
+#include "core/Catalogue.h"
 #include "support/TestWindow.h"
 #include "tree/Group.h"
 #include <QLabel>
@@ -179,14 +180,14 @@ private Q_SLOTS:
     void nameRule() {
         QFETCH(QString, name);
         QFETCH(bool, enabled);
-        TfmGroup dialog(nullptr);
+        TfmGroup dialog(TGroupFields{}); // bound to no row
         QVERIFY(!dialog.BtnOK->isEnabled());
         dialog.edName->setText(name);
         QCOMPARE(dialog.BtnOK->isEnabled(), enabled);
     }
 
     void dialogTakesThirtyCharacters() {
-        TfmGroup dialog(nullptr);
+        TfmGroup dialog(TGroupFields{}); // bound to no row
         QCOMPARE(dialog.objectName(), QStringLiteral("fmGroup"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Узел"));
         QCOMPARE(dialog.lblCaption->text(), QStringLiteral("&Наименование узла"));
