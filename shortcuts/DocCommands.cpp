@@ -126,3 +126,28 @@ void TShortcutController::DeleteShortcuts() {
     }
     FList->ListStored(0, ids);
 }
+
+void TShortcutController::DuplicateShortcut() {
+    const TUndoStep undoStep(FPane.Undo, TUndoKind::DocAdd);
+    if (FPane.List->SelCount() == 0)
+        return;
+    if (FPane.List->SelCount() > 1) {
+        FPane.Platform.Messages->Error(QStringLiteral("Дублировать можно только один ярлык."));
+        return;
+    }
+    // the copy is made of the stored row, which must still be the one the list shows
+    const TShownShortcut shown = FList->SelectedShown().value(0);
+    TLocated<TShortcutRow> found = FPane.Catalogue->LocateShortcut(shown);
+    if (found.Result == TRowResult::Changed) {
+        FList->ReportGone({}, {shown.Name});
+        return;
+    }
+    if (!found) {
+        FList->ReportGone({shown.Name});
+        return;
+    }
+    found.Row.Name += QStringLiteral(" (копия)");
+    const TShortcutRow copy = FPane.Catalogue->AddShortcut(found.Row);
+    FList->ListStored(0);
+    FPane.List->SelectStateIndexes({copy.Id});
+}

@@ -157,6 +157,9 @@ void TShortcutController::CreateActions() {
          QStringLiteral("Перемещает выделенные ярлыки в другую группу"),
          QKeySequence(Qt::CTRL | Qt::Key_M), FPane.MoveButton, "doc-move",
          &TShortcutController::MoveShortcuts},
+        {&actionDuplicateShortcut, "actionDuplicateShortcut", QStringLiteral("Дублировать"),
+         QStringLiteral("Добавляет в группу копию выделенного ярлыка"), QKeySequence(), nullptr,
+         nullptr, &TShortcutController::DuplicateShortcut},
         {&actionOpenShortcut, "actionOpenShortcut", QStringLiteral("Открыть"),
          QStringLiteral("Открывает документы выделенных ярлыков"), QKeySequence(Qt::Key_Return),
          nullptr, nullptr, &TShortcutController::OpenShortcuts},
@@ -236,7 +239,7 @@ void TShortcutController::AddShortcutMenuItems(QMenu* menu) {
     // the items of a menu that is gone (and say nothing): they are made again for this one.
     for (QAction* action :
          {actionOpenShortcut, actionOpenWithOther, actionShowInFolder, actionCopyPath,
-          actionEditShortcut, actionMoveShortcut, actionDeleteShortcut})
+          actionEditShortcut, actionDuplicateShortcut, actionMoveShortcut, actionDeleteShortcut})
         if (QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
     menu->addAction(actionOpenShortcut);
@@ -258,6 +261,7 @@ void TShortcutController::AddShortcutMenuItems(QMenu* menu) {
     menu->addAction(actionCopyPath);
     menu->addSeparator();
     menu->addAction(actionEditShortcut);
+    menu->addAction(actionDuplicateShortcut);
     menu->addAction(actionMoveShortcut);
     menu->addAction(actionDeleteShortcut);
 }

@@ -57,6 +57,8 @@ public Q_SLOTS:
     void EditShortcut();
     void DeleteShortcuts();
     void MoveShortcuts();
+    // A copy of the selected shortcut, named "… (копия)", in the same group; it is selected.
+    void DuplicateShortcut();
     // Enter: opens every selected shortcut, in display order.
     void OpenShortcuts();
     // A double click: opens the first selected shortcut.
@@ -78,6 +80,7 @@ private:
     QAction* actionEditShortcut = nullptr;
     QAction* actionDeleteShortcut = nullptr;
     QAction* actionMoveShortcut = nullptr;
+    QAction* actionDuplicateShortcut = nullptr;
     QAction* actionOpenShortcut = nullptr;
     QAction* actionOpenWithOther = nullptr;
     QAction* actionShowInFolder = nullptr;

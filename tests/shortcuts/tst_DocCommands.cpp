@@ -2,8 +2,10 @@
 // The shortcut commands through the real shortcut dialog on a real catalogue.
 #include "app/Application.h"
 #include "controls/DBControls.h"
+#include "controls/ListView.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
+#include "support/Rows.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
 #include <QPushButton>
@@ -89,6 +91,63 @@ class TestDocCommands : public QObject {
     }
 
 private Q_SLOTS:
+    // "Дублировать" in the shortcut's menu: a copy of the stored row beside it, selected, one
+    // undo step; a row another program changed or deleted is said and copied not.
+    void duplicate_data() {
+        QTest::addColumn<QString>("behind"); // SQL run behind the window's back first
+        QTest::addColumn<QString>("said");   // the message, none when the copy is made
+        QTest::newRow("copied") << QString() << QString();
+        QTest::newRow("renamed by another program")
+            << QStringLiteral("UPDATE Docs SET Name = 'A2' WHERE Name = 'A'")
+            << QStringLiteral("Ярлык «A» изменён другой программой и оставлен как есть.");
+        QTest::newRow("deleted by another program")
+            << QStringLiteral("DELETE FROM Docs WHERE Name = 'A'")
+            << QStringLiteral("Ярлык «A» удалён другой программой.");
+    }
+    void duplicate() {
+        QFETCH(QString, behind);
+        QFETCH(QString, said);
+        TFixture f;
+        f.SelectGroup(f.Work);
+        f.SelectItems({QStringLiteral("A")});
+        if (!behind.isEmpty())
+            TestRows::Exec(f.Catalogue.File("Docs.db"), behind.toStdString());
+        const auto before = f.Catalogue.Docs();
+        QVERIFY(TriggerAction(f.W(), "actionDuplicateShortcut"));
+        const auto rows = f.Catalogue.Docs();
+        QVERIFY(!f.W().CatalogueEditing());
+        if (!said.isEmpty()) {
+            QCOMPARE(f.Platform.Messages->Texts(), QStringList{said});
+            QVERIFY(SameRows(rows, before));
+            return;
+        }
+        QCOMPARE(f.Platform.Messages->Texts(), QStringList());
+        QCOMPARE(rows.size(), before.size() + 1);
+        const TDocRow& copy = rows.back();
+        QVERIFY(copy.ID > f.R);
+        QCOMPARE(copy.GroupID, f.Work);
+        QCOMPARE(copy.Name, QStringLiteral("A (копия)"));
+        QCOMPARE(copy.Path, f.FileA);
+        QCOMPARE(copy.Notes, QStringLiteral("заметка A"));
+        auto* list = ChildOf<TShortcutListView>(f.W(), "ListView");
+        QCOMPARE(list->SelectedStateIndexes(), QList<int>{int(copy.ID)});
+        QCOMPARE(f.Captions().count(QStringLiteral("A (копия)")), 1);
+        QVERIFY(TriggerAction(f.W(), "actionUndo"));
+        QVERIFY(SameRows(f.Catalogue.Docs(), before));
+        QVERIFY(!f.Captions().contains(QStringLiteral("A (копия)")));
+    }
+    // Only one shortcut is duplicated at a time.
+    void duplicateOfSeveralRefused() {
+        TFixture f;
+        f.SelectGroup(f.Work);
+        f.SelectItems({QStringLiteral("A"), QStringLiteral("B")});
+        const auto before = f.Catalogue.Docs();
+        QVERIFY(TriggerAction(f.W(), "actionDuplicateShortcut"));
+        QCOMPARE(f.Platform.Messages->Texts(),
+                 QStringList{QStringLiteral("Дублировать можно только один ярлык.")});
+        QVERIFY(SameRows(f.Catalogue.Docs(), before));
+    }
+
     void add_data() {
         QTest::addColumn<bool>("underRoot");
         QTest::newRow("group selected") << false;
