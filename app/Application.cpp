@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 #include "app/Main.h"
-#include "catalog/BusyWait.h"
-#include "catalog/DatabaseError.h"
+#include "catalog/store/BusyWait.h"
+#include "catalog/store/DatabaseError.h"
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>

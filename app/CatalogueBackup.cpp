@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CatalogueBackup.h"
 #include "app/Main.h"
-#include "catalog/Backup.h"
-#include "catalog/BusyWait.h"
-#include "catalog/DatabaseError.h"
-#include "catalog/Session.h"
+#include "catalog/history/Backup.h"
+#include "catalog/store/BusyWait.h"
+#include "catalog/store/DatabaseError.h"
+#include "catalog/store/Session.h"
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 // group ends it. A query is bounded (see Search::Query) and a search runs a slice of the
 // catalogue at a time, the window answering in between; a newer query replaces the one under
 // way.
-#include "catalog/Search.h"
+#include "catalog/search/Search.h"
 #include <QHash>
 #include <QObject>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/LiveCatalogue.h"
 #include "app/Main.h"
-#include "catalog/BusyWait.h"
-#include "catalog/ServerConnection.h"
-#include "catalog/ServerListener.h"
+#include "catalog/store/BusyWait.h"
+#include "catalog/store/ServerConnection.h"
+#include "catalog/store/ServerListener.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"

@@ -2,10 +2,10 @@
 #include "app/CatalogueBackup.h"
 #include "app/LiveCatalogue.h"
 #include "app/Main.h"
-#include "catalog/DatabaseError.h"
-#include "catalog/ServerConnection.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
+#include "catalog/store/DatabaseError.h"
+#include "catalog/store/ServerConnection.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "core/Catalogue.h"
 #include <QDir>
 #include <QFileInfo>

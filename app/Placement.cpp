@@ -2,7 +2,7 @@
 // TFormPlacement: the main window's placement in section "TfmMain" of the settings file.
 #include "app/Placement.h"
 #include "app/Main.h"
-#include "catalog/IniFile.h"
+#include "catalog/files/IniFile.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: section "Options" of the settings file.
 #include "app/Main.h"
-#include "catalog/IniFile.h"
+#include "catalog/files/IniFile.h"
 #include "controls/ListView.h"
 #include <QDir>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // between runs: the splitter, the table's column widths, the expanded groups and the selected
 // group. A file without the section leaves the window as it starts.
 #include "app/Main.h"
-#include "catalog/IniFile.h"
+#include "catalog/files/IniFile.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include <QHeaderView>

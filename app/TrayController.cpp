@@ -7,7 +7,7 @@
 // as itself, the characters that steer the direction of text as marks, a long name shortened.
 #include "app/TrayController.h"
 
-#include "catalog/DatabaseError.h"
+#include "catalog/store/DatabaseError.h"
 #include "controls/ImageList.h"
 #include "controls/ShownText.h"
 #include "controls/ToolTip.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/UndoController.h"
-#include "catalog/Journal.h"
-#include "catalog/UndoStack.h"
+#include "catalog/history/UndoStack.h"
+#include "catalog/store/Journal.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"

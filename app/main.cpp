@@ -6,7 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/Signals.h"
 #include "app/SingleInstance.h"
-#include "catalog/DatabaseError.h"
+#include "catalog/store/DatabaseError.h"
 #include <QDir>
 #include <cstdio>
 

@@ -3,9 +3,9 @@
 
 #include "bench/BenchData.h"
 #include "app/Main.h"
-#include "catalog/Catalog.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include <QAbstractItemView>

@@ -6,7 +6,7 @@
 #include "app/Main.h"
 #include "bench/BenchData.h"
 #include "bench/BenchWindow.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "platform/Platform.h"

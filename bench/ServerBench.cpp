@@ -6,9 +6,9 @@
 // catalogue (proves it works; the figures mean little); "--size DOCS GROUPS" picks another size.
 
 #include "app/Main.h"
-#include "catalog/Catalog.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "controls/Tree.h"
 #include "testbed/PgServer.h"
 #include <QApplication>

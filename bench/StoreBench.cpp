@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/StoreBench.h"
 #include "bench/BenchData.h"
-#include "catalog/Bin.h"
-#include "catalog/Catalog.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
-#include "catalog/Usage.h"
+#include "catalog/history/Bin.h"
+#include "catalog/history/Usage.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "core/Catalogue.h"
 #include "core/ListRows.h"
 #include <QDir>

@@ -4,7 +4,7 @@
 // row's value and write their text into the field when the row is posted, only when changed
 // (by the user or by the program).
 
-#include "catalog/Table.h"
+#include "catalog/store/Table.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>

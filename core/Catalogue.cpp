@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Catalogue.h"
 
-#include "catalog/Journal.h"
-#include "catalog/Table.h"
+#include "catalog/store/Journal.h"
+#include "catalog/store/Table.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 // is written, and a failure of the store throws EDatabaseError with nothing stored and no row
 // left in editing.
 
-#include "catalog/GroupForest.h"
-#include "catalog/RowId.h"
+#include "catalog/store/GroupForest.h"
+#include "catalog/store/RowId.h"
 #include "core/GroupMoves.h"
 #include "core/GroupRows.h"
 #include "core/RowResult.h"

@@ -2,7 +2,7 @@
 #pragma once
 // Files and folders dropped from a file manager: the local paths their file: URLs name.
 
-#include "catalog/Exchange.h"
+#include "catalog/exchange/Exchange.h"
 
 #include <QString>
 #include <QVector>

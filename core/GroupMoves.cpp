@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/GroupMoves.h"
 
-#include "catalog/Table.h"
+#include "catalog/store/Table.h"
 #include "core/GroupRows.h"
 #include "core/RowResult.h"
 

@@ -3,7 +3,7 @@
 // The move rules of groups: what may move where, which Parent a moved group gets, and which
 // rows are written so that every group is shown at the next load where the tree shows it now.
 
-#include "catalog/GroupForest.h"
+#include "catalog/store/GroupForest.h"
 #include "core/Subtree.h"
 #include <type_traits>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/GroupRows.h"
 
-#include "catalog/Table.h"
+#include "catalog/store/Table.h"
 
 TRowResult LocateGroup(TTable& groups, qint32 id) {
     if (id == UnaddressableId)

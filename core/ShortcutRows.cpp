@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ShortcutRows.h"
 
-#include "catalog/Table.h"
+#include "catalog/store/Table.h"
 #include <algorithm>
 #include <exception>
 

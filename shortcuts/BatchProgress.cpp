@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shortcuts/BatchProgress.h"
 
-#include "catalog/BusyWait.h"
+#include "catalog/store/BusyWait.h"
 #include <QCoreApplication>
 #include <QProgressDialog>
 

@@ -2,8 +2,8 @@
 // TShortcutController's commands that add, edit and delete shortcuts.
 #include "shortcuts/ShortcutController.h"
 
-#include "catalog/DatabaseError.h"
-#include "catalog/UndoStack.h"
+#include "catalog/history/UndoStack.h"
+#include "catalog/store/DatabaseError.h"
 #include "controls/ListView.h"
 #include "core/Catalogue.h"
 #include "shortcuts/BatchProgress.h"

@@ -3,7 +3,7 @@
 // the information panel, the selection the commands act on, the report of rows another program
 // deleted or changed, and the text an empty catalogue shows in the list.
 
-#include "catalog/DatabaseError.h"
+#include "catalog/store/DatabaseError.h"
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"

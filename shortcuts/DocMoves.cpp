@@ -3,8 +3,8 @@
 // folders dropped from the file manager, which become shortcuts of the selected group.
 #include "shortcuts/ShortcutController.h"
 
-#include "catalog/DatabaseError.h"
-#include "catalog/UndoStack.h"
+#include "catalog/history/UndoStack.h"
+#include "catalog/store/DatabaseError.h"
 #include "controls/ListView.h"
 #include "core/Catalogue.h"
 #include "core/DroppedPaths.h"

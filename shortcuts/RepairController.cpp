@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shortcuts/RepairController.h"
-#include "catalog/DatabaseError.h"
-#include "catalog/UndoStack.h"
+#include "catalog/history/UndoStack.h"
+#include "catalog/store/DatabaseError.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"
 #include "core/ShortcutRows.h"

@@ -3,7 +3,7 @@
 // another application), showing a shortcut's file in its folder, copying paths and the list's
 // view styles. The commands that store rows live in DocCommands.cpp and DocMoves.cpp.
 #include "shortcuts/ShortcutController.h"
-#include "catalog/RowId.h"
+#include "catalog/store/RowId.h"
 #include "controls/DialogParts.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"

@@ -3,8 +3,8 @@
 // deleted or changed.
 #include "tree/GroupController.h"
 
-#include "catalog/DatabaseError.h"
-#include "catalog/UndoStack.h"
+#include "catalog/history/UndoStack.h"
+#include "catalog/store/DatabaseError.h"
 #include "controls/DialogParts.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"

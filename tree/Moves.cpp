@@ -3,8 +3,8 @@
 // tree's drop also takes shortcuts dragged from the list.
 #include "tree/GroupController.h"
 
-#include "catalog/DatabaseError.h"
-#include "catalog/UndoStack.h"
+#include "catalog/history/UndoStack.h"
+#include "catalog/store/DatabaseError.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"

@@ -2,7 +2,7 @@
 // The group tree: building it from the catalogue's groups, and the selection that sets the
 // shortcuts the list shows.
 
-#include "catalog/GroupForest.h"
+#include "catalog/store/GroupForest.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"

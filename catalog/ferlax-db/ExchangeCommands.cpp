@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/ferlax-db/ExchangeCommands.h"
-#include "catalog/Backup.h"
-#include "catalog/DatabaseError.h"
-#include "catalog/Exchange.h"
+#include "catalog/exchange/Exchange.h"
 #include "catalog/ferlax-db/ToolArguments.h"
+#include "catalog/history/Backup.h"
+#include "catalog/store/DatabaseError.h"
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>

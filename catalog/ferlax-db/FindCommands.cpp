@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/ferlax-db/FindCommands.h"
-#include "catalog/CatalogueSearch.h"
-#include "catalog/Exchange.h"
-#include "catalog/Search.h"
-#include "catalog/Table.h"
+#include "catalog/exchange/Exchange.h"
 #include "catalog/ferlax-db/ToolArguments.h"
+#include "catalog/search/CatalogueSearch.h"
+#include "catalog/search/Search.h"
+#include "catalog/store/Table.h"
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>

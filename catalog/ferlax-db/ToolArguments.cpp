@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/ferlax-db/ToolArguments.h"
-#include "catalog/DatabaseError.h"
-#include "catalog/NativeFiles.h"
+#include "catalog/files/NativeFiles.h"
+#include "catalog/store/DatabaseError.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -2,13 +2,13 @@
 // ferlax-db: creates, fills, checks and searches catalogue folders and keeps the engine's
 // aliases.
 
-#include "catalog/Catalog.h"
-#include "catalog/CatalogueCopy.h"
-#include "catalog/DatabaseError.h"
-#include "catalog/Session.h"
+#include "catalog/exchange/CatalogueCopy.h"
 #include "catalog/ferlax-db/ExchangeCommands.h"
 #include "catalog/ferlax-db/FindCommands.h"
 #include "catalog/ferlax-db/ToolArguments.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/DatabaseError.h"
+#include "catalog/store/Session.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

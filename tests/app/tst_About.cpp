@@ -4,7 +4,7 @@
 
 #include "app/About.h"
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/Labels.h"
 #include "support/Pointer.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 // type with two registered handlers and a folder handler (scripts that record their arguments),
 // and a private session bus on which a test file manager records the calls it gets.
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "support/TestDesktop.h"

@@ -3,7 +3,7 @@
 // program's caption and the program goes on.
 #include "app/Application.h"
 #include "app/Main.h"
-#include "catalog/DatabaseError.h"
+#include "catalog/store/DatabaseError.h"
 #include "support/TestSupport.h"
 #include <QTest>
 

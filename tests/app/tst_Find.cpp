@@ -2,7 +2,7 @@
 // Finding shortcuts through the real window on a real catalogue: what each query lists, with
 // the groups, and what the keys and commands do with the matches.
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"

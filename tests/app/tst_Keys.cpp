@@ -3,7 +3,7 @@
 // in the list, reloading with F5, the keys that only move the focus, that a key is one
 // command's, and the mnemonic letters that are underlined while Alt is held.
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "shortcuts/FilenameEdit.h"

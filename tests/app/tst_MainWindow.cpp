@@ -3,8 +3,8 @@
 // the key table, closing, the menus and the tray menu.
 #include "app/Main.h"
 #include "app/Placement.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"

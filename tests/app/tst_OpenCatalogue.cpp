@@ -2,7 +2,7 @@
 // Opening the catalogue from the main window: the working folder, an alias, bad catalogues.
 
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/DBControls.h"
 #include "core/Catalogue.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 // The main window's placement in section "TfmMain": the keys written for a known geometry, the
 // restore at the first activation and its rules.
 #include "app/Placement.h"
-#include "catalog/IniFile.h"
+#include "catalog/files/IniFile.h"
 #include "support/SettingsFixture.h"
 #include "support/Waits.h"
 #include <QGuiApplication>

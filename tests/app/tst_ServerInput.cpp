@@ -4,10 +4,10 @@
 // real clicks (xdotool) during the wait, the real window on a real PostgreSQL server.
 
 #include "app/Main.h"
-#include "catalog/Catalog.h"
-#include "catalog/DatabaseError.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/DatabaseError.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "controls/DBControls.h"
 #include "controls/Tree.h"
 #include "support/TestWindow.h"

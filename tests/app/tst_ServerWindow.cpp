@@ -4,9 +4,9 @@
 // in the window by themselves, with the user's selection kept where it still exists.
 
 #include "app/LiveCatalogue.h"
-#include "catalog/Catalog.h"
-#include "catalog/DatabaseError.h"
-#include "catalog/ServerConnection.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/DatabaseError.h"
+#include "catalog/store/ServerConnection.h"
 #include "controls/DBControls.h"
 #include "controls/StatusBar.h"
 #include "support/TestWindow.h"

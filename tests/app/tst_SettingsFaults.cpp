@@ -2,7 +2,7 @@
 // The settings file and the engine's configuration under faults, through the real close of the
 // main window and the real ferlax-db: a disk full to its last block, a read-only folder, a file
 // made read-only, files that are FIFOs, devices, folders or far too large.
-#include "catalog/IniFile.h"
+#include "catalog/files/IniFile.h"
 #include "support/SettingsFixture.h"
 #include "support/Waits.h"
 #include <QApplication>

@@ -2,7 +2,7 @@
 // The window's layout and place in the catalogue kept between runs: a first run arranges the
 // window and closes, a second one on the same folder shows it as it was left.
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "support/SettingsFixture.h"

@@ -5,7 +5,7 @@
 // document type is a script that records what it was given.
 #include "app/Application.h"
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "support/TestSupport.h"

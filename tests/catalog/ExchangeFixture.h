@@ -3,7 +3,7 @@
 // Helpers of the exchange and backup tests: the real ferlax-db, files written by the test, and
 // the tables' rows as text.
 
-#include "catalog/Exchange.h"
+#include "catalog/exchange/Exchange.h"
 #include "support/TestSupport.h"
 #include <QCryptographicHash>
 #include <QFile>

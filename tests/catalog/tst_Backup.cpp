@@ -4,9 +4,9 @@
 // refused while the program has the catalogue open).
 
 #include "ExchangeFixture.h"
-#include "catalog/Backup.h"
-#include "catalog/Bin.h"
-#include "catalog/DatabaseError.h"
+#include "catalog/history/Backup.h"
+#include "catalog/history/Bin.h"
+#include "catalog/store/DatabaseError.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
 #include <QRandomGenerator>

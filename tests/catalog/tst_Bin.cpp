@@ -3,7 +3,7 @@
 // byte for byte; where a restored row goes when its group is gone; an ID taken meanwhile; the
 // entries deleted for ever, emptied and purged by age; the file's own safety rules.
 
-#include "catalog/Bin.h"
+#include "catalog/history/Bin.h"
 #include "support/Rows.h"
 #include "support/StoreFixture.h"
 #include <QFileInfo>

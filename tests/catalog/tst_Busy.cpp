@@ -2,7 +2,7 @@
 // The table store against a file another connection holds: the wait keeps the program's
 // events running, the failure names the file in the interface's language, and a batch is
 // stored whole or not at all.
-#include "catalog/BusyWait.h"
+#include "catalog/store/BusyWait.h"
 #include "support/StoreFixture.h"
 #include <QElapsedTimer>
 #include <QTimer>

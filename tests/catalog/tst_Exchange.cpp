@@ -4,8 +4,8 @@
 // and the import's single transaction.
 
 #include "ExchangeFixture.h"
-#include "catalog/DatabaseError.h"
-#include "catalog/Exchange.h"
+#include "catalog/exchange/Exchange.h"
+#include "catalog/store/DatabaseError.h"
 #include <QRegularExpression>
 
 using namespace Exchange;

@@ -2,7 +2,7 @@
 // ferlax-db find and list, run as the real binary over a catalogue of real SQLite files: the
 // window's matching, its group tree, the three formats and the exit statuses.
 
-#include "catalog/Catalog.h"
+#include "catalog/store/Catalog.h"
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>

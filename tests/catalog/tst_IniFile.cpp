@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file access: the number rules, reading, and writes that leave the rest of the
 // file byte for byte as it was.
-#include "catalog/IniFile.h"
+#include "catalog/files/IniFile.h"
 #include "support/SettingsFixture.h"
 #include <QTemporaryDir>
 #include <QTest>

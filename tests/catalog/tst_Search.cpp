@@ -2,7 +2,7 @@
 // The find index: which shortcuts hold every word of a query, over the whole text at once and
 // among an earlier query's matches.
 
-#include "catalog/Search.h"
+#include "catalog/search/Search.h"
 #include <QTest>
 
 class SearchTest : public QObject {

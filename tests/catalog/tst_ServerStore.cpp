@@ -3,11 +3,11 @@
 // password, logins and layouts that fail, the server's own messages, rows locked by another
 // program, batches, the server stopping during a command, and ferlax-db on a server alias.
 
-#include "catalog/Catalog.h"
-#include "catalog/IniFile.h"
-#include "catalog/ServerConnection.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
+#include "catalog/files/IniFile.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/ServerConnection.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "support/StoreErrors.h"
 #include "testbed/PgServer.h"
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // PostgreSQL server that the program starts itself: visiting, filters, locate, editing, the move
 // rule, widths and errors.
 
-#include "catalog/Journal.h"
+#include "catalog/store/Journal.h"
 #include "support/StoreErrors.h"
 #include "support/StoreFixture.h"
 #include <QFileInfo>

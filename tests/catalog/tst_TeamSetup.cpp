@@ -4,11 +4,11 @@
 // the catalogue used as its owner, a member and a reader, through ferlax-db and the store, over
 // connections that check the server's certificate.
 
-#include "catalog/Catalog.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
-#include "testbed/PgServer.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "support/StoreErrors.h"
+#include "testbed/PgServer.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // across runs, the last ones opened, shortcuts that are gone forgotten, and the order find
 // shows equal matches in.
 
-#include "catalog/Bin.h"
-#include "catalog/Usage.h"
+#include "catalog/history/Bin.h"
+#include "catalog/history/Usage.h"
 #include "support/Rows.h"
 #include "support/StoreFixture.h"
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // contrast of at least 4.5:1 against the background it is drawn on, and a palette switched
 // while the program runs changes every colour and picture that comes from it.
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"

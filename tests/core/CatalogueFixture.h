@@ -4,9 +4,9 @@
 // over a schema of its own on a PostgreSQL server the test started; rows are written and read
 // behind the store's back with SQL both engines understand.
 
-#include "catalog/Catalog.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "core/Catalogue.h"
 #include <QTemporaryDir>
 #include <QTest>

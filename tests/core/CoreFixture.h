@@ -3,10 +3,10 @@
 // A temporary catalogue of real SQLite files for the core's tests: rows are written behind the
 // store's back with SQL, read back the same way, and the tables are opened through an alias.
 
-#include "catalog/Catalog.h"
-#include "catalog/GroupForest.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/GroupForest.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "support/Rows.h"
 #include <QStringList>
 #include <QTemporaryDir>

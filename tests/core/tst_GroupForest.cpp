@@ -3,7 +3,7 @@
 // another tool stored that name no group.
 
 #include "CoreFixture.h"
-#include "catalog/GroupForest.h"
+#include "catalog/store/GroupForest.h"
 #include <QTest>
 
 namespace {

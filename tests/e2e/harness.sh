@@ -274,13 +274,17 @@ e2e_wait "$E2E_TIMEOUT" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "w
 # a key of a binding sent meanwhile (Alt+F4) would reach the focused window instead. That first
 # key is sent here, to the empty desktop. Openbox handles its requests in order: once it has
 # answered a change of the number of desktops asked for after the key, it has taken the map.
+has_desktops() { [ "$(xdotool get_num_desktops 2>/dev/null)" = "$1" ]; }
+# openbox publishes its number of desktops while it starts, after the check window
+counted() { [[ "$(xdotool get_num_desktops 2>/dev/null)" =~ ^[1-9][0-9]*$ ]]; }
+e2e_wait "$E2E_TIMEOUT" counted || { echo "openbox published no number of desktops" >&2; exit 1; }
 desktops=$(xdotool get_num_desktops)
-has_desktops() { [ "$(xdotool get_num_desktops)" = "$1" ]; }
 xdotool key shift
 xdotool set_num_desktops $((desktops + 1))
 e2e_wait "$E2E_TIMEOUT" has_desktops $((desktops + 1)) &&
     xdotool set_num_desktops "$desktops" && e2e_wait "$E2E_TIMEOUT" has_desktops "$desktops" ||
-    { echo "openbox did not answer after the first synthesized key" >&2; exit 1; }
+    { echo "openbox did not answer after the first synthesized key:" \
+        "$(xdotool get_num_desktops 2>&1) desktops, $desktops before" >&2; exit 1; }
 
 if [ $tray = 1 ]; then
     command -v trayer >/dev/null || { echo "SKIP: trayer is not installed" >&2; exit 77; }

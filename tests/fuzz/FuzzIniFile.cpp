@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings reader over arbitrary file contents: reading never fails or crashes, and writing
 // keys of one section changes nothing that another key reads.
-#include "catalog/IniFile.h"
+#include "catalog/files/IniFile.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 
 #include "app/Application.h"
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/StatusBar.h"
 #include "monitor/ResGauge.h"
 #include "monitor/ResourceController.h"

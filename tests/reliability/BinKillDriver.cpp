@@ -7,8 +7,8 @@
 //
 //   ferlax-binkilldriver DBDIR K
 
-#include "catalog/Bin.h"
-#include "catalog/Session.h"
+#include "catalog/history/Bin.h"
+#include "catalog/store/Session.h"
 #include <QCoreApplication>
 #include <csignal>
 #include <cstring>

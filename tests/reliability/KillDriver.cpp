@@ -6,7 +6,7 @@
 //
 //   ferlax-killdriver DBDIR LOGFILE SEED
 
-#include "catalog/Table.h"
+#include "catalog/store/Table.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QStringList>

@@ -4,8 +4,8 @@
 // tables' permissions, the lock that keeps restore away from a running program, one rule of
 // soundness for backup and restore, and one busy timeout for the first write of a run.
 
-#include "catalog/Backup.h"
 #include "catalog/ExchangeFixture.h"
+#include "catalog/history/Backup.h"
 #include "support/TestWindow.h"
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -4,9 +4,9 @@
 // each kill every row is in its table or in the bin, exactly once, the bin holds no part of an
 // entry, and restoring what the bin holds gives back the catalogue as it was, byte for byte.
 
-#include "catalog/Bin.h"
-#include "catalog/Catalog.h"
-#include "catalog/Session.h"
+#include "catalog/history/Bin.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/Session.h"
 #include "support/Rows.h"
 #include <QProcess>
 #include <QTemporaryDir>

@@ -4,9 +4,9 @@
 // whose name is not valid UTF-8.
 
 #include "app/Application.h"
-#include "catalog/NativeFiles.h"
-#include "testbed/Drops.h"
+#include "catalog/files/NativeFiles.h"
 #include "support/TestWindow.h"
+#include "testbed/Drops.h"
 #include <QMimeData>
 #include <QTest>
 #include <QToolButton>

@@ -4,7 +4,7 @@
 // fails with the store's message (what the error report shows), no row is half-written, both
 // tables are back in browsing state, and once the storage is back the program goes on.
 
-#include "catalog/DatabaseError.h"
+#include "catalog/store/DatabaseError.h"
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"

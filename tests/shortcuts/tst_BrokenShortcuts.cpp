@@ -6,16 +6,16 @@
 // path under the test's "dead" folder opens a FIFO for reading, which blocks in the kernel until
 // the test opens the FIFO's other end at cleanup, as a stat on a dead network mount blocks.
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"
 #include "controls/Tree.h"
 #include "platform/PathCheck.h"
 #include "shortcuts/BrokenShortcuts.h"
-#include "testbed/Drops.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
+#include "testbed/Drops.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>

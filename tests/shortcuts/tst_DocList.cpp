@@ -2,7 +2,7 @@
 // The shortcut list: refills and their image lists, the information panel, the view styles and
 // opening documents, on a real catalogue.
 
-#include "catalog/Table.h"
+#include "catalog/store/Table.h"
 #include "controls/Palette.h"
 #include "support/ShownToolTip.h"
 #include "support/TestWindow.h"

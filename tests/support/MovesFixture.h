@@ -4,7 +4,7 @@
 // and drop tests share: tree shapes, points on a node's parts, drag and drop events, and an
 // answer for the move dialog.
 
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "controls/DragSource.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"

@@ -3,7 +3,7 @@
 // The tests' one way to read and write table files behind the store's back: plain SQL on the
 // SQLite files, so that what a test sees is what is stored, not what the program shows.
 
-#include "catalog/GroupForest.h"
+#include "catalog/store/GroupForest.h"
 #include <QString>
 #include <QStringList>
 #include <string>

@@ -4,7 +4,7 @@
 // on a real catalogue in a temporary folder.
 
 #include "app/Main.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "support/TestWindow.h"
 #include <QFile>
 #include <QTest>

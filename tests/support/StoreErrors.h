@@ -2,7 +2,7 @@
 #pragma once
 // A refused store operation in the store's tests.
 
-#include "catalog/DatabaseError.h"
+#include "catalog/store/DatabaseError.h"
 #include <QString>
 #include <QTest>
 

@@ -4,10 +4,10 @@
 // or, in a test program that runs a server (Server()), the two tables in a schema of their
 // own on a real PostgreSQL server.
 
-#include "catalog/Catalog.h"
-#include "catalog/ServerConnection.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
+#include "catalog/store/Catalog.h"
+#include "catalog/store/ServerConnection.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "testbed/PgServer.h"
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // Shared test fixtures: a real catalogue in a temporary folder, and the platform services that
 // cannot exist on this desktop or that a test answers itself.
 
-#include "catalog/Catalog.h"
+#include "catalog/store/Catalog.h"
 #include "platform/Platform.h"
 #include "support/Rows.h"
 #include <QDir>

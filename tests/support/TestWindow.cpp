@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TestWindow.h"
-#include "catalog/Session.h"
+#include "catalog/store/Session.h"
 #include "support/Waits.h"
 #include <QAction>
 #include <QCoreApplication>

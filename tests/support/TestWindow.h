@@ -5,8 +5,8 @@
 // offscreen platform. Tests reach its widgets by objectName, as a user reaches them by sight.
 
 #include "app/Main.h"
-#include "catalog/Session.h"
-#include "catalog/Table.h"
+#include "catalog/store/Session.h"
+#include "catalog/store/Table.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"

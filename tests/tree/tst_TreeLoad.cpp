@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The group tree built from real group tables, and the selection that filters the shortcut list.
 
-#include "catalog/Table.h"
+#include "catalog/store/Table.h"
 #include "controls/StatusBar.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
