@@ -23,39 +23,38 @@
 #include <QToolButton>
 
 void TfmMain::CreateFind() {
-    edFind = new QLineEdit(pDocs);
-    edFind->setObjectName(QStringLiteral("edFind"));
-    edFind->setPlaceholderText(QStringLiteral("Найти: название, примечания или путь"));
-    edFind->setAccessibleName(QStringLiteral("Найти"));
-    EnableClearButton(edFind);
-    edFind->hide();
-    if (auto* column = qobject_cast<QVBoxLayout*>(pDocs->layout()))
-        column->insertWidget(column->indexOf(ListView), edFind);
+    FFindField = new QLineEdit(FShortcutPane);
+    FFindField->setPlaceholderText(QStringLiteral("Найти: название, примечания или путь"));
+    FFindField->setAccessibleName(QStringLiteral("Найти"));
+    EnableClearButton(FFindField);
+    FFindField->hide();
+    if (auto* column = qobject_cast<QVBoxLayout*>(FShortcutPane->layout()))
+        column->insertWidget(column->indexOf(FShortcutList), FFindField);
 
-    sbFind = new QToolButton(Panel3);
-    sbFind->setObjectName(QStringLiteral("sbFind"));
-    sbFind->setAutoRaise(true);
-    sbFind->setToolTip(PlainToolTip(QStringLiteral("Найти [Ctrl+F]")));
-    sbFind->setAccessibleName(QStringLiteral("Найти"));
-    sbFind->setAccessibleDescription(sbFind->toolTip());
-    Palette::SetLegibleIcon(sbFind, QIcon(QStringLiteral(":/pictures/find.svg")));
-    sbFind->setIconSize(QSize(16, 16));
-    sbFind->setFixedSize(25, 25);
-    sbFind->setFocusPolicy(Qt::NoFocus);
-    if (auto* row = qobject_cast<QHBoxLayout*>(sbCompShow4->parentWidget()->layout()))
-        row->insertWidget(row->indexOf(sbCompShow4) + 1, sbFind);
+    FFindButton = new QToolButton(FShortcutToolbar);
+    FFindButton->setAutoRaise(true);
+    FFindButton->setToolTip(PlainToolTip(QStringLiteral("Найти [Ctrl+F]")));
+    FFindButton->setAccessibleName(QStringLiteral("Найти"));
+    FFindButton->setAccessibleDescription(FFindButton->toolTip());
+    Palette::SetLegibleIcon(FFindButton, QIcon(QStringLiteral(":/pictures/find.svg")));
+    FFindButton->setIconSize(QSize(16, 16));
+    FFindButton->setFixedSize(25, 25);
+    FFindButton->setFocusPolicy(Qt::NoFocus);
+    if (auto* row = qobject_cast<QHBoxLayout*>(FTableStyleButton->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(FTableStyleButton) + 1, FFindButton);
+    NameControls();
 
     TFindParts parts;
     parts.Window = this;
-    parts.Field = edFind;
-    parts.Button = sbFind;
-    parts.Tree = TreeView;
-    parts.List = ListView;
+    parts.Field = FFindField;
+    parts.Button = FFindButton;
+    parts.Tree = FGroupTree;
+    parts.List = FShortcutList;
     parts.Catalogue = FCatalogue.get();
-    parts.StatusBar = StatusBar;
-    parts.InfoCaption = Panel6;
-    parts.InfoPath = lblPath;
-    parts.InfoNotes = lblNotes;
+    parts.StatusBar = FStatusBar;
+    parts.InfoCaption = FInfoCaption;
+    parts.InfoPath = FInfoPath;
+    parts.InfoNotes = FInfoNotes;
     parts.LargeImages = &ImageListLarge;
     parts.SmallImages = &ImageListSmall;
     parts.Shell = FPlatform.Shell.get();
@@ -80,9 +79,9 @@ void TfmMain::AttachUndo() {
     TUndoParts parts;
     parts.Window = this;
     parts.Catalogue = FCatalogue.get();
-    parts.Tree = TreeView;
-    parts.List = ListView;
-    parts.StatusBar = StatusBar;
+    parts.Tree = FGroupTree;
+    parts.List = FShortcutList;
+    parts.StatusBar = FStatusBar;
     parts.Messages = FPlatform.Messages.get();
     parts.Reload = [this] { ReloadCatalogue(); };
     parts.NodeOfGroup = [this](int id) { return FGroups->NodeOfGroup(id); };
@@ -90,7 +89,7 @@ void TfmMain::AttachUndo() {
         // one fill of the list for the group shown, not one for the change and one here
         {
             const QScopedValueRollback<bool> hold(FHoldListFill, true);
-            TreeView->Select(node);
+            FGroupTree->Select(node);
         }
         FGroups->ShowSelectedGroup();
     };
@@ -105,7 +104,7 @@ void TfmMain::CreateRepair() {
     parts.Window = this;
     parts.Title = QString::fromUtf8(AppTitle);
     parts.Catalogue = FCatalogue.get();
-    parts.Tree = TreeView;
+    parts.Tree = FGroupTree;
     parts.Undo = FUndo;
     parts.Messages = FPlatform.Messages.get();
     parts.Shell = FPlatform.Shell.get();

@@ -37,8 +37,8 @@ private:
 } // namespace
 
 void TfmMain::CreateContextMenus() {
-    QList<QAbstractItemView*> views = ListView->findChildren<QAbstractItemView*>();
-    views << TreeView;
+    QList<QAbstractItemView*> views = FShortcutList->findChildren<QAbstractItemView*>();
+    views << FGroupTree;
     for (QAbstractItemView* view : views)
         view->viewport()->installEventFilter(new TContextMenuFilter(
             view, [this, view](QContextMenuEvent* e) { ContextMenuRequested(view, e); }));
@@ -47,12 +47,12 @@ void TfmMain::CreateContextMenus() {
 void TfmMain::ContextMenuRequested(QAbstractItemView* view, QContextMenuEvent* event) {
     const bool mouse = event->reason() == QContextMenuEvent::Mouse;
     const QPoint pos = event->pos();
-    if (view == TreeView) {
-        TTreeNode* node = mouse ? TreeView->GetNodeAt(pos.x(), pos.y()) : TreeView->Selected();
+    if (view == FGroupTree) {
+        TTreeNode* node = mouse ? FGroupTree->GetNodeAt(pos.x(), pos.y()) : FGroupTree->Selected();
         if (!node)
             return;
-        if (node != TreeView->Selected())
-            TreeView->Select(node);
+        if (node != FGroupTree->Selected())
+            FGroupTree->Select(node);
         PopUp(GroupMenu(node), event->globalPos());
         return;
     }
@@ -70,10 +70,10 @@ void TfmMain::ContextMenuRequested(QAbstractItemView* view, QContextMenuEvent* e
     }
     // the keyboard's request is about the selection, wherever the current item is; without a
     // selection, about the current item
-    if (!mouse && ListView->SelCount() == 0 && view->currentIndex().isValid())
+    if (!mouse && FShortcutList->SelCount() == 0 && view->currentIndex().isValid())
         view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect |
                                                                  QItemSelectionModel::Rows);
-    PopUp(ListView->SelCount() == 0 ? AddMenu() : ShortcutMenu(), event->globalPos());
+    PopUp(FShortcutList->SelCount() == 0 ? AddMenu() : ShortcutMenu(), event->globalPos());
 }
 
 void TfmMain::PopUp(QMenu* menu, const QPoint& at) {
@@ -125,7 +125,7 @@ QMenu* TfmMain::GroupMenu(TTreeNode* node) {
     menu->addAction(FGroups->MoveGroupAction());
     menu->addSeparator();
     // the node with its whole branch; the tree keeps its depth limit
-    menu->addAction(sbFolderZoomIn->icon(), QStringLiteral("Развернуть"), this,
+    menu->addAction(FExpandGroupsButton->icon(), QStringLiteral("Развернуть"), this,
                     [this, node] {
                         QList<QTreeWidgetItem*> pending{node};
                         while (!pending.isEmpty()) {
@@ -139,7 +139,7 @@ QMenu* TfmMain::GroupMenu(TTreeNode* node) {
                         }
                     })
         ->setEnabled(node->HasChildren());
-    menu->addAction(sbFolderZoomOut->icon(), QStringLiteral("Свернуть"), this,
+    menu->addAction(FCollapseGroupsButton->icon(), QStringLiteral("Свернуть"), this,
                     [node] { node->setExpanded(false); })
         ->setEnabled(node->HasChildren() && node->isExpanded());
     menu->addSeparator();
@@ -148,6 +148,6 @@ QMenu* TfmMain::GroupMenu(TTreeNode* node) {
     menu->addAction(check->icon(), check->text(), check, &QAction::trigger)
         ->setObjectName(QStringLiteral("pmCheckShortcuts"));
     // the node may go away (a reload) while the menu is open: the menu goes with it
-    connect(TreeView, &TGroupTreeView::OnChange, menu, [menu] { menu->close(); });
+    connect(FGroupTree, &TGroupTreeView::OnChange, menu, [menu] { menu->close(); });
     return menu;
 }

@@ -12,12 +12,12 @@
 void TfmMain::CreateGroupController() {
     TGroupControllerParts parts;
     parts.Window = this;
-    parts.TreePane = pTree;
-    parts.Tree = TreeView;
+    parts.TreePane = FTreePane;
+    parts.Tree = FGroupTree;
     parts.TreeImages = &ImageListTree;
     parts.Catalogue = FCatalogue.get();
-    parts.List = ListView;
-    parts.StatusBar = StatusBar;
+    parts.List = FShortcutList;
+    parts.StatusBar = FStatusBar;
     parts.Platform = FPlatform;
     parts.Undo = FUndo;
     parts.FillList = [this] { LoadDocList(); };
@@ -40,12 +40,12 @@ void TfmMain::CreateGroupController() {
         connect(action, &QAction::enabledChanged, button, &QToolButton::setEnabled);
         button->setEnabled(action->isEnabled());
     };
-    follow(sbFolderZoomIn, FGroups->ExpandGroupsAction());
-    follow(sbFolderZoomOut, FGroups->CollapseGroupsAction());
-    follow(sbFolderAdd, FGroups->AddGroupAction());
-    follow(sbFolderDel, FGroups->DeleteGroupAction());
-    follow(sbFolderEdit, FGroups->EditGroupAction());
-    follow(sbFolderMove, FGroups->MoveGroupAction());
+    follow(FExpandGroupsButton, FGroups->ExpandGroupsAction());
+    follow(FCollapseGroupsButton, FGroups->CollapseGroupsAction());
+    follow(FAddGroupButton, FGroups->AddGroupAction());
+    follow(FDeleteGroupButton, FGroups->DeleteGroupAction());
+    follow(FEditGroupButton, FGroups->EditGroupAction());
+    follow(FMoveGroupButton, FGroups->MoveGroupAction());
 }
 
 void TfmMain::LoadGroupTree() {

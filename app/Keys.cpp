@@ -16,19 +16,19 @@
 
 bool TfmMain::TreeHasFocus() const {
     QWidget* focus = QApplication::focusWidget();
-    return focus && (focus == TreeView || TreeView->isAncestorOf(focus));
+    return focus && (focus == FGroupTree || FGroupTree->isAncestorOf(focus));
 }
 
 void TfmMain::ReloadCatalogue() {
-    const TTreeNode* selected = TreeView->Selected();
+    const TTreeNode* selected = FGroupTree->Selected();
     const int groupId = selected ? selected->StateIndex : -1;
     QSet<int> expanded;
-    for (int i = 0; i < TreeView->NodeCount(); ++i)
-        if (TreeView->NodeAt(i)->isExpanded())
-            expanded.insert(TreeView->NodeAt(i)->StateIndex);
+    for (int i = 0; i < FGroupTree->NodeCount(); ++i)
+        if (FGroupTree->NodeAt(i)->isExpanded())
+            expanded.insert(FGroupTree->NodeAt(i)->StateIndex);
     const QVector<int> shortcuts = SelectedShortcutIds();
     const bool treeFocus = TreeHasFocus();
-    const bool listFocus = ListView->isAncestorOf(QApplication::focusWidget());
+    const bool listFocus = FShortcutList->isAncestorOf(QApplication::focusWidget());
     // every listed file is asked about again at the refill below
     FShortcuts->List().AskTargetsAfresh();
 
@@ -37,20 +37,20 @@ void TfmMain::ReloadCatalogue() {
         const QScopedValueRollback<bool> hold(FHoldListFill, true);
         FGroups->LoadGroupTree();
         TTreeNode* again = nullptr;
-        for (int i = 0; i < TreeView->NodeCount(); ++i) {
-            TTreeNode* node = TreeView->NodeAt(i);
+        for (int i = 0; i < FGroupTree->NodeCount(); ++i) {
+            TTreeNode* node = FGroupTree->NodeAt(i);
             if (expanded.contains(node->StateIndex))
                 node->setExpanded(true);
             if (node->StateIndex == groupId)
                 again = node;
         }
         // a group gone since the last load leaves the root selected
-        TreeView->Select(again ? again : TreeView->FirstNode());
+        FGroupTree->Select(again ? again : FGroupTree->FirstNode());
     }
     FGroups->ShowSelectedGroup();
-    ListView->SelectStateIndexes(shortcuts);
+    FShortcutList->SelectStateIndexes(shortcuts);
     if (treeFocus)
-        TreeView->setFocus();
-    else if (listFocus && ListView->ActiveView())
-        ListView->ActiveView()->setFocus();
+        FGroupTree->setFocus();
+    else if (listFocus && FShortcutList->ActiveView())
+        FShortcutList->ActiveView()->setFocus();
 }

@@ -43,7 +43,7 @@ void TLiveCatalogue::SetOnline(bool online) {
     FOnline = online;
     // The window keeps what it shows while the server is away, marked in the status bar;
     // listening again, it shows what changed meanwhile.
-    if (TStatusBar* bar = FWindow->StatusBar) {
+    if (TStatusBar* bar = FWindow->FStatusBar) {
         if (!online)
             bar->SetPanelText(0, OfflineText());
         else if (bar->Panel(0).Text == OfflineText())
@@ -80,8 +80,8 @@ void TLiveCatalogue::RefreshWhenIdle() {
 }
 
 void TLiveCatalogue::Refresh() {
-    TGroupTreeView* tree = FWindow->TreeView;
-    TShortcutListView* list = FWindow->ListView;
+    TGroupTreeView* tree = FWindow->FGroupTree;
+    TShortcutListView* list = FWindow->FShortcutList;
     // The selected group and its parents, nearest first; the opened branches; the shortcuts.
     QVector<int> path;
     for (const TTreeNode* p = tree->Selected(); p; p = p->Parent())

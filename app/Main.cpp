@@ -61,9 +61,9 @@ TfmMain::TfmMain(TPlatformServices platform, QWidget* parent)
 TfmMain::~TfmMain() {
     if (qApp)
         qApp->removeEventFilter(this);
-    if (FormPlacement && !FormPlacement->SavedAfterRestore()) {
+    if (FPlacement && !FPlacement->SavedAfterRestore()) {
         try {
-            FormPlacement->SaveFormPlacement(true);
+            FPlacement->SaveFormPlacement(true);
         } catch (...) {
             // nothing can be reported while the window goes away
         }
@@ -74,9 +74,9 @@ TfmMain::~TfmMain() {
     FShortcuts = nullptr;
     // The image lists go before the widgets: a view that lays itself out while the window
     // closes must not ask for their pictures.
-    if (ListView) {
-        ListView->SetLargeImages(nullptr);
-        ListView->SetSmallImages(nullptr);
+    if (FShortcutList) {
+        FShortcutList->SetLargeImages(nullptr);
+        FShortcutList->SetSmallImages(nullptr);
     }
 }
 
@@ -94,29 +94,29 @@ void TfmMain::FormCreate(QObject*) {
     CreateGroupController();
     // The settings are read at the first activation; the placement is kept in the settings file.
     FirstActivate = true;
-    FormPlacement = new TFormPlacement(this);
-    FormPlacement->setObjectName(QStringLiteral("FormPlacement"));
-    FormPlacement->IniFileName = SettingsFileName();
+    FPlacement = new TFormPlacement(this);
+    NameControls();
+    FPlacement->IniFileName = SettingsFileName();
     // The status panels fit their texts; the clock shows at once and then every second (the
     // clock's formats are those of ShowClock).
     FitStatusPanels();
     ShowClock();
-    Timer->start();
+    FSecondTimer->start();
     // Files dropped from the file manager become shortcuts.
     setAcceptDrops(true);
     // The platform's name in the second panel; the resources gauge only on the 95/98 family.
     TResourceWiring resources;
     resources.Window = this;
-    resources.StatusBar = StatusBar;
+    resources.StatusBar = FStatusBar;
     resources.Platform = FPlatform;
     resources.Alarm = [this] { return TResourceAlarm{FSoundUse, FSound}; };
     FResources = new TResourceController(std::move(resources), this);
     if (FPlatform.Family && FPlatform.Family->IsNt()) {
-        StatusBar->SetPanelText(1, QStringLiteral("Windows NT/2000"));
+        FStatusBar->SetPanelText(1, QStringLiteral("Windows NT/2000"));
     } else if (FPlatform.Family && FPlatform.Family->IsWin9x()) {
-        StatusBar->SetPanelText(1, QStringLiteral("Windows 95/98"));
+        FStatusBar->SetPanelText(1, QStringLiteral("Windows 95/98"));
     } else {
-        StatusBar->SetPanelText(1, FPlatform.Family ? FPlatform.Family->Name() : QString());
+        FStatusBar->SetPanelText(1, FPlatform.Family ? FPlatform.Family->Name() : QString());
     }
     CreateShortcutController();
     // The tree is read last: selecting its root fills the list.
@@ -136,10 +136,10 @@ void TfmMain::FormCreate(QObject*) {
 void TfmMain::SessionEnding() {
     // the close that may follow asks nothing and writes nothing again
     FClosing = true;
-    if (!FormPlacement)
+    if (!FPlacement)
         return;
     try {
-        FormPlacement->SaveFormPlacement();
+        FPlacement->SaveFormPlacement();
     } catch (const std::exception& e) {
         qWarning("Saving the window placement failed: %s", e.what());
     }
@@ -157,7 +157,7 @@ void TfmMain::FormActivate(QObject*) {
     FirstActivate = false;
     ReadSettings();
     FShortcuts->ApplyViewStyle();
-    FormPlacement->RestoreFormPlacement();
+    FPlacement->RestoreFormPlacement();
     if (FPlatform.Family && FPlatform.Family->IsWin9x())
         FResources->SetGaugeVisible(FShowResources);
     if (FAutoExpandTree)
@@ -178,7 +178,7 @@ void TfmMain::FormClose(QObject*, TCloseAction& Action) {
         Action = TCloseAction::caNone;
         return;
     }
-    Timer->stop();
+    FSecondTimer->stop();
     WriteSettings();
     WriteState();
 }
@@ -186,10 +186,10 @@ void TfmMain::FormClose(QObject*, TCloseAction& Action) {
 // Panel 0 takes what the window's width leaves to it; the resources panel (100) and the clock
 // (the rest, 150) at the right grow where the desktop's font needs more room for their text.
 void TfmMain::FitStatusPanels() {
-    const int resources = qMax(100, StatusBar->NeededWidth(1));
-    const int clock = qMax(150, StatusBar->NeededWidth(2));
-    StatusBar->SetPanelWidth(1, resources);
-    StatusBar->SetPanelWidth(0, width() - resources - clock);
+    const int resources = qMax(100, FStatusBar->NeededWidth(1));
+    const int clock = qMax(150, FStatusBar->NeededWidth(2));
+    FStatusBar->SetPanelWidth(1, resources);
+    FStatusBar->SetPanelWidth(0, width() - resources - clock);
 }
 
 void TfmMain::FormResize(QObject*) {
@@ -199,12 +199,12 @@ void TfmMain::FormResize(QObject*) {
     PlaceInfoLabels();
 }
 
-// The widths of lblPath and lblNotes follow Panel5; run again whenever the layout has given
-// Panel5 its new width.
+// The widths of FInfoPath and FInfoNotes follow FInfoPanel; run again whenever the layout has given
+// FInfoPanel its new width.
 void TfmMain::PlaceInfoLabels() {
-    const int labels = qMax(0, Panel5->width() - 120);
-    lblPath->setMaximumWidth(labels);
-    lblNotes->setMaximumWidth(labels);
+    const int labels = qMax(0, FInfoPanel->width() - 120);
+    FInfoPath->setMaximumWidth(labels);
+    FInfoNotes->setMaximumWidth(labels);
 }
 
 void TfmMain::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift) {
@@ -230,9 +230,9 @@ QAction* TfmMain::PreviewAction(const QKeyEvent* event) const {
 
 void TfmMain::ShowClock() {
     const QDateTime now = FClockSource ? FClockSource() : QDateTime::currentDateTime();
-    const int before = StatusBar->NeededWidth(2);
-    StatusBar->SetPanelText(2, now.toString(QStringLiteral("dd.MM.yyyy   HH:mm:ss")));
-    if (StatusBar->NeededWidth(2) != before)
+    const int before = FStatusBar->NeededWidth(2);
+    FStatusBar->SetPanelText(2, now.toString(QStringLiteral("dd.MM.yyyy   HH:mm:ss")));
+    if (FStatusBar->NeededWidth(2) != before)
         FormResize(this);
 }
 
@@ -321,8 +321,8 @@ void TfmMain::AppMinimize() {
         return;
     }
     FInTray = true;
-    if (FormPlacement)
-        FormPlacement->NoteFrame();
+    if (FPlacement)
+        FPlacement->NoteFrame();
     hide();
 }
 
@@ -384,13 +384,13 @@ void TfmMain::TakeFocusBack() {
 }
 
 void TfmMain::closeEvent(QCloseEvent* e) {
-    if (FClosing || !FormPlacement) {
+    if (FClosing || !FPlacement) {
         // the desktop session ends: the placement and the options are already saved
         e->accept();
         return;
     }
     try {
-        FormPlacement->SaveFormPlacement();
+        FPlacement->SaveFormPlacement();
     } catch (const EError& err) {
         ShowErrorReport(err.Message());
     } catch (const std::exception& err) {
@@ -410,7 +410,7 @@ void TfmMain::closeEvent(QCloseEvent* e) {
 
 void TfmMain::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    if (StatusBar && Panel5)
+    if (FStatusBar && FInfoPanel)
         FormResize(this);
 }
 
@@ -431,7 +431,7 @@ void TfmMain::changeEvent(QEvent* e) {
         }
     } else if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         FLastActiveWindow = this;
-    } else if (e->type() == QEvent::FontChange && StatusBar && Panel5) {
+    } else if (e->type() == QEvent::FontChange && FStatusBar && FInfoPanel) {
         FormResize(this); // the status panels follow the desktop's font
     }
 }
@@ -464,7 +464,7 @@ void TfmMain::dropEvent(QDropEvent* e) {
 bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
     case QEvent::Resize:
-        if (watched == Panel5)
+        if (watched == FInfoPanel)
             PlaceInfoLabels();
         break;
     case QEvent::ShortcutOverride:
@@ -488,12 +488,12 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
         PreviewedKey = e;
         PreviewedTarget = watched;
         auto* key = static_cast<QKeyEvent*>(e);
-        if (w == edFind && TFindController::FieldKeepsKey(key))
+        if (w == FFindField && TFindController::FieldKeepsKey(key))
             break;
         int k = key->key();
         FormKeyDown(this, k, key->modifiers());
         // Ins and Ctrl+Ins ran their command above: the field does not copy with Ctrl+Ins too
-        if (w == edFind && key->key() == Qt::Key_Insert &&
+        if (w == FFindField && key->key() == Qt::Key_Insert &&
             !(key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier)))
             return true;
         break;

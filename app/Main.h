@@ -223,51 +223,51 @@ private:
     bool FShowIcon = false;
     bool FConfirmExit = false;
 
-    // ---- controls (objectName = the member's name) ----
-    QWidget* pTree = nullptr;
-    QFrame* Panel1 = nullptr;
-    QLabel* Panel2 = nullptr;
-    QToolButton* sbFolderZoomIn = nullptr;
-    QToolButton* sbFolderZoomOut = nullptr;
-    QToolButton* sbFolderAdd = nullptr;
-    QToolButton* sbFolderDel = nullptr;
-    QToolButton* sbFolderEdit = nullptr;
-    QToolButton* sbFolderMove = nullptr;
-    QFrame* Bevel1 = nullptr;
-    TGroupTreeView* TreeView = nullptr;
-    QSplitter* Splitter1 = nullptr;
-    QWidget* pDocs = nullptr;
-    QFrame* Panel3 = nullptr;
-    QLabel* Panel4 = nullptr;
-    QToolButton* sbDocAdd = nullptr;
-    QToolButton* sbDocDel = nullptr;
-    QToolButton* sbDocEdit = nullptr;
-    QToolButton* sbDocMove = nullptr;
-    QFrame* Bevel2 = nullptr;
-    QToolButton* sbCompShow1 = nullptr;
-    QToolButton* sbCompShow2 = nullptr;
-    QToolButton* sbCompShow3 = nullptr;
-    QToolButton* sbCompShow4 = nullptr;
-    TShortcutListView* ListView = nullptr;
-    QFrame* Panel5 = nullptr;
-    QLabel* Panel6 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* lblPath = nullptr;
-    QLabel* lblNotes = nullptr;
-    TStatusBar* StatusBar = nullptr;
+    // ---- controls (their objectNames: NameControls in app/MainLayout.cpp) ----
+    QWidget* FTreePane = nullptr;
+    QFrame* FTreeToolbar = nullptr;
+    QLabel* FTreeCaption = nullptr;
+    QToolButton* FExpandGroupsButton = nullptr;
+    QToolButton* FCollapseGroupsButton = nullptr;
+    QToolButton* FAddGroupButton = nullptr;
+    QToolButton* FDeleteGroupButton = nullptr;
+    QToolButton* FEditGroupButton = nullptr;
+    QToolButton* FMoveGroupButton = nullptr;
+    QFrame* FGroupButtonSeparator = nullptr;
+    TGroupTreeView* FGroupTree = nullptr;
+    QSplitter* FPaneSplitter = nullptr;
+    QWidget* FShortcutPane = nullptr;
+    QFrame* FShortcutToolbar = nullptr;
+    QLabel* FShortcutCaption = nullptr;
+    QToolButton* FAddShortcutButton = nullptr;
+    QToolButton* FDeleteShortcutButton = nullptr;
+    QToolButton* FEditShortcutButton = nullptr;
+    QToolButton* FMoveShortcutButton = nullptr;
+    QFrame* FShortcutButtonSeparator = nullptr;
+    QToolButton* FLargeIconsButton = nullptr;
+    QToolButton* FSmallIconsButton = nullptr;
+    QToolButton* FListStyleButton = nullptr;
+    QToolButton* FTableStyleButton = nullptr;
+    TShortcutListView* FShortcutList = nullptr;
+    QFrame* FInfoPanel = nullptr;
+    QLabel* FInfoCaption = nullptr;
+    QLabel* FInfoPathCaption = nullptr;
+    QLabel* FInfoNotesCaption = nullptr;
+    QLabel* FInfoPath = nullptr;
+    QLabel* FInfoNotes = nullptr;
+    TStatusBar* FStatusBar = nullptr;
 
-    QMenuBar* RxMainMenu = nullptr; // holds the window controller's commands
+    QMenuBar* FMenuBar = nullptr; // holds the window controller's commands
 
     TWindowController* FCommands = nullptr; // the window's own commands
     TTrayController* FTray = nullptr;
     TResourceController* FResources = nullptr; // after the catalogue opened
 
-    QTimer* Timer = nullptr;
-    QLineEdit* edFind = nullptr;
-    QToolButton* sbFind = nullptr;
+    QTimer* FSecondTimer = nullptr;
+    QLineEdit* FFindField = nullptr;
+    QToolButton* FFindButton = nullptr;
     std::function<QDateTime()> FClockSource;
-    TFormPlacement* FormPlacement = nullptr; // objectName "FormPlacement"
+    TFormPlacement* FPlacement = nullptr;
     QString FAppDir;
     bool FirstActivate = false;
     // While set, a change of the tree's selection leaves the list as it is: a reload selects
@@ -307,4 +307,6 @@ private:
     void CreateMenus();
     void CreateTray();
     void PlaceInfoLabels();
+    // Gives the controls made so far their objectNames (the table of both names).
+    void NameControls();
 };

@@ -25,6 +25,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -106,9 +107,8 @@ public:
 };
 
 // A caption strip: bold text on the button-shadow colour (Palette::SetStripColours).
-QLabel* CaptionStrip(QWidget* parent, const char* name, const QString& caption) {
+QLabel* CaptionStrip(QWidget* parent, const QString& caption) {
     auto* strip = new QLabel(caption, parent);
-    strip->setObjectName(QString::fromLatin1(name));
     strip->setTextFormat(Qt::PlainText);
     QFont bold = strip->font();
     bold.setBold(true);
@@ -124,10 +124,8 @@ QLabel* CaptionStrip(QWidget* parent, const char* name, const QString& caption) 
 // A lowered panel across the top of a pane: the caption strip, then a row of buttons. The row
 // keeps its buttons at their size however narrow the pane: it sits in a frameless area without
 // scroll bars that cuts off what does not fit, instead of squeezing the buttons together.
-QFrame* ToolPanel(QWidget* parent, const char* name, const char* stripName, const QString& caption,
-                  QLabel*& strip, QHBoxLayout*& buttons) {
+QFrame* ToolPanel(QWidget* parent, const QString& caption, QLabel*& strip, QHBoxLayout*& buttons) {
     auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setLineWidth(1);
     panel->setMinimumHeight(43);
@@ -135,11 +133,10 @@ QFrame* ToolPanel(QWidget* parent, const char* name, const char* stripName, cons
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(1);
-    strip = CaptionStrip(panel, stripName, caption);
+    strip = CaptionStrip(panel, caption);
     column->addWidget(strip);
 
     auto* area = new QScrollArea(panel);
-    area->setObjectName(QString::fromLatin1(name) + QStringLiteral("Buttons"));
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -167,10 +164,9 @@ void FitButtonRow(QHBoxLayout* buttons) {
         }
 }
 
-QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, const QString& hint,
+QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const QString& hint,
                          const char* picture, int tag) {
     auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
     button->setToolTip(PlainToolTip(hint));
     // a screen reader says what the button does; the key stays in the description
@@ -186,9 +182,8 @@ QToolButton* SpeedButton(QWidget* parent, QHBoxLayout* row, const char* name, co
     return button;
 }
 
-QFrame* Bevel(QWidget* parent, QHBoxLayout* row, const char* name) {
+QFrame* Bevel(QWidget* parent, QHBoxLayout* row) {
     auto* bevel = new QFrame(parent);
-    bevel->setObjectName(QString::fromLatin1(name));
     bevel->setFrameStyle(QFrame::VLine | QFrame::Raised);
     bevel->setFixedSize(2, 26);
     row->addSpacing(3);
@@ -197,14 +192,73 @@ QFrame* Bevel(QWidget* parent, QHBoxLayout* row, const char* name) {
     return bevel;
 }
 
-QLabel* InfoLabel(QWidget* parent, const char* name, const QString& caption) {
+QLabel* InfoLabel(QWidget* parent, const QString& caption) {
     auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
 } // namespace
+
+// The window's controls by their objectNames, which tests and scripts find them by and which stay
+// as they are; each member is named after what the control does. Every part of the window that
+// makes one of them names it here once it is made: a control not made yet is passed over.
+void TfmMain::NameControls() {
+    const struct {
+        QObject* Member;
+        const char* ObjectName;
+    } controls[] = {
+        {FPaneSplitter, "Splitter1"}, // between the tree pane and the shortcut pane
+        {FTreePane, "pTree"},         // its keys (F2, Ctrl+M) are the groups' commands
+        {FTreeToolbar, "Panel1"},     // the tree pane's caption and buttons
+        {FTreeCaption, "Panel2"},     // "Дерево документов"
+        {FExpandGroupsButton, "sbFolderZoomIn"},
+        {FCollapseGroupsButton, "sbFolderZoomOut"},
+        {FGroupButtonSeparator, "Bevel1"},
+        {FAddGroupButton, "sbFolderAdd"},
+        {FDeleteGroupButton, "sbFolderDel"},
+        {FEditGroupButton, "sbFolderEdit"},
+        {FMoveGroupButton, "sbFolderMove"},
+        {FGroupTree, "TreeView"},
+        {FShortcutPane, "pDocs"},     // its keys (F2, Ctrl+M) are the shortcuts' commands
+        {FShortcutToolbar, "Panel3"}, // the shortcut pane's caption and buttons
+        {FShortcutCaption, "Panel4"}, // "Ярлыки"
+        {FAddShortcutButton, "sbDocAdd"},
+        {FDeleteShortcutButton, "sbDocDel"},
+        {FEditShortcutButton, "sbDocEdit"},
+        {FMoveShortcutButton, "sbDocMove"},
+        {FShortcutButtonSeparator, "Bevel2"},
+        {FLargeIconsButton, "sbCompShow1"}, // the list's views
+        {FSmallIconsButton, "sbCompShow2"},
+        {FListStyleButton, "sbCompShow3"},
+        {FTableStyleButton, "sbCompShow4"},
+        {FFindButton, "sbFind"}, // app/CatalogueCommands.cpp
+        {FFindField, "edFind"},
+        {FShortcutList, "ListView"},
+        {FInfoPanel, "Panel5"},       // the selected shortcut's path and notes
+        {FInfoCaption, "Panel6"},     // "Информация"
+        {FInfoPathCaption, "Label1"}, // "Путь :"
+        {FInfoPath, "lblPath"},
+        {FInfoNotesCaption, "Label2"}, // "Примечания :"
+        {FInfoNotes, "lblNotes"},
+        {FStatusBar, "StatusBar"},
+        {FMenuBar, "RxMainMenu"},      // its items: the window controller's mmOptions … mmExit
+        {FSecondTimer, "Timer"},       // the clock and the free-resources step
+        {FPlacement, "FormPlacement"}, // app/Main.cpp
+    };
+    for (const auto& control : controls)
+        if (control.Member)
+            control.Member->setObjectName(QString::fromLatin1(control.ObjectName));
+    // the rows of the toolbars' buttons, in the areas that cut off what does not fit
+    for (QFrame* toolbar : {FTreeToolbar, FShortcutToolbar})
+        if (toolbar)
+            if (auto* area =
+                    toolbar->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+                area->setObjectName(toolbar->objectName() + QStringLiteral("Buttons"));
+}
+// The tray icon (RxTrayIcon), its menu (PopupMenuTray) and items (pmTray…) are named by the
+// tray's controller, the context menus (pm…) where they are made (app/ContextMenus.cpp and the
+// controllers).
 
 void TfmMain::CreateControls() {
     // mnemonic letters underlined only while Alt is held, in this window and its dialogs
@@ -219,189 +273,186 @@ void TfmMain::CreateControls() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    Splitter1 = new QSplitter(Qt::Horizontal, central);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(3);
-    Splitter1->setChildrenCollapsible(false);
-    outer->addWidget(Splitter1, 1);
+    FPaneSplitter = new QSplitter(Qt::Horizontal, central);
+    FPaneSplitter->setHandleWidth(3);
+    FPaneSplitter->setChildrenCollapsible(false);
+    outer->addWidget(FPaneSplitter, 1);
 
     // ---- the tree pane ----
-    pTree = new QWidget(Splitter1);
-    pTree->setObjectName(QStringLiteral("pTree"));
-    auto* treeColumn = new QVBoxLayout(pTree);
+    FTreePane = new QWidget(FPaneSplitter);
+    auto* treeColumn = new QVBoxLayout(FTreePane);
     treeColumn->setContentsMargins(0, 0, 0, 0);
     treeColumn->setSpacing(0);
     QHBoxLayout* treeButtons = nullptr;
-    Panel1 = ToolPanel(pTree, "Panel1", "Panel2", QStringLiteral("Дерево документов"), Panel2,
-                       treeButtons);
-    sbFolderZoomIn = SpeedButton(Panel1, treeButtons, "sbFolderZoomIn",
-                                 QStringLiteral("Раскрыть дерево [Ctrl + +]"), "folder-zoom-in", 0);
-    sbFolderZoomOut =
-        SpeedButton(Panel1, treeButtons, "sbFolderZoomOut",
-                    QStringLiteral("Свернуть дерево [Ctrl + -]"), "folder-zoom-out", 0);
-    Bevel1 = Bevel(Panel1, treeButtons, "Bevel1");
-    sbFolderAdd = SpeedButton(Panel1, treeButtons, "sbFolderAdd",
-                              QStringLiteral("Добавить узел [Ctrl + Ins]"), "folder-add", 0);
-    sbFolderDel = SpeedButton(Panel1, treeButtons, "sbFolderDel",
-                              QStringLiteral("Удалить узел [Ctrl + Del]"), "folder-del", 0);
-    sbFolderEdit = SpeedButton(Panel1, treeButtons, "sbFolderEdit",
-                               QStringLiteral("Редактировать узел [F2]"), "folder-edit", 1);
-    sbFolderMove = SpeedButton(Panel1, treeButtons, "sbFolderMove",
-                               QStringLiteral("Переместить узел [Ctrl + M]"), "folder-move", 0);
+    FTreeToolbar =
+        ToolPanel(FTreePane, QStringLiteral("Дерево документов"), FTreeCaption, treeButtons);
+    FExpandGroupsButton =
+        SpeedButton(FTreeToolbar, treeButtons, QStringLiteral("Раскрыть дерево [Ctrl + +]"),
+                    "folder-zoom-in", 0);
+    FCollapseGroupsButton =
+        SpeedButton(FTreeToolbar, treeButtons, QStringLiteral("Свернуть дерево [Ctrl + -]"),
+                    "folder-zoom-out", 0);
+    FGroupButtonSeparator = Bevel(FTreeToolbar, treeButtons);
+    FAddGroupButton = SpeedButton(FTreeToolbar, treeButtons,
+                                  QStringLiteral("Добавить узел [Ctrl + Ins]"), "folder-add", 0);
+    FDeleteGroupButton = SpeedButton(FTreeToolbar, treeButtons,
+                                     QStringLiteral("Удалить узел [Ctrl + Del]"), "folder-del", 0);
+    FEditGroupButton = SpeedButton(FTreeToolbar, treeButtons,
+                                   QStringLiteral("Редактировать узел [F2]"), "folder-edit", 1);
+    FMoveGroupButton = SpeedButton(FTreeToolbar, treeButtons,
+                                   QStringLiteral("Переместить узел [Ctrl + M]"), "folder-move", 0);
     treeButtons->addStretch(1);
     FitButtonRow(treeButtons);
-    treeColumn->addWidget(Panel1);
+    treeColumn->addWidget(FTreeToolbar);
 
     ImageListTree.Add(QIcon(QStringLiteral(":/pictures/tree-folder-closed.svg")));
     ImageListTree.Add(QIcon(QStringLiteral(":/pictures/tree-folder-open.svg")));
     ImageListTree.Add(QIcon(QStringLiteral(":/pictures/tree-root.svg")));
 
-    TreeView = new TGroupTreeView(pTree);
-    TreeView->setObjectName(QStringLiteral("TreeView"));
-    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView->setDragEnabled(true);
-    TreeView->setHeaderHidden(true);
-    TreeView->setRootIsDecorated(true);
-    TreeView->setIndentation(19);
-    TreeView->SetImages(&ImageListTree);
-    TreeView->setAccessibleName(QStringLiteral("Дерево документов"));
-    TreeView->setAccessibleDescription(
+    FGroupTree = new TGroupTreeView(FTreePane);
+    FGroupTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FGroupTree->setDragEnabled(true);
+    FGroupTree->setHeaderHidden(true);
+    FGroupTree->setRootIsDecorated(true);
+    FGroupTree->setIndentation(19);
+    FGroupTree->SetImages(&ImageListTree);
+    FGroupTree->setAccessibleName(QStringLiteral("Дерево документов"));
+    FGroupTree->setAccessibleDescription(
         QStringLiteral("Группы ярлыков; F2 — переименовать, Ctrl + M — переместить"));
-    treeColumn->addWidget(TreeView, 1);
+    treeColumn->addWidget(FGroupTree, 1);
     // the root "Все документы" is part of the window's design
-    AddRootNode(TreeView);
+    AddRootNode(FGroupTree);
 
     // ---- the shortcut pane ----
-    pDocs = new QWidget(Splitter1);
-    pDocs->setObjectName(QStringLiteral("pDocs"));
-    pDocs->setAutoFillBackground(true);
-    pDocs->setBackgroundRole(QPalette::Base);
-    auto* docsColumn = new QVBoxLayout(pDocs);
+    FShortcutPane = new QWidget(FPaneSplitter);
+    FShortcutPane->setAutoFillBackground(true);
+    FShortcutPane->setBackgroundRole(QPalette::Base);
+    auto* docsColumn = new QVBoxLayout(FShortcutPane);
     docsColumn->setContentsMargins(0, 0, 0, 0);
     docsColumn->setSpacing(0);
     QHBoxLayout* docButtons = nullptr;
-    Panel3 = ToolPanel(pDocs, "Panel3", "Panel4", QStringLiteral("Ярлыки"), Panel4, docButtons);
-    Panel3->setAutoFillBackground(true);
-    Panel3->setBackgroundRole(QPalette::Window);
-    sbDocAdd = SpeedButton(Panel3, docButtons, "sbDocAdd", QStringLiteral("Добавить ярлык [Ins]"),
-                           "doc-add", 0);
-    sbDocDel = SpeedButton(Panel3, docButtons, "sbDocDel", QStringLiteral("Удалить ярлык [Del]"),
-                           "doc-del", 0);
-    sbDocEdit = SpeedButton(Panel3, docButtons, "sbDocEdit",
-                            QStringLiteral("Редактировать ярлык [F2]"), "doc-edit", 1);
-    sbDocMove = SpeedButton(Panel3, docButtons, "sbDocMove",
-                            QStringLiteral("Переместить ярлык [Ctrl + M]"), "doc-move", 0);
-    Bevel2 = Bevel(Panel3, docButtons, "Bevel2");
-    sbCompShow1 = SpeedButton(Panel3, docButtons, "sbCompShow1",
-                              QStringLiteral("Крупные значки [Ctrl + 1]"), "view-large", 0);
-    sbCompShow2 = SpeedButton(Panel3, docButtons, "sbCompShow2",
-                              QStringLiteral("Мелкие значки [Ctrl + 2]"), "view-small", 1);
-    sbCompShow3 = SpeedButton(Panel3, docButtons, "sbCompShow3",
-                              QStringLiteral("Список [Ctrl + 3]"), "view-list", 2);
-    sbCompShow4 = SpeedButton(Panel3, docButtons, "sbCompShow4",
-                              QStringLiteral("Таблица [Ctrl + 4]"), "view-report", 3);
+    FShortcutToolbar =
+        ToolPanel(FShortcutPane, QStringLiteral("Ярлыки"), FShortcutCaption, docButtons);
+    FShortcutToolbar->setAutoFillBackground(true);
+    FShortcutToolbar->setBackgroundRole(QPalette::Window);
+    FAddShortcutButton = SpeedButton(FShortcutToolbar, docButtons,
+                                     QStringLiteral("Добавить ярлык [Ins]"), "doc-add", 0);
+    FDeleteShortcutButton = SpeedButton(FShortcutToolbar, docButtons,
+                                        QStringLiteral("Удалить ярлык [Del]"), "doc-del", 0);
+    FEditShortcutButton = SpeedButton(FShortcutToolbar, docButtons,
+                                      QStringLiteral("Редактировать ярлык [F2]"), "doc-edit", 1);
+    FMoveShortcutButton =
+        SpeedButton(FShortcutToolbar, docButtons, QStringLiteral("Переместить ярлык [Ctrl + M]"),
+                    "doc-move", 0);
+    FShortcutButtonSeparator = Bevel(FShortcutToolbar, docButtons);
+    FLargeIconsButton = SpeedButton(FShortcutToolbar, docButtons,
+                                    QStringLiteral("Крупные значки [Ctrl + 1]"), "view-large", 0);
+    FSmallIconsButton = SpeedButton(FShortcutToolbar, docButtons,
+                                    QStringLiteral("Мелкие значки [Ctrl + 2]"), "view-small", 1);
+    FListStyleButton = SpeedButton(FShortcutToolbar, docButtons,
+                                   QStringLiteral("Список [Ctrl + 3]"), "view-list", 2);
+    FTableStyleButton = SpeedButton(FShortcutToolbar, docButtons,
+                                    QStringLiteral("Таблица [Ctrl + 4]"), "view-report", 3);
     docButtons->addStretch(1);
     FitButtonRow(docButtons);
-    auto* views = new QButtonGroup(Panel3);
+    auto* views = new QButtonGroup(FShortcutToolbar);
     views->setObjectName(QStringLiteral("ViewStyleGroup"));
     views->setExclusive(true);
-    for (QToolButton* b : {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4}) {
+    for (QToolButton* b :
+         {FLargeIconsButton, FSmallIconsButton, FListStyleButton, FTableStyleButton}) {
         b->setCheckable(true);
         views->addButton(b);
     }
-    sbCompShow1->setChecked(true);
-    docsColumn->addWidget(Panel3);
+    FLargeIconsButton->setChecked(true);
+    docsColumn->addWidget(FShortcutToolbar);
 
-    ListView = new TShortcutListView(pDocs);
-    ListView->setObjectName(QStringLiteral("ListView"));
-    ListView->SetLargeImages(&ImageListLarge);
-    ListView->SetSmallImages(&ImageListSmall);
-    ListView->setAccessibleName(QStringLiteral("Ярлыки"));
-    for (QAbstractItemView* view : ListView->findChildren<QAbstractItemView*>()) {
+    FShortcutList = new TShortcutListView(FShortcutPane);
+    FShortcutList->SetLargeImages(&ImageListLarge);
+    FShortcutList->SetSmallImages(&ImageListSmall);
+    FShortcutList->setAccessibleName(QStringLiteral("Ярлыки"));
+    for (QAbstractItemView* view : FShortcutList->findChildren<QAbstractItemView*>()) {
         view->setAccessibleName(QStringLiteral("Ярлыки"));
         view->setAccessibleDescription(
             QStringLiteral("Ярлыки выбранной группы; Enter — открыть, F2 — редактировать, Ctrl + M "
                            "— переместить"));
     }
-    docsColumn->addWidget(ListView, 1);
+    docsColumn->addWidget(FShortcutList, 1);
 
-    Panel5 = new QFrame(pDocs);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    Panel5->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel5->setAutoFillBackground(true);
-    Panel5->setBackgroundRole(QPalette::Window);
-    Panel5->setMinimumHeight(60);
-    Panel5->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* infoColumn = new QVBoxLayout(Panel5);
+    FInfoPanel = new QFrame(FShortcutPane);
+    FInfoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    FInfoPanel->setAutoFillBackground(true);
+    FInfoPanel->setBackgroundRole(QPalette::Window);
+    FInfoPanel->setMinimumHeight(60);
+    FInfoPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* infoColumn = new QVBoxLayout(FInfoPanel);
     infoColumn->setContentsMargins(1, 1, 1, 1);
     infoColumn->setSpacing(1);
-    Panel6 = CaptionStrip(Panel5, "Panel6", QStringLiteral("Информация"));
-    infoColumn->addWidget(Panel6);
+    FInfoCaption = CaptionStrip(FInfoPanel, QStringLiteral("Информация"));
+    infoColumn->addWidget(FInfoCaption);
     auto* info = new QGridLayout;
     info->setContentsMargins(6, 0, 6, 1);
     info->setHorizontalSpacing(6);
     info->setVerticalSpacing(0);
-    Label1 = InfoLabel(Panel5, "Label1", QStringLiteral("Путь :"));
-    Label2 = InfoLabel(Panel5, "Label2", QStringLiteral("Примечания :"));
-    lblPath = new TElidedLabel(QStringLiteral("..."), Panel5);
-    lblPath->setObjectName(QStringLiteral("lblPath"));
-    lblPath->setAccessibleDescription(QStringLiteral("Путь"));
-    lblNotes = InfoLabel(Panel5, "lblNotes", QStringLiteral("..."));
-    lblNotes->setAccessibleDescription(QStringLiteral("Примечания"));
+    FInfoPathCaption = InfoLabel(FInfoPanel, QStringLiteral("Путь :"));
+    FInfoNotesCaption = InfoLabel(FInfoPanel, QStringLiteral("Примечания :"));
+    FInfoPath = new TElidedLabel(QStringLiteral("..."), FInfoPanel);
+    FInfoPath->setAccessibleDescription(QStringLiteral("Путь"));
+    FInfoNotes = InfoLabel(FInfoPanel, QStringLiteral("..."));
+    FInfoNotes->setAccessibleDescription(QStringLiteral("Примечания"));
     // the widths of the two value labels follow the window (FormResize); the layout never
     // widens the window for a long path or note
-    for (QLabel* value : {lblPath, lblNotes}) {
+    for (QLabel* value : {FInfoPath, FInfoNotes}) {
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
-    lblPath->setFixedHeight(lblPath->fontMetrics().height());
-    lblNotes->setWordWrap(true);
-    lblNotes->setFixedHeight(2 * lblNotes->fontMetrics().height());
-    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    info->addWidget(Label1, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-    info->addWidget(lblPath, 0, 1);
-    info->addWidget(Label2, 1, 0, Qt::AlignLeft | Qt::AlignTop);
-    info->addWidget(lblNotes, 1, 1);
+    FInfoPath->setFixedHeight(FInfoPath->fontMetrics().height());
+    FInfoNotes->setWordWrap(true);
+    FInfoNotes->setFixedHeight(2 * FInfoNotes->fontMetrics().height());
+    FInfoNotesCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    info->addWidget(FInfoPathCaption, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    info->addWidget(FInfoPath, 0, 1);
+    info->addWidget(FInfoNotesCaption, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+    info->addWidget(FInfoNotes, 1, 1);
     info->setColumnStretch(1, 1);
     infoColumn->addLayout(info);
-    docsColumn->addWidget(Panel5);
+    docsColumn->addWidget(FInfoPanel);
 
-    Splitter1->addWidget(pTree);
-    Splitter1->addWidget(pDocs);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    pTree->setMinimumWidth(60);
-    pDocs->setMinimumWidth(120);
-    Splitter1->setSizes({261, 696 - 261 - 3});
+    FPaneSplitter->addWidget(FTreePane);
+    FPaneSplitter->addWidget(FShortcutPane);
+    FPaneSplitter->setStretchFactor(0, 0);
+    FPaneSplitter->setStretchFactor(1, 1);
+    FTreePane->setMinimumWidth(60);
+    FShortcutPane->setMinimumWidth(120);
+    FPaneSplitter->setSizes({261, 696 - 261 - 3});
 
     // ---- the status bar ----
-    StatusBar = new TStatusBar(central);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setAccessibleName(QStringLiteral("Строка состояния"));
-    StatusBar->setAccessibleDescription(QStringLiteral("Система и часы"));
-    StatusBar->AddPanel(200, Qt::AlignLeft, QString());
-    StatusBar->SetPanelAnnounced(0, true); // the find's count, an undo's step, a refusal
-    StatusBar->AddPanel(100, Qt::AlignHCenter, QStringLiteral("Ресурсы"));
-    StatusBar->AddPanel(50, Qt::AlignHCenter, QStringLiteral("Время"));
-    outer->addWidget(StatusBar);
+    FStatusBar = new TStatusBar(central);
+    FStatusBar->setAccessibleName(QStringLiteral("Строка состояния"));
+    FStatusBar->setAccessibleDescription(QStringLiteral("Система и часы"));
+    FStatusBar->AddPanel(200, Qt::AlignLeft, QString());
+    FStatusBar->SetPanelAnnounced(0, true); // the find's count, an undo's step, a refusal
+    FStatusBar->AddPanel(100, Qt::AlignHCenter, QStringLiteral("Ресурсы"));
+    FStatusBar->AddPanel(50, Qt::AlignHCenter, QStringLiteral("Время"));
+    outer->addWidget(FStatusBar);
     setCentralWidget(central);
 
     // ---- components without a window ----
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(1000);
+    FSecondTimer = new QTimer(this);
+    FSecondTimer->setInterval(1000);
+
+    NameControls();
 
     // ---- events ----
 
-    connect(TreeView, &TGroupTreeView::OnExternalDrop, this,
+    connect(FGroupTree, &TGroupTreeView::OnExternalDrop, this,
             [this](const QMimeData* mime, bool& accepted) {
                 accepted = FShortcuts && FShortcuts->DropFiles(mime);
             });
-    connect(ListView, &TShortcutListView::OnExternalDrop, this,
+    connect(FShortcutList, &TShortcutListView::OnExternalDrop, this,
             [this](const QMimeData* mime, bool& accepted) {
                 accepted = FShortcuts && FShortcuts->DropFiles(mime);
             });
-    connect(Timer, &QTimer::timeout, this, &TfmMain::TimerTimer);
+    connect(FSecondTimer, &QTimer::timeout, this, &TfmMain::TimerTimer);
 
     // 696 by 480 at 200, 108 until the placement is restored; the panes are laid out now so
     // that the tree pane starts 261 wide
@@ -409,7 +460,7 @@ void TfmMain::CreateControls() {
     move(200, 108);
     layout()->activate();
     central->layout()->activate();
-    Splitter1->setSizes({261, Splitter1->width() - 261 - Splitter1->handleWidth()});
+    FPaneSplitter->setSizes({261, FPaneSplitter->width() - 261 - FPaneSplitter->handleWidth()});
 }
 
 void TfmMain::CreateMenus() {
@@ -419,19 +470,19 @@ void TfmMain::CreateMenus() {
     ImageListMenu.Add(QIcon(QStringLiteral(":/pictures/menu-about.svg")));
     ImageListMenu.Add(QIcon(QStringLiteral(":/pictures/menu-exit.svg")));
 
-    RxMainMenu = new QMenuBar(this);
-    RxMainMenu->setObjectName(QStringLiteral("RxMainMenu"));
+    FMenuBar = new QMenuBar(this);
     auto* menuStyle = new TPictureMenuBarStyle;
-    menuStyle->setParent(RxMainMenu);
-    RxMainMenu->setStyle(menuStyle);
+    menuStyle->setParent(FMenuBar);
+    FMenuBar->setStyle(menuStyle);
     // the item walked by keyboard is drawn in the highlight colour, readable under its text
-    Palette::Follow(RxMainMenu, [menu = RxMainMenu] {
+    Palette::Follow(FMenuBar, [menu = FMenuBar] {
         QPalette pal = menu->palette();
         pal.setColor(QPalette::Highlight, Palette::Highlight(Palette::Inherited(menu)));
         if (pal != menu->palette() || !menu->testAttribute(Qt::WA_SetPalette))
             menu->setPalette(pal);
     });
-    setMenuBar(RxMainMenu);
+    setMenuBar(FMenuBar);
+    NameControls();
 
     // the menu bar's items are the window's commands, each with the picture of its Tag
     const QList<QAction*> items{FCommands->OptionsAction(), FCommands->InternetAction(),
@@ -442,10 +493,10 @@ void TfmMain::CreateMenus() {
         action->setCheckable(false);
         SetTag(action, i + 1);
         int imageIndex = -1;
-        RxMainMenuGetImageIndex(RxMainMenu, action, 0, imageIndex);
+        RxMainMenuGetImageIndex(FMenuBar, action, 0, imageIndex);
         if (imageIndex >= 0)
             Palette::SetLegibleIcon(action, ImageListMenu.Icon(imageIndex), this);
-        RxMainMenu->addAction(action);
+        FMenuBar->addAction(action);
     }
     // the menu's default item is shown in bold
     QAction* options = FCommands->OptionsAction();
@@ -459,8 +510,8 @@ void TfmMain::CreateCommands() {
     TWindowWiring wiring;
     wiring.Window = this;
     wiring.Platform = FPlatform;
-    wiring.Tree = TreeView;
-    wiring.List = ListView;
+    wiring.Tree = FGroupTree;
+    wiring.List = FShortcutList;
     wiring.Options = [this] { return Options(); };
     wiring.ApplyOptions = [this](const TMainOptions& options) { ApplyOptions(options); };
     wiring.Reload = [this] { ReloadCatalogue(); };
@@ -470,15 +521,15 @@ void TfmMain::CreateCommands() {
 void TfmMain::CreateTray() {
     TTrayWiring wiring;
     wiring.Title = QString::fromUtf8(AppTitle);
-    wiring.Tree = TreeView;
+    wiring.Tree = FGroupTree;
     wiring.TreeImages = &ImageListTree;
     wiring.Shell = FPlatform.Shell;
     wiring.Catalogue = [this] { return FCatalogue.get(); };
     wiring.ShowIcons = [this] { return FShowIcon; };
     wiring.BringWindowToFront = [this] { BringToFront(); };
     wiring.ShowGroup = [this](TTreeNode* node) {
-        if (TreeView->Selected() != node) {
-            TreeView->Select(node);
+        if (FGroupTree->Selected() != node) {
+            FGroupTree->Select(node);
             if (FGroups)
                 FGroups->ShowSelectedGroup();
         }

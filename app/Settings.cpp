@@ -33,7 +33,7 @@ void TfmMain::ReadSettings() {
     FAutoExpandTree = ini.ReadBool(OptionsSection, QStringLiteral("AutoExpandTree"), false);
     FShowIcon = ini.ReadBool(OptionsSection, QStringLiteral("ShowIcon"), true);
     FConfirmExit = ini.ReadBool(OptionsSection, QStringLiteral("ConfirmExit"), true);
-    ListView->Tag = ini.ReadInteger(OptionsSection, QStringLiteral("ListState"), 0);
+    FShortcutList->Tag = ini.ReadInteger(OptionsSection, QStringLiteral("ListState"), 0);
 }
 
 void TfmMain::WriteSettings() {
@@ -50,7 +50,7 @@ void TfmMain::WriteSettings() {
         ini.WriteBool(OptionsSection, QStringLiteral("AutoExpandTree"), FAutoExpandTree);
         ini.WriteBool(OptionsSection, QStringLiteral("ShowIcon"), FShowIcon);
         ini.WriteBool(OptionsSection, QStringLiteral("ConfirmExit"), FConfirmExit);
-        ini.WriteInteger(OptionsSection, QStringLiteral("ListState"), ListView->Tag);
+        ini.WriteInteger(OptionsSection, QStringLiteral("ListState"), FShortcutList->Tag);
         ini.UpdateFile();
     } catch (const EPlatformError& e) {
         const QString text = QStringLiteral("Не удалось сохранить настройки в файл \"%1\".")

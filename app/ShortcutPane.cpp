@@ -13,18 +13,19 @@
 void TfmMain::CreateShortcutController() {
     TShortcutPane pane;
     pane.Window = this;
-    pane.Pane = pDocs;
-    pane.List = ListView;
-    pane.PathLabel = lblPath;
-    pane.NotesLabel = lblNotes;
-    pane.InfoStrip = Panel6;
+    pane.Pane = FShortcutPane;
+    pane.List = FShortcutList;
+    pane.PathLabel = FInfoPath;
+    pane.NotesLabel = FInfoNotes;
+    pane.InfoStrip = FInfoCaption;
     pane.LargeImages = &ImageListLarge;
     pane.SmallImages = &ImageListSmall;
-    pane.AddButton = sbDocAdd;
-    pane.DeleteButton = sbDocDel;
-    pane.EditButton = sbDocEdit;
-    pane.MoveButton = sbDocMove;
-    QToolButton* const views[] = {sbCompShow1, sbCompShow2, sbCompShow3, sbCompShow4};
+    pane.AddButton = FAddShortcutButton;
+    pane.DeleteButton = FDeleteShortcutButton;
+    pane.EditButton = FEditShortcutButton;
+    pane.MoveButton = FMoveShortcutButton;
+    QToolButton* const views[] = {FLargeIconsButton, FSmallIconsButton, FListStyleButton,
+                                  FTableStyleButton};
     std::copy(std::begin(views), std::end(views), pane.ViewButtons);
     pane.Catalogue = FCatalogue.get();
     pane.Undo = FUndo;
@@ -34,13 +35,13 @@ void TfmMain::CreateShortcutController() {
     pane.ShowsMatches = [this] { return FindActive(); };
     pane.ReloadMatches = [this] { ReloadFind(); };
     pane.ListedGroup = [this]() -> std::optional<qint32> {
-        const TTreeNode* node = TreeView->Selected();
+        const TTreeNode* node = FGroupTree->Selected();
         if (!FindActive() && node && node->StateIndex != RootGroupId)
             return node->StateIndex;
         return std::nullopt;
     };
     pane.SelectedGroup = [this] {
-        const TTreeNode* node = TreeView->Selected();
+        const TTreeNode* node = FGroupTree->Selected();
         return node ? TGroupRef{node->StateIndex, node->Text()} : TGroupRef{RootGroupId, {}};
     };
     pane.ReportGroupGone = [this](const QString& name) { ReportGroupGone(name); };
@@ -51,7 +52,7 @@ void TfmMain::CreateShortcutController() {
         choice.Accepted = ChooseGroup(picked) == QDialog::Accepted;
         if (picked) {
             choice.Group = TGroupRef{picked->StateIndex, picked->Text()};
-            choice.ShowInTree = [this, picked] { TreeView->Select(picked); };
+            choice.ShowInTree = [this, picked] { FGroupTree->Select(picked); };
         }
         return choice;
     };

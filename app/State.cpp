@@ -52,23 +52,23 @@ void TfmMain::WriteState() {
     TIniFile ini(SettingsFileName());
     if (!ini.Readable())
         return;
-    const QList<int> panes = Splitter1->sizes();
+    const QList<int> panes = FPaneSplitter->sizes();
     QList<int> widths;
     bool defaultWidths = true;
-    if (const QHeaderView* header = TableHeader(ListView))
+    if (const QHeaderView* header = TableHeader(FShortcutList))
         for (int i = 0; i < header->count(); ++i) {
             widths << header->sectionSize(i);
             defaultWidths = defaultWidths && widths.last() == header->defaultSectionSize();
         }
     QList<int> expanded;
-    for (int i = 1; i < TreeView->NodeCount(); ++i) {
-        const TTreeNode* node = TreeView->NodeAt(i);
+    for (int i = 1; i < FGroupTree->NodeCount(); ++i) {
+        const TTreeNode* node = FGroupTree->NodeAt(i);
         if (node->isExpanded() && node->HasChildren())
             expanded << node->StateIndex;
     }
-    const TTreeNode* selected = TreeView->Selected();
+    const TTreeNode* selected = FGroupTree->Selected();
     const int group =
-        selected && TreeView->AbsoluteIndexOf(selected) > 0 ? selected->StateIndex : -1;
+        selected && FGroupTree->AbsoluteIndexOf(selected) > 0 ? selected->StateIndex : -1;
     // a window left as it starts adds no section: the file stays as it was without one
     if (!ini.SectionExists(State) && panes.value(0) == StartTreeWidth && defaultWidths &&
         expanded.isEmpty() && group == -1)
@@ -89,8 +89,8 @@ void TfmMain::ReadState() {
         return;
     const QList<int> panes = SplitNumbers(ini.ReadString(State, QStringLiteral("Splitter"), {}));
     if (panes.size() == 2 && panes[0] > 0 && panes[1] > 0)
-        Splitter1->setSizes(panes);
-    if (QHeaderView* header = TableHeader(ListView)) {
+        FPaneSplitter->setSizes(panes);
+    if (QHeaderView* header = TableHeader(FShortcutList)) {
         const QList<int> widths =
             SplitNumbers(ini.ReadString(State, QStringLiteral("Columns"), {}));
         for (int i = 0; i < widths.size() && i < header->count(); ++i)
@@ -103,13 +103,13 @@ void TfmMain::ReadState() {
     const int group = ini.ReadInteger(State, QStringLiteral("Group"), -1);
     TTreeNode* again = nullptr;
     // parents come before their children: each is expanded once it can be seen
-    for (int i = 1; i < TreeView->NodeCount(); ++i) {
-        TTreeNode* node = TreeView->NodeAt(i);
+    for (int i = 1; i < FGroupTree->NodeCount(); ++i) {
+        TTreeNode* node = FGroupTree->NodeAt(i);
         if (expanded.contains(node->StateIndex))
             node->setExpanded(true);
         if (node->StateIndex == group)
             again = node;
     }
     // a group that is gone leaves the root selected
-    TreeView->Select(again ? again : TreeView->FirstNode());
+    FGroupTree->Select(again ? again : FGroupTree->FirstNode());
 }
