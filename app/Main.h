@@ -69,7 +69,6 @@ public:
     explicit TfmMain(TPlatformServices platform, QWidget* parent = nullptr);
     ~TfmMain() override;
     bool CatalogueFailed() const { return FCatalogueFailed; }
-    const TPlatformServices& Platform() const { return FPlatform; }
     // True once the first activation after the first show has filled the list.
     bool FirstActivated() const { return !FirstActivate; }
 
@@ -93,14 +92,8 @@ public:
     // Section "Options" of the settings file, as the window uses it now.
     TMainOptions Options() const;
 
-    // ---- app/: creation, activation, closing, keys, menus, tray ----
-    void FormCreate(QObject* Sender);
     void FormActivate(QObject* Sender);
-    void FormClose(QObject* Sender, TCloseAction& Action);
     void FormResize(QObject* Sender);
-    void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
-    bool TreeHasFocus() const;
-    void ShowClock();
     // The window comes back (from the tray, minimized or hidden), with its dialogs, the one
     // last active in front: the tray's double click and a second start of the program.
     void BringToFront();
@@ -112,59 +105,20 @@ public:
     // The desktop session ends: saves the placement and section "Options" without asking.
     void SessionEnding();
 
-    // ---- app/ContextMenus.cpp: the context menus of the tree and the list ----
-    // The tree and the views of the list answer context menu requests with these menus.
-    void CreateContextMenus();
-    // A context menu request that reached the view's viewport.
-    void ContextMenuRequested(QAbstractItemView* view, QContextMenuEvent* event);
-    QMenu* ShortcutMenu();
-    QMenu* GroupMenu(TTreeNode* node);
-    QMenu* AddMenu();
-    void AddAddActions(QMenu* menu);
-
-    // ---- app/CatalogueCommands.cpp: finding, undo, broken shortcuts (their controllers) ----
-    // True while the list shows the matches of a find instead of a group.
-    bool FindActive() const;
-    // The whole catalogue read again for the find, and its matches shown.
-    void ReloadFind();
-    // A shortcut whose file is missing was opened: says which file and offers its mending.
-    void OpenBrokenShortcut(const TBrokenShortcut& shortcut);
-
-    // ---- catalog/ via app/: opening ----
-    void OpenCatalogue();
-
     // ---- app/: settings file ----
     QString SettingsFileName() const; // FAppDir + "/Ferlax.ini"
     void ReadSettings();
     void WriteSettings();
-    // app/State.cpp: section "State" (splitter, column widths, expanded and selected groups).
-    void ReadState();
-    void WriteState();
 
     // ---- tree/ (app/GroupPane.cpp): the group controller's, for the window's other parts ----
     // Reads the group tree again from the table; the root ends up selected.
     void LoadGroupTree();
-    // Says that the group's row was deleted by another program (changed: is no longer what the
-    // tree showed), and reloads the tree, keeping the nearest selected group that is still there.
-    void ReportGroupGone(const QString& name, bool changed = false);
 
     // ---- app/ShortcutPane.cpp: the shortcut pane's controller, and what others ask of it ----
     // Refills the list from the shortcut table (or the find's matches).
     void LoadDocList();
-    // The list follows what the commands stored without a refill: the row `changedId` (0 for
-    // none) shows what the table holds now, rows of the shown group stored after the last one
-    // listed are added, rows `goneIds` leave; then nothing is selected, as after a refill.
-    void ListStoredShortcuts(int changedId, const QList<int>& goneIds = {});
     // The state indexes (shortcut IDs) of the selected items, in display order.
     QVector<int> SelectedShortcutIds() const;
-    // Stores groupId as the group of every selected shortcut, all rows in one transaction; on a
-    // failure nothing is moved and the failure goes on. Returns the captions of the selected
-    // shortcuts whose rows another program deleted; changed gets those whose rows are no
-    // longer what the list shows (left alone).
-    QStringList MoveSelectedShortcuts(int groupId, QStringList& changed);
-    // Says that these shortcuts' rows were deleted by another program, and those of changed
-    // are no longer what the list showed, and refills the list.
-    void ReportShortcutsGone(const QStringList& captions, const QStringList& changed = {});
 
     // The application's error report: shows an error that left a handler.
     void ShowErrorReport(const QString& message);
@@ -181,6 +135,51 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ---- used inside the window and by its wiring only ----
+    const TPlatformServices& Platform() const { return FPlatform; }
+    // ---- app/: creation, activation, closing, keys, menus, tray ----
+    void FormCreate(QObject* Sender);
+    void FormClose(QObject* Sender, TCloseAction& Action);
+    void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    bool TreeHasFocus() const;
+    void ShowClock();
+    // ---- app/ContextMenus.cpp: the context menus of the tree and the list ----
+    // The tree and the views of the list answer context menu requests with these menus.
+    void CreateContextMenus();
+    // A context menu request that reached the view's viewport.
+    void ContextMenuRequested(QAbstractItemView* view, QContextMenuEvent* event);
+    QMenu* ShortcutMenu();
+    QMenu* GroupMenu(TTreeNode* node);
+    QMenu* AddMenu();
+    void AddAddActions(QMenu* menu);
+    // ---- app/CatalogueCommands.cpp: finding, undo, broken shortcuts (their controllers) ----
+    // True while the list shows the matches of a find instead of a group.
+    bool FindActive() const;
+    // The whole catalogue read again for the find, and its matches shown.
+    void ReloadFind();
+    // A shortcut whose file is missing was opened: says which file and offers its mending.
+    void OpenBrokenShortcut(const TBrokenShortcut& shortcut);
+    // ---- catalog/ via app/: opening ----
+    void OpenCatalogue();
+    // app/State.cpp: section "State" (splitter, column widths, expanded and selected groups).
+    void ReadState();
+    void WriteState();
+    // Says that the group's row was deleted by another program (changed: is no longer what the
+    // tree showed), and reloads the tree, keeping the nearest selected group that is still there.
+    void ReportGroupGone(const QString& name, bool changed = false);
+    // The list follows what the commands stored without a refill: the row `changedId` (0 for
+    // none) shows what the table holds now, rows of the shown group stored after the last one
+    // listed are added, rows `goneIds` leave; then nothing is selected, as after a refill.
+    void ListStoredShortcuts(int changedId, const QList<int>& goneIds = {});
+    // Stores groupId as the group of every selected shortcut, all rows in one transaction; on a
+    // failure nothing is moved and the failure goes on. Returns the captions of the selected
+    // shortcuts whose rows another program deleted; changed gets those whose rows are no
+    // longer what the list shows (left alone).
+    QStringList MoveSelectedShortcuts(int groupId, QStringList& changed);
+    // Says that these shortcuts' rows were deleted by another program, and those of changed
+    // are no longer what the list showed, and refills the list.
+    void ReportShortcutsGone(const QStringList& captions, const QStringList& changed = {});
+
     // the server catalogue's live updates refill the tree and the list as F5 does
     friend class TLiveCatalogue;
 
