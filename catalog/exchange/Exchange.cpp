@@ -2,6 +2,7 @@
 // The catalogue side of the exchange: reading the tree from the tables, and adding what a file
 // holds to them in one transaction as it is read.
 #include "catalog/exchange/Exchange.h"
+#include "catalog/exchange/ExchangeRows.h"
 #include "catalog/files/NativeFiles.h"
 #include "catalog/store/Catalog.h"
 #include "catalog/store/GroupForest.h"
@@ -18,18 +19,6 @@ using namespace TableDetail;
 
 namespace Exchange {
 namespace {
-QString Absolute(const QString& dbDir) {
-    return QDir::cleanPath(QDir(dbDir).absolutePath());
-}
-
-std::unique_ptr<TTable> OpenTable(const QString& dbDir, const char* name) {
-    auto table = std::make_unique<TTable>();
-    table->DatabaseName = Absolute(dbDir);
-    table->TableName = QString::fromLatin1(name);
-    table->Open();
-    return table;
-}
-
 qsizetype CodePoints(const QString& text) {
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i, ++n)

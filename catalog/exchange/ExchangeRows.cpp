@@ -6,7 +6,7 @@
 using namespace TableDetail;
 
 namespace Exchange {
-namespace {
+
 QString Absolute(const QString& dbDir) {
     return QDir::cleanPath(QDir(dbDir).absolutePath());
 }
@@ -19,6 +19,7 @@ std::unique_ptr<TTable> OpenTable(const QString& dbDir, const char* name) {
     return table;
 }
 
+namespace {
 // A stored value read as the table reads it (TField::TryAsInteger): an integer, or text holding
 // one; anything else names no group.
 std::optional<qint32> IntegerOf(sqlite3_value* value) {

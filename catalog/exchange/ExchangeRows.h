@@ -18,6 +18,11 @@ class Database;
 
 namespace Exchange {
 
+// The catalogue folder as one absolute, clean path.
+QString Absolute(const QString& dbDir);
+// The table of this file of the catalogue folder, opened (and so checked) by the store.
+std::unique_ptr<TTable> OpenTable(const QString& dbDir, const char* name);
+
 struct TCatalogueGroups {
     explicit TCatalogueGroups(const QString& dbDir);
     // In tree order, every group after its parent.
