@@ -71,6 +71,18 @@ TGroupForest ReadForest(SQLite::Database& db) {
     return TGroupForest(std::move(rows));
 }
 
+// One transaction over the bin and both tables (attached), given the group forest as the tree
+// shows it.
+template <class Body> void OverTables(const QString& dbDir, Body body) {
+    const auto c = Connect(dbDir, true);
+    c->AttachGroups();
+    c->AttachDocs();
+    Transaction(*c, [&] {
+        SQLite::Database& db = c->Db();
+        body(db, ReadForest(db));
+    });
+}
+
 int RowOf(const TGroupForest& forest, qint32 id) {
     for (int i = 0; i < forest.Count(); ++i)
         if (forest.Row(i).ID == id)
@@ -237,12 +249,7 @@ void Make(const QString& dbDir) {
 
 TPutResult PutShortcuts(const QString& dbDir, const QVector<qint32>& ids, const QDateTime& when) {
     TPutResult result;
-    const auto c = Connect(dbDir, true);
-    c->AttachGroups();
-    c->AttachDocs();
-    Transaction(*c, [&] {
-        SQLite::Database& db = c->Db();
-        const TGroupForest forest = ReadForest(db);
+    OverTables(dbDir, [&](SQLite::Database& db, const TGroupForest& forest) {
         SQLite::Statement row(db, "SELECT ID, GroupID, Name, Path, Notes, * FROM docs.Docs "
                                   "WHERE ID = ?1");
         for (int i = 0; i < ids.size(); ++i) {
@@ -271,12 +278,7 @@ TPutResult PutShortcuts(const QString& dbDir, const QVector<qint32>& ids, const 
 
 TPutResult PutGroup(const QString& dbDir, qint32 id, const QDateTime& when) {
     TPutResult result;
-    const auto c = Connect(dbDir, true);
-    c->AttachGroups();
-    c->AttachDocs();
-    Transaction(*c, [&] {
-        SQLite::Database& db = c->Db();
-        const TGroupForest forest = ReadForest(db);
+    OverTables(dbDir, [&](SQLite::Database& db, const TGroupForest& forest) {
         const int top = id == UnaddressableId ? TGroupForest::TopLevel : RowOf(forest, id);
         if (top == TGroupForest::TopLevel) {
             result.Gone << 0;
