@@ -183,7 +183,7 @@ private Q_SLOTS:
             // the names the README tells to replace, and nothing else
             it.value() = it.value()
                              .replace(QLatin1String("/etc/postgresql/15/main"), Pg.Data())
-                             .replace(QLatin1String("/root/ferlax-ca"), Ca())
+                             .replace(QLatin1String("~/ferlax-ca"), Ca())
                              .replace(QLatin1String("192.168.1.0/24"), QLatin1String("samehost"))
                              .replace(QLatin1String("dbserver"), QLatin1String("localhost"))
                              .replace(QLatin1String("5432"), QString::number(Pg.Port));
