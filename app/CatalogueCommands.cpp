@@ -5,6 +5,7 @@
 #include "app/FindController.h"
 #include "app/Main.h"
 #include "app/UndoController.h"
+#include "app/WindowController.h"
 #include "catalog/history/UndoStack.h"
 #include "catalog/store/Table.h"
 #include "controls/DialogParts.h"
@@ -19,6 +20,7 @@
 #include "tree/GroupController.h"
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QToolButton>
 
@@ -118,6 +120,20 @@ void TfmMain::CreateRepair() {
         SayOpenFailure(result, path);
     };
     FRepair = new TRepairController(parts, this);
+}
+
+void TfmMain::FillCatalogueMenu() {
+    // the commands over the whole catalogue, each the action its controller owns, so the menu
+    // shows the key the action answers to and follows its enabled state and text
+    QMenu* menu = FCatalogueMenu;
+    menu->addAction(FFind->FindAction());
+    menu->addSeparator();
+    menu->addAction(FUndoCommands->UndoAction());
+    menu->addAction(FUndoCommands->RedoAction());
+    menu->addSeparator();
+    menu->addAction(FRepair->CheckShortcutsAction());
+    menu->addSeparator();
+    menu->addAction(FCommands->ReloadAction());
 }
 
 void TfmMain::OpenBrokenShortcut(const TBrokenShortcut& shortcut) {

@@ -45,7 +45,7 @@ TFindController::TFindController(const TFindParts& parts, QObject* parent)
     : QObject(parent), F(parts) {
     setObjectName(QStringLiteral("FindController"));
     const QIcon picture(QStringLiteral(":/pictures/find.svg"));
-    FFind = new QAction(QStringLiteral("Найти"), this);
+    FFind = new QAction(QStringLiteral("Найти…"), this);
     FFind->setObjectName(QStringLiteral("actionFind"));
     Palette::SetLegibleIcon(FFind, picture, F.Window);
     FFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));

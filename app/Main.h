@@ -257,6 +257,8 @@ private:
     TStatusBar* FStatusBar = nullptr;
 
     QMenuBar* FMenuBar = nullptr; // holds the window controller's commands
+    // "Каталог", after "Параметры": the catalogue's commands, filled once their controllers exist
+    QMenu* FCatalogueMenu = nullptr;
 
     TWindowController* FCommands = nullptr; // the window's own commands
     TTrayController* FTray = nullptr;
@@ -286,6 +288,7 @@ private:
     void CreateFind();
     TRepairController* FRepair = nullptr; // "Проверить ярлыки…" and opening a broken shortcut
     void CreateRepair();
+    void FillCatalogueMenu();
 
     TShortcutController* FShortcuts = nullptr; // once the catalogue is open
     void CreateShortcutController();

@@ -242,9 +242,10 @@ void TfmMain::NameControls() {
         {FInfoNotesCaption, "Label2"}, // "Примечания :"
         {FInfoNotes, "lblNotes"},
         {FStatusBar, "StatusBar"},
-        {FMenuBar, "RxMainMenu"},      // its items: the window controller's mmOptions … mmExit
-        {FSecondTimer, "Timer"},       // the clock and the free-resources step
-        {FPlacement, "FormPlacement"}, // app/Main.cpp
+        {FMenuBar, "RxMainMenu"},        // its items: the window controller's mmOptions … mmExit
+        {FCatalogueMenu, "mmCatalogue"}, // app/CatalogueCommands.cpp fills it
+        {FSecondTimer, "Timer"},         // the clock and the free-resources step
+        {FPlacement, "FormPlacement"},   // app/Main.cpp
     };
     for (const auto& control : controls)
         if (control.Member)
@@ -497,6 +498,10 @@ void TfmMain::CreateMenus() {
         if (imageIndex >= 0)
             Palette::SetLegibleIcon(action, ImageListMenu.Icon(imageIndex), this);
         FMenuBar->addAction(action);
+        if (i == 0) {
+            FCatalogueMenu = new QMenu(QStringLiteral("Каталог"), FMenuBar);
+            FMenuBar->addMenu(FCatalogueMenu);
+        }
     }
     // the menu's default item is shown in bold
     QAction* options = FCommands->OptionsAction();

@@ -40,6 +40,7 @@ public:
     QAction* EmailAction() const { return FEmail; }
     QAction* AboutAction() const { return FAbout; }
     QAction* ExitAction() const { return FExit; }
+    QAction* ReloadAction() const { return FReload; }
 
 public Q_SLOTS:
     // The options dialog; OK makes its options the window's.

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -405,7 +406,12 @@ private Q_SLOTS:
 
     void mainMenu() {
         TfmMain* form = Create();
-        const QList<QAction*> actions = ChildOf<QMenuBar>(form, "RxMainMenu")->actions();
+        QList<QAction*> actions = ChildOf<QMenuBar>(form, "RxMainMenu")->actions();
+        // "Каталог" sits after "Параметры"; the window's five commands are the others
+        QCOMPARE(actions.size(), 6);
+        QCOMPARE(actions[1]->menu(), ChildOf<QMenu>(form, "mmCatalogue"));
+        QCOMPARE(actions[1]->text(), QStringLiteral("Каталог"));
+        actions.removeAt(1);
         const QStringList names{"mmOptions", "mmInternet", "mmEmail", "mmAbout", "mmExit"};
         const QStringList captions{"Параметры", "Internet", "E-mail", "О программе", "Выход"};
         QCOMPARE(actions.size(), 5);
@@ -422,6 +428,23 @@ private Q_SLOTS:
         }
         QVERIFY(ChildOf<QAction>(form, "mmOptions")->font().bold());
         QVERIFY(!ChildOf<QAction>(form, "mmExit")->font().bold());
+    }
+
+    void catalogueMenu() {
+        // every command over the whole catalogue, each shown with the key its action answers to
+        TfmMain* form = Create();
+        QStringList items;
+        for (QAction* action : ChildOf<QMenu>(form, "mmCatalogue")->actions())
+            items << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->objectName() + QLatin1Char(' ') +
+                                                  action->shortcut().toString());
+        QCOMPARE(items,
+                 (QStringList{"actionFind Ctrl+F", "-", "actionUndo Ctrl+Z", "actionRedo Ctrl+Y",
+                              "-", "actionCheckShortcuts ", "-", "actionReload F5"}));
+        QCOMPARE(ChildOf<QAction>(form, "actionFind")->text(), QStringLiteral("Найти…"));
+        // the menu runs the command its item shows
+        ChildOf<QMenu>(form, "mmCatalogue")->actions().constFirst()->trigger();
+        QVERIFY(ChildOf<QLineEdit>(form, "edFind")->isVisibleTo(form));
     }
 
     void menuImageIndexRule_data() {
