@@ -73,13 +73,13 @@ void TShortcutController::EditRow(TRowEdit edit) {
     }
 
     auto fmDocs = std::make_unique<TfmDocs>(catalogue.ShortcutFields(), FPane.Window);
-    fmDocs->FilenameEdit->SetFileName(row->StoredPath());
+    fmDocs->FPathEdit->SetFileName(row->StoredPath());
 
     if (fmDocs->exec() != QDialog::Accepted) {
         row->Cancel();
         return;
     }
-    if (row->Store(fmDocs->FilenameEdit->FileName()) == TRowResult::Gone) {
+    if (row->Store(fmDocs->FPathEdit->FileName()) == TRowResult::Gone) {
         fmDocs.reset();
         FList->ReportGone({caption});
         return;
