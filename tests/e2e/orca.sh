@@ -3,8 +3,8 @@
 # The program under the Orca screen reader: Orca runs with speech-dispatcher's dummy output on
 # a private session bus and accessibility bus, and its debug log says what it would speak. A
 # user who has only the keyboard adds a shortcut and a group, edits, moves and deletes, finds
-# and undoes; the tables hold the rows, and the log shows each current item and each message
-# of the status bar spoken. Run inside harness.sh.
+# and undoes; the tables hold the rows, and the log shows each current item, each message of
+# the status bar and each message box (its title, text and buttons) spoken. Run inside harness.sh.
 E2E_HARNESS_LIB=1 source "${E2E_HARNESS:-$(dirname "$0")/harness.sh}"
 bin=${FERLAX_BIN_DIR:?}
 [ -x "$bin/ferlax" ] || e2e_fail "no $bin/ferlax"
