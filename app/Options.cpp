@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -156,6 +157,29 @@ void TfmOptions::CreateControls() {
     setTabOrder(cbShowIcon, cbConfirmExit);
     setTabOrder(cbConfirmExit, bbOK);
     setTabOrder(bbOK, bbCancel);
+
+    // " Каталог ": how long the bin keeps what was deleted, below the interface's box
+    auto* catalogue = new QGroupBox(QStringLiteral(" Каталог "), this);
+    catalogue->setObjectName(QStringLiteral("gbCatalogue"));
+    auto* keepLabel = new QLabel(QStringLiteral("Хранить удалённое в корзине, дней:"), catalogue);
+    auto* keepDays = new QSpinBox(catalogue);
+    keepDays->setObjectName(QStringLiteral("seBinKeepDays"));
+    keepDays->setRange(0, 3650);
+    keepDays->setSpecialValueText(QStringLiteral("всегда"));
+    keepDays->setToolTip(PlainToolTip(QStringLiteral(
+        "Записи корзины старше этого срока удаляются при запуске; 0 — хранить всегда")));
+    keepLabel->setBuddy(keepDays);
+    auto* keepRow = new QHBoxLayout(catalogue);
+    keepRow->setContentsMargins(5, 8, 8, 6);
+    keepRow->addWidget(keepLabel);
+    keepRow->addStretch();
+    keepRow->addWidget(keepDays);
+    auto* catalogueRow = new QHBoxLayout;
+    catalogueRow->setContentsMargins(5, 0, 6, 0);
+    catalogueRow->addWidget(catalogue);
+    form->insertLayout(form->indexOf(strip), catalogueRow);
+    setTabOrder(cbConfirmExit, keepDays);
+    setTabOrder(keepDays, bbOK);
 }
 
 void TfmOptions::FormCreate(QObject*) {
@@ -205,6 +229,8 @@ std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatfor
     dialog.cbAutoExpandTree->setChecked(shown.AutoExpandTree);
     dialog.cbShowIcon->setChecked(shown.ShowIcon);
     dialog.cbConfirmExit->setChecked(shown.ConfirmExit);
+    auto* keepDays = dialog.findChild<QSpinBox*>(QStringLiteral("seBinKeepDays"));
+    keepDays->setValue(shown.BinKeepDays);
     // Only OK takes the dialog's options.
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -215,6 +241,7 @@ std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatfor
     options.AutoExpandTree = dialog.cbAutoExpandTree->isChecked();
     options.ShowIcon = dialog.cbShowIcon->isChecked();
     options.ConfirmExit = dialog.cbConfirmExit->isChecked();
+    options.BinKeepDays = keepDays->value();
     // the dialog goes with this scope, whatever its result
     return options;
 }
@@ -231,4 +258,5 @@ void TfmMain::ApplyOptions(const TMainOptions& options) {
     if (FShowIcon != oldShowIcon)
         LoadDocList();
     FConfirmExit = options.ConfirmExit;
+    FBinKeepDays = options.BinKeepDays;
 }

@@ -23,6 +23,7 @@ TMainOptions TfmMain::Options() const {
     options.AutoExpandTree = FAutoExpandTree;
     options.ShowIcon = FShowIcon;
     options.ConfirmExit = FConfirmExit;
+    options.BinKeepDays = FBinKeepDays;
     return options;
 }
 

@@ -3,9 +3,12 @@
 // go to DB/Bin.db as one undo step each, "Корзина…" lists them and its buttons restore, delete
 // for ever and empty, with the confirmations answered; the bin's table file is read back with
 // plain SQL. Also the undo actions' texts and the status bar's undo text.
+#include "catalog/history/Bin.h"
 #include "support/Rows.h"
 #include "support/UndoWindow.h"
+#include <QLabel>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -54,6 +57,35 @@ QTreeWidget* BinList(QDialog* d) {
     return d->findChild<QTreeWidget*>(QStringLiteral("lvBin"));
 }
 
+// With FERLAX_SHOTS set, the window as the eye sees it, in the palette it has and in a dark one.
+void SaveShots(const QString& name, QWidget* window) {
+    const QString folder = qEnvironmentVariable("FERLAX_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(200); // laid out and painted
+    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const QPalette light = window->palette();
+    QPalette dark = light;
+    for (const auto& [role, color] :
+         {std::pair{QPalette::Window, QColor(0x2f, 0x33, 0x37)},
+          std::pair{QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
+          std::pair{QPalette::Base, QColor(0x23, 0x26, 0x29)},
+          std::pair{QPalette::AlternateBase, QColor(0x2a, 0x2e, 0x32)},
+          std::pair{QPalette::Text, QColor(0xee, 0xee, 0xee)},
+          std::pair{QPalette::Button, QColor(0x3b, 0x40, 0x45)},
+          std::pair{QPalette::ButtonText, QColor(0xee, 0xee, 0xee)},
+          std::pair{QPalette::Highlight, QColor(0x3d, 0xae, 0xe9)},
+          std::pair{QPalette::HighlightedText, QColor(0xff, 0xff, 0xff)}})
+        dark.setColor(role, color);
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    window->setPalette(dark);
+    QTest::qWait(200);
+    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral("-dark.png"));
+    window->setPalette(light);
+}
+
 void Click(QDialog* d, const char* button) {
     auto* b = d->findChild<QPushButton*>(QLatin1String(button));
     QVERIFY2(b && b->isEnabled(), button);
@@ -91,6 +123,32 @@ private Q_SLOTS:
         QCOMPARE(BinRows(f.Catalogue), QStringList{});
         QCOMPARE(f.Tree()->Selected()->Text(), QStringLiteral("Работа"));
         QCOMPARE(f.SelectedShortcuts(), (QStringList{"A", "C"}));
+    }
+
+    // The list says what each entry is and where it was (a group's path, the top level).
+    void dialogListsTheEntries() {
+        TUndoWindow f;
+        f.Run(QStringLiteral("gadd Дом Гараж"));
+        f.Run(QStringLiteral("add Гараж Шины"));
+        f.Run(QStringLiteral("del Гараж Шины"));
+        f.Run(QStringLiteral("del Работа A C"));
+        f.ShowGroup(QStringLiteral("Дом"));
+        QVERIFY(TriggerAction(f.W(), "actionDeleteGroupWithContent"));
+        QVERIFY(InBin(f, [&](QDialog* d) {
+            QTreeWidget* list = BinList(d);
+            QStringList rows;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                rows << list->topLevelItem(i)->text(0) + '|' + list->topLevelItem(i)->text(1) +
+                            '|' + list->topLevelItem(i)->text(2);
+            QCOMPARE(rows,
+                     (QStringList{"Дом|узел (2 подузла, 1 ярлык)|(верхний уровень)",
+                                  "C|ярлык|Работа", "A|ярлык|Работа", "Шины|ярлык|Дом / Гараж"}));
+            QCOMPARE(d->findChild<QLabel*>(QStringLiteral("lblBin"))->text(),
+                     QStringLiteral("В корзине: 4 записи."));
+            list->topLevelItem(1)->setSelected(true);
+            list->topLevelItem(2)->setSelected(true);
+            SaveShots(QStringLiteral("bin"), d);
+        }));
     }
 
     // Ctrl+Del still refuses a group with content; the group menu's command puts it with
@@ -178,6 +236,48 @@ private Q_SLOTS:
         }));
         QCOMPARE(Snapshot(f.Catalogue), before);
         QCOMPARE(BinRows(f.Catalogue), QStringList{});
+    }
+
+    // The start deletes the entries older than the days kept (the settings file's BinKeepDays,
+    // 30 unless set); the options dialog sets the days.
+    void purgedAtTheStart_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("30 days unless set") << QByteArray() << QStringList{"B", "C"};
+        QTest::newRow("4 days") << QByteArray("[Options]\nBinKeepDays=4\n") << QStringList{"C"};
+        QTest::newRow("kept for ever")
+            << QByteArray("[Options]\nBinKeepDays=0\n") << QStringList{"A", "B", "C"};
+    }
+    void purgedAtTheStart() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, kept);
+        TTestWindow f;
+        const QString file = f.MakeFile(QStringLiteral("a.txt"));
+        for (const char* name : {"A", "B", "C"})
+            f.Catalogue.AddDoc(0, QString::fromLatin1(name), file);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString dir = f.Catalogue.DbDir();
+        Bin::PutShortcuts(dir, {1}, now.addDays(-31));
+        Bin::PutShortcuts(dir, {2}, now.addDays(-5));
+        Bin::PutShortcuts(dir, {3}, now.addDays(-1));
+        if (!ini.isEmpty())
+            f.WriteIni(ini);
+        QVERIFY(f.OpenShown());
+        QStringList names;
+        for (const Bin::TEntry& e : Bin::List(dir))
+            names.prepend(e.Name);
+        QCOMPARE(names, kept);
+
+        TModalAnswer answer([](QDialog* d) {
+            auto* days = d->findChild<QSpinBox*>(QStringLiteral("seBinKeepDays"));
+            QVERIFY(days);
+            days->setValue(7);
+            SaveShots(QStringLiteral("options"), d);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("bbOK")), Qt::LeftButton);
+        });
+        QVERIFY(TriggerAction(f.W(), "mmOptions"));
+        QVERIFY(answer.Answered());
+        QCOMPARE(f.W().Options().BinKeepDays, 7);
     }
 
     // The undo actions name the step; with none they are plain and still say so when used.

@@ -7,6 +7,7 @@
 #include "monitor/ResGauge.h"
 #include "support/SettingsFixture.h"
 #include "support/Waits.h"
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,15 +115,18 @@ private Q_SLOTS:
         d.cbSound->setEnabled(true);
         QList<QWidget*> chain;
         QWidget* w = d.cbShowResources;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 9; ++i) {
             chain << w;
             w = w->nextInFocusChain();
-            while (w->focusPolicy() == Qt::NoFocus || !w->isEnabled() || !w->isVisible())
+            // a spin box's own edit comes with it
+            while (w->focusPolicy() == Qt::NoFocus || !w->isEnabled() || !w->isVisible() ||
+                   qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
                 w = w->nextInFocusChain();
         }
-        QCOMPARE(chain,
-                 (QList<QWidget*>{d.cbShowResources, d.cbUseSound, d.cbSound, d.cbAutoExpandTree,
-                                  d.cbShowIcon, d.cbConfirmExit, d.bbOK, d.bbCancel}));
+        QCOMPARE(chain, (QList<QWidget*>{d.cbShowResources, d.cbUseSound, d.cbSound,
+                                         d.cbAutoExpandTree, d.cbShowIcon, d.cbConfirmExit,
+                                         d.findChild<QWidget*>(QStringLiteral("seBinKeepDays")),
+                                         d.bbOK, d.bbCancel}));
     }
 
     void soundControlsFollowTheGaugeBox() {
