@@ -144,7 +144,10 @@ void TShortcutController::DeleteIntoBin(const QVector<TShownShortcut>& shown, co
     FPane.Catalogue->StoreRowsInEditing();
     QStringList gone, changed, names;
     QVector<qint32> ids;
+    TBatchProgress progress(FPane.Window, QStringLiteral("Проверено ярлыков: %1 из %2"),
+                            int(shown.size()));
     for (const TShownShortcut& s : shown) {
+        progress.Step();
         const TLocated<TShortcutRow> found = FPane.Catalogue->LocateShortcut(s);
         if (found.Result == TRowResult::Changed) {
             changed << s.Name;
