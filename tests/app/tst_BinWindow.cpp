@@ -7,6 +7,7 @@
 #include "support/Rows.h"
 #include "support/UndoWindow.h"
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -149,6 +150,32 @@ private Q_SLOTS:
             list->topLevelItem(2)->setSelected(true);
             SaveShots(QStringLiteral("bin"), d);
         }));
+    }
+
+    // The group's context menu holds the bin's delete right after "Удалить узел"; from there
+    // it deletes the group with its content.
+    void groupMenuHoldsTheBinDelete() {
+        TUndoWindow f;
+        f.ShowGroup(QStringLiteral("Дом"));
+        TGroupTreeView* tree = f.Tree();
+        const QPoint at = tree->visualItemRect(f.Node(tree, QStringLiteral("Дом"))).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &click);
+        auto* menu = f.W().findChild<QMenu*>(QStringLiteral("pmGroup"));
+        QVERIFY(menu && menu->isVisible());
+        QStringList names;
+        for (QAction* a : menu->actions())
+            names << a->objectName();
+        const qsizetype del = names.indexOf(QStringLiteral("actionDeleteGroup"));
+        QVERIFY(del >= 0);
+        QCOMPARE(names.value(del + 1), QStringLiteral("actionDeleteGroupWithContent"));
+        QAction* binDelete = menu->actions().at(del + 1);
+        QVERIFY(binDelete->isVisible() && binDelete->isEnabled());
+        QCOMPARE(binDelete->text(), QStringLiteral("Удалить в корзину с содержимым"));
+        SaveShots(QStringLiteral("group-menu"), menu);
+        binDelete->trigger();
+        menu->hide();
+        QCOMPARE(BinRows(f.Catalogue).size(), 4);
     }
 
     // Ctrl+Del still refuses a group with content; the group menu's command puts it with
