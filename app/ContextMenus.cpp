@@ -137,6 +137,7 @@ QMenu* TfmMain::GroupMenu(TTreeNode* node) {
     FGroups->MenuShowing(menu, node);
     menu->addAction(FGroups->EditGroupAction());
     menu->addAction(FGroups->DeleteGroupAction());
+    menu->addAction(FGroups->DeleteGroupWithContentAction());
     menu->addAction(FGroups->MoveGroupAction());
     menu->addSeparator();
     // the node with its whole branch; the tree keeps its depth limit

@@ -47,6 +47,7 @@ class TTrayController;
 class TTreeNode;
 class TUndoController;
 class TUndoStack;
+class TBinController;
 class TWindowController;
 struct TJournalEntry;
 struct TBrokenShortcut;
@@ -288,6 +289,9 @@ private:
     void CreateFind();
     TRepairController* FRepair = nullptr; // "Проверить ярлыки…" and opening a broken shortcut
     void CreateRepair();
+    TBinController* FBin = nullptr; // "Корзина…"
+    int FBinKeepDays = 30; // the bin's entries go at the start after this many days (0: kept)
+    void CreateBin();
     void FillCatalogueMenu();
 
     TShortcutController* FShortcuts = nullptr; // once the catalogue is open

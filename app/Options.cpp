@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -150,6 +151,29 @@ void TfmOptions::CreateControls() {
     setTabOrder(FShowIconCheck, FConfirmExitCheck);
     setTabOrder(FConfirmExitCheck, FOkButton);
     setTabOrder(FOkButton, FCancelButton);
+
+    // " Каталог ": how long the bin keeps what was deleted, below the interface's box
+    auto* catalogue = new QGroupBox(QStringLiteral(" Каталог "), this);
+    catalogue->setObjectName(QStringLiteral("gbCatalogue"));
+    auto* keepLabel = new QLabel(QStringLiteral("Хранить удалённое в корзине, дней:"), catalogue);
+    auto* keepDays = new QSpinBox(catalogue);
+    keepDays->setObjectName(QStringLiteral("seBinKeepDays"));
+    keepDays->setRange(0, 3650);
+    keepDays->setSpecialValueText(QStringLiteral("всегда"));
+    keepDays->setToolTip(PlainToolTip(QStringLiteral(
+        "Записи корзины старше этого срока удаляются при запуске; 0 — хранить всегда")));
+    keepLabel->setBuddy(keepDays);
+    auto* keepRow = new QHBoxLayout(catalogue);
+    keepRow->setContentsMargins(5, 8, 8, 6);
+    keepRow->addWidget(keepLabel);
+    keepRow->addStretch();
+    keepRow->addWidget(keepDays);
+    auto* catalogueRow = new QHBoxLayout;
+    catalogueRow->setContentsMargins(5, 0, 6, 0);
+    catalogueRow->addWidget(catalogue);
+    form->insertLayout(form->indexOf(strip), catalogueRow);
+    setTabOrder(FConfirmExitCheck, keepDays);
+    setTabOrder(keepDays, FOkButton);
 }
 
 // Each control's objectName, which tests and scripts find it by.
@@ -227,6 +251,8 @@ std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatfor
     dialog.FAutoExpandTreeCheck->setChecked(shown.AutoExpandTree);
     dialog.FShowIconCheck->setChecked(shown.ShowIcon);
     dialog.FConfirmExitCheck->setChecked(shown.ConfirmExit);
+    auto* keepDays = dialog.findChild<QSpinBox*>(QStringLiteral("seBinKeepDays"));
+    keepDays->setValue(shown.BinKeepDays);
     // Only OK takes the dialog's options.
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -237,6 +263,7 @@ std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatfor
     options.AutoExpandTree = dialog.FAutoExpandTreeCheck->isChecked();
     options.ShowIcon = dialog.FShowIconCheck->isChecked();
     options.ConfirmExit = dialog.FConfirmExitCheck->isChecked();
+    options.BinKeepDays = keepDays->value();
     // the dialog goes with this scope, whatever its result
     return options;
 }
@@ -253,4 +280,5 @@ void TfmMain::ApplyOptions(const TMainOptions& options) {
     if (FShowIcon != oldShowIcon)
         LoadDocList();
     FConfirmExit = options.ConfirmExit;
+    FBinKeepDays = options.BinKeepDays;
 }

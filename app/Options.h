@@ -21,6 +21,7 @@ struct TMainOptions {
     bool AutoExpandTree = false;
     bool ShowIcon = false; // the list shows each document's own icon
     bool ConfirmExit = false;
+    int BinKeepDays = 30; // the bin's entries go at the start after this many days (0: kept)
 };
 
 // Runs the options dialog over parent, showing these options; the options it took on OK, none

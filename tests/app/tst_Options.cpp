@@ -7,6 +7,7 @@
 #include "monitor/ResGauge.h"
 #include "support/SettingsFixture.h"
 #include "support/Waits.h"
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,15 +116,19 @@ private Q_SLOTS:
         d.FSoundChoice->setEnabled(true);
         QList<QWidget*> chain;
         QWidget* w = d.FShowResourcesCheck;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 9; ++i) {
             chain << w;
             w = w->nextInFocusChain();
-            while (w->focusPolicy() == Qt::NoFocus || !w->isEnabled() || !w->isVisible())
+            // a spin box's own edit comes with it
+            while (w->focusPolicy() == Qt::NoFocus || !w->isEnabled() || !w->isVisible() ||
+                   qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
                 w = w->nextInFocusChain();
         }
-        QCOMPARE(chain, (QList<QWidget*>{d.FShowResourcesCheck, d.FUseSoundCheck, d.FSoundChoice,
-                                         d.FAutoExpandTreeCheck, d.FShowIconCheck,
-                                         d.FConfirmExitCheck, d.FOkButton, d.FCancelButton}));
+        QCOMPARE(chain,
+                 (QList<QWidget*>{d.FShowResourcesCheck, d.FUseSoundCheck, d.FSoundChoice,
+                                  d.FAutoExpandTreeCheck, d.FShowIconCheck, d.FConfirmExitCheck,
+                                  d.findChild<QWidget*>(QStringLiteral("seBinKeepDays")),
+                                  d.FOkButton, d.FCancelButton}));
     }
 
     void soundControlsFollowTheGaugeBox() {
