@@ -257,6 +257,8 @@ private Q_SLOTS:
         f.Window.reset();
         f.Open();
         f.W().show();
+        // the window is active (its first activation reads the settings and purges the bin)
+        QVERIFY(QTest::qWaitForWindowActive(&f.W(), TestWaitMs));
         QVERIFY(InBin(f, [&](QDialog* d) {
             BinList(d)->selectAll();
             Click(d, "BtnRestore");
