@@ -2,6 +2,8 @@
 // TfmMain: the commands over the whole catalogue (finding, undo and redo, mending the broken
 // shortcuts) are controllers of their own; the window makes them with its controls and tables
 // and with what the tree and the list do for them.
+#include "app/BackupController.h"
+#include "app/ExchangeController.h"
 #include "app/FindController.h"
 #include "app/Main.h"
 #include "app/UndoController.h"
@@ -130,6 +132,10 @@ void TfmMain::FillCatalogueMenu() {
     menu->addSeparator();
     menu->addAction(FUndoCommands->UndoAction());
     menu->addAction(FUndoCommands->RedoAction());
+    menu->addSeparator();
+    menu->addAction(FExchange->ImportAction());
+    menu->addAction(FExchange->ExportAction());
+    menu->addAction(FBackups->ShowBackupsAction());
     menu->addSeparator();
     menu->addAction(FRepair->CheckShortcutsAction());
     menu->addSeparator();

@@ -31,7 +31,10 @@ class QSplitter;
 class QTimer;
 class QToolButton;
 class QUrl;
+class TBackupController;
 class TCatalogue;
+class TCatalogueBackup;
+class TExchangeController;
 class TFindController;
 class TFormPlacement;
 class TGroupController;
@@ -288,6 +291,11 @@ private:
     void CreateFind();
     TRepairController* FRepair = nullptr; // "Проверить ярлыки…" and opening a broken shortcut
     void CreateRepair();
+    // app/CatalogueFiles.cpp: import, export and backups of the catalogue's files
+    TExchangeController* FExchange = nullptr;
+    TBackupController* FBackups = nullptr;
+    TCatalogueBackup* FCatalogueBackup = nullptr; // the run's backup and lock (table files)
+    void CreateExchange();
     void FillCatalogueMenu();
 
     TShortcutController* FShortcuts = nullptr; // once the catalogue is open

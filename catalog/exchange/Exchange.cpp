@@ -249,6 +249,7 @@ TImportResult Store(const QString& dbDir, const TWidths& widths, const QString& 
         TStoreSink sink(db, widths, targetId, journal);
         read(sink);
         result = sink.Counted(madeGroups.isEmpty() ? QString() : groupName);
+        result.TargetId = targetId;
         if (journal) {
             madeGroups += sink.GroupIds();
             AddedRows(db, "main.\"Group\"", dbDir + QStringLiteral("/Group.db"), madeGroups,

@@ -440,7 +440,8 @@ private Q_SLOTS:
                                                   action->shortcut().toString());
         QCOMPARE(items,
                  (QStringList{"actionFind Ctrl+F", "-", "actionUndo Ctrl+Z", "actionRedo Ctrl+Y",
-                              "-", "actionCheckShortcuts ", "-", "actionReload F5"}));
+                              "-", "actionImport ", "actionExport ", "actionShowBackups ", "-",
+                              "actionCheckShortcuts ", "-", "actionReload F5"}));
         QCOMPARE(ChildOf<QAction>(form, "actionFind")->text(), QStringLiteral("Найти…"));
         // the menu runs the command its item shows
         ChildOf<QMenu>(form, "mmCatalogue")->actions().constFirst()->trigger();
