@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -27,6 +28,11 @@ QString Counted(qint64 n, const char* one, const char* few, const char* many) {
                        : d >= 2 && d <= 4 && (h < 12 || h > 14) ? few
                                                                 : many;
     return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
+
+// Whether a count takes the singular ("1 ярлык", "21 ярлык").
+bool Single(qint64 n) {
+    return n % 10 == 1 && n % 100 != 11;
 }
 
 // Why a file was refused, in the interface's language: the readers' and the store's reasons
@@ -221,7 +227,7 @@ void TExchangeController::ImportFile() {
     if (F.ShowGroup)
         F.ShowGroup(int(result.TargetId));
 
-    const bool one = result.Shortcuts % 10 == 1 && result.Shortcuts % 100 != 11;
+    const bool one = Single(result.Shortcuts);
     QStringList lines;
     lines << QStringLiteral("%1 %2 в %3 из файла %4.")
                  .arg(one ? QStringLiteral("Импортирован") : QStringLiteral("Импортировано"),
@@ -277,9 +283,15 @@ void TExchangeController::ExportCatalogue() {
             return;
         const TFilter& f = ExportFilters[i];
         dialog.setDefaultSuffix(QString::fromLatin1(f.Suffix));
-        dialog.selectFile(f.Format == Exchange::TFormat::GtkBookmarks
-                              ? QStringLiteral("bookmarks")
-                              : QStringLiteral("Ярлыкарь.") + QString::fromLatin1(f.Suffix));
+        const QString name = f.Format == Exchange::TFormat::GtkBookmarks
+                                 ? QStringLiteral("bookmarks")
+                                 : QStringLiteral("Ярлыкарь.") + QString::fromLatin1(f.Suffix);
+        // selectFile leaves a name field that has the focus alone: the name a format needs
+        // goes into the field itself
+        if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            field->setText(name);
+        else
+            dialog.selectFile(name);
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -326,12 +338,18 @@ void TExchangeController::ExportCatalogue() {
                      .arg(shown)
                      .arg(result.Shortcuts);
         if (result.NotFolders > 0)
-            lines << QStringLiteral("%1 не записаны: закладки GTK хранят только папки, а эти "
-                                    "ярлыки указывают на файлы или на то, чего нет.")
-                         .arg(Counted(result.NotFolders, "ярлык", "ярлыка", "ярлыков"));
+            lines << QStringLiteral("%1 %2: закладки GTK хранят только папки, а %3 на файлы "
+                                    "или на то, чего нет.")
+                         .arg(Counted(result.NotFolders, "ярлык", "ярлыка", "ярлыков"),
+                              Single(result.NotFolders) ? QStringLiteral("не записан")
+                                                        : QStringLiteral("не записаны"),
+                              Single(result.NotFolders) ? QStringLiteral("он указывает")
+                                                        : QStringLiteral("они указывают"));
         if (result.Repeated > 0)
-            lines << QStringLiteral("%1 на уже записанные папки не повторены.")
-                         .arg(Counted(result.Repeated, "ярлык", "ярлыка", "ярлыков"));
+            lines << QStringLiteral("%1 на уже записанные папки %2.")
+                         .arg(Counted(result.Repeated, "ярлык", "ярлыка", "ярлыков"),
+                              Single(result.Repeated) ? QStringLiteral("не повторён")
+                                                      : QStringLiteral("не повторены"));
     } else {
         lines << QStringLiteral("Экспортировано: %1 в %2, в файл %3.")
                      .arg(Counted(result.Shortcuts, "ярлык", "ярлыка", "ярлыков"),
