@@ -183,10 +183,9 @@ void TExchangeController::ImportFile() {
         RunLongWork(
             F.Window,
             [&](const TWorkProgress& p) {
-                const int percent = std::max(0, p.Percent.load());
-                return p.Phase.load() == 0
-                           ? QStringLiteral("Проверка файла %1: %2 %").arg(shown).arg(percent)
-                           : QStringLiteral("Импорт из файла %1: %2 %").arg(shown).arg(percent);
+                // the bar shows how far: the line says which pass
+                return p.Phase.load() == 0 ? QStringLiteral("Проверка файла %1…").arg(shown)
+                                           : QStringLiteral("Импорт из файла %1…").arg(shown);
             },
             true,
             [&](TWorkProgress& p) {
