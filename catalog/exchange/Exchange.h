@@ -123,7 +123,7 @@ TTree ReadCatalogue(const QString& dbDir);
 
 struct TImportResult {
     int Shortcuts = 0;
-    int Groups = 0; // the group imported into and the groups made in it
+    int Groups = 0;      // the group imported into and the groups made in it
     qint64 TargetId = 0; // the group imported into
     int Skipped = 0;
     int Hidden = 0; // KDE places marked hidden, left out
