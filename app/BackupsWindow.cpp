@@ -18,13 +18,23 @@
 namespace {
 const char* const AppTitle = "Ярлыкарь 1.0";
 
-// The stamp's UTC time as the local date and time; the stamp itself when it names no time.
-QString LocalTime(const QString& stamp) {
+// The stamp's UTC time as the local date and time (with the milliseconds where two backups
+// fall in one second); the stamp itself when it names no time.
+QString LocalTime(const QString& stamp, bool milliseconds = false) {
     QDateTime t = QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
     if (!t.isValid())
         return stamp;
     t.setTimeSpec(Qt::UTC);
-    return t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return t.toLocalTime().toString(milliseconds ? QStringLiteral("dd.MM.yyyy HH:mm:ss,zzz")
+                                                 : QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+// Whether another backup of the list falls in the same second as this one.
+bool SharesSecond(const QList<Backup::TBackupInfo>& backups, const QString& stamp) {
+    for (const Backup::TBackupInfo& b : backups)
+        if (b.Stamp != stamp && b.Stamp.left(15) == stamp.left(15))
+            return true;
+    return false;
 }
 
 qint64 FolderSize(const QString& folder) {
@@ -111,7 +121,7 @@ void TfmBackups::Fill(const QString& select) {
     for (auto it = backups.crbegin(); it != backups.crend(); ++it) {
         const bool readable = it->Groups >= 0 && it->Docs >= 0;
         auto* item = new QTreeWidgetItem(FList);
-        item->setText(0, LocalTime(it->Stamp));
+        item->setText(0, LocalTime(it->Stamp, SharesSecond(backups, it->Stamp)));
         item->setText(1, Size(FolderSize(it->Folder)));
         item->setText(2, readable ? QString::number(it->Groups) : QStringLiteral("—"));
         item->setText(3, readable ? QString::number(it->Docs) : QStringLiteral("не читается"));
@@ -160,7 +170,7 @@ void TfmBackups::Restore() {
     if (!F.Messages->Question(QStringLiteral("Восстановить каталог из копии от %1?\n\nВсе группы "
                                              "и ярлыки каталога будут заменены копией; нынешние "
                                              "таблицы сохранятся ещё одной резервной копией.")
-                                  .arg(LocalTime(stamp))))
+                                  .arg(FList->currentItem()->text(0))))
         return;
     QString replaced;
     if (!Restored(stamp, replaced))
