@@ -256,7 +256,12 @@ void TExchangeController::ImportFile() {
     }
     if (!backupFailure.isEmpty())
         lines << QStringLiteral("Резервная копия перед импортом не сделана.");
-    lines << QStringLiteral("Отменить импорт: Ctrl+Z.");
+    if (result.TooManyToJournal)
+        lines << QStringLiteral("Импорт так велик, что его нельзя отменить клавишами Ctrl+Z: "
+                                "каталог до него сохранён резервной копией (Каталог → "
+                                "Резервные копии…).");
+    else
+        lines << QStringLiteral("Отменить импорт: Ctrl+Z.");
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(AppTitle),
                     lines.join(QStringLiteral("\n\n")), QMessageBox::Ok, F.Window);
     box.setObjectName(QStringLiteral("fmImportSummary"));

@@ -332,11 +332,14 @@ TImportResult ImportFile(const QString& dbDir, const QString& file, const QStrin
             };
         return progress;
     };
+    bool journal = hooks.Journal;
     {
         TCountSink check(widths, hooks.Refused);
         TReadOptions options;
         options.Progress = percents(hooks.Checking);
         Read(*input, format, check, options);
+        journal =
+            journal && qint64(check.Result.Groups) + check.Result.Shortcuts + 1 <= hooks.JournalMax;
     }
     if (hooks.BeforeWrite)
         hooks.BeforeWrite();
@@ -344,9 +347,11 @@ TImportResult ImportFile(const QString& dbDir, const QString& file, const QStrin
     options.Progress = percents(hooks.Progress);
     if (!input->seek(0))
         throw EExchangeError(QStringLiteral("%1: %2").arg(file, input->errorString()));
-    return Store(
+    TImportResult result = Store(
         dbDir, widths, groupName, [&](TSink& sink) { Read(*input, format, sink, options); },
-        hooks.Journal);
+        journal);
+    result.TooManyToJournal = hooks.Journal && !journal;
+    return result;
 }
 
 QString Summary(const TImportResult& r) {

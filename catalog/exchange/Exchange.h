@@ -133,6 +133,7 @@ struct TImportResult {
     // With TImportHooks::Journal: the rows stored, as the journal of the tables would hand
     // them over (every group, then every shortcut, in the order they were made).
     QVector<TJournalEntry> Written;
+    bool TooManyToJournal = false; // asked for, and not handed back: JournalMax rows passed
 };
 // Text for a message: control characters shown as \xNN.
 QString Visible(const QString& text);
@@ -154,8 +155,10 @@ struct TImportHooks {
     std::function<void(int)> Progress;           // percent of the file stored so far
     std::function<void(int)> Checking;           // percent of the file checked so far
     // Hand the rows stored back in the result (TImportResult::Written), their files named as
-    // the folder given, e.g. "DB/Group.db" for "DB".
+    // the folder given, e.g. "DB/Group.db" for "DB"; a file of more rows than JournalMax is
+    // stored without (each row costs about half a kilobyte held).
     bool Journal = false;
+    qint64 JournalMax = 200000;
 };
 // The whole command: opens the file (only a regular file, a link to one included: a FIFO or
 // device is refused at once, never waited on) and reads it through once to check it, so that a

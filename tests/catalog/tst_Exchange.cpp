@@ -27,6 +27,7 @@ private Q_SLOTS:
     void namesCutPathsKept();
     void intoNamedGroup();
     void oneTransaction();
+    void rowsHandedBackForUndo();
 };
 
 void TExchangeTest::roundTrip_data() {
@@ -408,6 +409,38 @@ void TExchangeTest::oneTransaction() {
     tree.Shortcuts.append({QStringLiteral("последний"), QStringLiteral("/b"), QString(), 0});
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, Import(cat.DbDir(), tree, QStringLiteral("Новая")));
     QCOMPARE(TableRows(cat.DbDir()), before);
+}
+
+// An import asked for its rows gets each one it stored, as the tables hold it, under the file
+// names of the folder it was given; past the bound it gets none and says so.
+void TExchangeTest::rowsHandedBackForUndo() {
+    TTestCatalogue cat(false);
+    const QString file = cat.Path() + QStringLiteral("/list.csv");
+    QVERIFY(WriteBytes(file, "kind,id,parent,name,path,notes\r\ngroup,1,0,G,,\r\n"
+                             "shortcut,,1,a,/a,n\r\nshortcut,,0,b,/b,\r\n"));
+    TImportHooks hooks;
+    hooks.Journal = true;
+    const TImportResult r = ImportFile(cat.DbDir(), file, QStringLiteral("list"), hooks);
+    QVERIFY(!r.TooManyToJournal);
+    QStringList rows;
+    for (const TJournalEntry& e : r.Written) {
+        QVERIFY(!e.Before && e.After);
+        QStringList values;
+        for (const QVariant& v : *e.After)
+            values << v.toString();
+        rows << QFileInfo(e.File).fileName() + QLatin1Char(' ') + e.Table + QLatin1Char(' ') +
+                    values.join(QLatin1Char(','));
+        QCOMPARE(e.File, cat.DbDir() + QLatin1Char('/') + QFileInfo(e.File).fileName());
+    }
+    // the new group, its subgroup, then the shortcuts, as stored
+    QCOMPARE(rows, (QStringList{"Group.db Group 1,0,list", "Group.db Group 2,1,G",
+                                "Docs.db Docs 1,2,a,/a,n", "Docs.db Docs 2,1,b,/b,"}));
+    QCOMPARE(r.TargetId, 1);
+    hooks.JournalMax = 3; // four rows
+    const TImportResult big = ImportFile(cat.DbDir(), file, QStringLiteral("list"), hooks);
+    QVERIFY(big.TooManyToJournal);
+    QVERIFY(big.Written.isEmpty());
+    QCOMPARE(big.Shortcuts, 2);
 }
 
 QTEST_GUILESS_MAIN(TExchangeTest)
