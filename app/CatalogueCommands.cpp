@@ -2,7 +2,9 @@
 // TfmMain: the commands over the whole catalogue (finding, undo and redo, mending the broken
 // shortcuts) are controllers of their own; the window makes them with its controls and tables
 // and with what the tree and the list do for them.
+#include "app/BackupController.h"
 #include "app/BinController.h"
+#include "app/ExchangeController.h"
 #include "app/FindController.h"
 #include "app/Main.h"
 #include "app/UndoController.h"
@@ -144,6 +146,10 @@ void TfmMain::FillCatalogueMenu() {
     menu->addSeparator();
     menu->addAction(FUndoCommands->UndoAction());
     menu->addAction(FUndoCommands->RedoAction());
+    menu->addSeparator();
+    menu->addAction(FExchange->ImportAction());
+    menu->addAction(FExchange->ExportAction());
+    menu->addAction(FBackups->ShowBackupsAction());
     menu->addAction(FBin->ShowBinAction());
     menu->addSeparator();
     menu->addAction(FRepair->CheckShortcutsAction());

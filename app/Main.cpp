@@ -126,6 +126,7 @@ void TfmMain::FormCreate(QObject*) {
     CreateFind();
     CreateRepair();
     CreateBin();
+    CreateExchange();
     FillCatalogueMenu();
 
     // the busy waits' filter is in place before the window's key preview ever handles a key

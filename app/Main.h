@@ -31,7 +31,10 @@ class QSplitter;
 class QTimer;
 class QToolButton;
 class QUrl;
+class TBackupController;
 class TCatalogue;
+class TCatalogueBackup;
+class TExchangeController;
 class TFindController;
 class TFormPlacement;
 class TGroupController;
@@ -292,6 +295,11 @@ private:
     TBinController* FBin = nullptr; // "Корзина…"
     int FBinKeepDays = 30; // the bin's entries go at the start after this many days (0: kept)
     void CreateBin();
+    // app/CatalogueFiles.cpp: import, export and backups of the catalogue's files
+    TExchangeController* FExchange = nullptr;
+    TBackupController* FBackups = nullptr;
+    TCatalogueBackup* FCatalogueBackup = nullptr; // the run's backup and lock (table files)
+    void CreateExchange();
     void FillCatalogueMenu();
 
     TShortcutController* FShortcuts = nullptr; // once the catalogue is open

@@ -439,7 +439,8 @@ private Q_SLOTS:
                                             : action->objectName() + QLatin1Char(' ') +
                                                   action->shortcut().toString());
         QCOMPARE(items, (QStringList{"actionFind Ctrl+F", "-", "actionUndo Ctrl+Z",
-                                     "actionRedo Ctrl+Y", "actionShowBin ", "-",
+                                     "actionRedo Ctrl+Y", "-", "actionImport ", "actionExport ",
+                                     "actionShowBackups ", "actionShowBin ", "-",
                                      "actionCheckShortcuts ", "-", "actionReload F5"}));
         QCOMPARE(ChildOf<QAction>(form, "actionFind")->text(), QStringLiteral("Найти…"));
         // the menu runs the command its item shows
