@@ -215,7 +215,7 @@ bool TfmBackups::Restored(const QString& stamp, QString& replaced) {
         }
     }
     F.TakeLock();
-    F.OpenTables();
+    F.OpenTables(refusal.isEmpty());
     if (!refusal.isEmpty()) {
         F.Messages->Error(QStringLiteral("Каталог не восстановлен.\n\n%1").arg(refusal),
                           QString::fromUtf8(AppTitle));

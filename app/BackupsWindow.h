@@ -21,9 +21,10 @@ struct TBackupsParts {
     std::function<void()> ReleaseLock;
     std::function<bool()> TakeLock;
     // The window's tables closed (a row in editing stored first), and opened again and shown,
-    // the selected group and the expanded ones kept where they still exist.
+    // the selected group and the expanded ones kept where they still exist; after a restore
+    // (replaced true) the history of steps goes, since its rows were those of the tables replaced.
     std::function<void()> CloseTables;
-    std::function<void()> OpenTables;
+    std::function<void(bool replaced)> OpenTables;
 };
 
 class TfmBackups : public QDialog {

@@ -6,12 +6,14 @@
 #include "app/CatalogueBackup.h"
 #include "app/ExchangeController.h"
 #include "app/Main.h"
+#include "catalog/history/UndoStack.h"
 #include "catalog/store/Session.h"
 #include "catalog/store/Table.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"
 #include "tree/GroupController.h"
 #include <QScopedValueRollback>
+#include <QUndoStack>
 
 void TfmMain::CreateExchange() {
     const bool onServer = TSession::Default().IsServerAlias(QStringLiteral("Ferlax"));
@@ -46,9 +48,11 @@ void TfmMain::CreateExchange() {
         taGroup->Close();
         taDocs->Close();
     };
-    backups.OpenTables = [this] {
+    backups.OpenTables = [this](bool replaced) {
         taGroup->Open();
         taDocs->Open();
+        if (replaced && FUndo)
+            FUndo->History()->clear();
         ReloadCatalogue();
     };
     FBackups = new TBackupController(backups, this, this);

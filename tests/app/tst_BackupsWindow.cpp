@@ -5,6 +5,7 @@
 // holding its own lock again.
 
 #include "catalog/history/Backup.h"
+#include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include "support/TestWindow.h"
 #include <QApplication>
@@ -84,40 +85,54 @@ void TBackupsWindowTest::makeAndRestore() {
     f.Catalogue.AddDoc(inner, QStringLiteral("План"), QStringLiteral("/tmp/plan"));
     f.Catalogue.AddDoc(0, QStringLiteral("Отчёт"), QStringLiteral("/tmp/report"));
     QVERIFY(f.OpenShown());
+    // a step of the tables that the restore replaces
+    f.SelectRoot();
+    f.SelectItems({QStringLiteral("Отчёт")});
+    QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
+    QCOMPARE(int(f.Catalogue.Docs().size()), 1);
     f.SelectGroup(inner);
     TBackupsSteps steps;
     steps.Steps = [&](QDialog* d) {
-        QCOMPARE(List(d)->topLevelItemCount(), 0);
-        Click(d, "btnBackupNow");
+        // the first write's backup, before the delete
         QCOMPARE(List(d)->topLevelItemCount(), 1);
+        Click(d, "btnBackupNow");
+        QCOMPARE(List(d)->topLevelItemCount(), 2);
         QTreeWidgetItem* item = List(d)->topLevelItem(0);
         // the local time of the stamp, the size and the counts
         const QString stamp = item->data(0, Qt::UserRole).toString();
         QVERIFY(Backup::IsStamp(stamp));
         QDateTime utc = QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
         utc.setTimeSpec(Qt::UTC);
-        QCOMPARE(item->text(0), utc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        // (with milliseconds when the first write's backup fell in the same second)
+        QVERIFY2(item->text(0).startsWith(
+                     utc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))),
+                 qPrintable(item->text(0)));
         QVERIFY2(item->text(1).contains(QStringLiteral("кБ")), qPrintable(item->text(1)));
         QCOMPARE(item->text(2), QStringLiteral("2"));
-        QCOMPARE(item->text(3), QStringLiteral("2"));
+        QCOMPARE(item->text(3), QStringLiteral("1"));
         // another program empties the shortcuts; the restore brings them back
         TestRows::Exec(f.Catalogue.File("Docs.db"), "DELETE FROM Docs");
         List(d)->setCurrentItem(item);
         Click(d, "btnRestore");
-        QCOMPARE(List(d)->topLevelItemCount(), 2); // the replaced tables are one more backup
+        QCOMPARE(List(d)->topLevelItemCount(), 3); // the replaced tables are one more backup
         QCOMPARE(List(d)->topLevelItem(0)->text(3), QStringLiteral("0"));
     };
     QVERIFY(TriggerAction(f.W(), "actionShowBackups"));
     QVERIFY(steps.Ran);
     QVERIFY2(steps.Summary.startsWith(QStringLiteral("Каталог восстановлен из копии от ")),
              qPrintable(steps.Summary + f.Platform.Messages->Texts().join(QLatin1Char('|'))));
-    QCOMPARE(f.Platform.Messages->Texts().size(), 1); // the question asked first
-    QVERIFY(f.Platform.Messages->Texts().first().startsWith(
+    QCOMPARE(f.Platform.Messages->Texts().size(), 2); // the delete's question, then the restore's
+    QVERIFY(f.Platform.Messages->Texts().last().startsWith(
         QStringLiteral("Восстановить каталог из копии от ")));
-    QCOMPARE(int(f.Catalogue.Docs().size()), 2);
+    QCOMPARE(int(f.Catalogue.Docs().size()), 1);
     // shown again, the selected group kept
     QCOMPARE(f.Tree()->Selected()->StateIndex, inner);
     QCOMPARE(f.Captions(), QStringList{QStringLiteral("План")});
+    // the history was that of the replaced tables: nothing of it is undone over the restored
+    QVERIFY(TriggerAction(f.W(), "actionUndo"));
+    QCOMPARE(f.W().findChild<TStatusBar*>(QStringLiteral("StatusBar"))->Panel(0).Text,
+             QStringLiteral("Нечего отменять"));
+    QCOMPARE(int(f.Catalogue.Docs().size()), 1);
 }
 
 void TBackupsWindowTest::restoreRefusedUnderAnotherProgram() {
