@@ -62,25 +62,26 @@ TToolRun RunTool(const QString& tool, const QStringList& args, const QString& ou
 }
 } // namespace
 
-int ExchangeBench(int docs, const QString& toolArg) {
+TExchangeFigures MeasureExchange(const QString& catalogue, int docs, const QString& size,
+                                 const QString& toolArg) {
+    TExchangeFigures figures;
+    bool& wrong = figures.Wrong;
+    double& exportPeak = figures.ExportPeakMiB;
+    double& importPeak = figures.ImportPeakMiB;
     const QString tool = toolArg.isEmpty()
                              ? QCoreApplication::applicationDirPath() + QStringLiteral("/ferlax-db")
                              : toolArg;
     if (!QFileInfo(tool).isExecutable()) {
         std::fprintf(stderr, "ferlax-bench: %s is no program\n", qPrintable(tool));
-        return 1;
+        wrong = true;
+        return figures;
     }
     QTemporaryDir dir;
-    MakeRealCatalogue(dir.path(), docs, 100);
-    const QString size =
-        docs % 1000000 == 0 ? QStringLiteral("%1m").arg(docs / 1000000) : Count(docs);
     const QString log = dir.path() + QStringLiteral("/out.txt");
-    bool wrong = false;
-    double exportPeak = 0, importPeak = 0;
     const QRegularExpression imported(QStringLiteral("^imported (\\d+) shortcut"));
     for (const char* format : {"json", "xbel", "csv"}) {
         const QString file = dir.path() + QStringLiteral("/export.") + QLatin1String(format);
-        const TToolRun out = RunTool(tool, {QStringLiteral("export"), dir.path(), file}, log);
+        const TToolRun out = RunTool(tool, {QStringLiteral("export"), catalogue, file}, log);
         if (out.Status != 0) {
             std::fprintf(stderr, "ferlax-bench: export as %s failed (%d)\n", format, out.Status);
             wrong = true;
@@ -109,6 +110,16 @@ int ExchangeBench(int docs, const QString& toolArg) {
         QDir(to).removeRecursively();
         QFile::remove(file);
     }
+    return figures;
+}
+
+int ExchangeBench(int docs, const QString& tool) {
+    QTemporaryDir dir;
+    MakeRealCatalogue(dir.path(), docs, 100);
+    const QString size =
+        docs % 1000000 == 0 ? QStringLiteral("%1m").arg(docs / 1000000) : Count(docs);
+    const TExchangeFigures figures = MeasureExchange(dir.path(), docs, size, tool);
+    const double exportPeak = figures.ExportPeakMiB, importPeak = figures.ImportPeakMiB;
     std::printf("ratios: export_%s_peak_mb=%.0f import_%s_peak_mb=%.0f\n", qPrintable(size),
                 exportPeak, qPrintable(size), importPeak);
     QString missed;
@@ -118,7 +129,7 @@ int ExchangeBench(int docs, const QString& toolArg) {
         missed += QStringLiteral(" import_") + size + QStringLiteral("_peak_mb");
     std::printf("goals: export_%s_peak_mb<=100 import_%s_peak_mb<=100\nmissed:%s\n",
                 qPrintable(size), qPrintable(size), qPrintable(missed));
-    return wrong ? 1 : 0;
+    return figures.Wrong ? 1 : 0;
 }
 
 } // namespace Bench
