@@ -13,6 +13,11 @@ namespace Bench {
 // failed or an import did not bring every shortcut back.
 int ExchangeBench(int docs, const QString& tool);
 
+// --peak-of PEAKFILE TOOL ARGS...: runs the tool, its output this process's, and writes its
+// peak memory in KiB to PEAKFILE; exits with the tool's status. Runs before any Qt object is
+// made, so that this process stays small.
+int PeakOf(int argc, char** argv);
+
 struct TExchangeFigures {
     double ExportPeakMiB = 0, ImportPeakMiB = 0; // the highest of the three formats
     bool Wrong = false;
