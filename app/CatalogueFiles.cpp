@@ -12,6 +12,7 @@
 #include "controls/Tree.h"
 #include "core/Catalogue.h"
 #include "tree/GroupController.h"
+#include <QDeadlineTimer>
 #include <QScopedValueRollback>
 #include <QUndoStack>
 
@@ -45,6 +46,10 @@ void TfmMain::CreateExchange() {
     backups.TakeLock = [this] { return FCatalogueBackup->TakeLock(); };
     backups.CloseTables = [this] {
         FCatalogue->StoreRowsInEditing();
+        // the run's own backup, made in the background as the catalogue opened, is not left
+        // copying tables that a restore is about to replace
+        if (FCatalogueBackup)
+            FCatalogueBackup->WaitFinished(QDeadlineTimer(TSession::Default().BusyTimeout()));
         taGroup->Close();
         taDocs->Close();
     };

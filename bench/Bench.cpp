@@ -11,7 +11,8 @@
 // tiny catalogues and checks the results (proves it works; the figures mean little). "--tray"
 // times the tray menu's shortcuts on a catalogue of many top-level groups alone; "--stores"
 // the files beside the tables (bench/StoreBench.h); "--exchange" the export and import of a
-// big catalogue through ferlax-db (bench/ExchangeBench.h).
+// big catalogue through ferlax-db (bench/ExchangeBench.h), which "--full" runs too; "--memory"
+// and "--first-edit" the memory of what follows a start and the first edit (bench/BenchOps.h).
 
 #include "app/FindController.h"
 #include "app/Main.h"
@@ -81,6 +82,8 @@ struct TSizes {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--peak-of") == 0)
+        return PeakOf(argc - 2, argv + 2);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -149,6 +152,25 @@ int main(int argc, char** argv) {
         Figure(QStringLiteral("switch_") + size, Median(measured.Switches), "ms");
         return measured.Edits.empty() ? 1 : 0;
     }
+
+    if (args.size() >= 2 && args[1] == QStringLiteral("--first-edit")) {
+        // The first edit of a run after a few seconds' look, against the later ones, on a
+        // catalogue of 1,000,000 shortcuts or the number given.
+        const int docs = args.value(2).isEmpty() ? 1000000 : args.value(2).toInt();
+        QTemporaryDir dir;
+        MakeRealCatalogue(dir.path(), docs, 100);
+        const TFirstEdit edit = FirstEdit(dir.path(), 5);
+        Figure(QStringLiteral("first_edit_") + Count(docs), edit.First, "ms");
+        Figure(QStringLiteral("edit_") + Count(docs), edit.Later, "ms");
+        std::printf("ratios: first_edit_vs_edit=%.2f\n", edit.First / edit.Later);
+        return edit.First < 0 ? 1 : 0;
+    }
+
+    if (args.size() >= 2 && args[1] == QStringLiteral("--memory"))
+        // The memory of a start and of what follows it (BenchOps.h), on a catalogue of
+        // 1,000,000 shortcuts or the number given.
+        return MemoryBench(args.value(2).isEmpty() ? 1000000 : args.value(2).toInt(),
+                           TSizes{}.Drop);
 
     if (args.size() >= 2 && args[1] == QStringLiteral("--drop")) {
         // Drops of 10,000 files from the file manager alone, each on a fresh catalogue, against
@@ -446,6 +468,17 @@ int main(int argc, char** argv) {
     const TOpsFigures ops = MeasureOps(bigDir, bigGroups, bigRuns, sizes.Drop);
     wrong |= ops.Wrong;
     QDir::setCurrent(home);
+    const TFirstEdit firstEdit = FirstEdit(bigDir, bigRuns);
+    wrong |= firstEdit.First < 0;
+    QDir::setCurrent(home);
+    // Export and import of the big catalogue (the drop's rows in it), in --full
+    TExchangeFigures exchange;
+    if (bigApart) {
+        SQLite::Database docs((bigDir + QStringLiteral("/DB/Docs.db")).toStdString());
+        const int held = docs.execAndGet("SELECT count(*) FROM Docs").getInt();
+        exchange = MeasureExchange(bigDir, held, Count(sizes.BigDocs), QString());
+        wrong |= exchange.Wrong;
+    }
 
     // Finding in the big catalogue: the slowest keystroke of typed queries, each keystroke the
     // search and the list of its matches with the events they leave.
@@ -530,6 +563,8 @@ int main(int argc, char** argv) {
            "ms");
     Figure(QStringLiteral("refill_cpu_") + big, ops.RefillCpu, "ms");
     Figure(QStringLiteral("check_cpu_") + big, ops.CheckCpu, "ms");
+    Figure(QStringLiteral("first_edit_") + big, firstEdit.First, "ms");
+    Figure(QStringLiteral("edit_") + big, firstEdit.Later, "ms");
     std::printf("ratios: doclist_vs_floor=%.2f doclist_1m_vs_floor=%.2f "
                 "start_1m_vs_doclist_1m=%.2f leave_root_1m_vs_switch=%.2f "
                 "switch_1m_vs_10k=%.2f tree_20k_vs_10k=%.2f bytes_per_doc_1m=%.0f "
@@ -537,12 +572,14 @@ int main(int argc, char** argv) {
                 "collapse_100k_vs_switch=%.2f close_1m_vs_floor=%.2f f5_1m_vs_refill=%.2f "
                 "enter_1m_vs_switch=%.2f undo_drop_10k_1m_vs_refill=%.2f "
                 "redo_drop_10k_1m_vs_refill=%.2f check_cpu_1m_vs_refill=%.2f "
-                "bytes_per_doc_1m_after_ops=%.0f\n",
+                "bytes_per_doc_1m_after_ops=%.0f first_edit_1m_vs_edit=%.2f "
+                "export_1m_peak_mb=%.0f import_1m_peak_mb=%.0f\n",
                 doclist / floor, doclistBig / floorBig, start / doclistBig, leaveRoot / switchBig,
                 switchBig / switchSmall, tree2 / tree1, bytesPerDoc, edit / switchMid,
                 move / moveBare, drop / dropBare, collapse / switchMid, close / floorBig,
                 ops.F5 / ops.Refill, ops.EnterOne / ops.Switch, ops.Undo / ops.Refill,
-                ops.Redo / ops.Refill, ops.CheckCpu / ops.Refill, bytesPerDocOps);
+                ops.Redo / ops.Refill, ops.CheckCpu / ops.Refill, bytesPerDocOps,
+                firstEdit.First / firstEdit.Later, exchange.ExportPeakMiB, exchange.ImportPeakMiB);
     // the goals the figures are held to; a ratio past its goal is named on the last line
     const std::pair<const char*, std::pair<double, double>> goals[] = {
         {"doclist_vs_floor", {doclist / floor, 1.25}},
@@ -552,7 +589,10 @@ int main(int argc, char** argv) {
         {"undo_drop_10k_1m_vs_refill", {ops.Undo / ops.Refill, 1.5}},
         {"redo_drop_10k_1m_vs_refill", {ops.Redo / ops.Refill, 1.5}},
         {"check_cpu_1m_vs_refill", {ops.CheckCpu / ops.Refill, 0.3}},
-        {"bytes_per_doc_1m_after_ops", {bytesPerDocOps, 200}}};
+        {"bytes_per_doc_1m_after_ops", {bytesPerDocOps, 200}},
+        {"first_edit_1m_vs_edit", {firstEdit.First / firstEdit.Later, 2}},
+        {"export_1m_peak_mb", {bigApart ? exchange.ExportPeakMiB : 0, 100}},
+        {"import_1m_peak_mb", {bigApart ? exchange.ImportPeakMiB : 0, 100}}};
     QString goalLine, missed;
     for (const auto& [name, figure] : goals) {
         goalLine += QStringLiteral(" %1<=%2").arg(QLatin1String(name)).arg(figure.second);

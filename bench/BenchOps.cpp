@@ -3,9 +3,11 @@
 // drop, the check of the listed files, and the memory all of it keeps.
 
 #include "bench/BenchOps.h"
+#include "app/FindController.h"
 #include "app/Main.h"
 #include "bench/BenchData.h"
 #include "bench/BenchWindow.h"
+#include "catalog/store/Catalog.h"
 #include "catalog/store/Session.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
@@ -16,10 +18,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -215,37 +221,115 @@ TOpsFigures MeasureOps(const QString& workDir, std::pair<int, int> groups, int r
     return out;
 }
 
+TFirstEdit FirstEdit(const QString& workDir, int runs) {
+    TFirstEdit out;
+    QElapsedTimer looked;
+    looked.start();
+    TWindow opened = Open(workDir);
+    TfmMain& w = *opened.W;
+    TreeOf(w)->Select(TreeOf(w)->FirstNode());
+    WaitChecked(w);
+    if (looked.elapsed() < 3000) {
+        QEventLoop idle;
+        QTimer::singleShot(int(3000 - looked.elapsed()), &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    const TEditRuns edits = EditsAndSwitches(w, {0, 0}, runs + 1);
+    if (edits.Edits.size() < 2)
+        return out;
+    out.First = edits.Edits.front();
+    out.Later = Median(std::vector<double>(edits.Edits.begin() + 1, edits.Edits.end()));
+    w.hide();
+    QApplication::processEvents();
+    return out;
+}
+
+namespace {
+// The process's memory now and at its peak, in KiB, from /proc/self/status.
+std::pair<long, long> RssAndPeakKb() {
+    std::pair<long, long> out{-1, -1};
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const long kb = line.mid(6).trimmed().split(' ').value(0).toLong();
+            if (line.startsWith("VmRSS:"))
+                out.first = kb;
+            else if (line.startsWith("VmHWM:"))
+                out.second = kb;
+        }
+    return out;
+}
+
+// Said on stderr: where the memory stands after one step of the run.
+void SayRss(const char* after) {
+    const auto [rss, peak] = RssAndPeakKb();
+    std::fprintf(stderr, "rss-ops: after %-14s rss %7.1f MiB, peak %7.1f MiB\n", after,
+                 double(rss) / 1024, double(peak) / 1024);
+}
+} // namespace
+
 int OpsRssChild(const QString& workDir, int group, int drop) {
     {
         TWindow opened = Open(workDir);
         TfmMain& w = *opened.W;
         WaitChecked(w);
+        SayRss("the start");
         for (int i = 0; i < 10; ++i) {
             w.LoadDocList();
             QApplication::processEvents();
             WaitChecked(w);
         }
+        SayRss("ten refills");
+        // a find of a word many shortcuts hold, then Esc
+        if (Trigger(w, "actionFind")) {
+            if (auto* field = w.findChild<QLineEdit*>(QStringLiteral("edFind"))) {
+                auto* find = w.findChild<TFindController*>();
+                field->setText(QStringLiteral("отчет"));
+                find->RunFind();
+                do
+                    QApplication::processEvents();
+                while (find->Searching());
+                Key(w, Qt::Key_Escape);
+                QApplication::processEvents();
+                WaitChecked(w);
+            }
+        }
+        SayRss("find and Esc");
         Reload(w);
         QApplication::processEvents();
         WaitChecked(w);
+        SayRss("F5");
         QMimeData files;
         files.setUrls(MakeFiles(workDir + QStringLiteral("/dropped-rss"), drop));
         DropThenRoot(w, group, files);
         Trigger(w, "actionUndo");
         QApplication::processEvents();
         WaitChecked(w);
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmHWM:"))
-                    std::printf("vmhwm_kb: %s\n",
-                                line.mid(6).trimmed().split(' ').value(0).constData());
+        SayRss("a drop's undo");
+        std::printf("vmhwm_kb: %ld\n", RssAndPeakKb().second);
     }
     return 0;
 }
 
+int MemoryBench(int docs, int drop) {
+    QTemporaryDir emptyDir, dir;
+    Catalog::CreateTables(emptyDir.path() + QStringLiteral("/DB"));
+    const double empty = RssMiB(emptyDir.path());
+    const std::pair<int, int> groups = MakeRealCatalogue(dir.path(), docs, 100);
+    const double start = RssMiB(dir.path());
+    const double ops = OpsRssMiB(dir.path(), groups.first, drop);
+    const QString size = Count(docs);
+    Figure(QStringLiteral("rss_empty"), empty, "MiB");
+    Figure(QStringLiteral("rss_") + size, start, "MiB");
+    Figure(QStringLiteral("rss_") + size + QStringLiteral("_after_ops"), ops, "MiB");
+    std::printf("ratios: bytes_per_doc=%.0f bytes_per_doc_after_ops=%.0f\n",
+                (start - empty) * 1024 * 1024 / docs, (ops - empty) * 1024 * 1024 / docs);
+    return start < 0 || ops < 0 ? 1 : 0;
+}
+
 double OpsRssMiB(const QString& workDir, int group, int drop) {
     QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(
         QCoreApplication::applicationFilePath(),
         {QStringLiteral("--rss-ops"), workDir, QString::number(group), QString::number(drop)});

@@ -32,6 +32,16 @@ TOpsFigures MeasureOps(const QString& workDir, std::pair<int, int> groups, int r
 // catalogue in workDir followed by ten refills, F5, a drop of `drop` files and its undo.
 double OpsRssMiB(const QString& workDir, int group, int drop);
 int OpsRssChild(const QString& workDir, int group, int drop);
+// The memory of a start and of OpsRssMiB on a catalogue of `docs` shortcuts, against an
+// empty catalogue's start, each step's memory said on stderr.
+int MemoryBench(int docs, int drop);
+// The first edit of a run on a window over the catalogue in workDir, at its root, after the
+// user looked at it for a few seconds (the backup made as it opens has had its time), against
+// the later edits' median.
+struct TFirstEdit {
+    double First = -1, Later = -1;
+};
+TFirstEdit FirstEdit(const QString& workDir, int runs);
 // The process's CPU time so far, all threads, in milliseconds.
 double CpuMs();
 

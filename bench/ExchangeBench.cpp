@@ -26,35 +26,50 @@ struct TToolRun {
     QByteArray Out;
 };
 
+// Runs argv[0] with its output in outFile (null: this process's) and waits for it; its peak
+// resident memory in KiB (from the rusage of its end), -1 when it could not be run.
+long SpawnAndWait(char* const* argv, const char* outFile, int& status) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd =
+            outFile ? ::open(outFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+        if (fd >= 0)
+            ::dup2(fd, STDOUT_FILENO);
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid)
+        return -1;
+    return usage.ru_maxrss; // kilobytes on Linux
+}
+
 // Runs the tool with its output in a file, and reads its peak resident memory from the
-// rusage of its end: the tool's own figure, measured from outside.
+// rusage of its end: the tool's own figure, measured from outside. The tool is started by a
+// small process of this program (--peak-of): a process forked from this big one would count
+// this one's memory at the fork as its own peak.
 TToolRun RunTool(const QString& tool, const QStringList& args, const QString& outFile) {
     TToolRun run;
-    std::vector<QByteArray> bytes{QFile::encodeName(tool)};
+    const QString peakFile = outFile + QStringLiteral(".peak");
+    std::vector<QByteArray> bytes{QFile::encodeName(QCoreApplication::applicationFilePath()),
+                                  QByteArrayLiteral("--peak-of"), QFile::encodeName(peakFile),
+                                  QFile::encodeName(tool)};
     for (const QString& a : args)
         bytes.push_back(QFile::encodeName(a));
     std::vector<char*> argv;
     for (QByteArray& b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
-    const QByteArray out = QFile::encodeName(outFile);
     QElapsedTimer timer;
     timer.start();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            ::dup2(fd, STDOUT_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
     int status = 0;
-    rusage usage{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid)
+    if (SpawnAndWait(argv.data(), QFile::encodeName(outFile).constData(), status) < 0)
         return run;
     run.Ms = double(timer.nsecsElapsed()) / 1e6;
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.PeakMiB = double(usage.ru_maxrss) / 1024; // kilobytes on Linux
+    QFile peak(peakFile);
+    if (peak.open(QIODevice::ReadOnly))
+        run.PeakMiB = peak.readAll().trimmed().toDouble() / 1024;
     QFile f(outFile);
     if (f.open(QIODevice::ReadOnly))
         run.Out = f.readAll();
@@ -62,25 +77,26 @@ TToolRun RunTool(const QString& tool, const QStringList& args, const QString& ou
 }
 } // namespace
 
-int ExchangeBench(int docs, const QString& toolArg) {
+TExchangeFigures MeasureExchange(const QString& catalogue, int docs, const QString& size,
+                                 const QString& toolArg) {
+    TExchangeFigures figures;
+    bool& wrong = figures.Wrong;
+    double& exportPeak = figures.ExportPeakMiB;
+    double& importPeak = figures.ImportPeakMiB;
     const QString tool = toolArg.isEmpty()
                              ? QCoreApplication::applicationDirPath() + QStringLiteral("/ferlax-db")
                              : toolArg;
     if (!QFileInfo(tool).isExecutable()) {
         std::fprintf(stderr, "ferlax-bench: %s is no program\n", qPrintable(tool));
-        return 1;
+        wrong = true;
+        return figures;
     }
     QTemporaryDir dir;
-    MakeRealCatalogue(dir.path(), docs, 100);
-    const QString size =
-        docs % 1000000 == 0 ? QStringLiteral("%1m").arg(docs / 1000000) : Count(docs);
     const QString log = dir.path() + QStringLiteral("/out.txt");
-    bool wrong = false;
-    double exportPeak = 0, importPeak = 0;
     const QRegularExpression imported(QStringLiteral("^imported (\\d+) shortcut"));
     for (const char* format : {"json", "xbel", "csv"}) {
         const QString file = dir.path() + QStringLiteral("/export.") + QLatin1String(format);
-        const TToolRun out = RunTool(tool, {QStringLiteral("export"), dir.path(), file}, log);
+        const TToolRun out = RunTool(tool, {QStringLiteral("export"), catalogue, file}, log);
         if (out.Status != 0) {
             std::fprintf(stderr, "ferlax-bench: export as %s failed (%d)\n", format, out.Status);
             wrong = true;
@@ -109,6 +125,29 @@ int ExchangeBench(int docs, const QString& toolArg) {
         QDir(to).removeRecursively();
         QFile::remove(file);
     }
+    return figures;
+}
+
+int PeakOf(int argc, char** argv) {
+    if (argc < 2)
+        return 2;
+    // this process's standard output is the tool's output file already
+    int status = 0;
+    const long peakKb = SpawnAndWait(argv + 1, nullptr, status);
+    if (FILE* peak = std::fopen(argv[0], "w")) {
+        std::fprintf(peak, "%ld\n", peakKb);
+        std::fclose(peak);
+    }
+    return peakKb < 0 ? 127 : WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int ExchangeBench(int docs, const QString& tool) {
+    QTemporaryDir dir;
+    MakeRealCatalogue(dir.path(), docs, 100);
+    const QString size =
+        docs % 1000000 == 0 ? QStringLiteral("%1m").arg(docs / 1000000) : Count(docs);
+    const TExchangeFigures figures = MeasureExchange(dir.path(), docs, size, tool);
+    const double exportPeak = figures.ExportPeakMiB, importPeak = figures.ImportPeakMiB;
     std::printf("ratios: export_%s_peak_mb=%.0f import_%s_peak_mb=%.0f\n", qPrintable(size),
                 exportPeak, qPrintable(size), importPeak);
     QString missed;
@@ -118,7 +157,7 @@ int ExchangeBench(int docs, const QString& toolArg) {
         missed += QStringLiteral(" import_") + size + QStringLiteral("_peak_mb");
     std::printf("goals: export_%s_peak_mb<=100 import_%s_peak_mb<=100\nmissed:%s\n",
                 qPrintable(size), qPrintable(size), qPrintable(missed));
-    return wrong ? 1 : 0;
+    return figures.Wrong ? 1 : 0;
 }
 
 } // namespace Bench

@@ -31,8 +31,21 @@ TListItem* TListModel::Add() {
     return item;
 }
 
-void TListModel::Clear() {
+void TListModel::FreeForRefill() {
+    if (FResetting)
+        return;
     beginResetModel();
+    FResetting = true;
+    FItems.clear();
+    FreeLater(std::move(FRows), std::move(FArena));
+    FRows = {};
+    FArena = QByteArray();
+    FShown = 0;
+}
+
+void TListModel::Clear() {
+    if (!std::exchange(FResetting, false))
+        beginResetModel();
     // Freeing a long list in one go: the records and the text are two blocks.
     FreeLater(std::move(FRows), std::move(FArena));
     FRows = {};
@@ -60,7 +73,8 @@ void TListModel::FreeLater(std::vector<TRow>&& rows, QByteArray&& arena) {
 }
 
 void TListModel::SetRows(TListRows&& rows) {
-    beginResetModel();
+    if (!std::exchange(FResetting, false))
+        beginResetModel();
     FItems.clear();
     // The widest caption is found while the rows still follow their text in the arena: read in
     // that order, a long list's text comes in from memory many times faster.

@@ -46,6 +46,9 @@ public:
     void Clear();
     // Every row replaced by `rows`, sorted, in one reset of the views.
     void SetRows(TListRows&& rows);
+    // A refill that reads: the rows so far are freed now, in the reset that the next SetRows or
+    // Clear ends; nothing may ask the model anything in between.
+    void FreeForRefill();
     // The rows added, each where its caption sorts.
     void InsertRows(TListRows&& rows);
     // The row with the state index `id` takes the new data and moves where it sorts now;
@@ -123,6 +126,7 @@ private:
     bool FOrderStale = false; // a caption changed or items came since the last sort
     bool FCommitQueued = false;
     bool FCommitting = false;
+    bool FResetting = false; // FreeForRefill began the views' reset
     int FSortColumn = 0;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     TImageList* FLarge = nullptr;

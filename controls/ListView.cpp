@@ -192,6 +192,15 @@ void TShortcutListView::SetRows(TListRows&& rows) {
         Q_EMIT OnChange(this, nullptr);
 }
 
+void TShortcutListView::FreeForRefill() {
+    FImpl->PendingFill = nullptr;
+    const bool hadSelection = FImpl->Selection->hasSelection();
+    FImpl->Selection->clear();
+    FImpl->Model->FreeForRefill();
+    if (hadSelection)
+        Q_EMIT OnChange(this, nullptr);
+}
+
 void TShortcutListView::InsertRows(TListRows&& rows) {
     FImpl->Model->InsertRows(std::move(rows));
 }

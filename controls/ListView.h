@@ -63,6 +63,9 @@ public:
     void Clear();
     // Every item replaced by `rows` in one step (the refill); the selection is cleared.
     void SetRows(TListRows&& rows);
+    // A refill whose rows come in: the items so far are freed before the rest is read (the
+    // selection cleared); SetRows or Clear, which must follow, shows the new ones.
+    void FreeForRefill();
     // Rows added where they sort; rows changed in place (found by state index, moved where the
     // new caption sorts; false when none has it); rows removed by state index (how many were).
     void InsertRows(TListRows&& rows);

@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <limits>
+#include <malloc.h>
+#include <utility>
 
 namespace {
 
@@ -35,6 +37,11 @@ void ShowInfo(QLabel* label, const QString& text) {
 
 TShortcutList::TShortcutList(const TShortcutPane& pane, QObject* parent)
     : QObject(parent), FPane(pane) {
+    // A refill's large blocks (its rows, their text, the sort's keys) come from the system and
+    // go back to it once freed. glibc would raise the size it maps blocks from with each such
+    // block freed, and the next refill's blocks would then stay in the heap after it.
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 256 * 1024) != 0;
+    Q_UNUSED(mapped);
     connect(FPane.List, &TShortcutListView::OnChange, this, &TShortcutList::SelectionChanged);
     CreateTargetChecks();
 }
@@ -44,30 +51,46 @@ void TShortcutList::Load() {
         FPane.ReloadMatches();
         return;
     }
-    // The rows are read before anything is cleared: when the table cannot be read (another
-    // program holds it) the list keeps showing what it showed.
+    // Nothing is cleared before the first row is read: when the table cannot be read (another
+    // program holds it) the list keeps showing what it showed. Once it reads (its lock is then
+    // held to the last row) the rows shown so far are freed before the rest comes in, so that
+    // a long list is never held twice; the window paints nothing in between.
+    const bool hadFocus = FPane.List->isAncestorOf(QApplication::focusWidget());
+    bool shownFreed = false;
     TListRows rows;
     // One image a file type: the rows of a type share its index.
     std::vector<QIcon> icons;
     QHash<qint64, int> iconIndex;
     IShell& shell = *FPane.Platform.Shell;
     const bool showIcon = FPane.ShowFileIcons && FPane.ShowFileIcons();
-    FPane.Catalogue->ShortcutsOf(FPane.Catalogue->ListedGroup(), [&](const TListedShortcut& s) {
-        int image = 0;
-        if (showIcon) {
-            const QIcon icon = shell.AssociatedIcon(QString::fromUtf8(s.Path));
-            auto at = iconIndex.constFind(icon.cacheKey());
-            if (at == iconIndex.constEnd()) {
-                at = iconIndex.insert(icon.cacheKey(), int(icons.size()));
-                icons.push_back(icon);
+    try {
+        FPane.Catalogue->ShortcutsOf(FPane.Catalogue->ListedGroup(), [&](const TListedShortcut& s) {
+            if (!std::exchange(shownFreed, true)) {
+                const QSignalBlocker blocker(FPane.List);
+                FPane.List->FreeForRefill();
             }
-            image = *at;
+            int image = 0;
+            if (showIcon) {
+                const QIcon icon = shell.AssociatedIcon(QString::fromUtf8(s.Path));
+                auto at = iconIndex.constFind(icon.cacheKey());
+                if (at == iconIndex.constEnd()) {
+                    at = iconIndex.insert(icon.cacheKey(), int(icons.size()));
+                    icons.push_back(icon);
+                }
+                image = *at;
+            }
+            // A row whose ID is no 32-bit integer is listed and can be opened;
+            // the commands refuse it (CheckAddressable).
+            rows.Append(s.Id, image, s.Name, s.Notes, s.Path);
+        });
+    } catch (...) {
+        // a read that fails after its first row leaves the list empty, never half shown
+        if (shownFreed) {
+            const QSignalBlocker blocker(FPane.List);
+            FPane.List->Clear();
         }
-        // A row whose ID is no 32-bit integer is listed and can be opened;
-        // the commands refuse it (CheckAddressable).
-        rows.Append(s.Id, image, s.Name, s.Notes, s.Path);
-    });
-    const bool hadFocus = FPane.List->isAncestorOf(QApplication::focusWidget());
+        throw;
+    }
     {
         // Item changes during the refill are not selection changes: nothing is selected before
         // or after, so the information panel has nothing to follow.

@@ -20,6 +20,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Backup {
@@ -38,7 +39,50 @@ QString In(const QString& folder, const char* table) {
 }
 
 int RemainingMs(const QDeadlineTimer& until) {
+    if (until.isForever())
+        return std::numeric_limits<int>::max();
     return int(std::clamp<qint64>(until.remainingTime(), 0, std::numeric_limits<int>::max()));
+}
+
+// The waits of one backup: a fixed deadline, or the shared ones of a backup made beside the
+// program's work (TWaits).
+class TWaitRule {
+public:
+    explicit TWaitRule(const QDeadlineTimer& until) : FFixed(until) {}
+    explicit TWaitRule(const TWaits& waits) : FWaits(waits) {}
+    bool Stopped() const { return FWaits.Stop && FWaits.Stop->load(); }
+    QDeadlineTimer Until() const {
+        if (!FWaits.Until)
+            return FFixed;
+        QDeadlineTimer until;
+        until.setDeadline(FWaits.Until->load());
+        return until;
+    }
+    bool Expired() const { return Stopped() || Until().hasExpired(); }
+    bool Stoppable() const { return FWaits.Stop; }
+    // Pages a step of the copy takes: all at once, or blocks between which a stop is seen.
+    int PagesPerStep() const { return Stoppable() ? 256 : -1; }
+
+private:
+    QDeadlineTimer FFixed;
+    TWaits FWaits;
+};
+
+// SQLite's busy handler: waits while the rule lets it.
+int WaitBusy(void* rule, int) {
+    if (static_cast<const TWaitRule*>(rule)->Expired())
+        return 0;
+    sqlite3_sleep(10);
+    return 1;
+}
+
+// SQLite's progress handler: a nonzero answer interrupts the statement.
+int InterruptStopped(void* rule) {
+    return static_cast<const TWaitRule*>(rule)->Stopped() ? 1 : 0;
+}
+
+[[noreturn]] void ThrowStopped(const QString& file) {
+    throw EBackupError(TKind::Copy, file, Fault(file, QStringLiteral("the backup was stopped")));
 }
 
 // Makes target as an empty file with the mode and, where the user may give it, the owner of
@@ -68,12 +112,13 @@ void CreateLike(const QString& target, const QString& like) {
 // another connection writes is still one consistent state of the file. The copy takes the
 // mode of modeOf.
 void CopyTable(const QString& source, const QString& target, const QString& modeOf,
-               const QDeadlineTimer& busyUntil) {
+               const TWaitRule& rule) {
     CreateLike(target, modeOf);
     int rc = SQLITE_OK;
     try {
         SQLite::Database from(QFile::encodeName(source).toStdString(), SQLite::OPEN_READONLY);
-        from.setBusyTimeout(RemainingMs(busyUntil));
+        sqlite3_busy_handler(from.getHandle(), WaitBusy,
+                             const_cast<void*>(static_cast<const void*>(&rule)));
         SQLite::Database to(QFile::encodeName(target).toStdString(), SQLite::OPEN_READWRITE);
         to.exec("PRAGMA synchronous = FULL");
         sqlite3_backup* copy =
@@ -82,12 +127,15 @@ void CopyTable(const QString& source, const QString& target, const QString& mode
             throw EBackupError(TKind::Copy, source,
                                Fault(target, QString::fromUtf8(sqlite3_errmsg(to.getHandle()))));
         do {
-            rc = sqlite3_backup_step(copy, -1);
-            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !busyUntil.hasExpired())
+            rc = sqlite3_backup_step(copy, rule.PagesPerStep());
+            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !rule.Expired())
                 sqlite3_sleep(20);
-        } while (rc == SQLITE_OK ||
-                 ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !busyUntil.hasExpired()));
+        } while (
+            !rule.Stopped() &&
+            (rc == SQLITE_OK || ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !rule.Expired())));
         const int finished = sqlite3_backup_finish(copy);
+        if (rule.Stopped())
+            ThrowStopped(source);
         if (rc != SQLITE_DONE || finished != SQLITE_OK) {
             const int code = rc != SQLITE_DONE ? rc : finished;
             throw EBackupError(code == SQLITE_BUSY || code == SQLITE_LOCKED ? TKind::Busy
@@ -104,10 +152,13 @@ void CopyTable(const QString& source, const QString& target, const QString& mode
 // schema), waiting up to busyMs for a holder, and adds the integrity check's complaints and
 // every trigger to faults; `kind` names what the program opens no such file as.
 std::unique_ptr<SQLite::Database> OpenChecked(const QString& file, int busyMs, const char* kind,
-                                              QStringList& faults) {
+                                              QStringList& faults, const TWaitRule* rule) {
     auto db = std::make_unique<SQLite::Database>(QFile::encodeName(file).toStdString(),
                                                  SQLite::OPEN_READONLY);
     db->setBusyTimeout(busyMs);
+    if (rule && rule->Stoppable())
+        sqlite3_progress_handler(db->getHandle(), 4096, InterruptStopped,
+                                 const_cast<void*>(static_cast<const void*>(rule)));
     sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     db->exec("PRAGMA trusted_schema = OFF");
     SQLite::Statement integrity(*db, "PRAGMA integrity_check");
@@ -127,7 +178,7 @@ std::unique_ptr<SQLite::Database> OpenChecked(const QString& file, int busyMs, c
 
 // The bin's file, when the folder has one, by the rule the bin opens it by: a regular file,
 // intact, with its three tables and no trigger.
-void BinFaults(const QString& folder, int busyMs, QStringList& faults) {
+void BinFaults(const QString& folder, int busyMs, QStringList& faults, const TWaitRule* rule) {
     const QString file = In(folder, BinFile);
     if (!Catalog::Exists(file))
         return;
@@ -142,7 +193,7 @@ void BinFaults(const QString& folder, int busyMs, QStringList& faults) {
         return;
     }
     try {
-        const auto opened = OpenChecked(file, busyMs, "bin", faults);
+        const auto opened = OpenChecked(file, busyMs, "bin", faults, rule);
         SQLite::Database& db = *opened;
         for (const char* table : {"BinEntry", "BinGroup", "BinDocs"}) {
             SQLite::Statement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
@@ -157,7 +208,7 @@ void BinFaults(const QString& folder, int busyMs, QStringList& faults) {
 }
 
 // Faults, waiting up to busyMs for a table another program holds.
-QStringList FaultsWaiting(const QString& folder, int busyMs) {
+QStringList FaultsWaiting(const QString& folder, int busyMs, const TWaitRule* rule = nullptr) {
     static const std::pair<const char*, std::vector<const char*>> tables[] = {
         {"Group", {"ID", "Parent", "Name"}}, {"Docs", {"ID", "GroupID", "Name", "Path", "Notes"}}};
     QStringList faults;
@@ -177,7 +228,7 @@ QStringList FaultsWaiting(const QString& folder, int busyMs) {
             continue;
         }
         try {
-            const auto opened = OpenChecked(file, busyMs, "table", faults);
+            const auto opened = OpenChecked(file, busyMs, "table", faults, rule);
             SQLite::Database& db = *opened;
             SQLite::Statement info(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
             info.bind(1, table);
@@ -206,7 +257,7 @@ QStringList FaultsWaiting(const QString& folder, int busyMs) {
             faults << Fault(file, QString::fromUtf8(e.what()));
         }
     }
-    BinFaults(folder, busyMs, faults);
+    BinFaults(folder, busyMs, faults, rule);
     return faults;
 }
 
@@ -256,8 +307,9 @@ QString Publish(const QString& root, const QString& part, const QString& stamp,
     return folder;
 }
 
-// A new backup of dbDir; the backups in keep and the new one are not pruned.
-QString MakeKeeping(const QString& dbDir, QStringList keep, const QDeadlineTimer& busyUntil) {
+// The copies of a new backup of dbDir in a private folder, not yet checked: the folder
+// (returned) and its stamp.
+QString CopyInto(const QString& dbDir, QString& stamp, const TWaitRule& rule) {
     for (const char* name : TableFiles) {
         const QString file = In(dbDir, name);
         const QString what = NativeFiles::NotRegular(file);
@@ -271,15 +323,28 @@ QString MakeKeeping(const QString& dbDir, QStringList keep, const QDeadlineTimer
         if (!what.isEmpty())
             throw EBackupError(TKind::Missing, file, Fault(file, what));
     }
-    const QString root = BackupRoot(dbDir);
-    QString stamp;
-    const QString part = NewPart(root, dbDir, stamp);
+    const QString part = NewPart(BackupRoot(dbDir), dbDir, stamp);
     try {
         for (const char* name : TableFiles)
-            CopyTable(In(dbDir, name), In(part, name), In(dbDir, name), busyUntil);
+            CopyTable(In(dbDir, name), In(part, name), In(dbDir, name), rule);
         if (bin)
-            CopyTable(In(dbDir, BinFile), In(part, BinFile), In(dbDir, BinFile), busyUntil);
-        const QStringList faults = FaultsWaiting(part, RemainingMs(busyUntil));
+            CopyTable(In(dbDir, BinFile), In(part, BinFile), In(dbDir, BinFile), rule);
+    } catch (...) {
+        DropPart(part);
+        throw;
+    }
+    return part;
+}
+
+// Checks the copies in part, puts them in place as the backup stamp and prunes; the backups
+// in keep and the new one are not pruned. part is gone afterwards, whatever the outcome.
+QString FinishPart(const QString& dbDir, const QString& part, const QString& stamp,
+                   QStringList keep, const TWaitRule& rule) {
+    const QString root = BackupRoot(dbDir);
+    try {
+        const QStringList faults = FaultsWaiting(part, RemainingMs(rule.Until()), &rule);
+        if (rule.Stopped())
+            ThrowStopped(part);
         if (!faults.isEmpty()) {
             QString first = faults.first();
             first.replace(part, dbDir);
@@ -304,6 +369,15 @@ QString MakeKeeping(const QString& dbDir, QStringList keep, const QDeadlineTimer
                                           "made")
                                .arg(folder));
     return stamp;
+}
+
+// A new backup of dbDir; the backups in keep and the new one are not pruned.
+QString MakeKeeping(const QString& dbDir, const QStringList& keep,
+                    const QDeadlineTimer& busyUntil) {
+    const TWaitRule rule(busyUntil);
+    QString stamp;
+    const QString part = CopyInto(dbDir, stamp, rule);
+    return FinishPart(dbDir, part, stamp, keep, rule);
 }
 
 int RowCount(const QString& file, const char* table) {
@@ -396,13 +470,14 @@ QString ReplaceFiles(const QString& dbDir, const QString& folder, const QDeadlin
             QFile::remove(target);
             staged << target;
             CopyTable(In(folder, name), target,
-                      NativeFiles::NotRegular(live).isEmpty() ? live : In(folder, name), busyUntil);
+                      NativeFiles::NotRegular(live).isEmpty() ? live : In(folder, name),
+                      TWaitRule(busyUntil));
         }
         if (Catalog::Exists(In(folder, BinFile))) {
             const QString target = dbDir + QStringLiteral("/.Bin.db.restore");
             QFile::remove(target);
             staged << target;
-            CopyTable(In(folder, BinFile), target, In(folder, BinFile), busyUntil);
+            CopyTable(In(folder, BinFile), target, In(folder, BinFile), TWaitRule(busyUntil));
         }
     } catch (...) {
         dropStaged();
@@ -450,6 +525,39 @@ QString Make(const QString& dbDir) {
 
 QString Make(const QString& dbDir, const QDeadlineTimer& busyUntil) {
     return MakeKeeping(dbDir, {}, busyUntil);
+}
+
+TPendingBackup& TPendingBackup::operator=(TPendingBackup&& other) noexcept {
+    if (this != &other) {
+        Drop();
+        FDbDir = std::exchange(other.FDbDir, QString());
+        FPart = std::exchange(other.FPart, QString());
+        FStamp = std::exchange(other.FStamp, QString());
+        FKeep = std::exchange(other.FKeep, QStringList());
+    }
+    return *this;
+}
+
+TPendingBackup::~TPendingBackup() {
+    Drop();
+}
+
+void TPendingBackup::Drop() {
+    if (!FPart.isEmpty())
+        DropPart(std::exchange(FPart, QString()));
+}
+
+QString TPendingBackup::Finish(const TWaits& waits) {
+    if (FPart.isEmpty())
+        throw EBackupError(TKind::Copy, FDbDir, QStringLiteral("No copies to finish"));
+    return FinishPart(FDbDir, std::exchange(FPart, QString()), FStamp, FKeep, TWaitRule(waits));
+}
+
+TPendingBackup Copy(const QString& dbDir, const TWaits& waits) {
+    TPendingBackup out;
+    out.FDbDir = dbDir;
+    out.FPart = CopyInto(dbDir, out.FStamp, TWaitRule(waits));
+    return out;
 }
 
 QList<TBackupInfo> List(const QString& dbDir) {

@@ -15,6 +15,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <utility>
 
 namespace Backup {
 // Backups kept after each new one; older ones are removed.
@@ -68,6 +70,37 @@ struct TBackupInfo {
 // (the session's busy timeout from now without it).
 QString Make(const QString& dbDir);
 QString Make(const QString& dbDir, const QDeadlineTimer& busyUntil);
+
+// How a backup made beside the program's work waits. It ends (EBackupError of kind Copy)
+// once *stop turns true, checked between blocks of pages and during the check; it waits for a
+// locked table until the deadline *until holds (QDeadlineTimer::deadline(), in ms of the
+// steady clock), read anew at every wait, so whoever waits for the backup may shorten it.
+struct TWaits {
+    const std::atomic_bool* Stop = nullptr;
+    const std::atomic<qint64>* Until = nullptr;
+};
+
+// Make in two steps, so that a write needs to wait for the copies alone: Copy takes the
+// copies of the tables (one consistent state of each, which writes after it no longer
+// change), Finish checks them, puts the folder in place and prunes, returning the stamp.
+// Both throw EBackupError as Make does; copies never finished leave no backup folder.
+class TPendingBackup {
+public:
+    TPendingBackup() = default;
+    TPendingBackup(TPendingBackup&& other) noexcept { *this = std::move(other); }
+    TPendingBackup& operator=(TPendingBackup&& other) noexcept;
+    ~TPendingBackup();
+    QString Finish(const TWaits& waits);
+
+private:
+    friend TPendingBackup Copy(const QString& dbDir, const TWaits& waits);
+    QString FDbDir;
+    QString FPart; // the folder of the copies until it is put in place
+    QString FStamp;
+    QStringList FKeep;
+    void Drop();
+};
+TPendingBackup Copy(const QString& dbDir, const TWaits& waits);
 
 // The backups of dbDir, by stamp.
 QList<TBackupInfo> List(const QString& dbDir);

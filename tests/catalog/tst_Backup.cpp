@@ -4,6 +4,7 @@
 // refused while the program has the catalogue open).
 
 #include "ExchangeFixture.h"
+#include "app/CatalogueBackup.h"
 #include "catalog/history/Backup.h"
 #include "catalog/history/Bin.h"
 #include "catalog/store/DatabaseError.h"
@@ -50,7 +51,8 @@ private Q_SLOTS:
     void hookBeforeFirstWrite_data();
     void hookBeforeFirstWrite();
     void firstWriteOfRun();
-    void firstWriteKeepsPainting();
+    void firstWriteAfterAnotherProgramWrote();
+    void writeDuringTheBackup();
     void unwritableBackupFolder();
     void rotation();
     void restore();
@@ -107,8 +109,11 @@ void TBackupTest::hookBeforeFirstWrite() {
     TSession::Default().Reset();
 }
 
+// The catalogue is backed up once it opens, while the user looks; the first write of the run
+// makes no second backup, and neither do later ones.
 void TBackupTest::firstWriteOfRun() {
     TTestWindow f;
+    f.WaitForBackup = false;
     const int group = f.Catalogue.AddGroup(0, QStringLiteral("Папка"));
     f.Catalogue.AddDoc(group, QStringLiteral("А"), QStringLiteral("/tmp/a"));
     f.Catalogue.AddDoc(group, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
@@ -117,31 +122,56 @@ void TBackupTest::firstWriteOfRun() {
     const QStringList before = TableRows(db);
     f.Open();
     f.SelectRoot();
-    QVERIFY(BackupFolders(db).isEmpty()); // starting and browsing write nothing
-
-    f.SelectItems({QStringLiteral("А")});
-    QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
+    auto* backup = f.W().findChild<TCatalogueBackup*>();
+    QVERIFY(backup);
+    QTRY_VERIFY_WITH_TIMEOUT(!backup->Stamp().isEmpty(), TestWaitMs);
     const QStringList folders = BackupFolders(db);
-    QCOMPARE(folders.size(), 1);
+    QCOMPARE(folders, QStringList{backup->Stamp()});
     QVERIFY(Backup::IsStamp(folders[0]));
     const QString copy = Backup::BackupRoot(db) + QLatin1Char('/') + folders[0];
     QCOMPARE(Catalog::Check(copy), QStringList());
-    QCOMPARE(TableRows(copy), before); // what the tables held before the write
-    QCOMPARE(TableRows(db).size(), before.size() - 1);
+    QCOMPARE(TableRows(copy), before);
 
-    // One backup a run: later writes make none.
-    f.SelectItems({QStringLiteral("Б")});
-    QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
-    QCOMPARE(BackupFolders(db), folders);
-    QCoreApplication::processEvents();
+    for (const QString& name : {QStringLiteral("А"), QStringLiteral("Б")}) {
+        f.SelectItems({name});
+        QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
+        QCoreApplication::processEvents();
+        QCOMPARE(BackupFolders(db), folders);
+    }
+    QCOMPARE(TableRows(db).size(), before.size() - 2);
+    QCOMPARE(TableRows(copy), before);
     for (const TRecordedMessage& m : f.Platform.Messages->Log)
         QCOMPARE(m.Kind, QStringLiteral("question"));
 }
 
-// The copy of a big catalogue before the first write runs while the window goes on painting
-// (its timers fire); the write waits for it and the copy holds the rows as they were.
-void TBackupTest::firstWriteKeepsPainting() {
+// Another program's write after the backup made at opening: the first write of the run makes
+// a new one, holding that program's rows, before it writes.
+void TBackupTest::firstWriteAfterAnotherProgramWrote() {
     TTestWindow f;
+    f.Catalogue.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
+    const QString db = f.Catalogue.DbDir();
+    f.Open();
+    f.SelectRoot();
+    QCOMPARE(BackupFolders(db).size(), 1);
+    f.Catalogue.AddDoc(-1, QStringLiteral("Б"), QStringLiteral("/tmp/b")); // another program
+    const QStringList changed = TableRows(db);
+    f.SelectItems({QStringLiteral("А")});
+    QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
+    auto* backup = f.W().findChild<TCatalogueBackup*>();
+    QTRY_VERIFY_WITH_TIMEOUT(!backup->Running(), TestWaitMs);
+    const QStringList folders = BackupFolders(db);
+    QCOMPARE(folders.size(), 2);
+    QCOMPARE(TableRows(Backup::BackupRoot(db) + QLatin1Char('/') + folders.last()), changed);
+    QCOMPARE(f.Catalogue.Docs().size(), size_t(1));
+}
+
+// A write that comes while the backup made at opening still runs (here: it waits for the bin,
+// which another program holds) waits for its copies with the window painting and the busy
+// cursor; the copy holds the rows as they were, the write is stored, and no second backup is
+// made.
+void TBackupTest::writeDuringTheBackup() {
+    TTestWindow f;
+    f.WaitForBackup = false;
     const int small = f.Catalogue.AddGroup(0, QStringLiteral("Малая"));
     const int big = f.Catalogue.AddGroup(0, QStringLiteral("Большая"));
     constexpr int Rows = 150000;
@@ -162,27 +192,53 @@ void TBackupTest::firstWriteKeepsPainting() {
     }
     f.Catalogue.AddDoc(small, QStringLiteral("А"), QStringLiteral("/tmp/a"));
     const QString db = f.Catalogue.DbDir();
+    Bin::Make(db);
+    const QStringList before = TableRows(db);
+    SQLite::Database holder((db + QStringLiteral("/Bin.db")).toStdString(), SQLite::OPEN_READWRITE);
+    holder.exec("BEGIN EXCLUSIVE");
     f.Open();
+    TSession::Default().SetBusyTimeout(TestWaitMs);
     f.SelectGroup(small);
+    // the copies of both tables are taken; the bin's waits
+    const QString root = Backup::BackupRoot(db);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QStringList parts = BackupFolders(db);
+            return parts.size() == 1 && QFileInfo::exists(root + QLatin1Char('/') + parts[0] +
+                                                          QStringLiteral("/Bin.db"));
+        }(),
+        TestWaitMs);
     int ticks = 0;
+    bool released = false;
     QTimer beat;
-    connect(&beat, &QTimer::timeout, this, [&] { ++ticks; });
+    connect(&beat, &QTimer::timeout, this, [&] {
+        ++ticks;
+        // the other program lets go once the write waits
+        if (!released && QApplication::overrideCursor()) {
+            holder.exec("ROLLBACK");
+            released = true;
+        }
+    });
     beat.start(10);
-    QTest::qWait(30);
     f.SelectItems({QStringLiteral("А")});
     ticks = 0;
     QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
     const int during = ticks;
     beat.stop();
+    QVERIFY(released);
     QVERIFY2(during >= 2,
              qPrintable(QStringLiteral("%1 ticks during the first write").arg(during)));
-    const QStringList folders = BackupFolders(db);
-    QCOMPARE(folders.size(), 1);
-    const QString copy = Backup::BackupRoot(db) + QLatin1Char('/') + folders[0];
-    QCOMPARE(Catalog::Check(copy), QStringList());
-    QCOMPARE(TestRows::Docs(copy).size(), size_t(Rows + 1));
-    QCOMPARE(f.Catalogue.Docs().size(), size_t(Rows));
     QVERIFY(!QApplication::overrideCursor()); // the busy cursor is gone again
+    auto* backup = f.W().findChild<TCatalogueBackup*>();
+    QTRY_VERIFY_WITH_TIMEOUT(!backup->Stamp().isEmpty(), TestWaitMs);
+    const QStringList folders = BackupFolders(db);
+    QCOMPARE(folders, QStringList{backup->Stamp()});
+    const QString copy = root + QLatin1Char('/') + folders[0];
+    QCOMPARE(Catalog::Check(copy), QStringList());
+    QCOMPARE(TableRows(copy), before);
+    QCOMPARE(f.Catalogue.Docs().size(), size_t(Rows));
+    for (const TRecordedMessage& m : f.Platform.Messages->Log)
+        QCOMPARE(m.Kind, QStringLiteral("question"));
 }
 
 void TBackupTest::unwritableBackupFolder() {
@@ -198,6 +254,10 @@ void TBackupTest::unwritableBackupFolder() {
     auto restoreRights = qScopeGuard([&] { MakeWritable(root); });
     f.Open();
     f.SelectRoot();
+    auto* backup = f.W().findChild<TCatalogueBackup*>();
+    QVERIFY(backup && !backup->Running());
+    QCoreApplication::processEvents();
+    QVERIFY(backup->Stamp().isEmpty()); // failed: never taken for a backup made
     auto errors = [&] {
         QStringList out;
         for (const TRecordedMessage& m : f.Platform.Messages->Log)
@@ -205,6 +265,7 @@ void TBackupTest::unwritableBackupFolder() {
                 out << m.Caption + QLatin1Char('|') + m.Text;
         return out;
     };
+    QVERIFY(errors().isEmpty()); // nothing relied on it yet: the first write tries again
     f.SelectItems({QStringLiteral("А")});
     QVERIFY(TriggerAction(f.W(), "actionDeleteShortcut"));
     // The write is done, and the failed copy is reported once the command is over.
@@ -317,13 +378,14 @@ void TBackupTest::restoreRefusedWhileOpen() {
     f.Catalogue.AddDoc(-1, QStringLiteral("Б"), QStringLiteral("/tmp/b"));
     const QStringList now = TableRows(db);
     f.Open();
+    const qsizetype backups = Backup::List(db).size(); // with the one made as it opened
 
     const TToolRun r = RunTool({QStringLiteral("restore"), db, stamp});
     QCOMPARE(r.Code, 1);
     QVERIFY2(r.Err.contains(QStringLiteral("is open in a running program")), qPrintable(r.Err));
     QCOMPARE(r.Err.count(QLatin1Char('\n')), 1);
     QCOMPARE(TableRows(db), now);
-    QCOMPARE(Backup::List(db).size(), 1);
+    QCOMPARE(Backup::List(db).size(), backups);
 
     f.Window.reset(); // the program ends
     const TToolRun after = RunTool({QStringLiteral("restore"), db, stamp});

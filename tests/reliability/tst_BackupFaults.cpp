@@ -394,8 +394,8 @@ void TBackupFaultsTest::oneRuleOfSoundness() {
 }
 
 // The first write of a run waits once for tables another program holds: the backup before
-// it and the write itself share the session's busy timeout, and the failed backup is
-// reported in Russian alone.
+// it (made anew, as that program wrote since the one made at opening) and the write itself
+// share the session's busy timeout, and the failed backup is reported in Russian alone.
 void TBackupFaultsTest::firstWriteWaitsOneTimeout() {
     TTestWindow f;
     f.Catalogue.AddDoc(-1, QStringLiteral("А"), QStringLiteral("/tmp/a"));
@@ -405,6 +405,7 @@ void TBackupFaultsTest::firstWriteWaitsOneTimeout() {
     SQLite::Database docs(f.Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE);
     f.SelectRoot();
     f.SelectItems({QStringLiteral("А")});
+    docs.exec("INSERT INTO Docs(GroupID, Name, Path) VALUES(-1, 'Б', '/tmp/b')");
     group.exec("BEGIN EXCLUSIVE");
     docs.exec("BEGIN EXCLUSIVE");
     QElapsedTimer took;
@@ -428,7 +429,7 @@ void TBackupFaultsTest::firstWriteWaitsOneTimeout() {
     QVERIFY2(box.contains(QStringLiteral("занята")), qPrintable(box));
     // the busy timeout is 300 ms; one wait of it, not one per source, is far below this
     QVERIFY2(waited < 4 * 1000, qPrintable(QStringLiteral("%1 ms").arg(waited)));
-    QCOMPARE(f.Catalogue.Docs().size(), size_t(1));
+    QCOMPARE(f.Catalogue.Docs().size(), size_t(2));
 }
 
 QTEST_MAIN(TBackupFaultsTest)

@@ -12,7 +12,9 @@ std::string FileOf(const QString& dbDir, const QString& table) {
 }
 
 void Exec(const std::string& file, const std::string& sql) {
-    SQLite::Database db(file, SQLite::OPEN_READWRITE);
+    // as another program with a busy timeout: a window that just opened may be reading the
+    // tables for its backup
+    SQLite::Database db(file, SQLite::OPEN_READWRITE, 5000);
     db.exec(sql);
 }
 

@@ -146,8 +146,11 @@ public:
     QString Path() const { return Dir.path(); }
     QString DbDir() const { return Dir.path() + QStringLiteral("/DB"); }
 
+    // Rows written behind the program's back, as another program with a busy timeout writes
+    // them: a window that just opened may be reading the tables for its backup.
+    static constexpr int OtherProgramBusyMs = 5000;
     int AddGroup(int parent, const QString& name) {
-        SQLite::Database db(File("Group.db"), SQLite::OPEN_READWRITE);
+        SQLite::Database db(File("Group.db"), SQLite::OPEN_READWRITE, OtherProgramBusyMs);
         SQLite::Statement st(db, "INSERT INTO \"Group\"(Parent, Name) VALUES(?, ?)");
         st.bind(1, parent);
         st.bind(2, name.toStdString());
@@ -156,7 +159,7 @@ public:
     }
     int AddDoc(int groupId, const QString& name, const QString& path = QString(),
                const QString& notes = QString()) {
-        SQLite::Database db(File("Docs.db"), SQLite::OPEN_READWRITE);
+        SQLite::Database db(File("Docs.db"), SQLite::OPEN_READWRITE, OtherProgramBusyMs);
         SQLite::Statement st(db, "INSERT INTO Docs(GroupID, Name, Path, Notes) VALUES(?,?,?,?)");
         st.bind(1, groupId);
         st.bind(2, name.toStdString());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TestWindow.h"
+#include "app/CatalogueBackup.h"
 #include "catalog/store/Session.h"
 #include "support/Waits.h"
 #include <QAction>
@@ -33,6 +34,8 @@ TfmMain& TTestWindow::Open(const TPlatformServices& services) {
     TSession::Default().Reset();
     TSession::Default().SetBusyTimeout(TestBusyTimeoutMs);
     Window = std::make_unique<TfmMain>(services);
+    if (auto* backup = Window->findChild<TCatalogueBackup*>(); backup && WaitForBackup)
+        backup->WaitFinished(QDeadlineTimer(TestWaitMs));
     return *Window;
 }
 

@@ -70,6 +70,7 @@ public:
     TTestCatalogue Catalogue;
     TTestPlatform Platform;
     std::unique_ptr<TfmMain> Window;
+    bool WaitForBackup = true;
 
     // The settings file the window reads at its start; write it before Open.
     QString IniFileName() const { return Catalogue.Path() + QStringLiteral("/Ferlax.ini"); }
@@ -78,6 +79,9 @@ public:
 
     // Fill Catalogue first, then open the window on it (a fresh session whose writes refused
     // by another program's lock fail fast). services: other platform services than Platform's.
+    // Open returns once the backup the window makes as the catalogue opens is done (waiting
+    // with no events), so a table lock the test takes next meets no copy in progress; a test
+    // of that backup turns WaitForBackup off.
     TfmMain& Open();
     TfmMain& Open(const TPlatformServices& services);
     // Opens, shows and waits for the first activation; nullptr when it did not come.
