@@ -152,9 +152,10 @@ void TBackupsWindowTest::restoreRefusedUnderAnotherProgram() {
     QVERIFY(other.waitForReadyRead(TestWaitMs));
     TBackupsSteps steps;
     steps.Steps = [&](QDialog* d) {
-        QCOMPARE(List(d)->topLevelItemCount(), 1);
+        // the one made as the catalogue opened, and the one just made
+        QCOMPARE(List(d)->topLevelItemCount(), 2);
         Click(d, "btnRestore");
-        QCOMPARE(List(d)->topLevelItemCount(), 1); // no backup of the replaced tables either
+        QCOMPARE(List(d)->topLevelItemCount(), 2); // no backup of the replaced tables either
     };
     QVERIFY(TriggerAction(f.W(), "actionShowBackups"));
     QVERIFY(steps.Ran);

@@ -248,6 +248,9 @@ void TExchangeWindowTest::refusedFileChangesNothing() {
     QVERIFY(f.OpenShown());
     const QByteArray groups = Hash(QString::fromStdString(f.Catalogue.File("Group.db")));
     const QByteArray docs = Hash(QString::fromStdString(f.Catalogue.File("Docs.db")));
+    // the backup made as the catalogue opened is the only one, before and after
+    const QStringList backups = QDir(f.Catalogue.DbDir() + QStringLiteral("/backup"))
+                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     TAnswers answers;
     answers.File = file;
     QVERIFY(TriggerAction(f.W(), "actionImport"));
@@ -258,7 +261,9 @@ void TExchangeWindowTest::refusedFileChangesNothing() {
              qPrintable(text));
     QCOMPARE(Hash(QString::fromStdString(f.Catalogue.File("Group.db"))), groups);
     QCOMPARE(Hash(QString::fromStdString(f.Catalogue.File("Docs.db"))), docs);
-    QVERIFY(!QFileInfo::exists(f.Catalogue.DbDir() + QStringLiteral("/backup")));
+    QCOMPARE(QDir(f.Catalogue.DbDir() + QStringLiteral("/backup"))
+                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             backups);
     QVERIFY(!f.W().findChild<TUndoStack*>()->CanUndo());
 }
 
