@@ -337,6 +337,16 @@ TFirstShortcuts TCatalogue::FirstShortcutsIn(qint32 groupId, int limit) {
     return first;
 }
 
+QVector<TShortcutRow> TCatalogue::ShortcutsById(const QVector<qint32>& ids) {
+    TTable& apart = Apart();
+    const TShowRows every(apart, {apart.Filter(), false});
+    QVector<TShortcutRow> rows;
+    for (qint32 id : ids)
+        if (::LocateShortcut(apart, id) == TRowResult::Done)
+            rows.append(CurrentShortcutRow(apart));
+    return rows;
+}
+
 TLocated<TShortcutRow> TCatalogue::LocateShortcut(qint32 id) {
     return Located<TShortcutRow>(::LocateShortcut(FShortcuts, id),
                                  [&] { return CurrentShortcutRow(FShortcuts); });
