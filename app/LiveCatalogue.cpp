@@ -45,7 +45,8 @@ void TLiveCatalogue::SetOnline(bool online) {
         if (!online)
             bar->SetPanelText(0, OfflineText());
         else if (bar->Panel(0).Text == OfflineText())
-            bar->SetPanelText(0, QString());
+            bar->SetPanelText(0,
+                              FWindow->CatalogueReadOnly() ? TfmMain::ReadOnlyText() : QString());
     }
     if (online) {
         // changes made while the listener was away are not known: the whole view is read

@@ -125,6 +125,7 @@ void TfmMain::FormCreate(QObject*) {
     CreateFind();
     CreateRepair();
     FillCatalogueMenu();
+    ApplyReadOnly();
 
     // the busy waits' filter is in place before the window's key preview ever handles a key
     TKeepAlive::Prepare();

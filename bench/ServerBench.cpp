@@ -4,7 +4,11 @@
 // window made, tree loaded, root list filled), a change of group, and the root list refilled.
 // Prints "name: value unit" lines and the server/files ratios. "--smoke" runs it on a tiny
 // catalogue (proves it works; the figures mean little); "--size DOCS GROUPS" picks another size.
+// foreign_edit_1m: a window on the server with the root's list shown, and another program's
+// edit of one shortcut: how long the window's round took, the process's CPU time and the bytes
+// it read (the sockets' included) until the round ended, and its memory's growth.
 
+#include "app/LiveCatalogue.h"
 #include "app/Main.h"
 #include "catalog/store/Catalog.h"
 #include "catalog/store/Session.h"
@@ -14,11 +18,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -130,6 +137,79 @@ TFigures Measure(const QString& workDir, int runs) {
     f.Root = Median(roots);
     return f;
 }
+// A line "key: number" of a /proc/self file.
+qint64 ProcValue(const char* file, const char* key) {
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+struct TForeignEdit {
+    double RoundMs = 0, CpuMs = 0, ReadKiB = 0, GrowthKiB = 0;
+};
+// Waits (running the event loop) until the spy has caught `count` signals.
+bool WaitFor(QSignalSpy& spy, int count) {
+    QElapsedTimer clock;
+    clock.start();
+    while (spy.count() < count && clock.elapsed() < 600000)
+        spy.wait(1000);
+    return spy.count() >= count;
+}
+
+TForeignEdit ForeignEdit(const QString& workDir, int docs, int runs) {
+    QDir::setCurrent(workDir);
+    TSession::Default().Reset();
+    auto w = std::make_unique<TfmMain>(TPlatformServices::Real());
+    w->show();
+    QApplication::processEvents();
+    auto* live = w->findChild<TLiveCatalogue*>();
+    QSignalSpy rounds(live, &TLiveCatalogue::RoundShown);
+    // the whole reload the listener's first answer makes
+    if (!live || !WaitFor(rounds, 1)) {
+        std::fprintf(stderr, "the window does not listen\n");
+        std::exit(2);
+    }
+    TTable other;
+    other.DatabaseName = QStringLiteral("Ferlax");
+    other.TableName = QStringLiteral("Docs.db");
+    other.Open();
+    std::vector<double> took, cpu, read, growth;
+    for (int r = 0; r < runs; ++r) {
+        const int id = docs / 2 + r;
+        if (!other.Locate(QStringLiteral("ID"), id))
+            std::exit(2);
+        QApplication::processEvents();
+        rounds.clear();
+        const qint64 rssBefore = ProcValue("/proc/self/status", "VmRSS:");
+        const qint64 readBefore = ProcValue("/proc/self/io", "rchar:");
+        const double cpuBefore = CpuMs();
+        other.Edit();
+        other.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Правка %1").arg(r));
+        other.Post();
+        if (!WaitFor(rounds, 1))
+            std::exit(2);
+        QApplication::processEvents();
+        cpu.push_back(CpuMs() - cpuBefore);
+        read.push_back(double(ProcValue("/proc/self/io", "rchar:") - readBefore) / 1024);
+        growth.push_back(double(ProcValue("/proc/self/status", "VmRSS:") - rssBefore));
+        took.push_back(double(rounds.first()[1].toLongLong()));
+        if (rounds.first()[0].toBool()) {
+            std::fprintf(stderr, "the edit reloaded the whole view\n");
+            std::exit(2);
+        }
+    }
+    return {Median(took), Median(cpu), Median(read), Median(growth)};
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -174,5 +254,12 @@ int main(int argc, char** argv) {
     std::printf("ratios server/files: start %.2f, group switch %.2f, root list %.2f\n",
                 onServer.Start / onFiles.Start, onServer.Switch / onFiles.Switch,
                 onServer.Root / onFiles.Root);
+    // another program's edit of one shortcut, the root's list shown (the goals are for 1M:
+    // at most 50 ms and 1 MiB)
+    const TForeignEdit edit = ForeignEdit(server.path(), docs, smoke ? 2 : 5);
+    Figure("foreign_edit_1m round", edit.RoundMs, "ms");
+    Figure("foreign_edit_1m cpu", edit.CpuMs, "ms");
+    Figure("foreign_edit_1m read", edit.ReadKiB, "KiB");
+    Figure("foreign_edit_1m memory growth", edit.GrowthKiB, "KiB");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "catalog/store/Catalog.h"
 #include "catalog/store/ServerChanges.h"
 #include "controls/ListView.h"
+#include "controls/StatusBar.h"
 #include "controls/Tree.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <atomic>
 #include <libpq-fe.h>
 #include <thread>
@@ -378,6 +380,64 @@ private Q_SLOTS:
         d->FieldByName("Name").SetAsString("После потока");
         d->Post();
         QTRY_VERIFY_WITH_TIMEOUT(t.Captions().contains("После потока"), TestWaitMs);
+    }
+
+    // A reader's login: every command that would change the catalogue is disabled (its status
+    // tip says why), so are the buttons, drops are refused, and the status bar says the
+    // catalogue is read-only; the window still follows the changes of others.
+    void readerCannotEdit() {
+        NewCatalogue();
+        const QString schema = QStringLiteral("rows%1").arg(FSchemas);
+        QVERIFY2(Pg.Exec("ferlax_test",
+                         QStringLiteral("DO $$BEGIN CREATE ROLE reader LOGIN; EXCEPTION WHEN "
+                                        "duplicate_object THEN NULL; END$$; GRANT USAGE ON "
+                                        "SCHEMA %1 TO reader; GRANT SELECT ON ALL TABLES IN "
+                                        "SCHEMA %1 TO reader")
+                             .arg(schema)),
+                 qPrintable(Pg.Error));
+        auto d = Other("Docs.db");
+        d->Append();
+        d->FieldByName("GroupID").SetAsInteger(-1);
+        d->FieldByName("Name").SetAsString("Смета");
+        d->Post();
+        TSession::SavePersistentServerAlias("Ferlax", Pg.ConnInfo("ferlax_test", "reader") +
+                                                          " options=-csearch_path=" + schema);
+        TSession::Default().Reset();
+        TTestWindow t;
+        TfmMain& w = t.Open();
+        QVERIFY(!w.CatalogueFailed());
+        QVERIFY(w.CatalogueReadOnly());
+        QCOMPARE(ChildOf<TStatusBar>(w, "StatusBar")->Panel(0).Text, TfmMain::ReadOnlyText());
+        for (const char* name :
+             {"actionAddShortcut", "actionEditShortcut", "actionDeleteShortcut",
+              "actionMoveShortcut", "actionDuplicateShortcut", "actionAddGroup", "actionEditGroup",
+              "actionDeleteGroup", "actionMoveGroup", "actionUndo", "actionRedo"}) {
+            auto* action = w.findChild<QAction*>(QString::fromLatin1(name));
+            QVERIFY2(action, name);
+            QVERIFY2(!action->isEnabled(), name);
+            QVERIFY2(action->statusTip().contains("только для чтения"), name);
+            QVERIFY(!TriggerAction(w, name));
+        }
+        for (const char* button : {"sbDocAdd", "sbDocEdit", "sbDocDel", "sbDocMove", "sbFolderAdd",
+                                   "sbFolderEdit", "sbFolderDel", "sbFolderMove"})
+            QVERIFY2(!ChildOf<QToolButton>(w, button)->isEnabled(), button);
+        // the group menu's own enabling leaves them disabled
+        t.SelectItems({"Смета"});
+        QVERIFY(!w.findChild<QAction*>("actionEditShortcut")->isEnabled());
+        QVERIFY(!w.acceptDrops() && !t.Tree()->viewport()->acceptDrops());
+        QVERIFY(w.findChild<QAction*>("actionOpenShortcut")->isEnabled());
+        // FERLAX_SHOTS=DIR keeps a picture of the reader's window there, to be looked at
+        if (const QString shots = qEnvironmentVariable("FERLAX_SHOTS"); !shots.isEmpty()) {
+            w.resize(760, 420);
+            QVERIFY(w.grab().save(shots + "/server-readonly.png"));
+        }
+        // a writer's window is not read-only
+        TSession::SavePersistentServerAlias("Ferlax",
+                                            Pg.ConnInfo() + " options=-csearch_path=" + schema);
+        TSession::Default().Reset();
+        TTestWindow writer;
+        QVERIFY(!writer.Open().CatalogueReadOnly());
+        QVERIFY(writer.W().findChild<QAction*>("actionAddShortcut")->isEnabled());
     }
 };
 
