@@ -6,7 +6,8 @@
 // catalogue (proves it works; the figures mean little); "--size DOCS GROUPS" picks another size.
 // foreign_edit_1m: a window on the server with the root's list shown, and another program's
 // edit of one shortcut: how long the window's round took, the process's CPU time and the bytes
-// it read (the sockets' included) until the round ended, and its memory's growth.
+// it read through read() (libpq takes the socket with recv(), which it does not count) until
+// the round ended, and its memory's growth.
 
 #include "app/LiveCatalogue.h"
 #include "app/Main.h"
