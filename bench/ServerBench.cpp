@@ -171,12 +171,14 @@ TForeignEdit ForeignEdit(const QString& workDir, int docs, int runs) {
     QDir::setCurrent(workDir);
     TSession::Default().Reset();
     auto w = std::make_unique<TfmMain>(TPlatformServices::Real());
+    auto* live = w->findChild<TLiveCatalogue*>();
+    if (!live)
+        std::exit(2);
+    QSignalSpy rounds(live, &TLiveCatalogue::RoundShown);
     w->show();
     QApplication::processEvents();
-    auto* live = w->findChild<TLiveCatalogue*>();
-    QSignalSpy rounds(live, &TLiveCatalogue::RoundShown);
     // the whole reload the listener's first answer makes
-    if (!live || !WaitFor(rounds, 1)) {
+    if (!WaitFor(rounds, 1)) {
         std::fprintf(stderr, "the window does not listen\n");
         std::exit(2);
     }
@@ -213,11 +215,15 @@ TForeignEdit ForeignEdit(const QString& workDir, int docs, int runs) {
 }
 } // namespace
 
+static void PrintFigures(const TFigures& onFiles, const TFigures& onServer);
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool smoke = app.arguments().contains(QStringLiteral("--smoke"));
+    // "--foreign": only another program's edit (the server alone)
+    const bool foreignOnly = app.arguments().contains(QStringLiteral("--foreign"));
     int groups = smoke ? 50 : 50000, docs = smoke ? 1000 : 1000000;
     const int runs = smoke ? 1 : 3;
     // "--size DOCS GROUPS": another size of catalogue
@@ -233,19 +239,36 @@ int main(int argc, char** argv) {
         return 2;
     }
     QTemporaryDir files, server;
-    FillFiles(files.path() + "/DB", groups, docs);
+    if (!foreignOnly)
+        FillFiles(files.path() + "/DB", groups, docs);
     if (!FillServer(pg, pg.ConnInfo(), groups, docs)) {
         std::fprintf(stderr, "cannot fill the server: %s\n", qPrintable(pg.Error));
         return 2;
     }
     std::printf("catalogue: %d groups, %d shortcuts\n", groups, docs);
     const QString configHome = server.path() + "/config";
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(files.path() + "/config"));
-    const TFigures onFiles = Measure(files.path(), runs);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
-    TSession::SavePersistentServerAlias("Ferlax", pg.ConnInfo());
-    const TFigures onServer = Measure(server.path(), runs);
+    if (!foreignOnly) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(files.path() + "/config"));
+        const TFigures onFiles = Measure(files.path(), runs);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+        TSession::SavePersistentServerAlias("Ferlax", pg.ConnInfo());
+        const TFigures onServer = Measure(server.path(), runs);
+        PrintFigures(onFiles, onServer);
+    } else {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+        TSession::SavePersistentServerAlias("Ferlax", pg.ConnInfo());
+    }
+    // another program's edit of one shortcut, the root's list shown (the goals are for 1M:
+    // at most 50 ms and 1 MiB)
+    const TForeignEdit edit = ForeignEdit(server.path(), docs, smoke ? 2 : 5);
+    Figure("foreign_edit_1m round", edit.RoundMs, "ms");
+    Figure("foreign_edit_1m cpu", edit.CpuMs, "ms");
+    Figure("foreign_edit_1m read", edit.ReadKiB, "KiB");
+    Figure("foreign_edit_1m memory growth", edit.GrowthKiB, "KiB");
+    return 0;
+}
 
+static void PrintFigures(const TFigures& onFiles, const TFigures& onServer) {
     Figure("files start", onFiles.Start, "ms");
     Figure("server start", onServer.Start, "ms");
     Figure("files group switch", onFiles.Switch, "ms");
@@ -255,12 +278,4 @@ int main(int argc, char** argv) {
     std::printf("ratios server/files: start %.2f, group switch %.2f, root list %.2f\n",
                 onServer.Start / onFiles.Start, onServer.Switch / onFiles.Switch,
                 onServer.Root / onFiles.Root);
-    // another program's edit of one shortcut, the root's list shown (the goals are for 1M:
-    // at most 50 ms and 1 MiB)
-    const TForeignEdit edit = ForeignEdit(server.path(), docs, smoke ? 2 : 5);
-    Figure("foreign_edit_1m round", edit.RoundMs, "ms");
-    Figure("foreign_edit_1m cpu", edit.CpuMs, "ms");
-    Figure("foreign_edit_1m read", edit.ReadKiB, "KiB");
-    Figure("foreign_edit_1m memory growth", edit.GrowthKiB, "KiB");
-    return 0;
 }

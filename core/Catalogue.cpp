@@ -347,6 +347,19 @@ QVector<TShortcutRow> TCatalogue::ShortcutsById(const QVector<qint32>& ids) {
     return rows;
 }
 
+std::optional<TGroupRow> TCatalogue::StoredGroup(qint32 id) {
+    if (!FApartGroups) {
+        FApartGroups = std::make_unique<TTable>();
+        FApartGroups->DatabaseName = FGroups.DatabaseName;
+        FApartGroups->TableName = FGroups.TableName;
+    }
+    if (!FApartGroups->Active())
+        FApartGroups->Open();
+    if (!FApartGroups->Locate(IdColumn, id))
+        return std::nullopt;
+    return CurrentGroupRow(*FApartGroups);
+}
+
 TLocated<TShortcutRow> TCatalogue::LocateShortcut(qint32 id) {
     return Located<TShortcutRow>(::LocateShortcut(FShortcuts, id),
                                  [&] { return CurrentShortcutRow(FShortcuts); });

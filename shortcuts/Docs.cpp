@@ -140,3 +140,9 @@ void TfmDocs::showEvent(QShowEvent* event) {
     edName->setFocus();
     edNameChange(this);
 }
+
+void TfmDocs::done(int result) {
+    if (result == QDialog::Accepted && BeforeAccept && !BeforeAccept())
+        return;
+    QDialog::done(result);
+}

@@ -78,3 +78,9 @@ void TfmGroup::showEvent(QShowEvent* event) {
     edName->setFocus();
     edNameChange(this);
 }
+
+void TfmGroup::done(int result) {
+    if (result == QDialog::Accepted && BeforeAccept && !BeforeAccept())
+        return;
+    QDialog::done(result);
+}
