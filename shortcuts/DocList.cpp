@@ -164,26 +164,26 @@ void TShortcutList::FollowChanged(const QVector<qint32>& ids) {
     QList<int> gone;
     TListRows added;
     QVector<QPair<int, QString>> changed;
+    // Each row is looked for once among a million listed: the update finds it, or says it is
+    // not listed.
     for (const TShortcutRow& row : stored) {
         there.insert(row.Id);
-        const bool listedHere = FPane.List->IndexOfStateIndex(row.Id) >= 0;
-        const bool belongs = matches ? listedHere : listed == RootGroupId || row.GroupId == listed;
+        const bool belongs = matches || listed == RootGroupId || row.GroupId == listed;
         if (!belongs) {
-            if (listedHere)
-                gone << row.Id;
+            gone << row.Id; // removed if listed
             continue;
         }
-        changed.append({row.Id, row.Path});
-        if (listedHere) {
-            FPane.List->UpdateRow(row.Id, imageFor(row.Path), row.Name, row.Notes, row.Path);
-        } else {
+        if (FPane.List->UpdateRow(row.Id, imageFor(row.Path), row.Name, row.Notes, row.Path)) {
+            changed.append({row.Id, row.Path});
+        } else if (!matches) {
             const QByteArray name = row.Name.toUtf8(), notes = row.Notes.toUtf8(),
                              path = row.Path.toUtf8();
             added.Append(row.Id, imageFor(row.Path), name, notes, path);
+            changed.append({row.Id, row.Path});
         }
     }
     for (qint32 id : ids)
-        if (!there.contains(id) && FPane.List->IndexOfStateIndex(id) >= 0)
+        if (!there.contains(id))
             gone << id;
     if (!gone.isEmpty())
         FPane.List->RemoveRows(gone);
