@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "app/Application.h"
 #include "app/FindController.h"
+#include "app/HeldKeys.h"
 #include "app/Placement.h"
 #include "app/TrayController.h"
 #include "catalog/files/NativeFiles.h"
@@ -129,6 +130,7 @@ void TfmMain::FormCreate(QObject*) {
 
     // the busy waits' filter is in place before the window's key preview ever handles a key
     TKeepAlive::Prepare();
+    InstallHeldKeyReplay();
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { SessionEnding(); });
