@@ -13,9 +13,36 @@
 #include "tree/Group.h"
 #include <QApplication>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+// A dark desktop palette, for the pictures kept with FERLAX_SHOTS.
+QPalette DarkPalette() {
+    QPalette p;
+    for (const auto& [role, colour] :
+         std::initializer_list<std::pair<QPalette::ColorRole, const char*>>{
+             {QPalette::Window, "#353535"},
+             {QPalette::WindowText, "#eeeeec"},
+             {QPalette::Base, "#2d2d2d"},
+             {QPalette::AlternateBase, "#353535"},
+             {QPalette::Text, "#eeeeec"},
+             {QPalette::Button, "#353535"},
+             {QPalette::ButtonText, "#eeeeec"},
+             {QPalette::Light, "#4a4a4a"},
+             {QPalette::Midlight, "#404040"},
+             {QPalette::Mid, "#2a2a2a"},
+             {QPalette::Dark, "#1e1e1e"},
+             {QPalette::Highlight, "#15539e"},
+             {QPalette::HighlightedText, "#ffffff"}})
+        p.setColor(role, QColor(QLatin1String(colour)));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(QLatin1String("#7a7a7a")));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(QLatin1String("#7a7a7a")));
+    return p;
+}
+} // namespace
 
 class TEditConflictTest : public QObject {
     Q_OBJECT
@@ -120,8 +147,14 @@ private Q_SLOTS:
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 QVERIFY(box && box->objectName() == "ConflictQuestion");
                 question = box->text();
-                if (const QString shots = qEnvironmentVariable("FERLAX_SHOTS"); !shots.isEmpty())
+                if (const QString shots = qEnvironmentVariable("FERLAX_SHOTS"); !shots.isEmpty()) {
                     box->grab().save(shots + "/conflict-question.png");
+                    const QPalette light = box->palette();
+                    box->setPalette(DarkPalette());
+                    QApplication::processEvents();
+                    box->grab().save(shots + "/conflict-question-dark.png");
+                    box->setPalette(light);
+                }
                 QTest::mouseClick(box->findChild<QPushButton*>(answer), Qt::LeftButton);
             });
             QTest::mouseClick(ok, Qt::LeftButton);

@@ -14,7 +14,9 @@
 #include "support/Waits.h"
 #include "testbed/PgServer.h"
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +28,29 @@
 namespace {
 int Id(TTable& t) {
     return t.FieldByName(QStringLiteral("ID")).AsInteger();
+}
+// A dark desktop palette, for the pictures kept with FERLAX_SHOTS.
+QPalette DarkPalette() {
+    QPalette p;
+    for (const auto& [role, colour] :
+         std::initializer_list<std::pair<QPalette::ColorRole, const char*>>{
+             {QPalette::Window, "#353535"},
+             {QPalette::WindowText, "#eeeeec"},
+             {QPalette::Base, "#2d2d2d"},
+             {QPalette::AlternateBase, "#353535"},
+             {QPalette::Text, "#eeeeec"},
+             {QPalette::Button, "#353535"},
+             {QPalette::ButtonText, "#eeeeec"},
+             {QPalette::Light, "#4a4a4a"},
+             {QPalette::Midlight, "#404040"},
+             {QPalette::Mid, "#2a2a2a"},
+             {QPalette::Dark, "#1e1e1e"},
+             {QPalette::Highlight, "#15539e"},
+             {QPalette::HighlightedText, "#ffffff"}})
+        p.setColor(role, QColor(QLatin1String(colour)));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(QLatin1String("#7a7a7a")));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(QLatin1String("#7a7a7a")));
+    return p;
 }
 std::unique_ptr<TTable> Other(const char* table) {
     auto t = std::make_unique<TTable>();
@@ -430,6 +455,11 @@ private Q_SLOTS:
         if (const QString shots = qEnvironmentVariable("FERLAX_SHOTS"); !shots.isEmpty()) {
             w.resize(760, 420);
             QVERIFY(w.grab().save(shots + "/server-readonly.png"));
+            const QPalette light = w.palette();
+            w.setPalette(DarkPalette());
+            QApplication::processEvents();
+            QVERIFY(w.grab().save(shots + "/server-readonly-dark.png"));
+            w.setPalette(light);
         }
         // a writer's window is not read-only
         TSession::SavePersistentServerAlias("Ferlax",
