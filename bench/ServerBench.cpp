@@ -5,7 +5,9 @@
 // Prints "name: value unit" lines and the server/files ratios. "--smoke" runs it on a tiny
 // catalogue (proves it works; the figures mean little); "--size DOCS GROUPS" picks another size.
 // foreign_edit_1m: a window on the server with the root's list shown, and another program's
-// edit of one shortcut: how long the window's round took, the process's CPU time and the bytes
+// edit of one shortcut: how long the window's round took, the interface thread's CPU time (the
+// writer's own statement and the views' layout and paint after the round included, and until
+// the round ended) and the bytes
 // it read through read() (libpq takes the socket with recv(), which it does not count) until
 // the round ended, and its memory's growth.
 
@@ -19,14 +21,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -148,15 +152,16 @@ qint64 ProcValue(const char* file, const char* key) {
             return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong();
     return 0;
 }
+// The interface thread's CPU time: the background check of the listed files, which the
+// first fill of a million rows starts, runs on threads of its own.
 double CpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 struct TForeignEdit {
-    double RoundMs = 0, CpuMs = 0, ReadKiB = 0, GrowthKiB = 0;
+    double RoundMs = 0, CpuMs = 0, RoundCpuMs = 0, WriteCpuMs = 0, ReadKiB = 0, GrowthKiB = 0;
 };
 // Waits (running the event loop) until the spy has caught `count` signals.
 bool WaitFor(QSignalSpy& spy, int count) {
@@ -165,6 +170,13 @@ bool WaitFor(QSignalSpy& spy, int count) {
     while (spy.count() < count && clock.elapsed() < 600000)
         spy.wait(1000);
     return spy.count() >= count;
+}
+
+// Runs the events for a second: the views lay out and paint what changed.
+void Settle() {
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 TForeignEdit ForeignEdit(const QString& workDir, int docs, int runs) {
@@ -182,16 +194,21 @@ TForeignEdit ForeignEdit(const QString& workDir, int docs, int runs) {
         std::fprintf(stderr, "the window does not listen\n");
         std::exit(2);
     }
+    // the check of the listed files the fill started is over: its answers are no part of an edit
+    while (w->CheckingTargets())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     TTable other;
     other.DatabaseName = QStringLiteral("Ferlax");
     other.TableName = QStringLiteral("Docs.db");
     other.Open();
-    std::vector<double> took, cpu, read, growth;
+    std::vector<double> took, cpu, roundCpu, writeCpu, read, growth;
+    double cpuAtRound = 0; // the CPU time when the round ended, before the views repaint
+    QObject::connect(live, &TLiveCatalogue::RoundShown, live, [&] { cpuAtRound = CpuMs(); });
     for (int r = 0; r < runs; ++r) {
         const int id = docs / 2 + r;
         if (!other.Locate(QStringLiteral("ID"), id))
             std::exit(2);
-        QApplication::processEvents();
+        Settle();
         rounds.clear();
         const qint64 rssBefore = ProcValue("/proc/self/status", "VmRSS:");
         const qint64 readBefore = ProcValue("/proc/self/io", "rchar:");
@@ -199,10 +216,15 @@ TForeignEdit ForeignEdit(const QString& workDir, int docs, int runs) {
         other.Edit();
         other.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Правка %1").arg(r));
         other.Post();
+        const double cpuAfterWrite = CpuMs();
         if (!WaitFor(rounds, 1))
             std::exit(2);
-        QApplication::processEvents();
-        cpu.push_back(CpuMs() - cpuBefore);
+        // what the round left to the views (their layout, the paint) is part of the edit
+        Settle();
+        // the window's part: from the writer's statement on
+        cpu.push_back(CpuMs() - cpuAfterWrite);
+        roundCpu.push_back(cpuAtRound - cpuAfterWrite);
+        writeCpu.push_back(cpuAfterWrite - cpuBefore);
         read.push_back(double(ProcValue("/proc/self/io", "rchar:") - readBefore) / 1024);
         growth.push_back(double(ProcValue("/proc/self/status", "VmRSS:") - rssBefore));
         took.push_back(double(rounds.first()[1].toLongLong()));
@@ -211,7 +233,8 @@ TForeignEdit ForeignEdit(const QString& workDir, int docs, int runs) {
             std::exit(2);
         }
     }
-    return {Median(took), Median(cpu), Median(read), Median(growth)};
+    return {Median(took),     Median(cpu),  Median(roundCpu),
+            Median(writeCpu), Median(read), Median(growth)};
 }
 } // namespace
 
@@ -263,6 +286,8 @@ int main(int argc, char** argv) {
     const TForeignEdit edit = ForeignEdit(server.path(), docs, smoke ? 2 : 5);
     Figure("foreign_edit_1m round", edit.RoundMs, "ms");
     Figure("foreign_edit_1m cpu", edit.CpuMs, "ms");
+    Figure("foreign_edit_1m cpu until the round ended", edit.RoundCpuMs, "ms");
+    Figure("foreign_edit_1m cpu of the writer's statement", edit.WriteCpuMs, "ms");
     Figure("foreign_edit_1m read", edit.ReadKiB, "KiB");
     Figure("foreign_edit_1m memory growth", edit.GrowthKiB, "KiB");
     return 0;
