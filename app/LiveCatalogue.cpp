@@ -14,9 +14,11 @@
 
 TLiveCatalogue::TLiveCatalogue(TfmMain* window, const QString& connInfo, const QString& label)
     : QObject(window), FWindow(window), FLabel(label) {
-    // Changes that come together (a batch, a move of many shortcuts) make one reload.
+    // Changes that come together (a batch, a move of many shortcuts) make one round.
     FPending.setInterval(100);
     FPending.setSingleShot(true);
+    // never early: the rounds' spacing is what bounds a flood's cost
+    FPending.setTimerType(Qt::PreciseTimer);
     connect(&FPending, &QTimer::timeout, this, &TLiveCatalogue::RefreshWhenIdle);
     Server::TListener::TEvents events;
     // called on the listener's thread: handed to this object's
@@ -24,11 +26,7 @@ TLiveCatalogue::TLiveCatalogue(TfmMain* window, const QString& connInfo, const Q
         QMetaObject::invokeMethod(
             this, [this, online] { SetOnline(online); }, Qt::QueuedConnection);
     };
-    events.Notified = [this](std::vector<int> senders) {
-        QList<int> list(senders.begin(), senders.end());
-        QMetaObject::invokeMethod(
-            this, [this, list] { Notified(list); }, Qt::QueuedConnection);
-    };
+    events.Notified = MakeInbox();
     FListener = std::make_unique<Server::TListener>(
         connInfo, Server::TConnection::StatementTimeoutMs(), std::move(events));
 }
@@ -47,25 +45,19 @@ void TLiveCatalogue::SetOnline(bool online) {
         if (!online)
             bar->SetPanelText(0, OfflineText());
         else if (bar->Panel(0).Text == OfflineText())
-            bar->SetPanelText(0, QString());
+            bar->SetPanelText(0,
+                              FWindow->CatalogueReadOnly() ? TfmMain::ReadOnlyText() : QString());
     }
-    if (online)
+    if (online) {
+        // changes made while the listener was away are not known: the whole view is read
+        FWholeTree = FWholeList = true;
         FPending.start();
+    }
     Q_EMIT ListeningChanged(online);
 }
 
 QString TLiveCatalogue::OfflineText() {
     return QStringLiteral("Нет связи с сервером каталога");
-}
-
-void TLiveCatalogue::Notified(const QList<int>& senders) {
-    const QSet<int> own =
-        FWindow->FCatalogue ? FWindow->FCatalogue->ServerProcesses() : QSet<int>();
-    for (int sender : senders)
-        if (!own.contains(sender)) {
-            FPending.start();
-            return;
-        }
 }
 
 void TLiveCatalogue::RefreshWhenIdle() {
@@ -76,7 +68,7 @@ void TLiveCatalogue::RefreshWhenIdle() {
         FPending.start(250);
         return;
     }
-    Refresh();
+    ShowChanges();
 }
 
 void TLiveCatalogue::Refresh() {
@@ -100,6 +92,7 @@ void TLiveCatalogue::Refresh() {
         if (FWindow->FCatalogue)
             FWindow->FCatalogue->CheckReachable();
     } catch (const std::exception&) {
+        FWholeTree = FWholeList = true; // read whole once the server answers
         if (FOnline)
             FPending.start(1000);
         return;

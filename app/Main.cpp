@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/BinController.h"
 #include "app/FindController.h"
+#include "app/HeldKeys.h"
 #include "app/Placement.h"
 #include "app/TrayController.h"
 #include "catalog/files/NativeFiles.h"
@@ -128,9 +129,11 @@ void TfmMain::FormCreate(QObject*) {
     CreateBin();
     CreateExchange();
     FillCatalogueMenu();
+    ApplyReadOnly();
 
     // the busy waits' filter is in place before the window's key preview ever handles a key
     TKeepAlive::Prepare();
+    InstallHeldKeyReplay();
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { SessionEnding(); });

@@ -187,6 +187,12 @@ private:
     // the server catalogue's live updates refill the tree and the list as F5 does
     friend class TLiveCatalogue;
 
+public:
+    // The status bar's words for a catalogue the login may only read.
+    static QString ReadOnlyText();
+    bool CatalogueReadOnly() const { return FReadOnly; }
+
+private:
     TImageList ImageListMenu{QSize(16, 16)};
     TImageList ImageListTree{QSize(16, 16)};
     TImageList ImageListLarge{QSize(32, 32)};
@@ -278,6 +284,10 @@ private:
     // While set, a change of the tree's selection leaves the list as it is: a reload selects
     // groups on its way and fills the list once, for the group it ends on.
     bool FHoldListFill = false;
+    // The login may read the catalogue and change nothing (ReadOnly.cpp): the editing commands
+    // are disabled, drops refused, and the status bar says so.
+    bool FReadOnly = false;
+    void ApplyReadOnly();
 
     TPlatformServices FPlatform;
     bool FCatalogueFailed = false;

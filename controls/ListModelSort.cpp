@@ -39,7 +39,11 @@ void TListModel::MoveToSortPlace(int at) {
     else
         std::move_backward(FRows.begin() + to, FRows.begin() + at, FRows.begin() + at + 1);
     FRows[size_t(to)] = moved;
-    Renumber(std::min(at, to));
+    // only the rows between the two places moved
+    if (!FItems.empty())
+        for (int i = std::min(at, to); i <= std::max(at, to); ++i)
+            if (FRows[size_t(i)].HasItem)
+                ItemOf(FRows[size_t(i)])->FIndex = i;
     endMoveRows();
 }
 

@@ -337,6 +337,29 @@ TFirstShortcuts TCatalogue::FirstShortcutsIn(qint32 groupId, int limit) {
     return first;
 }
 
+QVector<TShortcutRow> TCatalogue::ShortcutsById(const QVector<qint32>& ids) {
+    TTable& apart = Apart();
+    const TShowRows every(apart, {apart.Filter(), false});
+    QVector<TShortcutRow> rows;
+    for (qint32 id : ids)
+        if (::LocateShortcut(apart, id) == TRowResult::Done)
+            rows.append(CurrentShortcutRow(apart));
+    return rows;
+}
+
+std::optional<TGroupRow> TCatalogue::StoredGroup(qint32 id) {
+    if (!FApartGroups) {
+        FApartGroups = std::make_unique<TTable>();
+        FApartGroups->DatabaseName = FGroups.DatabaseName;
+        FApartGroups->TableName = FGroups.TableName;
+    }
+    if (!FApartGroups->Active())
+        FApartGroups->Open();
+    if (!FApartGroups->Locate(IdColumn, id))
+        return std::nullopt;
+    return CurrentGroupRow(*FApartGroups);
+}
+
 TLocated<TShortcutRow> TCatalogue::LocateShortcut(qint32 id) {
     return Located<TShortcutRow>(::LocateShortcut(FShortcuts, id),
                                  [&] { return CurrentShortcutRow(FShortcuts); });

@@ -230,6 +230,12 @@ public:
     // The first `limit` shortcuts stored in the group (RootGroupId: those kept at the root),
     // in ID order, and how many it holds.
     TFirstShortcuts FirstShortcutsIn(qint32 groupId, int limit);
+    // The stored rows of these shortcuts, wherever they are stored, each with its group, in the
+    // order asked; a row that is not there is left out.
+    QVector<TShortcutRow> ShortcutsById(const QVector<qint32>& ids);
+    // The group's row as stored now, read apart from the group table (which may hold the row
+    // in editing); none when it is not there.
+    std::optional<TGroupRow> StoredGroup(qint32 id);
 
     // ---- shortcuts: the row by ID among those the list's table shows ----
     TLocated<TShortcutRow> LocateShortcut(qint32 id);
@@ -280,6 +286,7 @@ private:
     std::unique_ptr<TDataSource> FShortcutSource;
     std::unique_ptr<TTable> FApart; // the reads apart from the list, opened at the first
     TTable& Apart();
+    std::unique_ptr<TTable> FApartGroups; // the group rows read apart, opened at the first
 };
 
 template <CListRow Row>

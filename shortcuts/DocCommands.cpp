@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TShortcutController's commands that add, edit and delete shortcuts.
+#include "controls/ConflictQuestion.h"
 #include "shortcuts/ShortcutController.h"
 
 #include "catalog/history/BinStep.h"
 #include "catalog/history/UndoStack.h"
 #include "catalog/store/DatabaseError.h"
 #include "catalog/store/Session.h"
+#include "controls/DBControls.h"
 #include "controls/ListView.h"
 #include "core/Catalogue.h"
 #include "shortcuts/BatchProgress.h"
@@ -76,6 +78,11 @@ void TShortcutController::EditRow(TRowEdit edit) {
 
     auto fmDocs = std::make_unique<TfmDocs>(catalogue.ShortcutFields(), FPane.Window);
     fmDocs->FPathEdit->SetFileName(row->StoredPath());
+    // On OK the row as the dialog opened it is compared with the stored one: a colleague's
+    // change is never overwritten without a word.
+    TShortcutRow opened = row->Stored();
+    if (editing)
+        fmDocs->BeforeAccept = [&] { return KeepOrShowTheirs(*fmDocs, opened); };
 
     if (fmDocs->exec() != QDialog::Accepted) {
         row->Cancel();
@@ -88,6 +95,42 @@ void TShortcutController::EditRow(TRowEdit edit) {
     }
     fmDocs.reset();
     FList->ListStored(editing ? id : 0);
+}
+
+bool TShortcutController::KeepOrShowTheirs(TfmDocs& dialog, TShortcutRow& opened) {
+    QVector<TShortcutRow> now;
+    try {
+        now = FPane.Catalogue->ShortcutsById({opened.Id});
+    } catch (const std::exception&) {
+        return true; // the row cannot be read now: storing it fails with the reason
+    }
+    if (now.isEmpty())
+        return true; // deleted meanwhile: storing says so
+    const TShortcutRow& stored = now.first();
+    QList<TChangedField> changed;
+    if (stored.Name != opened.Name)
+        changed.append({QStringLiteral("название"), opened.Name, stored.Name});
+    if (stored.Path != opened.Path)
+        changed.append({QStringLiteral("путь"), opened.Path, stored.Path});
+    if (stored.Notes != opened.Notes)
+        changed.append({QStringLiteral("примечания"), opened.Notes, stored.Notes});
+    if (changed.isEmpty())
+        return true;
+    switch (AskConflict(&dialog, QStringLiteral("Ярлык изменён другим пользователем"), opened.Name,
+                        changed)) {
+    case TConflictAnswer::Overwrite:
+        return true;
+    case TConflictAnswer::ShowTheirs:
+        // the dialog shows the stored row, and OK stores it (and what is typed over it)
+        dialog.FNameEdit->setText(stored.Name);
+        dialog.FNotesEdit->setPlainText(stored.Notes);
+        dialog.FPathEdit->SetFileName(stored.Path);
+        opened = stored;
+        return false;
+    case TConflictAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TShortcutController::DeleteShortcuts() {

@@ -165,6 +165,59 @@ void TShortcutList::ListStored(int changedId, const QList<int>& goneIds) {
     CheckChangedTargets(changed);
 }
 
+void TShortcutList::FollowChanged(const QVector<qint32>& ids) {
+    IShell& shell = *FPane.Platform.Shell;
+    const bool showIcon = FPane.ShowFileIcons && FPane.ShowFileIcons();
+    const bool matches = FPane.ShowsMatches && FPane.ShowsMatches();
+    const qint32 listed = FPane.Catalogue->ListedGroup();
+    auto imageFor = [&](const QString& path) {
+        if (!showIcon) {
+            if (FPane.LargeImages->Count() == 0) {
+                FPane.LargeImages->Add(ProgramIcon());
+                FPane.SmallImages->Add(ProgramIcon());
+            }
+            return 0;
+        }
+        const QIcon icon = shell.AssociatedIcon(path);
+        FPane.SmallImages->AddShared(icon);
+        return FPane.LargeImages->AddShared(icon);
+    };
+    const QVector<TShortcutRow> stored = FPane.Catalogue->ShortcutsById(ids);
+    QSet<qint32> there;
+    QList<int> gone;
+    TListRows added;
+    QVector<QPair<int, QString>> changed;
+    // Each row is looked for once among a million listed: the update finds it, or says it is
+    // not listed.
+    for (const TShortcutRow& row : stored) {
+        there.insert(row.Id);
+        const bool belongs = matches || listed == RootGroupId || row.GroupId == listed;
+        if (!belongs) {
+            gone << row.Id; // removed if listed
+            continue;
+        }
+        if (FPane.List->UpdateRow(row.Id, imageFor(row.Path), row.Name, row.Notes, row.Path)) {
+            changed.append({row.Id, row.Path});
+        } else if (!matches) {
+            const QByteArray name = row.Name.toUtf8(), notes = row.Notes.toUtf8(),
+                             path = row.Path.toUtf8();
+            added.Append(row.Id, imageFor(row.Path), name, notes, path);
+            changed.append({row.Id, row.Path});
+        }
+    }
+    for (qint32 id : ids)
+        if (!there.contains(id))
+            gone << id;
+    if (!gone.isEmpty())
+        FPane.List->RemoveRows(gone);
+    if (added.Size() > 0)
+        FPane.List->InsertRows(std::move(added));
+    // the information panel follows the selected shortcut as it is now
+    SelectionChanged();
+    ShowEmptyCatalogue();
+    CheckChangedTargets(changed);
+}
+
 void TShortcutList::CheckAddressable() const {
     if (FPane.List->SelectedStateIndexes().contains(UnaddressableId)) {
         const TListItem* item = nullptr;

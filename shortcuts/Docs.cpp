@@ -150,3 +150,9 @@ void TfmDocs::showEvent(QShowEvent* event) {
     FNameEdit->setFocus();
     EnableOk();
 }
+
+void TfmDocs::done(int result) {
+    if (result == QDialog::Accepted && BeforeAccept && !BeforeAccept())
+        return;
+    QDialog::done(result);
+}

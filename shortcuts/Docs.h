@@ -4,6 +4,7 @@
 // editing directly; the path is copied between the row and the file-name edit by the command.
 
 #include <QDialog>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -37,6 +38,11 @@ public:
     void EnableOk();
     // Fills an empty name from the file-name part of Name.
     void FillNameFromFile(QObject* Sender, QString& Name, bool& Action);
+
+    // Asked when OK is pressed: false keeps the dialog open (the row changed meanwhile and the
+    // user went back to it).
+    std::function<bool()> BeforeAccept;
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

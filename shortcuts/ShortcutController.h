@@ -15,6 +15,8 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QMimeData;
+class TfmDocs;
+struct TShortcutRow;
 
 class TShortcutController : public QObject {
     Q_OBJECT
@@ -93,4 +95,8 @@ private:
     void CreateActions();
     // Adding (no row) and editing (the selected row) share the dialog and the store.
     void EditRow(TRowEdit edit);
+    // The shortcut dialog's OK: true to store; when another user changed the row since it
+    // was opened, the user chooses to overwrite, to see the stored row in the dialog (opened
+    // becomes it) or to go back to the dialog.
+    bool KeepOrShowTheirs(TfmDocs& dialog, TShortcutRow& opened);
 };

@@ -91,6 +91,11 @@ public:
     // none) shows what the table holds now, rows of the shown group stored after the last one
     // listed are added, rows `goneIds` leave; then nothing is selected, as after a refill.
     void ListStored(int changedId, const QList<int>& goneIds = {});
+    // Another program stored or deleted these shortcuts: each is read again and shows as stored
+    // now, changed in place, added where the listed group now holds it, removed where it left
+    // (the find's matches are changed and removed only); the selection, the current item and
+    // the scroll stay, and only these rows' files are checked.
+    void FollowChanged(const QVector<qint32>& ids);
 
     // The state indexes (shortcut IDs) of the selected items, in display order.
     QVector<int> SelectedIds() const;

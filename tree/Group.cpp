@@ -90,3 +90,9 @@ void TfmGroup::showEvent(QShowEvent* event) {
     FNameEdit->setFocus();
     EnableOk();
 }
+
+void TfmGroup::done(int result) {
+    if (result == QDialog::Accepted && BeforeAccept && !BeforeAccept())
+        return;
+    QDialog::done(result);
+}

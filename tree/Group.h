@@ -3,6 +3,7 @@
 // TfmGroup, the group dialog: its name edit writes into the group table's row in editing.
 
 #include <QDialog>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -30,6 +31,11 @@ public:
     void EnableOk();
     // The name as the tree shows it: without leading and trailing blanks and control characters.
     QString TrimmedName() const;
+
+    // Asked when OK is pressed: false keeps the dialog open (the row changed meanwhile and the
+    // user went back to it).
+    std::function<bool()> BeforeAccept;
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The group commands: add, rename and delete groups, and the report of a group another program
 // deleted or changed.
+#include "controls/ConflictQuestion.h"
 #include "tree/GroupController.h"
 
 #include "catalog/history/BinStep.h"
 #include "catalog/history/UndoStack.h"
 #include "catalog/store/DatabaseError.h"
 #include "catalog/store/Session.h"
+#include "controls/DBControls.h"
 #include "controls/DialogParts.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"
@@ -64,6 +66,33 @@ void TGroupController::AddOrEditGroup(bool edit) {
         return;
     }
     auto fmGroup = std::make_unique<TfmGroup>(F.Catalogue->GroupFields(), F.Window);
+    // On OK the group as the dialog opened it is compared with the stored one: a colleague's
+    // rename is never overwritten without a word.
+    TGroupRow opened = row->Stored();
+    if (edit)
+        fmGroup->BeforeAccept = [&] {
+            std::optional<TGroupRow> stored;
+            try {
+                stored = F.Catalogue->StoredGroup(opened.ID);
+            } catch (const std::exception&) {
+                return true; // the row cannot be read now: storing it fails with the reason
+            }
+            if (!stored || stored->Name == opened.Name)
+                return true; // unchanged, or deleted meanwhile: storing says so
+            switch (AskConflict(fmGroup.get(),
+                                QStringLiteral("Группа изменена другим пользователем"), opened.Name,
+                                {{QStringLiteral("название"), opened.Name, stored->Name}})) {
+            case TConflictAnswer::Overwrite:
+                return true;
+            case TConflictAnswer::ShowTheirs:
+                fmGroup->FNameEdit->setText(stored->Name);
+                opened = *stored;
+                return false;
+            case TConflictAnswer::Cancel:
+                break;
+            }
+            return false;
+        };
 
     if (fmGroup->exec() != QDialog::Accepted) {
         row->Cancel();

@@ -17,6 +17,7 @@ namespace {
 int Depth = 0;
 
 TInputHold* CurrentHold = nullptr;
+TInputHold::TKeyReplay KeyReplay;
 
 // Holds back a window close asked for during the wait (the close handler asks questions and
 // saves settings, a second command); the close is asked again once the wait is over.
@@ -124,8 +125,13 @@ bool TInputHold::Take(QObject* receiver, QEvent* event) {
     case QEvent::TouchBegin:
         ++F->Presses;
         break;
-    case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
+        // The window's shortcuts run nothing during the wait (a command inside a command's
+        // wait): taken as the focused control's, the key press comes to the window and is held,
+        // and its replay asks the shortcuts again.
+        event->accept();
+        return true;
+    case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
     case QEvent::TouchUpdate:
@@ -145,8 +151,25 @@ int TInputHold::Release(bool drop) {
     const int presses = std::exchange(F->Presses, 0);
     if (drop)
         return presses;
-    for (TImpl::THeld& h : held)
-        if (h.Receiver)
-            QCoreApplication::postEvent(h.Receiver, h.Event.release());
+    for (TImpl::THeld& h : held) {
+        if (!h.Receiver)
+            continue;
+        if (KeyReplay && h.Event->type() == QEvent::KeyPress) {
+            // in its turn among the events posted back
+            QMetaObject::invokeMethod(
+                h.Receiver,
+                [receiver = h.Receiver, event = std::shared_ptr<QEvent>(std::move(h.Event))] {
+                    if (receiver && !(KeyReplay && KeyReplay(receiver, *event)))
+                        QCoreApplication::sendEvent(receiver, event.get());
+                },
+                Qt::QueuedConnection);
+            continue;
+        }
+        QCoreApplication::postEvent(h.Receiver, h.Event.release());
+    }
     return 0;
+}
+
+void TInputHold::SetKeyReplay(TKeyReplay replay) {
+    KeyReplay = std::move(replay);
 }

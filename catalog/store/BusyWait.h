@@ -10,6 +10,8 @@
 // held back until the wait is over. Nested calls (a timer's slot that itself waits) only
 // return, so the store is never entered twice from one wait.
 
+#include <functional>
+
 class QEvent;
 class QObject;
 
@@ -29,6 +31,12 @@ public:
     static TInputHold* Current();
     // Takes one event when it is input; false for any other.
     bool Take(QObject* receiver, QEvent* event);
+    // A held key press is replayed through this, in its turn among the held events: true when
+    // it ran a command (a key of the window's shortcuts, which an event posted to the window
+    // would never reach); otherwise the key goes to the window as it came. Set by the
+    // interface (app/HeldKeys.cpp); none: every held event is posted back.
+    using TKeyReplay = std::function<bool(QObject* receiver, const QEvent& event)>;
+    static void SetKeyReplay(TKeyReplay replay);
 
 private:
     struct TImpl;

@@ -40,10 +40,10 @@ struct TListener::TState {
         if (Events.Online)
             Events.Online(online);
     }
-    void ReportNotified(std::vector<int> senders) {
+    void ReportNotified(std::vector<TNotice> notices) {
         std::lock_guard<std::mutex> hold(Lock);
         if (Events.Notified)
-            Events.Notified(std::move(senders));
+            Events.Notified(std::move(notices));
     }
 
     // Waits for the socket (when there is one) or the wake-up, up to ms; -1: stopped, 0: the
@@ -125,13 +125,13 @@ struct TListener::TState {
     bool Deliver(pg_conn* conn) {
         if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK)
             return false;
-        std::vector<int> senders;
+        std::vector<TNotice> notices;
         while (PGnotify* n = PQnotifies(conn)) {
-            senders.push_back(n->be_pid);
+            notices.push_back({n->be_pid, n->extra ? std::string(n->extra) : std::string()});
             PQfreemem(n);
         }
-        if (!senders.empty())
-            ReportNotified(std::move(senders));
+        if (!notices.empty())
+            ReportNotified(std::move(notices));
         return true;
     }
 

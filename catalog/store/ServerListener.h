@@ -13,16 +13,23 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Server {
+// A notification: the server process of the program that sent it, and its payload.
+struct TNotice {
+    int Sender = 0;
+    std::string Payload;
+};
+
 class TListener {
 public:
     struct TEvents {
         // The server answers (LISTEN is in effect), or has stopped answering.
         std::function<void(bool online)> Online;
-        // Notifications came, from these server processes.
-        std::function<void(std::vector<int> senders)> Notified;
+        // Notifications came: each one's server process and payload.
+        std::function<void(std::vector<TNotice> notices)> Notified;
     };
     // deadlineMs: how long the server may take to answer the thread's check.
     TListener(const QString& connInfo, int deadlineMs, TEvents events);

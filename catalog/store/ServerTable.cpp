@@ -4,8 +4,13 @@
 // Every statement names the table and its fields by quoted identifiers and binds every value;
 // every write is one statement (one transaction of its own outside a batch), and it tells the
 // other programs on the catalogue of the change on the notification channel, which the server
-// delivers only when the change is committed.
+// delivers only when the change is committed: the payload names the table, the operation and the
+// row's ID (ServerChanges.h); a batch tells its rows in one notification an operation, sent
+// with its commit. The payload is made by the program, not by a trigger: a table with triggers
+// is not opened, and a trigger would be code every login's write runs.
+#include "catalog/store/ServerChanges.h"
 #include "catalog/store/TableImpl.h"
+#include <utility>
 
 using namespace TableDetail;
 
@@ -86,11 +91,34 @@ std::vector<TTable::TImpl::TPgColumn> TTable::TImpl::PgOpen(const QString& connI
     }
     if (out.empty())
         throw EDatabaseError(QStringLiteral("%1: table \"%2\" has no fields").arg(File, sqlName));
+    PgChangeName = sqlName;
     QString literal = sqlName;
     literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-    PgNotify = ", n AS (SELECT pg_notify('" + std::string(Server::NotifyChannel) + "', '" +
-               literal.toStdString() + "') FROM w LIMIT 1) ";
+    PgChangeTable = "'" + literal.toStdString() + "'";
     return out;
+}
+
+std::string TTable::TImpl::PgNotifyTail(char op) const {
+    if (InTransaction)
+        return ", n AS (SELECT 1 FROM w LIMIT 0) ";
+    // one row a statement writes: its payload is made on the server, where an added row's ID
+    // is drawn
+    return ", n AS (SELECT pg_notify('" + std::string(Server::NotifyChannel) + "', 'ferlax1 " + op +
+           " ' || w.\"ID\" || ' ' || " + PgChangeTable + ") FROM w LIMIT 1) ";
+}
+
+void TTable::TImpl::PgNotifyBatch() {
+    const std::vector<std::pair<char, qint64>> changes = std::exchange(PgBatchChanges, {});
+    for (const char op : {'i', 'u', 'd'}) {
+        std::vector<qint64> ids;
+        for (const auto& [kind, id] : changes)
+            if (kind == op)
+                ids.push_back(id);
+        if (!ids.empty())
+            Pg->ExecWrite("SELECT pg_notify($1, $2)",
+                          {std::string(Server::NotifyChannel),
+                           Server::ChangePayload(op, std::move(ids), PgChangeName)});
+    }
 }
 
 void TTable::TImpl::PgLoad(const Server::TResult& r, int row, std::vector<TValue>& into) const {
@@ -217,11 +245,13 @@ qint64 TTable::TImpl::PgInsert(const std::vector<int>& written) {
         written.empty() ? "INSERT INTO " + Table + " DEFAULT VALUES"
                         : "INSERT INTO " + Table + " (" + names + ") VALUES (" + marks + ")";
     const Server::TResult r =
-        Pg->ExecWrite("WITH w AS (" + insert + " RETURNING \"ID\")" + PgNotify +
+        Pg->ExecWrite("WITH w AS (" + insert + " RETURNING \"ID\")" + PgNotifyTail('i') +
                           "SELECT w.\"ID\", (SELECT count(*) FROM n) FROM w",
                       params);
     if (r.Rows() != 1)
         throw EDatabaseError(QStringLiteral("%1: the new row was not stored").arg(File));
+    if (InTransaction)
+        PgBatchChanges.emplace_back('i', r.Int(0, 0));
     return r.Int(0, 0);
 }
 
@@ -234,18 +264,24 @@ int TTable::TImpl::PgUpdate(const std::vector<int>& written, qint64 id) {
                 std::to_string(params.size());
     }
     params.push_back(Number(id));
-    const Server::TResult r =
-        Pg->ExecWrite("WITH w AS (UPDATE " + Table + " SET " + sets + " WHERE \"ID\" = $" +
-                          std::to_string(params.size()) + "::bigint RETURNING 1)" + PgNotify +
-                          "SELECT (SELECT count(*) FROM w), (SELECT count(*) FROM n)",
-                      params);
-    return r.Rows() == 1 ? int(r.Int(0, 0)) : 0;
+    const Server::TResult r = Pg->ExecWrite(
+        "WITH w AS (UPDATE " + Table + " SET " + sets + " WHERE \"ID\" = $" +
+            std::to_string(params.size()) + "::bigint RETURNING \"ID\")" + PgNotifyTail('u') +
+            "SELECT (SELECT count(*) FROM w), (SELECT count(*) FROM n)",
+        params);
+    const int updated = r.Rows() == 1 ? int(r.Int(0, 0)) : 0;
+    if (InTransaction && updated > 0)
+        PgBatchChanges.emplace_back('u', id);
+    return updated;
 }
 
 void TTable::TImpl::PgDelete(qint64 id) {
-    Pg->ExecWrite("WITH w AS (DELETE FROM " + Table + " WHERE \"ID\" = $1::bigint RETURNING 1)" +
-                      PgNotify + "SELECT (SELECT count(*) FROM n)",
-                  {Number(id)});
+    const Server::TResult r = Pg->ExecWrite(
+        "WITH w AS (DELETE FROM " + Table + " WHERE \"ID\" = $1::bigint RETURNING \"ID\")" +
+            PgNotifyTail('d') + "SELECT (SELECT count(*) FROM w), (SELECT count(*) FROM n)",
+        {Number(id)});
+    if (InTransaction && r.Rows() == 1 && r.Int(0, 0) > 0)
+        PgBatchChanges.emplace_back('d', id);
 }
 
 int TTable::TImpl::PgCount(bool filtered) {

@@ -26,6 +26,7 @@ void TTable::StartTransaction() {
             FImpl->Db->exec("BEGIN IMMEDIATE");
     });
     FImpl->Batch.clear();
+    FImpl->PgBatchChanges.clear();
     FImpl->InTransaction = true;
 }
 
@@ -37,9 +38,10 @@ void TTable::Commit() {
         Guard(FImpl->File, [&] {
             CheckBrowseMode();
             FImpl->StopStream();
-            if (FImpl->Pg)
+            if (FImpl->Pg) {
+                FImpl->PgNotifyBatch();
                 FImpl->Pg->Commit();
-            else
+            } else
                 FImpl->Db->exec("COMMIT");
         });
     } catch (...) {
@@ -57,6 +59,7 @@ void TTable::Rollback() noexcept {
         return;
     FImpl->InTransaction = false;
     FImpl->Batch.clear();
+    FImpl->PgBatchChanges.clear();
     FImpl->StopStream();
     FState = TDataSetState::Browse;
     FModified = false;

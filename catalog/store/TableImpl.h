@@ -347,7 +347,15 @@ struct TTable::TImpl {
         bool Id;
     };
     std::vector<bool> PgInteger; // per field: read as a number
-    std::string PgNotify;        // the tail that tells the other programs of a change
+    std::string PgChangeTable;   // the table's name in the change payloads, as an SQL literal
+    QString PgChangeName;        // and as text
+    // The rows a batch wrote, told to the other programs in one notification an operation as
+    // the batch commits.
+    std::vector<std::pair<char, qint64>> PgBatchChanges;
+    // The statement's tail that tells the other programs of the change of the rows in w (their
+    // "ID"s), outside a batch; inside one the rows are gathered for the commit's notification.
+    std::string PgNotifyTail(char op) const;
+    void PgNotifyBatch();
     std::vector<TPgColumn> PgOpen(const QString& connInfo, const QString& sqlName);
     void PgLoad(const Server::TResult& r, int row, std::vector<TableDetail::TValue>& into) const;
     // The first row of a result becomes the current row; false when there is none.

@@ -185,7 +185,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(t.Captions().size(), 2, TestWaitMs);
         t.SelectItems({"Смета"});
 
-        QSignalSpy refreshed(live, &TLiveCatalogue::Refreshed);
+        QSignalSpy refreshed(live, &TLiveCatalogue::RoundShown);
         const int plan = AddDoc(*d, contracts, "План");
         QTRY_VERIFY_WITH_TIMEOUT(t.Captions().contains("План"), TestWaitMs);
         QCOMPARE(ChildOf<TGroupTreeView>(w, "TreeView")->Selected()->StateIndex, contracts);
@@ -207,6 +207,7 @@ private Q_SLOTS:
 
         // the window's own writes do not make it reload
         refreshed.clear();
+        QSignalSpy reloaded(live, &TLiveCatalogue::Refreshed);
         {
             TModalAnswer answer([](TfmGroup* dialog) {
                 TypeText(dialog->FNameEdit, QStringLiteral("Своя"));
@@ -218,6 +219,7 @@ private Q_SLOTS:
         QVERIFY(t.NodeTexts().contains("Своя"));
         QTest::qWait(400);
         QCOMPARE(refreshed.count(), 0);
+        QCOMPARE(reloaded.count(), 0);
     }
 
     // A server that stops answering (SIGSTOP): at the start the opening message comes at the
