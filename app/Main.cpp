@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/FindController.h"
 #include "app/Placement.h"
+#include "app/ShortcutIndex.h"
 #include "app/TrayController.h"
 #include "catalog/files/NativeFiles.h"
 #include "catalog/store/BusyWait.h"
@@ -124,6 +125,7 @@ void TfmMain::FormCreate(QObject*) {
     CreateContextMenus();
     CreateFind();
     CreateRepair();
+    CreateQuickOpen();
     FillCatalogueMenu();
 
     // the busy waits' filter is in place before the window's key preview ever handles a key

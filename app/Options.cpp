@@ -3,6 +3,8 @@
 // options it returns.
 #include "app/Options.h"
 #include "app/Main.h"
+#include "app/QuickOpenController.h"
+#include "app/QuickOpenOptions.h"
 #include "controls/DialogParts.h"
 #include "controls/ToolTip.h"
 #include "monitor/ResourceController.h"
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -140,6 +143,11 @@ void TfmOptions::CreateControls() {
     boxRow->setContentsMargins(5, 0, 6, 0);
     boxRow->addWidget(GroupBox1);
     form->addLayout(boxRow);
+    gbQuickOpen = new TQuickOpenOptionsBox(this);
+    auto* quickOpenRow = new QHBoxLayout;
+    quickOpenRow->setContentsMargins(5, 0, 6, 0);
+    quickOpenRow->addWidget(gbQuickOpen);
+    form->addLayout(quickOpenRow);
     form->addWidget(strip);
     form->addLayout(buttons);
     form->setSizeConstraint(QLayout::SetFixedSize);
@@ -154,7 +162,9 @@ void TfmOptions::CreateControls() {
     setTabOrder(cbSound, cbAutoExpandTree);
     setTabOrder(cbAutoExpandTree, cbShowIcon);
     setTabOrder(cbShowIcon, cbConfirmExit);
-    setTabOrder(cbConfirmExit, bbOK);
+    setTabOrder(cbConfirmExit, gbQuickOpen->cbQuickOpenKey);
+    setTabOrder(gbQuickOpen->cbQuickOpenKey, gbQuickOpen->edQuickOpenKey);
+    setTabOrder(gbQuickOpen->edQuickOpenKey, bbOK);
     setTabOrder(bbOK, bbCancel);
 }
 
@@ -205,6 +215,7 @@ std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatfor
     dialog.cbAutoExpandTree->setChecked(shown.AutoExpandTree);
     dialog.cbShowIcon->setChecked(shown.ShowIcon);
     dialog.cbConfirmExit->setChecked(shown.ConfirmExit);
+    dialog.gbQuickOpen->Show(shown.QuickOpenKey, shown.QuickOpenKeyState);
     // Only OK takes the dialog's options.
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -215,6 +226,7 @@ std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatfor
     options.AutoExpandTree = dialog.cbAutoExpandTree->isChecked();
     options.ShowIcon = dialog.cbShowIcon->isChecked();
     options.ConfirmExit = dialog.cbConfirmExit->isChecked();
+    options.QuickOpenKey = dialog.gbQuickOpen->Key();
     // the dialog goes with this scope, whatever its result
     return options;
 }
@@ -231,4 +243,6 @@ void TfmMain::ApplyOptions(const TMainOptions& options) {
     if (FShowIcon != oldShowIcon)
         LoadDocList();
     FConfirmExit = options.ConfirmExit;
+    if (FQuickOpen && options.QuickOpenKey != FQuickOpen->GlobalKey())
+        FQuickOpen->SetGlobalKey(options.QuickOpenKey);
 }

@@ -3,6 +3,7 @@
 // The options dialog fmOptions: the six interface settings of the main window.
 #include "platform/Platform.h"
 #include <QDialog>
+#include <QKeySequence>
 #include <optional>
 
 class QCheckBox;
@@ -12,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class TQuickOpenOptionsBox;
 
 // The options of the window, section "Options" of the settings file.
 struct TMainOptions {
@@ -21,6 +23,10 @@ struct TMainOptions {
     bool AutoExpandTree = false;
     bool ShowIcon = false; // the list shows each document's own icon
     bool ConfirmExit = false;
+    // The desktop-wide key of the quick-open box ("Ctrl+Alt+Space"); empty: none.
+    QKeySequence QuickOpenKey;
+    // What became of it (a line for the dialog), empty while unknown.
+    QString QuickOpenKeyState;
 };
 
 // Runs the options dialog over parent, showing these options; the options it took on OK, none
@@ -51,6 +57,7 @@ public:
     QFrame* Bevel1 = nullptr;
     QPushButton* bbOK = nullptr;
     QPushButton* bbCancel = nullptr;
+    TQuickOpenOptionsBox* gbQuickOpen = nullptr; // below the interface's group box
 
     void FormCreate(QObject* Sender);
     void cbShowResourcesClick(QObject* Sender);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: section "Options" of the settings file.
 #include "app/Main.h"
+#include "app/QuickOpenController.h"
 #include "catalog/files/IniFile.h"
 #include "controls/ListView.h"
 #include <QDir>
@@ -22,6 +23,10 @@ TMainOptions TfmMain::Options() const {
     options.AutoExpandTree = FAutoExpandTree;
     options.ShowIcon = FShowIcon;
     options.ConfirmExit = FConfirmExit;
+    if (FQuickOpen) {
+        options.QuickOpenKey = FQuickOpen->GlobalKey();
+        options.QuickOpenKeyState = FQuickOpen->KeyState();
+    }
     return options;
 }
 
@@ -34,6 +39,11 @@ void TfmMain::ReadSettings() {
     FShowIcon = ini.ReadBool(OptionsSection, QStringLiteral("ShowIcon"), true);
     FConfirmExit = ini.ReadBool(OptionsSection, QStringLiteral("ConfirmExit"), true);
     FShortcutList->Tag = ini.ReadInteger(OptionsSection, QStringLiteral("ListState"), 0);
+    // the quick-open box's desktop-wide key, "" for none; a key no desktop can take is none
+    const QString key = ini.ReadString(OptionsSection, QStringLiteral("QuickOpenKey"),
+                                       QString::fromLatin1(TQuickOpenController::DefaultKey));
+    if (FQuickOpen)
+        FQuickOpen->SetGlobalKey(QKeySequence::fromString(key, QKeySequence::PortableText));
 }
 
 void TfmMain::WriteSettings() {
@@ -51,6 +61,9 @@ void TfmMain::WriteSettings() {
         ini.WriteBool(OptionsSection, QStringLiteral("ShowIcon"), FShowIcon);
         ini.WriteBool(OptionsSection, QStringLiteral("ConfirmExit"), FConfirmExit);
         ini.WriteInteger(OptionsSection, QStringLiteral("ListState"), FShortcutList->Tag);
+        if (FQuickOpen)
+            ini.WriteString(OptionsSection, QStringLiteral("QuickOpenKey"),
+                            FQuickOpen->GlobalKey().toString(QKeySequence::PortableText));
         ini.UpdateFile();
     } catch (const EPlatformError& e) {
         const QString text = QStringLiteral("Не удалось сохранить настройки в файл \"%1\".")

@@ -253,6 +253,7 @@ void TUndoStack::Record(const QVector<TJournalEntry>& entries) {
         FOpen.Entries += entries;
     else
         Push({TUndoKind::Change, entries});
+    Q_EMIT Changed();
 }
 
 void TUndoStack::Begin(TUndoKind kind) {
@@ -282,11 +283,15 @@ QString TUndoStack::RedoText() const {
 }
 
 TUndoStack::TResult TUndoStack::Undo() {
-    return Apply(FDone, FUndone, true);
+    TResult result = Apply(FDone, FUndone, true);
+    Q_EMIT Changed();
+    return result;
 }
 
 TUndoStack::TResult TUndoStack::Redo() {
-    return Apply(FUndone, FDone, false);
+    TResult result = Apply(FUndone, FDone, false);
+    Q_EMIT Changed();
+    return result;
 }
 
 TUndoStack::TResult TUndoStack::Apply(QVector<TStep>& from, QVector<TStep>& to, bool undo) {

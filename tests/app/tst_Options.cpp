@@ -3,6 +3,7 @@
 // the options command (mmOptions) filling it from the window's options, reading it back on OK
 // only.
 #include "app/Options.h"
+#include "app/QuickOpenOptions.h"
 #include "controls/ListView.h"
 #include "monitor/ResGauge.h"
 #include "support/SettingsFixture.h"
@@ -11,8 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -114,7 +117,7 @@ private Q_SLOTS:
         d.cbSound->setEnabled(true);
         QList<QWidget*> chain;
         QWidget* w = d.cbShowResources;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 11; ++i) {
             chain << w;
             w = w->nextInFocusChain();
             while (w->focusPolicy() == Qt::NoFocus || !w->isEnabled() || !w->isVisible())
@@ -122,7 +125,11 @@ private Q_SLOTS:
         }
         QCOMPARE(chain,
                  (QList<QWidget*>{d.cbShowResources, d.cbUseSound, d.cbSound, d.cbAutoExpandTree,
-                                  d.cbShowIcon, d.cbConfirmExit, d.bbOK, d.bbCancel}));
+                                  d.cbShowIcon, d.cbConfirmExit, d.gbQuickOpen->cbQuickOpenKey,
+                                  static_cast<QWidget*>(d.gbQuickOpen->edQuickOpenKey),
+                                  // the key edit's own line, its focus proxy
+                                  d.gbQuickOpen->edQuickOpenKey->findChild<QLineEdit*>(), d.bbOK,
+                                  d.bbCancel}));
     }
 
     void soundControlsFollowTheGaugeBox() {

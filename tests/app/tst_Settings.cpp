@@ -52,7 +52,7 @@ private Q_SLOTS:
         QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0); // out of range: the default
     }
 
-    void writesTheSevenKeysInOrder() {
+    void writesTheEightKeysInOrder() {
         // the options as a settings file of other spellings gave them; the file is then gone
         TfmMain* form = F.Create(TPlatformFamilyKind::Other, "[options]\n"
                                                              "confirmexit=1\n"
@@ -72,7 +72,8 @@ private Q_SLOTS:
                                      "AutoExpandTree=0\n"
                                      "ShowIcon=1\n"
                                      "ConfirmExit=1\n"
-                                     "ListState=0\n"));
+                                     "ListState=0\n"
+                                     "QuickOpenKey=Ctrl+Alt+Space\n"));
         QVERIFY(F.Test->Platform.Messages->Log.isEmpty());
     }
 
@@ -118,6 +119,7 @@ private Q_SLOTS:
                                      "ShowIcon=0\r\n"
                                      "ConfirmExit=0\r\n"
                                      "ListState=3\r\n"
+                                     "QuickOpenKey=Ctrl+Alt+Space\r\n"
                                      "\r\n"
                                      "; the last one\r\n"
                                      "[Zed]\r\n"

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The quick-open box through the real window on a real catalogue and a real record of use:
+// what it lists (the recent ones when empty, the matches ranked by use), what each key does,
+// the missing file marked, the tray's item, and the catalogue read again after a write.
+#include "app/QuickOpenBox.h"
+#include "app/QuickOpenController.h"
+#include "catalog/history/Usage.h"
+#include "support/TestWindow.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimeZone>
+
+class TQuickOpenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TTestWindow> FWin;
+    int FLetters = 0, FOld = 0, FBills = 0;
+    QHash<QString, int> FIds;       // shortcut name -> ID
+    QHash<QString, QString> FPaths; // shortcut name -> path
+
+    // "Письма" > "Старые", "Счета"; four shortcuts, one of them to a missing file; "Отчет за
+    // июнь" opened three times, "Счёт май" once, last.
+    TfmMain* CreateShown() {
+        FWin = std::make_unique<TTestWindow>();
+        TTestCatalogue& c = FWin->Catalogue;
+        FLetters = c.AddGroup(0, QStringLiteral("Письма"));
+        FOld = c.AddGroup(FLetters, QStringLiteral("Старые"));
+        FBills = c.AddGroup(0, QStringLiteral("Счета"));
+        const auto add = [&](int group, const QString& name, const QString& file,
+                             const QString& notes = QString()) {
+            const QString path = file.isEmpty() ? c.Path() + QStringLiteral("/нет/такого.odt")
+                                                : FWin->MakeFile(file);
+            FIds.insert(name, c.AddDoc(group, name, path, notes));
+            FPaths.insert(name, path);
+        };
+        add(FLetters, QStringLiteral("Отчёт за май"), QStringLiteral("may.odt"));
+        add(FOld, QStringLiteral("Отчет за июнь"), QStringLiteral("june.odt"));
+        add(FBills, QStringLiteral("Счёт май"), QStringLiteral("bill.pdf"), QStringLiteral("ЁЛКА"));
+        add(FBills, QStringLiteral("Пропавший отчёт"), QString());
+        TUsage usage(c.DbDir());
+        const QDateTime day(QDate(2026, 5, 1), QTime(9, 0), QTimeZone::utc());
+        for (int i = 0; i < 3; ++i)
+            usage.NoteOpened({FIds.value(QStringLiteral("Отчет за июнь"))}, day.addSecs(i));
+        usage.NoteOpened({FIds.value(QStringLiteral("Счёт май"))}, day.addDays(1));
+        return FWin->OpenShown();
+    }
+    TQuickOpenBox* Box() const {
+        auto* controller = FWin->Window->findChild<TQuickOpenController*>();
+        return controller ? controller->Box() : nullptr;
+    }
+    // Shows the box as its command does and types the words; waits for its matches.
+    TQuickOpenBox* PopUp(const QString& words) {
+        if (!TriggerAction(FWin->Window, "actionQuickOpen"))
+            return nullptr;
+        TQuickOpenBox* box = Box();
+        if (!box || !box->isVisible())
+            return nullptr;
+        TypeText(box->Field(), words);
+        if (!QTest::qWaitFor([box] { return !box->Searching(); }))
+            return nullptr;
+        return box;
+    }
+    QStringList Listed(const TQuickOpenBox* box) const {
+        QStringList names;
+        for (const qint32 id : box->ListedIds())
+            names << FIds.key(id);
+        return names;
+    }
+
+private Q_SLOTS:
+    void cleanup() { FWin.reset(); }
+
+    // What the box lists: the last opened when empty, the matches of all words in any order
+    // (case and ё/е ignored) with the most often opened first, then as the catalogue holds them.
+    void lists_data() {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("empty: the last opened, latest first")
+            << QString()
+            << QStringList{QStringLiteral("Счёт май"), QStringLiteral("Отчет за июнь")};
+        QTest::newRow("words in any order, ё as е")
+            << QStringLiteral("МАЙ отчет") << QStringList{QStringLiteral("Отчёт за май")};
+        QTest::newRow("the most often opened first")
+            << QStringLiteral("отчёт")
+            << QStringList{QStringLiteral("Отчет за июнь"), QStringLiteral("Отчёт за май"),
+                           QStringLiteral("Пропавший отчёт")};
+        QTest::newRow("opened last before the rest")
+            << QStringLiteral("май")
+            << QStringList{QStringLiteral("Счёт май"), QStringLiteral("Отчёт за май")};
+        QTest::newRow("notes and path")
+            << QStringLiteral("елка bill") << QStringList{QStringLiteral("Счёт май")};
+        QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{};
+    }
+    void lists() {
+        QFETCH(QString, words);
+        QFETCH(QStringList, listed);
+        QVERIFY(CreateShown());
+        TQuickOpenBox* box = PopUp(words);
+        QVERIFY(box);
+        QCOMPARE(Listed(box), listed);
+    }
+
+    // The keys of the box: what is opened (as the window opens it), copied, and whether the
+    // box stays.
+    void keys_data() {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<bool>("shown");
+        using K = QList<QKeyCombination>;
+        const QKeyCombination enter(Qt::Key_Return), down(Qt::Key_Down), up(Qt::Key_Up);
+        QTest::newRow("Enter opens the first")
+            << QStringLiteral("отчет") << K{enter} << QStringLiteral("Отчет за июнь") << QString()
+            << false;
+        QTest::newRow("Down, Enter: the second")
+            << QStringLiteral("отчет") << K{down, enter} << QStringLiteral("Отчёт за май")
+            << QString() << false;
+        QTest::newRow("Up from the first: the last, a missing file opens as a double click")
+            << QStringLiteral("отчет") << K{up, enter} << QStringLiteral("Пропавший отчёт")
+            << QString() << false;
+        QTest::newRow("Enter on the empty box: the latest opened")
+            << QString() << K{enter} << QStringLiteral("Счёт май") << QString() << false;
+        QTest::newRow("Esc closes, nothing opened")
+            << QStringLiteral("отчет") << K{QKeyCombination(Qt::Key_Escape)} << QString()
+            << QString() << false;
+        QTest::newRow("Ctrl+C copies the chosen path, the box stays")
+            << QStringLiteral("отчет") << K{down, QKeyCombination(Qt::CTRL, Qt::Key_C)} << QString()
+            << QStringLiteral("Отчёт за май") << true;
+        QTest::newRow("Enter with no match opens nothing")
+            << QStringLiteral("zzz") << K{enter} << QString() << QString() << true;
+    }
+    void keys() {
+        QFETCH(QString, words);
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(QString, opened);
+        QFETCH(QString, copied);
+        QFETCH(bool, shown);
+        QVERIFY(CreateShown());
+        QApplication::clipboard()->setText(QStringLiteral("прежнее"));
+        TQuickOpenBox* box = PopUp(words);
+        QVERIFY(box);
+        for (const QKeyCombination key : keys)
+            QTest::keyClick(box->Field(), key.key(), key.keyboardModifiers());
+        QTRY_COMPARE(box->isVisible(), shown);
+        QCOMPARE(FWin->Platform.Shell->Opened,
+                 opened.isEmpty() ? QStringList{} : QStringList{FPaths.value(opened)});
+        QCOMPARE(QApplication::clipboard()->text(),
+                 copied.isEmpty() ? QStringLiteral("прежнее") : FPaths.value(copied));
+    }
+
+    // Alt+Enter shows the shortcut in the window: its group selected, the shortcut in it.
+    void altEnterShowsInGroup() {
+        QVERIFY(CreateShown());
+        TQuickOpenBox* box = PopUp(QStringLiteral("июнь"));
+        QVERIFY(box);
+        QTest::keyClick(box->Field(), Qt::Key_Return, Qt::AltModifier);
+        QTRY_VERIFY(!box->isVisible());
+        QVERIFY(FWin->Platform.Shell->Opened.isEmpty());
+        QCOMPARE(FWin->Tree()->Selected(), FWin->NodeById(FOld));
+        QTRY_COMPARE(FWin->W().SelectedShortcutIds(),
+                     QVector<int>{FIds.value(QStringLiteral("Отчет за июнь"))});
+    }
+
+    // A missing file is marked once its check answers; a present one is not.
+    void missingMarked() {
+        QVERIFY(CreateShown());
+        TQuickOpenBox* box = PopUp(QStringLiteral("отчёт"));
+        QVERIFY(box);
+        QListWidget* list = box->Matches();
+        QCOMPARE(list->count(), 3);
+        const auto said = [list](int row) {
+            return list->item(row)->data(Qt::AccessibleTextRole).toString();
+        };
+        QTRY_VERIFY2(said(2).contains(QStringLiteral("файл не найден")), qPrintable(said(2)));
+        QVERIFY(!said(0).contains(QStringLiteral("файл не найден")));
+        QVERIFY(!said(1).contains(QStringLiteral("файл не найден")));
+    }
+
+    // What the window wrote, and what another program wrote before an F5, is found next time.
+    void readAgainAfterWrites() {
+        QVERIFY(CreateShown());
+        TQuickOpenBox* box = PopUp(QStringLiteral("копия"));
+        QVERIFY(box);
+        QCOMPARE(box->Matches()->count(), 0);
+        QTest::keyClick(box->Field(), Qt::Key_Escape);
+        FWin->SelectGroup(FLetters);
+        FWin->SelectItems({QStringLiteral("Отчёт за май")});
+        QVERIFY(TriggerAction(FWin->Window, "actionDuplicateShortcut"));
+        box = PopUp(QStringLiteral("копия"));
+        QVERIFY(box);
+        QCOMPARE(box->Matches()->count(), 1);
+        QTest::keyClick(box->Field(), Qt::Key_Escape);
+
+        FWin->Catalogue.AddDoc(FBills, QStringLiteral("Сторонний"), QStringLiteral("/x/y.txt"));
+        QVERIFY(TriggerAction(FWin->Window, "actionReload"));
+        box = PopUp(QStringLiteral("сторонний"));
+        QVERIFY(box);
+        QCOMPARE(box->Matches()->count(), 1);
+    }
+
+    // The tray's first item is "Найти…", the box's command; another window taking the focus
+    // closes the box.
+    void trayItemAndFocus() {
+        QVERIFY(CreateShown());
+        auto* menu = ChildOf<QMenu>(FWin->Window, "PopupMenuTray");
+        QVERIFY(menu);
+        QAction* first = menu->actions().value(0);
+        QVERIFY(first);
+        QCOMPARE(first->objectName(), QStringLiteral("actionQuickOpen"));
+        QCOMPARE(first->text(), QStringLiteral("Найти…"));
+        first->trigger();
+        TQuickOpenBox* box = Box();
+        QTRY_VERIFY(box->isVisible());
+        QTRY_VERIFY(box->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), box->Field());
+        FWin->Window->activateWindow();
+        QTRY_VERIFY(!box->isVisible());
+    }
+};
+
+QTEST_MAIN(TQuickOpenTest)
+#include "tst_QuickOpen.moc"
