@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -127,9 +128,8 @@ TQuickOpenBox::TQuickOpenBox(TParts parts)
     FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frame->addWidget(FList);
-    const int row = FList->sizeHintForRow(0) > 0 ? FList->sizeHintForRow(0)
-                                                 : qMax(32, 2 * fontMetrics().height()) + 8;
-    FList->setFixedHeight(row * ShownMatches + 2 * FList->frameWidth());
+    FRowHeight = qMax(32, 2 * fontMetrics().height()) + 8;
+    FList->hide();
     setFixedWidth(qBound(480, fontMetrics().averageCharWidth() * 90, 900));
 
     FField->installEventFilter(this);
@@ -287,9 +287,21 @@ void TQuickOpenBox::Show(const QVector<int>& positions, const QString& note) {
     }
     if (FList->count() > 0)
         FList->setCurrentRow(0);
+    // as tall as its matches: the box grows downwards from where it opened
+    FList->setFixedHeight(FRowHeight * int(FList->count()) + 2 * FList->frameWidth());
+    FList->setVisible(FList->count() > 0);
     FList->setUpdatesEnabled(true);
+    adjustSize();
     FChecker->CancelQueued();
     FChecker->Check(FGeneration, paths);
+}
+
+void TQuickOpenBox::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // a frameless window still shows where it ends, on a background of any colour
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TQuickOpenBox::Checked(const QVector<TTargetResult>& results) {

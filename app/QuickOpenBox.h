@@ -62,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     TParts F;
@@ -70,6 +71,7 @@ private:
     QLabel* FNote = nullptr; // "Ничего не найдено", "Недавние", what failed
     TPathChecker* FChecker = nullptr;
     quint64 FGeneration = 0;
+    int FRowHeight = 0;  // of a match in the list
     QVector<int> FShown; // positions in the index
     QTimer FTyped, FStep;
     struct TRun {

@@ -8,8 +8,10 @@
 #include "support/TestWindow.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 
@@ -200,6 +202,52 @@ private Q_SLOTS:
         box = PopUp(QStringLiteral("сторонний"));
         QVERIFY(box);
         QCOMPARE(box->Matches()->count(), 1);
+    }
+
+    // The box is as tall as its matches, in a light and a dark palette (the pictures are kept
+    // for a look: FERLAX_SHOTS, else the temporary folder).
+    void looks_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void looks() {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        if (dark) {
+            QPalette palette;
+            palette.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x2d));
+            palette.setColor(QPalette::WindowText, Qt::white);
+            palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+            palette.setColor(QPalette::Text, Qt::white);
+            palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+            palette.setColor(QPalette::ButtonText, Qt::white);
+            palette.setColor(QPalette::Highlight, QColor(0x2a, 0x6f, 0xc9));
+            palette.setColor(QPalette::HighlightedText, Qt::white);
+            palette.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+            QApplication::setPalette(palette);
+        }
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QVERIFY(CreateShown());
+        TQuickOpenBox* box = PopUp(QStringLiteral("июнь"));
+        QVERIFY(box);
+        const int one = box->height();
+        const int frame = 2 * box->Matches()->frameWidth();
+        const int row = box->Matches()->height() - frame;
+        QTest::keyClick(box->Field(), Qt::Key_Escape);
+        box = PopUp(QStringLiteral("отчёт"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->Matches()
+                        ->item(2)
+                        ->data(Qt::AccessibleTextRole)
+                        .toString()
+                        .contains(QStringLiteral("файл не найден")));
+        QCOMPARE(box->Matches()->height() - frame, 3 * row);
+        QTRY_VERIFY(box->height() > one);
+        const QString dir = qEnvironmentVariable("FERLAX_SHOTS", QDir::tempPath());
+        QVERIFY(box->grab().save(
+            dir + QStringLiteral("/quickopen-%1.png")
+                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     }
 
     // The tray's first item is "Найти…", the box's command; another window taking the focus
