@@ -305,6 +305,10 @@ private:
     TQuickOpenController* FQuickOpen = nullptr;
     std::unique_ptr<TShortcutIndex> FIndex;
     void CreateQuickOpen();
+    // The index over the open catalogue, made once; reads it when stale (a failure is said in
+    // the status bar: false).
+    void CreateIndex();
+    bool UpdateIndex();
     QString GroupPathOf(qint32 groupId) const;
 
     TShortcutController* FShortcuts = nullptr; // once the catalogue is open

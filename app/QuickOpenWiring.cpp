@@ -18,7 +18,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
-void TfmMain::CreateQuickOpen() {
+void TfmMain::CreateIndex() {
+    if (FIndex)
+        return;
     // the record of use lies beside the table files; a catalogue on a server keeps none here
     const QString usageDir = FCatalogue->ServerProcesses().isEmpty()
                                  ? QFileInfo(FCatalogue->GroupsFile()).absolutePath()
@@ -27,6 +29,20 @@ void TfmMain::CreateQuickOpen() {
     // whatever the commands write, undo or redo makes the index read the catalogue again
     if (FUndo)
         connect(FUndo, &TUndoStack::Changed, this, [this] { FIndex->MarkStale(); });
+}
+
+bool TfmMain::UpdateIndex() {
+    try {
+        FIndex->Update();
+        return true;
+    } catch (const EDatabaseError& e) {
+        FStatusBar->SetPanelText(0, e.Message());
+        return false;
+    }
+}
+
+void TfmMain::CreateQuickOpen() {
+    CreateIndex();
 
     TQuickOpenParts parts;
     parts.Window = this;
@@ -35,15 +51,7 @@ void TfmMain::CreateQuickOpen() {
     parts.Platform = FPlatform;
     parts.ShowIcons = [this] { return FShowIcon; };
     parts.BringWindowToFront = [this] { BringToFront(); };
-    parts.UpdateIndex = [this] {
-        try {
-            FIndex->Update();
-            return true;
-        } catch (const EDatabaseError& e) {
-            FStatusBar->SetPanelText(0, e.Message());
-            return false;
-        }
-    };
+    parts.UpdateIndex = [this] { return UpdateIndex(); };
     parts.GroupName = [this](qint32 groupId) { return GroupPathOf(groupId); };
     parts.OpenShortcut = [this](qint32 id, const QString& name, const QString& path) {
         FRepair->OpenTrayShortcut(id, name, path);
@@ -89,14 +97,8 @@ void TfmMain::QuickOpen() {
 }
 
 bool TfmMain::OpenShortcutById(qint32 id) {
-    if (!FIndex)
+    if (!FIndex || !UpdateIndex())
         return false;
-    try {
-        FIndex->Update();
-    } catch (const EDatabaseError& e) {
-        FStatusBar->SetPanelText(0, e.Message());
-        return false;
-    }
     const int position = FIndex->PositionOf(id);
     if (position < 0)
         return false;

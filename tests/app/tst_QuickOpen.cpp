@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The quick-open box through the real window on a real catalogue and a real record of use:
 // what it lists (the recent ones when empty, the matches ranked by use), what each key does,
-// the missing file marked, the tray's item, and the catalogue read again after a write.
+// the missing file marked, the tray's item, and the catalogue read again after a write; and the
+// window's find, which searches the same index, ranking its matches by the same record.
 #include "app/QuickOpenBox.h"
 #include "app/QuickOpenController.h"
 #include "catalog/history/Usage.h"
@@ -248,6 +249,18 @@ private Q_SLOTS:
         QVERIFY(box->grab().save(
             dir + QStringLiteral("/quickopen-%1.png")
                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    }
+
+    // Ctrl+F lists the most often opened first among its matches, then the rest in order.
+    void findRanksByUse() {
+        QVERIFY(CreateShown());
+        QVERIFY(TriggerAction(FWin->Window, "actionFind"));
+        auto* field = FWin->Window->findChild<QLineEdit*>(QStringLiteral("edFind"));
+        QVERIFY(field && field->isVisible());
+        field->setText(QStringLiteral("отчёт"));
+        QTRY_COMPARE(FWin->Captions(),
+                     (QStringList{QStringLiteral("Отчет за июнь"), QStringLiteral("Отчёт за май"),
+                                  QStringLiteral("Пропавший отчёт")}));
     }
 
     // The tray's first item is "Найти…", the box's command; another window taking the focus
