@@ -72,9 +72,14 @@ TQuickOpenFigures MeasureQuickOpen(const QString& workDir, std::pair<int, int> g
 
     std::vector<double> shows, keys, findOpens, findKeys, escs;
     for (int run = 0; run < runs; ++run) {
+        // until the box has the focus (a second at most)
         shows.push_back(TimeMs([&] {
             controller->QuickOpenAction()->trigger();
-            QApplication::processEvents();
+            QElapsedTimer wait;
+            wait.start();
+            do
+                QApplication::processEvents();
+            while (QApplication::focusWidget() != box->Field() && wait.elapsed() < 1000);
         }));
         if (!box->isVisible() || QApplication::focusWidget() != box->Field()) {
             std::fprintf(stderr, "quickopen: the box is not shown with the focus\n");
