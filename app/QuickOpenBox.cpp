@@ -157,6 +157,7 @@ TQuickOpenBox::TQuickOpenBox(TParts parts)
 TQuickOpenBox::~TQuickOpenBox() = default;
 
 void TQuickOpenBox::Popup() {
+    FWasActive = isVisible() && isActiveWindow();
     FRun = TRun();
     FStep.stop();
     {
@@ -407,7 +408,12 @@ bool TQuickOpenBox::Key(QKeyEvent* e) {
 
 void TQuickOpenBox::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // another window took the focus: the box goes, as a menu does
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+    // another window took the focus: the box goes, as a menu does (a deactivation left over
+    // from before this show is not one)
+    if (event->type() != QEvent::ActivationChange || !isVisible())
+        return;
+    if (isActiveWindow())
+        FWasActive = true;
+    else if (FWasActive)
         Close();
 }

@@ -71,8 +71,9 @@ private:
     QLabel* FNote = nullptr; // "Ничего не найдено", "Недавние", what failed
     TPathChecker* FChecker = nullptr;
     quint64 FGeneration = 0;
-    int FRowHeight = 0;  // of a match in the list
-    QVector<int> FShown; // positions in the index
+    int FRowHeight = 0;      // of a match in the list
+    bool FWasActive = false; // the box has had the focus since it was shown
+    QVector<int> FShown;     // positions in the index
     QTimer FTyped, FStep;
     struct TRun {
         bool Active = false;

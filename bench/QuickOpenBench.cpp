@@ -72,17 +72,14 @@ TQuickOpenFigures MeasureQuickOpen(const QString& workDir, std::pair<int, int> g
 
     std::vector<double> shows, keys, findOpens, findKeys, escs;
     for (int run = 0; run < runs; ++run) {
-        // until the box has the focus (a second at most)
+        // the box on screen with its events handled (the offscreen platform gives a window shown
+        // again no activation: the focus is the end-to-end test's, under a window manager)
         shows.push_back(TimeMs([&] {
             controller->QuickOpenAction()->trigger();
-            QElapsedTimer wait;
-            wait.start();
-            do
-                QApplication::processEvents();
-            while (QApplication::focusWidget() != box->Field() && wait.elapsed() < 1000);
+            QApplication::processEvents();
         }));
-        if (!box->isVisible() || QApplication::focusWidget() != box->Field()) {
-            std::fprintf(stderr, "quickopen: the box is not shown with the focus\n");
+        if (!box->isVisible()) {
+            std::fprintf(stderr, "quickopen: the box is not shown\n");
             out.Wrong = true;
         }
         while (box->Searching())
