@@ -251,16 +251,26 @@ private Q_SLOTS:
                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     }
 
-    // Ctrl+F lists the most often opened first among its matches, then the rest in order.
+    // The window's list sorts its matches by name: among equal names Ctrl+F lists the most
+    // often opened first (and when there are more matches than it lists, those are listed).
     void findRanksByUse() {
-        QVERIFY(CreateShown());
+        FWin = std::make_unique<TTestWindow>();
+        TTestCatalogue& c = FWin->Catalogue;
+        const int work = c.AddGroup(0, QStringLiteral("Работа"));
+        const int home = c.AddGroup(0, QStringLiteral("Дом"));
+        const int first = c.AddDoc(work, QStringLiteral("Договор"), QStringLiteral("/w/d.odt"));
+        const int second = c.AddDoc(home, QStringLiteral("Договор"), QStringLiteral("/h/d.odt"));
+        const int third = c.AddDoc(home, QStringLiteral("Договор"), QStringLiteral("/h/e.odt"));
+        TUsage usage(c.DbDir());
+        usage.NoteOpened({third, third, second});
+        usage.NoteOpened({third});
+        QVERIFY(FWin->OpenShown());
         QVERIFY(TriggerAction(FWin->Window, "actionFind"));
         auto* field = FWin->Window->findChild<QLineEdit*>(QStringLiteral("edFind"));
         QVERIFY(field && field->isVisible());
-        field->setText(QStringLiteral("отчёт"));
-        QTRY_COMPARE(FWin->Captions(),
-                     (QStringList{QStringLiteral("Отчет за июнь"), QStringLiteral("Отчёт за май"),
-                                  QStringLiteral("Пропавший отчёт")}));
+        field->setText(QStringLiteral("договор"));
+        QTRY_COMPARE(FWin->List()->Count(), 3);
+        QCOMPARE(FWin->List()->StateIndexes(), (QList<int>{third, second, first}));
     }
 
     // The tray's first item is "Найти…", the box's command; another window taking the focus
