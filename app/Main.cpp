@@ -2,6 +2,7 @@
 // TfmMain: creation, first activation, closing, resizing, the clock, keys, tray and taskbar.
 #include "app/Main.h"
 #include "app/Application.h"
+#include "app/BinController.h"
 #include "app/FindController.h"
 #include "app/Placement.h"
 #include "app/ShortcutIndex.h"
@@ -125,6 +126,8 @@ void TfmMain::FormCreate(QObject*) {
     CreateContextMenus();
     CreateFind();
     CreateRepair();
+    CreateBin();
+    CreateExchange();
     CreateQuickOpen();
     FillCatalogueMenu();
 
@@ -159,6 +162,7 @@ void TfmMain::FormActivate(QObject*) {
         return;
     FirstActivate = false;
     ReadSettings();
+    FBin->Purge(FBinKeepDays);
     FShortcuts->ApplyViewStyle();
     FPlacement->RestoreFormPlacement();
     if (FPlatform.Family && FPlatform.Family->IsWin9x())

@@ -31,7 +31,10 @@ class QSplitter;
 class QTimer;
 class QToolButton;
 class QUrl;
+class TBackupController;
 class TCatalogue;
+class TCatalogueBackup;
+class TExchangeController;
 class TFindController;
 class TFormPlacement;
 class TGroupController;
@@ -49,6 +52,7 @@ class TTrayController;
 class TTreeNode;
 class TUndoController;
 class TUndoStack;
+class TBinController;
 class TWindowController;
 struct TJournalEntry;
 struct TBrokenShortcut;
@@ -300,6 +304,14 @@ private:
     void CreateFind();
     TRepairController* FRepair = nullptr; // "Проверить ярлыки…" and opening a broken shortcut
     void CreateRepair();
+    TBinController* FBin = nullptr; // "Корзина…"
+    int FBinKeepDays = 30; // the bin's entries go at the start after this many days (0: kept)
+    void CreateBin();
+    // app/CatalogueFiles.cpp: import, export and backups of the catalogue's files
+    TExchangeController* FExchange = nullptr;
+    TBackupController* FBackups = nullptr;
+    TCatalogueBackup* FCatalogueBackup = nullptr; // the run's backup and lock (table files)
+    void CreateExchange();
     void FillCatalogueMenu();
     // The quick-open box and the desktop-wide key; the index it and the find search.
     TQuickOpenController* FQuickOpen = nullptr;

@@ -79,8 +79,8 @@ void TfmMain::OpenCatalogue() {
         // A catalogue on a server is backed up by the server's own tools; the window follows
         // the changes the other programs on it make.
         if (!session.IsServerAlias(QStringLiteral("Ferlax")))
-            new TCatalogueBackup(QFileInfo(FCatalogue->GroupsFile()).absolutePath(),
-                                 FPlatform.Messages, this);
+            FCatalogueBackup = new TCatalogueBackup(
+                QFileInfo(FCatalogue->GroupsFile()).absolutePath(), FPlatform.Messages, this);
         else
             new TLiveCatalogue(this, session.AliasConnInfo(QStringLiteral("Ferlax")),
                                QStringLiteral("Ferlax"));

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "app/QuickOpenController.h"
 #include "catalog/files/IniFile.h"
+#include "catalog/history/Bin.h"
 #include "controls/ListView.h"
 #include <QDir>
 #include <cstdio>
@@ -23,6 +24,7 @@ TMainOptions TfmMain::Options() const {
     options.AutoExpandTree = FAutoExpandTree;
     options.ShowIcon = FShowIcon;
     options.ConfirmExit = FConfirmExit;
+    options.BinKeepDays = FBinKeepDays;
     if (FQuickOpen) {
         options.QuickOpenKey = FQuickOpen->GlobalKey();
         options.QuickOpenKeyState = FQuickOpen->KeyState();
@@ -38,6 +40,8 @@ void TfmMain::ReadSettings() {
     FAutoExpandTree = ini.ReadBool(OptionsSection, QStringLiteral("AutoExpandTree"), false);
     FShowIcon = ini.ReadBool(OptionsSection, QStringLiteral("ShowIcon"), true);
     FConfirmExit = ini.ReadBool(OptionsSection, QStringLiteral("ConfirmExit"), true);
+    FBinKeepDays =
+        ini.ReadInteger(OptionsSection, QStringLiteral("BinKeepDays"), Bin::DefaultKeepDays);
     FShortcutList->Tag = ini.ReadInteger(OptionsSection, QStringLiteral("ListState"), 0);
     // the quick-open box's desktop-wide key, "" for none; a key no desktop can take is none
     const QString key = ini.ReadString(OptionsSection, QStringLiteral("QuickOpenKey"),
@@ -60,8 +64,16 @@ void TfmMain::WriteSettings() {
         ini.WriteBool(OptionsSection, QStringLiteral("AutoExpandTree"), FAutoExpandTree);
         ini.WriteBool(OptionsSection, QStringLiteral("ShowIcon"), FShowIcon);
         ini.WriteBool(OptionsSection, QStringLiteral("ConfirmExit"), FConfirmExit);
+        // the bin's key is written once it is set: a file of today's keys keeps their layout
+        if (FBinKeepDays != Bin::DefaultKeepDays ||
+            ini.ValueExists(OptionsSection, QStringLiteral("BinKeepDays")))
+            ini.WriteInteger(OptionsSection, QStringLiteral("BinKeepDays"), FBinKeepDays);
         ini.WriteInteger(OptionsSection, QStringLiteral("ListState"), FShortcutList->Tag);
-        if (FQuickOpen)
+        // so is the quick-open key's
+        const QKeySequence defaultKey = QKeySequence::fromString(
+            QString::fromLatin1(TQuickOpenController::DefaultKey), QKeySequence::PortableText);
+        if (FQuickOpen && (FQuickOpen->GlobalKey() != defaultKey ||
+                           ini.ValueExists(OptionsSection, QStringLiteral("QuickOpenKey"))))
             ini.WriteString(OptionsSection, QStringLiteral("QuickOpenKey"),
                             FQuickOpen->GlobalKey().toString(QKeySequence::PortableText));
         ini.UpdateFile();

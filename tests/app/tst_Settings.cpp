@@ -52,7 +52,7 @@ private Q_SLOTS:
         QCOMPARE(ChildOf<TShortcutListView>(form, "ListView")->Tag, 0); // out of range: the default
     }
 
-    void writesTheEightKeysInOrder() {
+    void writesTheSevenKeysInOrder() {
         // the options as a settings file of other spellings gave them; the file is then gone
         TfmMain* form = F.Create(TPlatformFamilyKind::Other, "[options]\n"
                                                              "confirmexit=1\n"
@@ -72,8 +72,7 @@ private Q_SLOTS:
                                      "AutoExpandTree=0\n"
                                      "ShowIcon=1\n"
                                      "ConfirmExit=1\n"
-                                     "ListState=0\n"
-                                     "QuickOpenKey=Ctrl+Alt+Space\n"));
+                                     "ListState=0\n"));
         QVERIFY(F.Test->Platform.Messages->Log.isEmpty());
     }
 
@@ -93,12 +92,12 @@ private Q_SLOTS:
         QVERIFY(form);
         // the user's options of this run, taken from the options dialog
         TModalAnswer answer([](TfmOptions* d) {
-            d->cbShowResources->setChecked(false);
-            d->cbUseSound->setChecked(true);
-            d->cbSound->setCurrentIndex(1);
-            d->cbAutoExpandTree->setChecked(true);
-            d->cbShowIcon->setChecked(false);
-            d->cbConfirmExit->setChecked(false);
+            d->FShowResourcesCheck->setChecked(false);
+            d->FUseSoundCheck->setChecked(true);
+            d->FSoundChoice->setCurrentIndex(1);
+            d->FAutoExpandTreeCheck->setChecked(true);
+            d->FShowIconCheck->setChecked(false);
+            d->FConfirmExitCheck->setChecked(false);
             d->accept();
         });
         QVERIFY(TriggerAction(form, "mmOptions"));
@@ -119,7 +118,6 @@ private Q_SLOTS:
                                      "ShowIcon=0\r\n"
                                      "ConfirmExit=0\r\n"
                                      "ListState=3\r\n"
-                                     "QuickOpenKey=Ctrl+Alt+Space\r\n"
                                      "\r\n"
                                      "; the last one\r\n"
                                      "[Zed]\r\n"

@@ -55,7 +55,7 @@ order=$(sed -n '/^\[TfmMain\]/,/^$/p' "$ini" | sed -n 's/[=(].*//p' | tr '\n' ' 
 [ "$order" = "FormVersion Flags ShowCmd PixelsPerInch MinMaxPos MinMaxPos NormPos NormPos Visible " ] ||
     e2e_fail "placement keys out of order: $order"
 options=$(sed -n '/^\[Options\]/,$p' "$ini" | tr '\n' ' ')
-[ "$options" = "[Options] ShowResources=1 SoundUse=1 Sound=0 AutoExpandTree=0 ShowIcon=1 ConfirmExit=1 ListState=0 QuickOpenKey=Ctrl+Alt+Space " ] ||
+[ "$options" = "[Options] ShowResources=1 SoundUse=1 Sound=0 AutoExpandTree=0 ShowIcon=1 ConfirmExit=1 ListState=0 " ] ||
     e2e_fail "section Options: $options"
 grep -q '^NormPos(1024x768)=' "$ini" || e2e_fail "no NormPos for the screen size: $(cat "$ini")"
 first=$(key NormPos)
