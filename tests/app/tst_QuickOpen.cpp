@@ -3,11 +3,14 @@
 // what it lists (the recent ones when empty, the matches ranked by use), what each key does,
 // the missing file marked, the tray's item, and the catalogue read again after a write; and the
 // window's find, which searches the same index, ranking its matches by the same record.
+#include "app/Options.h"
 #include "app/QuickOpenBox.h"
 #include "app/QuickOpenController.h"
+#include "app/QuickOpenOptions.h"
 #include "catalog/history/Usage.h"
 #include "support/TestWindow.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
@@ -271,6 +274,50 @@ private Q_SLOTS:
         field->setText(QStringLiteral("договор"));
         QTRY_COMPARE(FWin->List()->Count(), 3);
         QCOMPARE(FWin->List()->StateIndexes(), (QList<int>{third, second, first}));
+    }
+
+    // The key in the settings file: the default until it is set; switched off in the options
+    // it is written empty and read back as none; another key is read as it was written.
+    void keyInTheSettings_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("turnOff");
+        QTest::addColumn<QKeySequence>("read");
+        QTest::addColumn<QByteArray>("written"); // the key's line; empty: none
+        QTest::newRow("no key: the default, not written")
+            << QByteArray() << false << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space)
+            << QByteArray();
+        QTest::newRow("another key")
+            << QByteArray("[Options]\nQuickOpenKey=Meta+F12\n") << false
+            << QKeySequence(Qt::META | Qt::Key_F12) << QByteArray("QuickOpenKey=Meta+F12");
+        QTest::newRow("switched off in the options")
+            << QByteArray() << true << QKeySequence() << QByteArray("QuickOpenKey=");
+    }
+    void keyInTheSettings() {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, turnOff);
+        QFETCH(QKeySequence, read);
+        QFETCH(QByteArray, written);
+        FWin = std::make_unique<TTestWindow>();
+        if (!ini.isEmpty())
+            FWin->WriteIni(ini);
+        QVERIFY(FWin->OpenShown());
+        auto* controller = FWin->Window->findChild<TQuickOpenController*>();
+        if (turnOff) {
+            TModalAnswer answer([](TfmOptions* d) {
+                d->FQuickOpenBox->cbQuickOpenKey->setChecked(false);
+                d->accept();
+            });
+            QVERIFY(TriggerAction(FWin->Window, "mmOptions"));
+            QVERIFY(answer.Answered());
+        }
+        QCOMPARE(controller->GlobalKey(), read);
+        FWin->W().WriteSettings();
+        const QByteArray file = FWin->ReadIni().toUtf8();
+        if (written.isEmpty())
+            QVERIFY2(!file.contains("QuickOpenKey"), file.constData());
+        else
+            QVERIFY2(file.contains(written + '\n') || file.contains(written + "\r\n"),
+                     file.constData());
     }
 
     // The tray's first item is "Найти…", the box's command; another window taking the focus
