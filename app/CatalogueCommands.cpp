@@ -7,6 +7,7 @@
 #include "app/ExchangeController.h"
 #include "app/FindController.h"
 #include "app/Main.h"
+#include "app/ShortcutIndex.h"
 #include "app/UndoController.h"
 #include "app/WindowController.h"
 #include "catalog/history/UndoStack.h"
@@ -56,6 +57,9 @@ void TfmMain::CreateFind() {
     parts.Tree = FGroupTree;
     parts.List = FShortcutList;
     parts.Catalogue = FCatalogue.get();
+    CreateIndex();
+    parts.Index = FIndex.get();
+    parts.UpdateIndex = [this] { return UpdateIndex(); };
     parts.StatusBar = FStatusBar;
     parts.InfoCaption = FInfoCaption;
     parts.InfoPath = FInfoPath;
@@ -68,7 +72,14 @@ void TfmMain::CreateFind() {
     parts.CheckTargets = [this] { FShortcuts->List().CheckListedTargets(); };
     parts.OpenShortcut = [this](TListItem* item) { FShortcuts->OpenShortcut(item); };
     parts.NodeOfGroup = [this](int id) { return FGroups->NodeOfGroup(id); };
-    parts.ShowGroup = [this](TTreeNode*) { FGroups->ShowSelectedGroup(); };
+    parts.ShowGroup = [this](TTreeNode* node) {
+        // one fill of the list for the group shown, not one for the change and one here
+        {
+            const QScopedValueRollback<bool> hold(FHoldListFill, true);
+            FGroupTree->Select(node);
+        }
+        FGroups->ShowSelectedGroup();
+    };
     FFind = new TFindController(parts, this);
 }
 

@@ -31,15 +31,20 @@ const char* const QtFlagOptions[] = {"reverse",     "sync",        "nograb", "do
 
 QString TCommandLine::HelpText() {
     return QStringLiteral(
-        "Usage: ferlax [--help] [--version]\n"
+        "Usage: ferlax [--quick-open | --open ID] [--help] [--version]\n"
         "\n"
         "Ярлыкарь 1.0, a catalogue of document shortcuts in a tree of groups.\n"
         "The catalogue (the folder DB) and the settings file Ferlax.ini are those of the\n"
         "working folder the program is started in; ferlax-launch starts it in the user's\n"
         "own folder ($XDG_DATA_HOME/ferlax).\n"
         "\n"
-        "  -h, --help     show this help and exit\n"
-        "  -v, --version  show the version and exit\n"
+        "      --quick-open  show the quick-open box of the program running in this\n"
+        "                    folder (started hidden in the tray if it is not running);\n"
+        "                    bind it to a key where the desktop offers no key to programs\n"
+        "      --open ID     open the shortcut with this ID as a double click does;\n"
+        "                    exit 1 when the catalogue holds none\n"
+        "  -h, --help        show this help and exit\n"
+        "  -v, --version     show the version and exit\n"
         "\n"
         "Qt's own options (-platform, -style, -display, ...) are passed to Qt.\n");
 }
@@ -54,8 +59,12 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption quickOpen(QStringLiteral("quick-open"));
+    const QCommandLineOption open(QStringLiteral("open"), QString(), QStringLiteral("ID"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(quickOpen);
+    parser.addOption(open);
     for (const char* name : QtValueOptions)
         parser.addOption(
             QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
@@ -73,6 +82,26 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
         result.FText = QStringLiteral("ferlax: unexpected argument '%1'\nTry 'ferlax --help'.\n")
                            .arg(parser.positionalArguments().constFirst());
         return result;
+    }
+    if (parser.isSet(quickOpen) && parser.isSet(open)) {
+        result.FAction = TAction::Error;
+        result.FText = QStringLiteral(
+            "ferlax: --quick-open and --open cannot be given together\nTry 'ferlax --help'.\n");
+        return result;
+    }
+    if (parser.isSet(open)) {
+        bool number = false;
+        result.FOpenId = parser.value(open).toInt(&number);
+        if (!number) {
+            result.FAction = TAction::Error;
+            result.FText = QStringLiteral("ferlax: --open needs a shortcut's ID, a whole number, "
+                                          "not '%1'\nTry 'ferlax --help'.\n")
+                               .arg(parser.value(open));
+            return result;
+        }
+        result.FRequest = TRequest::Open;
+    } else if (parser.isSet(quickOpen)) {
+        result.FRequest = TRequest::QuickOpen;
     }
     if (parser.isSet(help)) {
         result.FAction = TAction::Help;

@@ -15,6 +15,12 @@ public:
     static TCommandLine Parse(const QStringList& arguments);
 
     TAction Action() const { return FAction; }
+    // What the start asks beyond running the program: --quick-open shows the quick-open box,
+    // --open ID opens that shortcut (of the program already running in the folder, or of one
+    // started hidden in the tray).
+    enum class TRequest { None, QuickOpen, Open };
+    TRequest Request() const { return FRequest; }
+    qint32 OpenId() const { return FOpenId; }
     // What --help or --version prints, or the error's line for stderr.
     QString Text() const { return FText; }
     // The exit code of an action that ends the program.
@@ -25,5 +31,7 @@ public:
 
 private:
     TAction FAction = TAction::Run;
+    TRequest FRequest = TRequest::None;
+    qint32 FOpenId = 0;
     QString FText;
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FindController.h"
+#include "app/ShortcutIndex.h"
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"
@@ -155,7 +156,10 @@ void TFindController::StartFind() {
         F.List->SetGroupColumn(true);
         F.Tree->clearSelection();
         FWords.clear();
-        F.FillList(); // reads the catalogue and shows the matches of the field's text
+        // shows the matches of the field's text; the catalogue is read only when it changed
+        FStarting = true;
+        F.FillList();
+        FStarting = false;
     }
     F.Field->setFocus(Qt::ShortcutFocusReason);
     F.Field->selectAll();
@@ -173,12 +177,10 @@ void TFindController::Hide(bool backToGroup) {
     F.List->SetGroupColumn(false);
     F.StatusBar->SetPanelText(0, QString());
     F.InfoCaption->setText(QStringLiteral("Информация"));
-    FIndex.Clear();
-    FRows.clear();
     if (backToGroup) {
+        // one fill of the list, for the group selected again
         TTreeNode* node = F.NodeOfGroup(FGroupBefore);
-        F.Tree->Select(node ? node : F.Tree->FirstNode());
-        F.ShowGroup(F.Tree->Selected());
+        F.ShowGroup(node ? node : F.Tree->FirstNode());
         F.Tree->setFocus();
     }
 }
@@ -192,19 +194,19 @@ void TFindController::ReloadFind() {
             names.prepend(n->Text());
         FGroups.insert(node->StateIndex, names.join(QStringLiteral(" / ")));
     }
-    FIndex.Clear();
-    FRows.clear();
-    // the list's table then shows every shortcut, standing on the last
-    F.Catalogue->ShortcutsOf(
-        RootGroupId,
-        [&](const TListedShortcut& s) {
-            TRow row{s.GroupId, QString::fromUtf8(s.Name), QString::fromUtf8(s.Notes),
-                     QString::fromUtf8(s.Path)};
-            FIndex.Add(s.Id == UnaddressableId ? -1 : s.Id, row.Name, row.Notes, row.Path);
-            FRows.append(row);
-        },
-        std::numeric_limits<qint64>::min(), TGroupColumn::Read);
+    // the list's table shows every shortcut, for the commands on the matches; the index is read
+    // only when the catalogue changed since
+    F.Catalogue->ListGroup(RootGroupId);
+    // a refill after a command (which may have met another program's changes) reads it again
+    if (!FStarting)
+        F.Index->MarkStale();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const bool read = F.UpdateIndex();
+    QApplication::restoreOverrideCursor();
+    if (read)
+        F.Index->ReadUsage();
     FWords.clear();
+    FPositions.clear();
     StopFindRun();
     RunFind();
 }
@@ -239,11 +241,12 @@ void TFindController::FindStep() {
     if (!run.Active)
         return;
     const QStringList& words = run.Query.Words;
-    const int total = words.isEmpty() ? 0 : run.Among ? int(run.Base.size()) : FIndex.Count();
+    const Search::TIndex& index = F.Index->Text();
+    const int total = words.isEmpty() ? 0 : run.Among ? int(run.Base.size()) : index.Count();
     const int count = qMin(FindSlice, total - run.Next);
     if (count > 0) {
-        run.Found += run.Among ? FIndex.PositionsAmong(words, run.Base.mid(run.Next, count))
-                               : FIndex.MatchPositions(words, run.Next, run.Next + count);
+        run.Found += run.Among ? index.PositionsAmong(words, run.Base.mid(run.Next, count))
+                               : index.MatchPositions(words, run.Next, run.Next + count);
         run.Next += count;
     }
     if (run.Next < total) {
@@ -254,7 +257,9 @@ void TFindController::FindStep() {
     }
     FWords = run.Query.Words;
     FCut = run.Query.Cut;
-    FPositions = std::move(run.Found);
+    // among the matches the most often, then the latest opened first; a narrower query keeps
+    // that order
+    FPositions = run.Among ? std::move(run.Found) : F.Index->Ranked(run.Found);
     StopFindRun();
     ShowFindMatches();
 }
@@ -271,16 +276,18 @@ void TFindController::ShowFindMatches() {
     const int shown = int(qMin<qsizetype>(FPositions.size(), ShownMatches));
     for (int k = 0; k < shown; ++k) {
         const int position = FPositions.at(k);
-        const TRow& row = FRows.at(position);
+        const QString path = F.Index->PathAt(position);
         TListItem* item = list->AddItem();
-        item->SetCaption(row.Name);
-        item->SubItems = {row.Notes, row.Path,
-                          FGroups.value(row.GroupId, QStringLiteral("Все документы"))};
-        const QIcon icon = showIcons ? F.Shell->AssociatedIcon(row.Path) : program;
+        item->SetCaption(F.Index->NameAt(position));
+        item->SubItems = {
+            F.Index->NotesAt(position), path,
+            FGroups.value(F.Index->GroupAt(position), QStringLiteral("Все документы"))};
+        const QIcon icon = showIcons ? F.Shell->AssociatedIcon(path) : program;
         F.LargeImages->Add(icon);
         F.SmallImages->Add(icon);
         item->ImageIndex = F.LargeImages->Count() - 1;
-        item->StateIndex = FIndex.IdAt(position);
+        const qint32 id = F.Index->IdAt(position);
+        item->StateIndex = id == UnaddressableId ? -1 : id;
     }
     list->setUpdatesEnabled(true);
     const qsizetype found = FPositions.size();

@@ -6,7 +6,9 @@
 // commands work on the matches; "Закончить поиск" (Esc, while the field is shown) or choosing a
 // group ends it. A query is bounded (see Search::Query) and a search runs a slice of the
 // catalogue at a time, the window answering in between; a newer query replaces the one under
-// way.
+// way. The catalogue is searched in TShortcutIndex, read once and kept until a write, an undo
+// or a reload: a find after the first shows its matches without reading the catalogue again;
+// among the matches the most often, then the latest opened come first.
 #include "catalog/search/Search.h"
 #include <QHash>
 #include <QObject>
@@ -26,6 +28,7 @@ class TCatalogue;
 class TGroupTreeView;
 class TImageList;
 class TListItem;
+class TShortcutIndex;
 class TShortcutListView;
 class TStatusBar;
 class TTreeNode;
@@ -38,7 +41,9 @@ struct TFindParts {
     QToolButton* Button = nullptr; // the find button of the list's toolbar
     TGroupTreeView* Tree = nullptr;
     TShortcutListView* List = nullptr;
-    TCatalogue* Catalogue = nullptr; // every shortcut is read from it
+    TCatalogue* Catalogue = nullptr;   // its list's table shows every shortcut while finding
+    TShortcutIndex* Index = nullptr;   // what is searched
+    std::function<bool()> UpdateIndex; // the catalogue read into the index when stale
     TStatusBar* StatusBar = nullptr;
     QLabel* InfoCaption = nullptr; // the information panel's caption
     QLabel* InfoPath = nullptr;
@@ -89,17 +94,12 @@ private:
     QAction* FFind = nullptr;
     QAction* FEndFind = nullptr;
 
-    Search::TIndex FIndex;
-    struct TRow {
-        int GroupId;
-        QString Name, Notes, Path;
-    };
-    QVector<TRow> FRows;         // by index position
     QHash<int, QString> FGroups; // group ID -> its place in the tree, "Письма / Старые"
     QStringList FWords;          // the query the list shows
     bool FCut = false;           // that query is a shortened one (Search::TQuery)
     QVector<int> FPositions;     // its matches
     int FGroupBefore = -1;       // the group selected when finding began
+    bool FStarting = false;      // the list is filled for a find that begins
     QTimer FTyped;               // runs the search once the typed keys are in
     // The search under way, a slice of the catalogue at a time with the events handled
     // between: the newest query replaces it.

@@ -2,6 +2,7 @@
 // TfmMain: F5's reading of the catalogue again, which keeps what the window showed. Every
 // command key is its action's shortcut.
 #include "app/Main.h"
+#include "app/ShortcutIndex.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "shortcuts/ShortcutController.h"
@@ -31,6 +32,9 @@ void TfmMain::ReloadCatalogue() {
     const bool listFocus = FShortcutList->isAncestorOf(QApplication::focusWidget());
     // every listed file is asked about again at the refill below
     FShortcuts->List().AskTargetsAfresh();
+    // and what finding searches is read again at its next use
+    if (FIndex)
+        FIndex->MarkStale();
 
     {
         // the tree is read and its selection put back first; the list is filled once, below

@@ -6,6 +6,7 @@
 #include "app/FindController.h"
 #include "app/HeldKeys.h"
 #include "app/Placement.h"
+#include "app/ShortcutIndex.h"
 #include "app/TrayController.h"
 #include "catalog/files/NativeFiles.h"
 #include "catalog/store/BusyWait.h"
@@ -128,6 +129,7 @@ void TfmMain::FormCreate(QObject*) {
     CreateRepair();
     CreateBin();
     CreateExchange();
+    CreateQuickOpen();
     FillCatalogueMenu();
     ApplyReadOnly();
 

@@ -41,8 +41,10 @@ class TGroupController;
 class TGroupTreeView;
 class TListItem;
 class TRepairController;
+class TQuickOpenController;
 class TResourceController;
 class TShortcutController;
+class TShortcutIndex;
 class TShortcutListView;
 class TStatusBar;
 class TTable;
@@ -126,6 +128,16 @@ public:
 
     // The application's error report: shows an error that left a handler.
     void ShowErrorReport(const QString& message);
+    // ---- app/QuickOpenWiring.cpp: the quick-open box, for the program's start ----
+    // Shows the quick-open box over whatever has the focus (`ferlax --quick-open`).
+    void QuickOpen();
+    // Starts without showing the window: the settings are read and the list filled as at the
+    // first show, and the window waits in the tray (shown where there is no tray).
+    void StartInTray();
+    // Opens the shortcut of this ID as a double click does (`ferlax --open ID`), once the
+    // events under way are handled; false when the catalogue holds none.
+    bool OpenShortcutById(qint32 id);
+    TQuickOpenController* QuickOpenCommands() const { return FQuickOpen; }
 
 protected:
     bool event(QEvent* event) override;
@@ -311,6 +323,15 @@ private:
     TCatalogueBackup* FCatalogueBackup = nullptr; // the run's backup and lock (table files)
     void CreateExchange();
     void FillCatalogueMenu();
+    // The quick-open box and the desktop-wide key; the index it and the find search.
+    TQuickOpenController* FQuickOpen = nullptr;
+    std::unique_ptr<TShortcutIndex> FIndex;
+    void CreateQuickOpen();
+    // The index over the open catalogue, made once; reads it when stale (a failure is said in
+    // the status bar: false).
+    void CreateIndex();
+    bool UpdateIndex();
+    QString GroupPathOf(qint32 groupId) const;
 
     TShortcutController* FShortcuts = nullptr; // once the catalogue is open
     void CreateShortcutController();

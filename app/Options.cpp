@@ -3,6 +3,8 @@
 // options it returns.
 #include "app/Options.h"
 #include "app/Main.h"
+#include "app/QuickOpenController.h"
+#include "app/QuickOpenOptions.h"
 #include "controls/DialogParts.h"
 #include "controls/ToolTip.h"
 #include "monitor/ResourceController.h"
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -174,6 +177,16 @@ void TfmOptions::CreateControls() {
     form->insertLayout(form->indexOf(strip), catalogueRow);
     setTabOrder(FConfirmExitCheck, keepDays);
     setTabOrder(keepDays, FOkButton);
+
+    // " Окно поиска ": the quick-open box's desktop-wide key, below them
+    FQuickOpenBox = new TQuickOpenOptionsBox(this);
+    auto* quickOpenRow = new QHBoxLayout;
+    quickOpenRow->setContentsMargins(5, 0, 6, 0);
+    quickOpenRow->addWidget(FQuickOpenBox);
+    form->insertLayout(form->indexOf(strip), quickOpenRow);
+    setTabOrder(keepDays, FQuickOpenBox->cbQuickOpenKey);
+    setTabOrder(FQuickOpenBox->cbQuickOpenKey, FQuickOpenBox->edQuickOpenKey);
+    setTabOrder(FQuickOpenBox->edQuickOpenKey, FOkButton);
 }
 
 // Each control's objectName, which tests and scripts find it by.
@@ -253,6 +266,7 @@ std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatfor
     dialog.FConfirmExitCheck->setChecked(shown.ConfirmExit);
     auto* keepDays = dialog.findChild<QSpinBox*>(QStringLiteral("seBinKeepDays"));
     keepDays->setValue(shown.BinKeepDays);
+    dialog.FQuickOpenBox->Show(shown.QuickOpenKey, shown.QuickOpenKeyState);
     // Only OK takes the dialog's options.
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -264,6 +278,7 @@ std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatfor
     options.ShowIcon = dialog.FShowIconCheck->isChecked();
     options.ConfirmExit = dialog.FConfirmExitCheck->isChecked();
     options.BinKeepDays = keepDays->value();
+    options.QuickOpenKey = dialog.FQuickOpenBox->Key();
     // the dialog goes with this scope, whatever its result
     return options;
 }
@@ -281,4 +296,6 @@ void TfmMain::ApplyOptions(const TMainOptions& options) {
         LoadDocList();
     FConfirmExit = options.ConfirmExit;
     FBinKeepDays = options.BinKeepDays;
+    if (FQuickOpen && options.QuickOpenKey != FQuickOpen->GlobalKey())
+        FQuickOpen->SetGlobalKey(options.QuickOpenKey);
 }

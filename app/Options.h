@@ -3,6 +3,7 @@
 // The options dialog fmOptions: the six interface settings of the main window.
 #include "platform/Platform.h"
 #include <QDialog>
+#include <QKeySequence>
 #include <optional>
 
 class QCheckBox;
@@ -12,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class TQuickOpenOptionsBox;
 
 // The options of the window, section "Options" of the settings file.
 struct TMainOptions {
@@ -22,6 +24,10 @@ struct TMainOptions {
     bool ShowIcon = false; // the list shows each document's own icon
     bool ConfirmExit = false;
     int BinKeepDays = 30; // the bin's entries go at the start after this many days (0: kept)
+    // The desktop-wide key of the quick-open box ("Ctrl+Alt+Space"); empty: none.
+    QKeySequence QuickOpenKey;
+    // What became of it (a line for the dialog), empty while unknown.
+    QString QuickOpenKeyState;
 };
 
 // Runs the options dialog over parent, showing these options; the options it took on OK, none
@@ -53,6 +59,7 @@ public:
     QFrame* FMakerRule = nullptr;
     QPushButton* FOkButton = nullptr;
     QPushButton* FCancelButton = nullptr;
+    TQuickOpenOptionsBox* FQuickOpenBox = nullptr; // " Окно поиска ", below the others
 
     // The gauge's option is offered on the 95/98/ME family only.
     void EnableGaugeOption();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TfmMain: section "Options" of the settings file.
 #include "app/Main.h"
+#include "app/QuickOpenController.h"
 #include "catalog/files/IniFile.h"
 #include "catalog/history/Bin.h"
 #include "controls/ListView.h"
@@ -24,6 +25,10 @@ TMainOptions TfmMain::Options() const {
     options.ShowIcon = FShowIcon;
     options.ConfirmExit = FConfirmExit;
     options.BinKeepDays = FBinKeepDays;
+    if (FQuickOpen) {
+        options.QuickOpenKey = FQuickOpen->GlobalKey();
+        options.QuickOpenKeyState = FQuickOpen->KeyState();
+    }
     return options;
 }
 
@@ -38,6 +43,11 @@ void TfmMain::ReadSettings() {
     FBinKeepDays =
         ini.ReadInteger(OptionsSection, QStringLiteral("BinKeepDays"), Bin::DefaultKeepDays);
     FShortcutList->Tag = ini.ReadInteger(OptionsSection, QStringLiteral("ListState"), 0);
+    // the quick-open box's desktop-wide key, "" for none; a key no desktop can take is none
+    const QString key = ini.ReadString(OptionsSection, QStringLiteral("QuickOpenKey"),
+                                       QString::fromLatin1(TQuickOpenController::DefaultKey));
+    if (FQuickOpen)
+        FQuickOpen->SetGlobalKey(QKeySequence::fromString(key, QKeySequence::PortableText));
 }
 
 void TfmMain::WriteSettings() {
@@ -59,6 +69,13 @@ void TfmMain::WriteSettings() {
             ini.ValueExists(OptionsSection, QStringLiteral("BinKeepDays")))
             ini.WriteInteger(OptionsSection, QStringLiteral("BinKeepDays"), FBinKeepDays);
         ini.WriteInteger(OptionsSection, QStringLiteral("ListState"), FShortcutList->Tag);
+        // so is the quick-open key's
+        const QKeySequence defaultKey = QKeySequence::fromString(
+            QString::fromLatin1(TQuickOpenController::DefaultKey), QKeySequence::PortableText);
+        if (FQuickOpen && (FQuickOpen->GlobalKey() != defaultKey ||
+                           ini.ValueExists(OptionsSection, QStringLiteral("QuickOpenKey"))))
+            ini.WriteString(OptionsSection, QStringLiteral("QuickOpenKey"),
+                            FQuickOpen->GlobalKey().toString(QKeySequence::PortableText));
         ini.UpdateFile();
     } catch (const EPlatformError& e) {
         const QString text = QStringLiteral("Не удалось сохранить настройки в файл \"%1\".")

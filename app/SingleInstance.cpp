@@ -20,6 +20,8 @@
 
 namespace {
 const QByteArray ActivateRequest = QByteArrayLiteral("activate\n");
+const QByteArray QuickOpenRequest = QByteArrayLiteral("quick-open\n");
+const QByteArray OpenRequest = QByteArrayLiteral("open "); // then the ID and a line feed
 constexpr int AnswerWaitMs = 5000;
 
 QString CanonicalFolder(const QString& workDir) {
@@ -130,7 +132,7 @@ QString TSingleInstance::LockFileName(const QString& workDir) {
                          : dir + QLatin1Char('/') + FolderKey(workDir) + QStringLiteral(".lock");
 }
 
-TSingleInstance::TRole TSingleInstance::Start() {
+TSingleInstance::TRole TSingleInstance::Start(const TRequest& request) {
     const QString lockName = LockFileName(FWorkDir);
     if (lockName.isEmpty()) {
         qWarning("ferlax: no private folder for the single-program guard: running without it");
@@ -162,7 +164,7 @@ TSingleInstance::TRole TSingleInstance::Start() {
                  qPrintable(lockName));
         return TRole::Primary;
     }
-    switch (AskToActivate()) {
+    switch (AskToActivate(request)) {
     case TAnswer::Activated:
         return TRole::Activated;
     case TAnswer::NoAnswer:
@@ -200,6 +202,16 @@ bool TSingleInstance::Listen() {
                     socket->write("ok\n");
                     socket->flush();
                     Q_EMIT ActivationRequested();
+                } else if (line == QuickOpenRequest) {
+                    socket->write("ok\n");
+                    socket->flush();
+                    Q_EMIT QuickOpenRequested();
+                } else if (line.startsWith(OpenRequest) && line.endsWith('\n')) {
+                    bool number = false;
+                    const qint32 id = line.mid(OpenRequest.size()).trimmed().toInt(&number);
+                    const bool found = number && FOpen && FOpen(id);
+                    socket->write(found ? "ok\n" : "none\n");
+                    socket->flush();
                 }
                 socket->disconnectFromServer();
             });
@@ -208,7 +220,12 @@ bool TSingleInstance::Listen() {
     return true;
 }
 
-TSingleInstance::TAnswer TSingleInstance::AskToActivate() const {
+TSingleInstance::TAnswer TSingleInstance::AskToActivate(const TRequest& request) {
+    using TKind = TRequest::TKind;
+    const QByteArray ask = request.Kind == TKind::QuickOpen ? QuickOpenRequest
+                           : request.Kind == TKind::Open
+                               ? OpenRequest + QByteArray::number(request.Id) + '\n'
+                               : ActivateRequest;
     // The running program may still be starting: try until it listens or the time is up.
     const QDeadlineTimer deadline(AnswerWaitMs);
     const QString name = ServerName(FWorkDir);
@@ -222,13 +239,15 @@ TSingleInstance::TAnswer TSingleInstance::AskToActivate() const {
             // The request goes only to a process of this user.
             if (!PeerIsThisUser(socket.socketDescriptor()))
                 return TAnswer::Untrusted;
-            socket.write(ActivateRequest);
+            socket.write(ask);
             if (!socket.waitForBytesWritten(left()))
                 return TAnswer::NoAnswer;
             while (!socket.canReadLine() && socket.waitForReadyRead(left()))
                 ;
-            return socket.readLine(16) == QByteArrayLiteral("ok\n") ? TAnswer::Activated
-                                                                    : TAnswer::NoAnswer;
+            const QByteArray answer = socket.readLine(16);
+            FFound = answer == QByteArrayLiteral("ok\n");
+            return FFound || answer == QByteArrayLiteral("none\n") ? TAnswer::Activated
+                                                                   : TAnswer::NoAnswer;
         }
         QThread::msleep(50);
     }

@@ -108,6 +108,8 @@ TTrayController::TTrayController(TTrayWiring wiring, QObject* parent)
                 // a StatusNotifierItem host sends a single activation and no double click
                 if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
                     RestoreWindow();
+                else if (reason == QSystemTrayIcon::MiddleClick && FQuickOpen)
+                    RunUnlessDialog(FQuickOpen);
             });
 
     FAnimation = new QTimer(this);
@@ -132,6 +134,14 @@ void TTrayController::Stop() {
 
 bool TTrayController::Available() const {
     return FIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TTrayController::PlaceQuickOpen(QAction* quickOpen) {
+    FQuickOpen = quickOpen;
+    const QList<QAction*> items = FMenu->actions();
+    QAction* first = items.isEmpty() ? nullptr : items.first();
+    FMenu->insertAction(first, quickOpen);
+    FMenu->insertSeparator(first)->setObjectName(QStringLiteral("pmTraySepFind"));
 }
 
 void TTrayController::NextFrame() {
@@ -172,6 +182,8 @@ void TTrayController::UpdateMenu() {
     FOptions->setEnabled(free);
     FClose->setEnabled(free);
     FShortcuts->menuAction()->setEnabled(free);
+    if (FQuickOpen)
+        FQuickOpen->setEnabled(free);
 }
 
 void TTrayController::CreateShortcutMenus() {

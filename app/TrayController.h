@@ -57,6 +57,8 @@ public:
     void Stop();
     // True when the icon shows in a tray the window can hide into.
     bool Available() const;
+    // The quick-open box's command: the menu's first item, and a middle click on the icon.
+    void PlaceQuickOpen(QAction* quickOpen);
 
 public Q_SLOTS:
     // A double click on the icon, "Восстановить": the window comes back.
@@ -86,6 +88,7 @@ private:
     QAction* FAbout = nullptr;
     QAction* FOptions = nullptr;
     QAction* FClose = nullptr;
+    QAction* FQuickOpen = nullptr;
     QMenu* FShortcuts = nullptr; // "Ярлыки"
     QTimer* FAnimation = nullptr;
     QVector<QIcon> FFrames;

@@ -58,8 +58,19 @@ int main(int argc, char** argv) {
     app.SetMessages(platform.Messages);
     // One program per working folder: a second start brings the running window to the front.
     TSingleInstance instance(QDir::currentPath());
-    switch (instance.Start()) {
+    using TRequest = TCommandLine::TRequest;
+    TSingleInstance::TRequest request;
+    if (commandLine.Request() == TRequest::QuickOpen)
+        request.Kind = TSingleInstance::TRequest::TKind::QuickOpen;
+    if (commandLine.Request() == TRequest::Open)
+        request = {TSingleInstance::TRequest::TKind::Open, commandLine.OpenId()};
+    switch (instance.Start(request)) {
     case TSingleInstance::TRole::Activated:
+        if (commandLine.Request() == TRequest::Open && !instance.Found()) {
+            std::fprintf(stderr, "ferlax: the catalogue holds no shortcut with the ID %d\n",
+                         int(commandLine.OpenId()));
+            return 1;
+        }
         return 0;
     case TSingleInstance::TRole::NoAnswer:
         std::fprintf(stderr, "ferlax: the program already runs in this folder and does not "
@@ -84,13 +95,28 @@ int main(int argc, char** argv) {
             return 0;
         QObject::connect(&instance, &TSingleInstance::ActivationRequested, form.get(),
                          [f = form.get()] { f->BringToFront(); });
+        QObject::connect(&instance, &TSingleInstance::QuickOpenRequested, form.get(),
+                         [f = form.get()] { f->QuickOpen(); });
+        instance.SetOpenHandler([f = form.get()](qint32 id) { return f->OpenShortcutById(id); });
         // a termination signal saves the placement and the options and ends the program
         const TTerminationSignals termination([f = form.get()] {
             f->SessionEnding();
             f->close();
             QCoreApplication::quit();
         });
-        form->show();
+        if (commandLine.Request() == TRequest::None) {
+            form->show();
+        } else {
+            // asked for the box or a shortcut: the program starts in the tray, its window hidden
+            form->StartInTray();
+            if (commandLine.Request() == TRequest::QuickOpen) {
+                form->QuickOpen();
+            } else if (!form->OpenShortcutById(commandLine.OpenId())) {
+                std::fprintf(stderr, "ferlax: the catalogue holds no shortcut with the ID %d\n",
+                             int(commandLine.OpenId()));
+                return 1;
+            }
+        }
         result = app.exec();
     }
     return result;

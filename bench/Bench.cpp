@@ -12,7 +12,9 @@
 // times the tray menu's shortcuts on a catalogue of many top-level groups alone; "--stores"
 // the files beside the tables (bench/StoreBench.h); "--exchange" the export and import of a
 // big catalogue through ferlax-db (bench/ExchangeBench.h), which "--full" runs too; "--memory"
-// and "--first-edit" the memory of what follows a start and the first edit (bench/BenchOps.h).
+// and "--first-edit" the memory of what follows a start and the first edit (bench/BenchOps.h);
+// "--quickopen [N]" the quick-open box and the find alone, on 1,000,000 shortcuts or N
+// (bench/QuickOpenBench.h).
 
 #include "app/FindController.h"
 #include "app/Main.h"
@@ -63,6 +65,7 @@
 #include "bench/BenchOps.h"
 #include "bench/BenchWindow.h"
 #include "bench/ExchangeBench.h"
+#include "bench/QuickOpenBench.h"
 #include "testbed/Drops.h"
 
 using namespace Bench;
@@ -78,6 +81,26 @@ struct TSizes {
     int Runs = 9;
     int Drop = 10000; // files in one drop from the file manager
 };
+
+// The box's and the find's figures, and their ratios to the run's group switch.
+void PrintQuickOpen(const TQuickOpenFigures& q, const QString& size) {
+    Figure(QStringLiteral("switch_") + size + QStringLiteral("_quickopen"), q.Switch, "ms");
+    Figure(QStringLiteral("quickopen_show_first_") + size, q.ShowFirst, "ms");
+    Figure(QStringLiteral("quickopen_first_matches_") + size, q.FirstMatches, "ms");
+    Figure(QStringLiteral("quickopen_show_") + size, q.Show, "ms");
+    Figure(QStringLiteral("quickopen_key_") + size, q.Key, "ms");
+    Figure(QStringLiteral("find_open_first_") + size, q.FindOpenFirst, "ms");
+    Figure(QStringLiteral("find_open_") + size, q.FindOpen, "ms");
+    Figure(QStringLiteral("find_key_") + size, q.FindKey, "ms");
+    Figure(QStringLiteral("find_esc_") + size, q.FindEsc, "ms");
+    Figure(QStringLiteral("find_index_rss_") + size, q.RssGrowthMiB, "MiB");
+    std::printf("ratios: quickopen_show_%s_vs_switch=%.2f (goal %.2f) quickopen_key_%s_vs_switch="
+                "%.2f (goal %.2f) find_open_%s_ms=%.1f find_key_%s_vs_switch=%.2f "
+                "find_esc_%s_vs_switch=%.2f\n",
+                qPrintable(size), q.Show / q.Switch, 100 / q.Switch, qPrintable(size),
+                q.Key / q.Switch, 30 / q.Switch, qPrintable(size), q.FindOpen, qPrintable(size),
+                q.FindKey / q.Switch, qPrintable(size), q.FindEsc / q.Switch);
+}
 
 } // namespace
 
@@ -120,6 +143,15 @@ int main(int argc, char** argv) {
                     ops.F5 / ops.Refill, ops.EnterOne / ops.Switch, ops.EnterTen / ops.EnterOne,
                     ops.Undo / ops.Refill, ops.Redo / ops.Refill, ops.CheckCpu / ops.Refill);
         return ops.Wrong ? 1 : 0;
+    }
+    if (args.size() >= 2 && args[1] == QStringLiteral("--quickopen")) {
+        const int docs = args.value(2).isEmpty() ? 1000000 : args.value(2).toInt();
+        const int runs = args.value(3).isEmpty() ? 3 : args.value(3).toInt();
+        QTemporaryDir dir;
+        const std::pair<int, int> groups = MakeRealCatalogue(dir.path(), docs, 100);
+        const TQuickOpenFigures q = MeasureQuickOpen(dir.path(), groups, runs);
+        PrintQuickOpen(q, Count(docs));
+        return q.Wrong ? 1 : 0;
     }
     if (args.size() >= 3 && args[1] == QStringLiteral("--interactions")) {
         // The interactions alone, on the catalogue in a folder (for profiling).
@@ -480,6 +512,11 @@ int main(int argc, char** argv) {
         wrong |= exchange.Wrong;
     }
 
+    // The quick-open box and the find at the root of the big catalogue.
+    const TQuickOpenFigures quick = MeasureQuickOpen(bigDir, bigGroups, bigRuns);
+    wrong |= quick.Wrong;
+    QDir::setCurrent(home);
+
     // Finding in the big catalogue: the slowest keystroke of typed queries, each keystroke the
     // search and the list of its matches with the events they leave.
     double search = 0;
@@ -565,6 +602,7 @@ int main(int argc, char** argv) {
     Figure(QStringLiteral("check_cpu_") + big, ops.CheckCpu, "ms");
     Figure(QStringLiteral("first_edit_") + big, firstEdit.First, "ms");
     Figure(QStringLiteral("edit_") + big, firstEdit.Later, "ms");
+    PrintQuickOpen(quick, big);
     std::printf("ratios: doclist_vs_floor=%.2f doclist_1m_vs_floor=%.2f "
                 "start_1m_vs_doclist_1m=%.2f leave_root_1m_vs_switch=%.2f "
                 "switch_1m_vs_10k=%.2f tree_20k_vs_10k=%.2f bytes_per_doc_1m=%.0f "
@@ -592,7 +630,14 @@ int main(int argc, char** argv) {
         {"bytes_per_doc_1m_after_ops", {bytesPerDocOps, 200}},
         {"first_edit_1m_vs_edit", {firstEdit.First / firstEdit.Later, 2}},
         {"export_1m_peak_mb", {bigApart ? exchange.ExportPeakMiB : 0, 100}},
-        {"import_1m_peak_mb", {bigApart ? exchange.ImportPeakMiB : 0, 100}}};
+        {"import_1m_peak_mb", {bigApart ? exchange.ImportPeakMiB : 0, 100}},
+        // the box: on screen with the focus in 100 ms, a keystroke's matches in 30 ms, as
+        // ratios to the run's group switch
+        {"quickopen_show_1m_vs_switch", {quick.Show / quick.Switch, 100 / quick.Switch}},
+        {"quickopen_key_1m_vs_switch", {quick.Key / quick.Switch, 30 / quick.Switch}},
+        {"find_open_1m_ms", {quick.FindOpen, 100}},
+        {"find_key_1m_vs_switch", {quick.FindKey / quick.Switch, 3}},
+        {"find_esc_1m_vs_switch", {quick.FindEsc / quick.Switch, 2}}};
     QString goalLine, missed;
     for (const auto& [name, figure] : goals) {
         goalLine += QStringLiteral(" %1<=%2").arg(QLatin1String(name)).arg(figure.second);

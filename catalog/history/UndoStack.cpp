@@ -292,6 +292,7 @@ void TUndoStack::Record(const QVector<TJournalEntry>& entries) {
         FOpen += entries;
     else
         PushEntries(TUndoKind::Change, entries);
+    Q_EMIT Changed();
 }
 
 void TUndoStack::Begin(TUndoKind kind) {
@@ -315,14 +316,19 @@ void TUndoStack::PushEntries(TUndoKind kind, QVector<TJournalEntry> entries) {
 void TUndoStack::Push(TUndoCommand* step) {
     step->FMade = true; // its rows are written: the push's redo leaves them
     FHistory->push(step);
+    Q_EMIT Changed(); // a step of its own (the bin's) wrote no journal entry
 }
 
 TUndoStack::TResult TUndoStack::Undo() {
-    return Move(true);
+    TResult result = Move(true);
+    Q_EMIT Changed();
+    return result;
 }
 
 TUndoStack::TResult TUndoStack::Redo() {
-    return Move(false);
+    TResult result = Move(false);
+    Q_EMIT Changed();
+    return result;
 }
 
 TUndoStack::TResult TUndoStack::Move(bool undo) {

@@ -106,6 +106,11 @@ public:
     // The description of a step of this kind over these entries.
     static QString Describe(TUndoKind kind, const QVector<TJournalEntry>& entries);
 
+Q_SIGNALS:
+    // Rows were written (recorded), or a step undone or redone was tried: what was read of the
+    // catalogue may be out of date.
+    void Changed();
+
 private:
     QUndoStack* FHistory = nullptr;
     int FDepth = 0;

@@ -39,11 +39,25 @@ private Q_SLOTS:
         QTest::newRow("argument") << QStringList{QStringLiteral("file.txt")} << int(A::Error) << 2;
         QTest::newRow("value to a flag")
             << QStringList{QStringLiteral("--help=yes")} << int(A::Error) << 2;
+        QTest::newRow("--quick-open")
+            << QStringList{QStringLiteral("--quick-open")} << int(A::Run) << 0;
+        QTest::newRow("--open 12")
+            << QStringList{QStringLiteral("--open"), QStringLiteral("12")} << int(A::Run) << 0;
+        QTest::newRow("--open=-3") << QStringList{QStringLiteral("--open=-3")} << int(A::Run) << 0;
+        QTest::newRow("--open without ID")
+            << QStringList{QStringLiteral("--open")} << int(A::Error) << 2;
+        QTest::newRow("--open word")
+            << QStringList{QStringLiteral("--open"), QStringLiteral("x1")} << int(A::Error) << 2;
+        QTest::newRow("--open and --quick-open")
+            << QStringList{QStringLiteral("--open"), QStringLiteral("1"),
+                           QStringLiteral("--quick-open")}
+            << int(A::Error) << 2;
     }
     void parse() {
         QFETCH(QStringList, arguments);
         QFETCH(int, action);
         QFETCH(int, exitCode);
+        using A = TCommandLine::TAction;
         const TCommandLine line =
             TCommandLine::Parse(QStringList{QStringLiteral("ferlax")} + arguments);
         QCOMPARE(int(line.Action()), action);
@@ -51,6 +65,16 @@ private Q_SLOTS:
         if (line.Action() == TCommandLine::TAction::Error)
             QVERIFY2(line.Text().contains(QStringLiteral("ferlax --help")),
                      qPrintable(line.Text()));
+        // what the start asks of the running program
+        using R = TCommandLine::TRequest;
+        const R request = arguments.contains(QStringLiteral("--quick-open"))        ? R::QuickOpen
+                          : arguments.value(0).startsWith(QStringLiteral("--open")) ? R::Open
+                                                                                    : R::None;
+        if (line.Action() == A::Run) {
+            QCOMPARE(int(line.Request()), int(request));
+            if (request == R::Open)
+                QCOMPARE(line.OpenId(), arguments.last().split(QLatin1Char('=')).last().toInt());
+        }
     }
 
     // The real program, with no display and no platform chosen: the answer comes before Qt

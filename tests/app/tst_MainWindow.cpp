@@ -475,9 +475,13 @@ private Q_SLOTS:
                  QStringLiteral("Ярлыкарь 1.0"));
         QCOMPARE(ChildOf<QSystemTrayIcon>(form, "RxTrayIcon")->contextMenu(),
                  ChildOf<QMenu>(form, "PopupMenuTray"));
-        // the shortcuts' submenu and a separator come first
+        // the quick-open box's command, the shortcuts' submenu and separators come first
         QList<QAction*> items = ChildOf<QMenu>(form, "PopupMenuTray")->actions();
-        QCOMPARE(items.size(), 7);
+        QCOMPARE(items.size(), 9);
+        QCOMPARE(items[0]->objectName(), QStringLiteral("actionQuickOpen"));
+        QCOMPARE(items[0]->text(), QStringLiteral("Найти…"));
+        QVERIFY(items[1]->isSeparator());
+        items = items.mid(2);
         QCOMPARE(items[0]->text(), QStringLiteral("Ярлыки"));
         QVERIFY(items[0]->menu());
         QVERIFY(items[1]->isSeparator());

@@ -3,6 +3,7 @@
 // the options command (mmOptions) filling it from the window's options, reading it back on OK
 // only.
 #include "app/Options.h"
+#include "app/QuickOpenOptions.h"
 #include "controls/ListView.h"
 #include "monitor/ResGauge.h"
 #include "support/SettingsFixture.h"
@@ -12,8 +13,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -116,7 +119,7 @@ private Q_SLOTS:
         d.FSoundChoice->setEnabled(true);
         QList<QWidget*> chain;
         QWidget* w = d.FShowResourcesCheck;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 12; ++i) {
             chain << w;
             w = w->nextInFocusChain();
             // a spin box's own edit comes with it
@@ -128,6 +131,10 @@ private Q_SLOTS:
                  (QList<QWidget*>{d.FShowResourcesCheck, d.FUseSoundCheck, d.FSoundChoice,
                                   d.FAutoExpandTreeCheck, d.FShowIconCheck, d.FConfirmExitCheck,
                                   d.findChild<QWidget*>(QStringLiteral("seBinKeepDays")),
+                                  d.FQuickOpenBox->cbQuickOpenKey,
+                                  static_cast<QWidget*>(d.FQuickOpenBox->edQuickOpenKey),
+                                  // the key edit's own line, its focus proxy
+                                  d.FQuickOpenBox->edQuickOpenKey->findChild<QLineEdit*>(),
                                   d.FOkButton, d.FCancelButton}));
     }
 

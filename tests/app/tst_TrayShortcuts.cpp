@@ -151,7 +151,7 @@ class TestTrayShortcuts : public QObject {
         }
         QMenu* Shortcuts() {
             auto* tray = Window->findChild<QSystemTrayIcon*>(QStringLiteral("RxTrayIcon"));
-            return tray->contextMenu()->actions().first()->menu();
+            return tray->contextMenu()->findChild<QMenu*>(QStringLiteral("pmTrayShortcuts"));
         }
     };
 
