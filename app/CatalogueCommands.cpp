@@ -4,6 +4,7 @@
 // and with what the tree and the list do for them.
 #include "app/FindController.h"
 #include "app/Main.h"
+#include "app/RecentController.h"
 #include "app/UndoController.h"
 #include "app/WindowController.h"
 #include "catalog/history/UndoStack.h"
@@ -119,6 +120,7 @@ void TfmMain::CreateRepair() {
     parts.SayOpenFailure = [this](TOpenResult result, const QString& path) {
         SayOpenFailure(result, path);
     };
+    parts.NoteOpened = [this](qint32 id) { FRecent->NoteOpened({id}); };
     FRepair = new TRepairController(parts, this);
 }
 

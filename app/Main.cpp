@@ -123,6 +123,7 @@ void TfmMain::FormCreate(QObject*) {
     LoadGroupTree();
     CreateContextMenus();
     CreateFind();
+    CreateRecent();
     CreateRepair();
     FillCatalogueMenu();
 

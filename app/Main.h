@@ -37,6 +37,7 @@ class TFormPlacement;
 class TGroupController;
 class TGroupTreeView;
 class TListItem;
+class TRecentController;
 class TRepairController;
 class TResourceController;
 class TShortcutController;
@@ -288,6 +289,10 @@ private:
     void CreateFind();
     TRepairController* FRepair = nullptr; // "Проверить ярлыки…" and opening a broken shortcut
     void CreateRepair();
+    // the record of use: "Недавние", the times of the table view, "Показать в группе"
+    TRecentController* FRecent = nullptr;
+    void CreateRecent();
+    bool RecentActive() const;
     void FillCatalogueMenu();
 
     TShortcutController* FShortcuts = nullptr; // once the catalogue is open

@@ -293,12 +293,19 @@ int TShortcutListView::FirstShownRow() const {
 }
 
 void TShortcutListView::SetGroupColumn(bool shown) {
-    const bool wasSorted = FImpl->Model->SortColumn() == 3;
     FImpl->Model->SetGroupColumn(shown);
-    if (!shown && wasSorted) {
-        QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
-        header->setSortIndicator(0, Qt::AscendingOrder);
-    }
+    // the sort column's section moves with the group's column (or the sort goes back to the
+    // caption with it)
+    QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
+    header->setSortIndicator(FImpl->Model->SortColumn(), FImpl->Model->SortOrder());
+}
+
+void TShortcutListView::SetUseTimes(TUseTimesSource source) {
+    FImpl->Model->SetUseTimes(std::move(source));
+}
+
+void TShortcutListView::UseTimesChanged(const QVector<qint32>& ids) {
+    FImpl->Model->UseTimesChanged(ids);
 }
 
 int TShortcutListView::Count() const {

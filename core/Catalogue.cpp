@@ -337,6 +337,16 @@ TFirstShortcuts TCatalogue::FirstShortcutsIn(qint32 groupId, int limit) {
     return first;
 }
 
+QVector<TShortcutRow> TCatalogue::ShortcutsById(const QVector<qint32>& ids) {
+    TTable& apart = Apart();
+    const TShowRows every(apart, ShownFor(apart, RootGroupId));
+    QVector<TShortcutRow> rows;
+    for (qint32 id : ids)
+        if (::LocateShortcut(apart, id) == TRowResult::Done)
+            rows.append(CurrentShortcutRow(apart));
+    return rows;
+}
+
 TLocated<TShortcutRow> TCatalogue::LocateShortcut(qint32 id) {
     return Located<TShortcutRow>(::LocateShortcut(FShortcuts, id),
                                  [&] { return CurrentShortcutRow(FShortcuts); });
@@ -429,8 +439,8 @@ TBatchResult TCatalogue::RepointShortcuts(const QVector<qint32>& ids, const QStr
 }
 
 QStringList TCatalogue::AddShortcuts(const QVector<TDroppedPath>& paths, qint32 groupId,
-                                     const TBatchStep& step) {
-    return AddDroppedShortcuts(FShortcuts, paths, groupId, step);
+                                     const TBatchStep& step, QVector<qint32>* added) {
+    return AddDroppedShortcuts(FShortcuts, paths, groupId, step, added);
 }
 
 TShortcutFields TCatalogue::ShortcutFields() const {

@@ -230,6 +230,9 @@ public:
     // The first `limit` shortcuts stored in the group (RootGroupId: those kept at the root),
     // in ID order, and how many it holds.
     TFirstShortcuts FirstShortcutsIn(qint32 groupId, int limit);
+    // The stored shortcuts of these IDs, in the order of ids; those no longer stored are left
+    // out.
+    QVector<TShortcutRow> ShortcutsById(const QVector<qint32>& ids);
 
     // ---- shortcuts: the row by ID among those the list's table shows ----
     TLocated<TShortcutRow> LocateShortcut(qint32 id);
@@ -259,8 +262,9 @@ public:
     TBatchResult RepointShortcuts(const QVector<qint32>& ids, const QStringList& paths,
                                   const TBatchStep& step);
     // A shortcut in groupId for every storable path; returns the paths refused.
+    // added, when given, gets the IDs of the rows stored.
     QStringList AddShortcuts(const QVector<TDroppedPath>& paths, qint32 groupId,
-                             const TBatchStep& step);
+                             const TBatchStep& step, QVector<qint32>* added = nullptr);
 
     // ---- the dialogs' bound fields ----
     TShortcutFields ShortcutFields() const;

@@ -63,6 +63,8 @@ void TShortcutController::EditRow(TRowEdit edit) {
             return;
         }
     } else {
+        if (RefusedInRecent())
+            return;
         // A new shortcut goes into the selected group, which must still be there.
         const TGroupRef group = FPane.SelectedGroup();
         row = catalogue.EditNewShortcut(group.Id);
@@ -85,7 +87,18 @@ void TShortcutController::EditRow(TRowEdit edit) {
         return;
     }
     fmDocs.reset();
+    if (!editing && FPane.NoteAdded)
+        FPane.NoteAdded({row->Stored().Id});
     FList->ListStored(editing ? id : 0);
+}
+
+bool TShortcutController::RefusedInRecent() {
+    if (!FPane.ShowsRecent || !FPane.ShowsRecent())
+        return false;
+    FPane.Platform.Messages->Error(
+        QStringLiteral("«Недавние» — не группа: в них нельзя добавить ярлык. Выберите группу в "
+                       "дереве."));
+    return true;
 }
 
 void TShortcutController::DeleteShortcuts() {
@@ -148,6 +161,8 @@ void TShortcutController::DuplicateShortcut() {
     }
     found.Row.Name += QStringLiteral(" (копия)");
     const TShortcutRow copy = FPane.Catalogue->AddShortcut(found.Row);
+    if (FPane.NoteAdded)
+        FPane.NoteAdded({copy.Id});
     FList->ListStored(0);
     FPane.List->SelectStateIndexes({copy.Id});
 }

@@ -474,13 +474,15 @@ private Q_SLOTS:
                  QStringLiteral("Ярлыкарь 1.0"));
         QCOMPARE(ChildOf<QSystemTrayIcon>(form, "RxTrayIcon")->contextMenu(),
                  ChildOf<QMenu>(form, "PopupMenuTray"));
-        // the shortcuts' submenu and a separator come first
+        // the shortcuts' submenu, the recent ones' and a separator come first
         QList<QAction*> items = ChildOf<QMenu>(form, "PopupMenuTray")->actions();
-        QCOMPARE(items.size(), 7);
+        QCOMPARE(items.size(), 8);
         QCOMPARE(items[0]->text(), QStringLiteral("Ярлыки"));
         QVERIFY(items[0]->menu());
-        QVERIFY(items[1]->isSeparator());
-        items = items.mid(2);
+        QCOMPARE(items[1]->text(), QStringLiteral("Недавние"));
+        QVERIFY(items[1]->menu());
+        QVERIFY(items[2]->isSeparator());
+        items = items.mid(3);
         const QStringList names{"pmTrayOpen", "pmTrayAbout", "pmTrayOptions", "pmTraySep1",
                                 "pmTrayClose"};
         const QStringList captions{"Восстановить", "О программе ...", "Параметры ...", "",

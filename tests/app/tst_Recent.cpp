@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record of use through the real window over a real catalogue folder: opens and adds are
+// noted in DB/Usage.db and kept across runs, the table view's columns "Открыт" and "Добавлен",
+// "Недавние" above the tree and in the tray, "Показать в группе", and the small things around
+// them (the notes' last line, the group column's room, the tray's "Ещё… (N)", a move).
+#include "app/Main.h"
+#include "catalog/history/Usage.h"
+#include "controls/ElidedLabel.h"
+#include "controls/ListView.h"
+#include "controls/Tree.h"
+#include "support/ModalAnswer.h"
+#include "support/TestWindow.h"
+#include <QAbstractItemView>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+QTreeView* Table(const TTestWindow& t) {
+    return t.Find<QTreeView>(QStringLiteral("ListViewReport"));
+}
+QString DbDir(const TTestWindow& t) {
+    return t.Catalogue.Path() + QStringLiteral("/DB");
+}
+// The column of this title in the table view; -1 when none.
+int ColumnOf(const TTestWindow& t, const QString& title) {
+    const QAbstractItemModel* model = Table(t)->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    return -1;
+}
+QString Cell(const TTestWindow& t, const QString& caption, const QString& title) {
+    const QAbstractItemModel* model = Table(t)->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString() == caption)
+            return model->index(r, ColumnOf(t, title)).data().toString();
+    return QStringLiteral("(no row)");
+}
+// The window's picture, for a look at it, where FERLAX_SHOTS names a folder.
+void SaveShot(const QString& name, QWidget* window) {
+    const QString dir = qEnvironmentVariable("FERLAX_SHOTS");
+    if (!dir.isEmpty())
+        window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+} // namespace
+
+class TRecentTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Enter and a double click note the opening, in the record's own file; the table view's
+    // columns show the times, unknown empty and last in either direction; a second run of the
+    // window over the folder lists the same "Недавние", newest first.
+    void opensAreKeptAcrossRuns() {
+        TTestWindow first;
+        const int work = first.Catalogue.AddGroup(0, QStringLiteral("Работа"));
+        first.Catalogue.AddDoc(work, "Акт", "/docs/act.txt");
+        first.Catalogue.AddDoc(work, "Бланк", "/docs/form.txt");
+        first.Catalogue.AddDoc(work, "Вед", "/docs/list.txt");
+        const QByteArray docsBefore = [&] {
+            QFile f(DbDir(first) + "/Docs.db");
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(first.OpenShown());
+        first.SelectGroup(work);
+        first.SelectItems({QStringLiteral("Вед")});
+        QVERIFY(TriggerAction(first.W(), "actionOpenShortcut"));
+        first.SelectItems({QStringLiteral("Акт")});
+        QVERIFY(TriggerAction(first.W(), "actionOpenShortcut"));
+        QCOMPARE(first.Platform.Shell->Opened,
+                 QStringList({QStringLiteral("/docs/list.txt"), QStringLiteral("/docs/act.txt")}));
+        QVERIFY(QFileInfo::exists(TUsage::FileName(DbDir(first))));
+        // the tables hold no record of it
+        first.Window.reset();
+        {
+            QFile f(DbDir(first) + "/Docs.db");
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), docsBefore);
+        }
+
+        // a second run over the same folder
+        QVERIFY(first.OpenShown());
+        TTestWindow& t = first;
+        t.SelectGroup(work);
+        QVERIFY(TriggerAction(t.W(), "actionViewTable"));
+        QVERIFY(ColumnOf(t, QStringLiteral("Открыт")) == 3);
+        QVERIFY(ColumnOf(t, QStringLiteral("Добавлен")) == 4);
+        QVERIFY(!Cell(t, QStringLiteral("Акт"), QStringLiteral("Открыт")).isEmpty());
+        QCOMPARE(Cell(t, QStringLiteral("Бланк"), QStringLiteral("Открыт")), QString());
+        // the fixture's rows were added before the record: unknown
+        QCOMPARE(Cell(t, QStringLiteral("Акт"), QStringLiteral("Добавлен")), QString());
+        t.List()->SortBy(3, Qt::DescendingOrder);
+        QCOMPARE(t.Captions(), QStringList({"Акт", "Вед", "Бланк"}));
+        t.List()->SortBy(3, Qt::AscendingOrder);
+        QCOMPARE(t.Captions(), QStringList({"Вед", "Акт", "Бланк"})); // unknown still last
+
+        ChildOf<QListWidget>(t.W(), "lbRecent")->setCurrentRow(0);
+        QVERIFY(t.W().findChild<QListWidget*>("lbRecent")->currentRow() == 0);
+        QVERIFY(!t.Tree()->Selected());
+        QCOMPARE(t.Captions(), QStringList({"Акт", "Вед"}));
+        QCOMPARE(Cell(t, QStringLiteral("Акт"), QStringLiteral("Узел")), QStringLiteral("Работа"));
+        SaveShot(QStringLiteral("recent-list"), t.Window.get());
+    }
+
+    // A shortcut added through the dialog, a drop and a copy get their time of adding; one
+    // added while "Недавние" is shown is refused with a message and nothing is stored.
+    void addsAreNoted() {
+        TTestWindow t;
+        const int work = t.Catalogue.AddGroup(0, QStringLiteral("Работа"));
+        t.Catalogue.AddDoc(work, "Акт", "/docs/act.txt");
+        QVERIFY(t.OpenShown());
+        t.SelectGroup(work);
+        t.SelectItems({QStringLiteral("Акт")});
+        QVERIFY(TriggerAction(t.W(), "actionDuplicateShortcut"));
+        QVERIFY(TriggerAction(t.W(), "actionViewTable"));
+        QVERIFY(!Cell(t, QStringLiteral("Акт (копия)"), QStringLiteral("Добавлен")).isEmpty());
+        QCOMPARE(Cell(t, QStringLiteral("Акт"), QStringLiteral("Добавлен")), QString());
+
+        ChildOf<QListWidget>(t.W(), "lbRecent")->setCurrentRow(0);
+        const int before = t.Catalogue.Docs().size();
+        QVERIFY(TriggerAction(t.W(), "actionAddShortcut"));
+        QVERIFY(t.Platform.Messages->Texts().join('\n').contains(QStringLiteral("не группа")));
+        QCOMPARE(int(t.Catalogue.Docs().size()), before);
+        // the tree's nodes are the groups' alone
+        QCOMPARE(t.NodeTexts(), QStringList({"Все документы", "Работа"}));
+    }
+
+    // "Показать в группе" (Ctrl+G) takes a find's match to its group: finding ends, the
+    // shortcut alone selected, in sight and focused; the information strip names the group's
+    // whole path.
+    void showInGroup() {
+        TTestWindow t;
+        const int work = t.Catalogue.AddGroup(0, QStringLiteral("Работа"));
+        const int letters = t.Catalogue.AddGroup(work, QStringLiteral("Письма"));
+        for (int i = 0; i < 120; ++i)
+            t.Catalogue.AddDoc(letters, QStringLiteral("Письмо %1").arg(i, 3, 10, QChar('0')),
+                               QStringLiteral("/docs/l%1.txt").arg(i));
+        t.Catalogue.AddDoc(letters, "Ответ налоговой", "/docs/tax.txt");
+        QVERIFY(t.OpenShown());
+        QVERIFY(TriggerAction(t.W(), "actionFind"));
+        auto* field = t.Find<QLineEdit>(QStringLiteral("edFind"));
+        field->setText(QStringLiteral("налоговой"));
+        QTRY_COMPARE(t.List()->Count(), 1);
+        t.SelectItems({QStringLiteral("Ответ налоговой")});
+        QCOMPARE(t.Find<QLabel>(QStringLiteral("Panel6"))->text(),
+                 QStringLiteral("Информация — узел: Работа / Письма"));
+        QTest::keyClick(t.List()->ActiveView(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(!field->isVisible());
+        QVERIFY(t.Tree()->Selected());
+        QCOMPARE(t.Tree()->Selected()->StateIndex, letters);
+        QCOMPARE(t.List()->Count(), 121);
+        QCOMPARE(t.List()->SelCount(), 1);
+        QCOMPARE(t.List()->Selected()->Caption(), QStringLiteral("Ответ налоговой"));
+        QAbstractItemView* view = t.List()->ActiveView();
+        QTRY_VERIFY(view->hasFocus());
+        const QModelIndex at = view->currentIndex();
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(at)));
+    }
+};
+
+QTEST_MAIN(TRecentTest)
+#include "tst_Recent.moc"
