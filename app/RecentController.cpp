@@ -8,8 +8,10 @@
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
+#include "controls/Palette.h"
 #include "controls/ShownText.h"
 #include "controls/StatusBar.h"
+#include "controls/ToolTip.h"
 #include "controls/Tree.h"
 #include "platform/Platform.h"
 #include <QAction>
@@ -48,6 +50,7 @@ TRecentController::TRecentController(const TRecentParts& parts, QObject* parent)
     FEntry->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FEntry->setIconSize(QSize(16, 16));
     FEntry->setSelectionMode(QAbstractItemView::SingleSelection);
+    Palette::FollowFocus(FEntry); // the tree's selection colours, readable in every palette
     auto* entry = new QListWidgetItem(QIcon(QStringLiteral(":/pictures/recent.svg")),
                                       QStringLiteral("Недавние"), FEntry);
     entry->setToolTip(QStringLiteral("Последние открытые ярлыки"));
@@ -69,9 +72,13 @@ TRecentController::TRecentController(const TRecentParts& parts, QObject* parent)
     });
     connect(F.List, &TShortcutListView::OnChange, this, [this] {
         const TListItem* item = F.List->Selected();
+        const bool apart = FActive || (F.FindActive && F.FindActive());
+        const QString group =
+            item && apart ? ShownText::Visible(item->SubItems.value(2)) : QString();
         if (FActive && item)
-            F.InfoCaption->setText(QStringLiteral("Информация — узел: ") +
-                                   ShownText::Visible(item->SubItems.value(2)));
+            F.InfoCaption->setText(QStringLiteral("Информация — узел: ") + group);
+        // the group's whole path, however narrow the strip
+        F.InfoCaption->setToolTip(group.isEmpty() ? QString() : PlainToolTip(group));
         UpdateActions();
     });
 

@@ -54,6 +54,8 @@ TShortcutListView::TShortcutListView(QWidget* owner)
     }
     setFocusProxy(FImpl->Views[0]);
     QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
+    for (int section = 3; section < header->count(); ++section)
+        header->resizeSection(section, FirstColumnWidth(section));
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         const bool again = section == SortColumn() && FImpl->SortChosen;
         const Qt::SortOrder order =
@@ -293,11 +295,41 @@ int TShortcutListView::FirstShownRow() const {
 }
 
 void TShortcutListView::SetGroupColumn(bool shown) {
+    const bool was = FImpl->Model->GroupColumn();
     FImpl->Model->SetGroupColumn(shown);
+    auto* report = static_cast<QTreeView*>(FImpl->Views[3]);
+    QHeaderView* header = report->header();
     // the sort column's section moves with the group's column (or the sort goes back to the
     // caption with it)
-    QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
     header->setSortIndicator(FImpl->Model->SortColumn(), FImpl->Model->SortOrder());
+    if (shown && !was) {
+        // "Узел" ends inside the view: the path and then the notes give way, each down to a
+        // third of its width
+        const int room =
+            report->isVisible() ? report->viewport()->width() : width() - 2 * report->frameWidth();
+        int excess = header->sectionPosition(3) + header->sectionSize(3) - room;
+        if (excess > 0) {
+            FImpl->WidthsBeforeGroup = std::pair(header->sectionSize(1), header->sectionSize(2));
+            for (int column : {2, 1}) {
+                const int size = header->sectionSize(column);
+                const int given = qMin(excess, size - size / 3);
+                header->resizeSection(column, size - given);
+                excess -= given;
+            }
+        }
+    } else if (!shown && was && FImpl->WidthsBeforeGroup) {
+        header->resizeSection(1, FImpl->WidthsBeforeGroup->first);
+        header->resizeSection(2, FImpl->WidthsBeforeGroup->second);
+        FImpl->WidthsBeforeGroup.reset();
+    }
+}
+
+int TShortcutListView::FirstColumnWidth(int section) const {
+    QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
+    // the times of use take the room of a date and a time
+    if (section >= 3 && !(FImpl->Model->GroupColumn() && section == 3))
+        return header->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16;
+    return header->defaultSectionSize();
 }
 
 void TShortcutListView::SetUseTimes(TUseTimesSource source) {

@@ -49,7 +49,8 @@ void TShortcutController::MoveShortcuts() {
         std::rethrow_exception(failure);
     // the moved shortcuts are selected in their new group, the first in sight
     if (choice.Accepted && choice.Group && gone.isEmpty() && changed.isEmpty() &&
-        !moving.isEmpty() && FPane.ListedGroup && FPane.ListedGroup() == choice.Group->Id) {
+        !moving.isEmpty() && !(FPane.ShowsMatches && FPane.ShowsMatches()) &&
+        FPane.SelectedGroup().Id == choice.Group->Id) {
         FPane.List->ShowStateIndex(moving.first());
         FPane.List->SelectStateIndexes(moving);
     }

@@ -11,12 +11,16 @@
 #include "support/ModalAnswer.h"
 #include "support/TestWindow.h"
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPalette>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QtTest>
 
@@ -42,11 +46,40 @@ QString Cell(const TTestWindow& t, const QString& caption, const QString& title)
             return model->index(r, ColumnOf(t, title)).data().toString();
     return QStringLiteral("(no row)");
 }
-// The window's picture, for a look at it, where FERLAX_SHOTS names a folder.
-void SaveShot(const QString& name, QWidget* window) {
+// A dark desktop palette, as dark GTK themes give it.
+QPalette DarkPalette() {
+    QPalette p;
+    const std::pair<QPalette::ColorRole, const char*> colours[] = {
+        {QPalette::Window, "#353535"},         {QPalette::WindowText, "#eeeeec"},
+        {QPalette::Base, "#2d2d2d"},           {QPalette::AlternateBase, "#353535"},
+        {QPalette::Text, "#eeeeec"},           {QPalette::Button, "#353535"},
+        {QPalette::ButtonText, "#eeeeec"},     {QPalette::Light, "#4a4a4a"},
+        {QPalette::Midlight, "#404040"},       {QPalette::Mid, "#2a2a2a"},
+        {QPalette::Dark, "#1e1e1e"},           {QPalette::Highlight, "#15539e"},
+        {QPalette::HighlightedText, "#ffffff"}};
+    for (const auto& [role, colour] : colours)
+        p.setColor(role, QColor(QLatin1String(colour)));
+    return p;
+}
+
+// The widget's picture in the light and the dark palette, for a look at it, where
+// FERLAX_SHOTS names a folder.
+void SaveShot(const QString& name, QWidget* widget) {
     const QString dir = qEnvironmentVariable("FERLAX_SHOTS");
-    if (!dir.isEmpty())
-        window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (dir.isEmpty())
+        return;
+    const QPalette light = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        if (dark)
+            QApplication::setPalette(DarkPalette());
+        QCoreApplication::processEvents();
+        if (qobject_cast<QMenu*>(widget))
+            widget->adjustSize();
+        widget->grab().save(dir + QLatin1Char('/') + name +
+                            (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+    }
+    QApplication::setPalette(light);
+    QCoreApplication::processEvents();
 }
 } // namespace
 
@@ -95,6 +128,8 @@ private Q_SLOTS:
         // the fixture's rows were added before the record: unknown
         QCOMPARE(Cell(t, QStringLiteral("Акт"), QStringLiteral("Добавлен")), QString());
         t.List()->SortBy(3, Qt::DescendingOrder);
+        Table(t)->horizontalScrollBar()->setValue(Table(t)->horizontalScrollBar()->maximum());
+        SaveShot(QStringLiteral("table-columns"), t.Window.get());
         QCOMPARE(t.Captions(), QStringList({"Акт", "Вед", "Бланк"}));
         t.List()->SortBy(3, Qt::AscendingOrder);
         QCOMPARE(t.Captions(), QStringList({"Вед", "Акт", "Бланк"})); // unknown still last
@@ -160,6 +195,115 @@ private Q_SLOTS:
         QTRY_VERIFY(view->hasFocus());
         const QModelIndex at = view->currentIndex();
         QVERIFY(view->viewport()->rect().intersects(view->visualRect(at)));
+    }
+
+    // Notes longer than the information panel's lines end the last one shown with "…", and
+    // its tooltip holds them whole.
+    void notesEndWithEllipsis() {
+        TTestWindow t;
+        const QString notes = QStringLiteral("Первая строка примечаний к договору аренды, ") +
+                              QStringLiteral("вторая строка, которая продолжает их, ").repeated(6) +
+                              QStringLiteral("и последняя.");
+        t.Catalogue.AddDoc(-1, "Договор", "/docs/contract.txt", notes);
+        QVERIFY(t.OpenShown());
+        t.SelectItems({QStringLiteral("Договор")});
+        auto* label = t.Find<QLabel>(QStringLiteral("lblNotes"));
+        QCOMPARE(label->text(), notes);
+        QCOMPARE(label->toolTip().contains(QStringLiteral("и последняя.")), true);
+        auto* shown = qobject_cast<TWrappedElidedLabel*>(label);
+        QVERIFY2(shown, "the notes are drawn as the label's own lines, cut without a mark");
+        const QStringList lines = shown->ShownLines();
+        QCOMPARE(lines.size(), label->height() / label->fontMetrics().height());
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        for (const QString& line : lines)
+            QVERIFY(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width());
+    }
+
+    // In a window 790 pixels wide the table's column "Узел" of a find's matches ends inside
+    // the view; once finding ends, the columns have their widths again.
+    void groupColumnFitsTheWindow() {
+        TTestWindow t;
+        t.Catalogue.AddDoc(-1, "Договор", "/docs/contract.txt");
+        QVERIFY(t.OpenShown());
+        t.W().resize(790, t.W().height());
+        QTRY_COMPARE(t.W().width(), 790);
+        QVERIFY(TriggerAction(t.W(), "actionViewTable"));
+        QTreeView* table = Table(t);
+        QTRY_VERIFY(table->isVisible());
+        const int notes = table->header()->sectionSize(1), path = table->header()->sectionSize(2);
+        QVERIFY(TriggerAction(t.W(), "actionFind"));
+        t.Find<QLineEdit>(QStringLiteral("edFind"))->setText(QStringLiteral("Договор"));
+        QTRY_COMPARE(t.List()->Count(), 1);
+        QCOMPARE(ColumnOf(t, QStringLiteral("Узел")), 3);
+        QHeaderView* header = table->header();
+        QVERIFY2(header->sectionViewportPosition(3) + header->sectionSize(3) <=
+                     table->viewport()->width(),
+                 "Узел is past the view's right edge");
+        SaveShot(QStringLiteral("find-790"), t.Window.get());
+        QVERIFY(TriggerAction(t.W(), "actionEndFind"));
+        QCOMPARE(header->sectionSize(1), notes);
+        QCOMPARE(header->sectionSize(2), path);
+    }
+
+    // "Ещё… (N)" of a group's tray submenu shows the group at the first shortcut the menu left
+    // out (the 51st), selected and in sight.
+    void trayMoreShowsTheNextShortcut() {
+        TTestWindow t;
+        const int work = t.Catalogue.AddGroup(0, QStringLiteral("Работа"));
+        int next = 0;
+        for (int i = 1; i <= 80; ++i) {
+            const int id = t.Catalogue.AddDoc(
+                work, QStringLiteral("Ярлык %1").arg(i, 2, 10, QLatin1Char('0')), "/docs/x.txt");
+            if (i == 51)
+                next = id;
+        }
+        QVERIFY(t.OpenShown());
+        auto* tray = ChildOf<QMenu>(t.W(), "pmTrayShortcuts");
+        Q_EMIT tray->aboutToShow();
+        QMenu* group = nullptr;
+        for (QAction* a : tray->actions())
+            if (a->menu() && a->text() == QStringLiteral("Работа"))
+                group = a->menu();
+        QVERIFY(group);
+        Q_EMIT group->aboutToShow();
+        QAction* more = nullptr;
+        for (QAction* a : group->actions())
+            if (a->objectName() == QStringLiteral("pmTrayMore"))
+                more = a;
+        QVERIFY(more);
+        more->trigger();
+        QCOMPARE(t.Tree()->Selected()->StateIndex, work);
+        QCOMPARE(t.List()->SelCount(), 1);
+        QCOMPARE(t.List()->Selected()->StateIndex, next);
+        QAbstractItemView* view = t.List()->ActiveView();
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+    }
+
+    // The tray's "Недавние": the last shortcuts opened, newest first; one opens as the tray's
+    // shortcuts do, and that opening is noted too.
+    void trayRecent() {
+        TTestWindow t;
+        const int a = t.Catalogue.AddDoc(-1, "Акт", "/docs/act.txt");
+        const int b = t.Catalogue.AddDoc(-1, "Бланк", "/docs/form.txt");
+        {
+            TUsage usage(DbDir(t));
+            usage.NoteOpened({a}, QDateTime::currentDateTimeUtc().addSecs(-60));
+            usage.NoteOpened({b}, QDateTime::currentDateTimeUtc().addSecs(-30));
+        }
+        QVERIFY(t.OpenShown());
+        auto* recent = ChildOf<QMenu>(t.W(), "pmTrayRecent");
+        QVERIFY(recent);
+        Q_EMIT recent->aboutToShow();
+        QStringList texts;
+        for (const QAction* item : recent->actions())
+            texts << item->text();
+        QCOMPARE(texts, QStringList({"Бланк", "Акт"}));
+        SaveShot(QStringLiteral("tray-recent"), recent);
+        SaveShot(QStringLiteral("tray-menu"), ChildOf<QMenu>(t.W(), "PopupMenuTray"));
+        recent->actions().last()->trigger();
+        QCOMPARE(t.Platform.Shell->Opened, QStringList{QStringLiteral("/docs/act.txt")});
+        Q_EMIT recent->aboutToShow();
+        QCOMPARE(recent->actions().first()->text(), QStringLiteral("Акт"));
     }
 };
 
