@@ -96,6 +96,10 @@ TRecentController::TRecentController(const TRecentParts& parts, QObject* parent)
 
 TRecentController::~TRecentController() = default;
 
+bool TRecentController::RecentActive() const {
+    return FActive && !F.Tree->Selected();
+}
+
 void TRecentController::SayFailure(const QString& what, const QString& message) {
     F.StatusBar->SetPanelText(0, what + message);
 }
@@ -184,6 +188,8 @@ void TRecentController::ShowRecent() {
     }
     F.Tree->clearSelection();
     F.List->SetGroupColumn(true);
+    for (QAction* action : F.GroupActions)
+        action->setEnabled(false);
     FillList();
     F.List->SortBy(OpenedSection, Qt::DescendingOrder);
     UpdateActions();
@@ -197,6 +203,8 @@ void TRecentController::Leave() {
         FEntry->setCurrentItem(nullptr);
     }
     F.List->SetGroupColumn(false);
+    for (QAction* action : F.GroupActions)
+        action->setEnabled(true);
     F.List->SortBy(FSortBefore, FOrderBefore);
     F.InfoCaption->setText(QStringLiteral("Информация"));
     UpdateActions();

@@ -49,6 +49,8 @@ struct TRecentParts {
     std::function<TTreeNode*(int)> NodeOfGroup; // nullptr when the tree shows none
     std::function<void(TTreeNode*)> ShowGroup;  // the node selected, the list showing its rows
     std::function<void()> CheckTargets;         // the listed shortcuts' files are checked
+    // The group commands that act on the selected group: disabled while "Недавние" is shown.
+    QList<QAction*> GroupActions;
 };
 
 class TRecentController : public QObject {
@@ -63,8 +65,8 @@ public:
 
     QAction* ShowInGroupAction() const { return FShowInGroup; }
     QListWidget* Entry() const { return FEntry; }
-    // True while the list shows "Недавние".
-    bool RecentActive() const { return FActive; }
+    // True while the list shows "Недавние" (a group chosen in the tree ends it at once).
+    bool RecentActive() const;
 
     // The shortcuts were opened, or added, now; a failure to note it is said in the status bar
     // and stops nothing.

@@ -42,6 +42,8 @@ void TfmMain::CreateRecent() {
         FGroups->ShowSelectedGroup();
     };
     parts.CheckTargets = [this] { FShortcuts->List().CheckListedTargets(); };
+    parts.GroupActions = {FGroups->EditGroupAction(), FGroups->DeleteGroupAction(),
+                          FGroups->MoveGroupAction()};
     FRecent = new TRecentController(parts, this);
 }
 

@@ -161,8 +161,14 @@ private Q_SLOTS:
         QVERIFY(TriggerAction(t.W(), "actionAddShortcut"));
         QVERIFY(t.Platform.Messages->Texts().join('\n').contains(QStringLiteral("не группа")));
         QCOMPARE(int(t.Catalogue.Docs().size()), before);
-        // the tree's nodes are the groups' alone
+        // the tree's nodes are the groups' alone; the commands on a group have none to act on
         QCOMPARE(t.NodeTexts(), QStringList({"Все документы", "Работа"}));
+        for (const char* name : {"actionEditGroup", "actionDeleteGroup", "actionMoveGroup"})
+            QVERIFY2(!ChildOf<QAction>(t.W(), name)->isEnabled(), name);
+        t.SelectGroup(work);
+        QVERIFY(ChildOf<QAction>(t.W(), "actionEditGroup")->isEnabled());
+        QCOMPARE(ChildOf<QListWidget>(t.W(), "lbRecent")->selectedItems().size(), 0);
+        QCOMPARE(t.Captions(), QStringList({"Акт", "Акт (копия)"}));
     }
 
     // "Показать в группе" (Ctrl+G) takes a find's match to its group: finding ends, the
