@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <utility>
 
 namespace {
 // The table view's section of "Открыт" while the group's column is shown.
@@ -40,6 +42,10 @@ TRecentController::TRecentController(const TRecentParts& parts, QObject* parent)
     setObjectName(QStringLiteral("RecentController"));
     if (!F.DbDir.isEmpty())
         FUsage = std::make_unique<TUsage>(F.DbDir);
+    FWrite = new QTimer(this);
+    FWrite->setSingleShot(true);
+    FWrite->setInterval(0);
+    connect(FWrite, &QTimer::timeout, this, &TRecentController::WriteOpened);
 
     // "Недавние": one entry above the tree, drawn as the tree draws its rows
     FEntry = new QListWidget(F.TreePane);
@@ -94,7 +100,15 @@ TRecentController::TRecentController(const TRecentParts& parts, QObject* parent)
     UpdateActions();
 }
 
-TRecentController::~TRecentController() = default;
+TRecentController::~TRecentController() {
+    // the window goes (its list and status bar may be gone already): the openings are written,
+    // and a failure has nothing left to be said on
+    if (FUsage && !FOpened.isEmpty())
+        try {
+            FUsage->NoteOpened(FOpened);
+        } catch (...) {
+        }
+}
 
 bool TRecentController::RecentActive() const {
     return FActive && !F.Tree->Selected();
@@ -107,6 +121,15 @@ void TRecentController::SayFailure(const QString& what, const QString& message) 
 void TRecentController::NoteOpened(const QVector<qint32>& ids) {
     if (!FUsage || ids.isEmpty())
         return;
+    FOpened += ids;
+    FWrite->start();
+}
+
+void TRecentController::WriteOpened() {
+    FWrite->stop();
+    if (!FUsage || FOpened.isEmpty())
+        return;
+    const QVector<qint32> ids = std::exchange(FOpened, {});
     try {
         FUsage->NoteOpened(ids);
     } catch (const EDatabaseError& e) {
@@ -131,6 +154,7 @@ void TRecentController::NoteAdded(const QVector<qint32>& ids) {
 QVector<TShortcutRow> TRecentController::LastOpened(int n) {
     if (!FUsage)
         return {};
+    WriteOpened();
     // a few more than asked for: some may have been deleted since
     const QVector<qint32> ids = FUsage->LastOpened(n + n / 2 + 8);
     QVector<TShortcutRow> rows = F.Catalogue->ShortcutsById(ids);
@@ -144,6 +168,7 @@ TUseTimesSource TRecentController::UseTimes() {
     source.All = [this]() -> QHash<qint32, TUseTimes> {
         if (!FUsage)
             return {};
+        WriteOpened();
         try {
             return TimesOf(FUsage->AllRecords());
         } catch (const EDatabaseError& e) {

@@ -18,6 +18,7 @@ class IShell;
 class QAction;
 class QLabel;
 class QListWidget;
+class QTimer;
 class QWidget;
 class TGroupTreeView;
 class TImageList;
@@ -69,7 +70,8 @@ public:
     bool RecentActive() const;
 
     // The shortcuts were opened, or added, now; a failure to note it is said in the status bar
-    // and stops nothing.
+    // and stops nothing. Openings are written once the event that opened them is over, all of
+    // that moment in one transaction: the document opens without waiting for the disk.
     void NoteOpened(const QVector<qint32>& ids);
     void NoteAdded(const QVector<qint32>& ids);
     // The last n shortcuts opened that are still in the catalogue, the latest first.
@@ -96,6 +98,10 @@ private:
     int FSortBefore = 0; // the list's sort before "Недавние" sorted it by the time opened
     Qt::SortOrder FOrderBefore = Qt::AscendingOrder;
 
+    QVector<qint32> FOpened; // openings not yet written
+    QTimer* FWrite = nullptr;
+    // The openings not yet written go to the record.
+    void WriteOpened();
     void Leave();
     void UpdateActions();
     QString GroupPath(qint32 groupId) const;

@@ -63,27 +63,31 @@ const QHash<qint32, TUseTimes>& TListModel::UseTimes() const {
 }
 
 void TListModel::UseTimesChanged(const QVector<qint32>& ids) {
-    if (ids.isEmpty())
+    // times never read are read when first needed: nothing shows them yet
+    if (ids.isEmpty() || !FUseTimes)
         return;
-    if (FUseTimes) {
-        const QHash<qint32, TUseTimes> fresh =
-            FUseSource.Of ? FUseSource.Of(ids) : QHash<qint32, TUseTimes>();
-        for (qint32 id : ids) {
-            const auto at = fresh.constFind(id);
-            if (at == fresh.constEnd())
-                FUseTimes->remove(id);
-            else
-                FUseTimes->insert(id, *at);
-        }
+    const QHash<qint32, TUseTimes> fresh =
+        FUseSource.Of ? FUseSource.Of(ids) : QHash<qint32, TUseTimes>();
+    for (qint32 id : ids) {
+        const auto at = fresh.constFind(id);
+        if (at == fresh.constEnd())
+            FUseTimes->remove(id);
+        else
+            FUseTimes->insert(id, *at);
     }
     if (FShown == 0)
         return;
-    if (IsTimeField(FSortColumn) && FUseTimes) {
+    if (IsTimeField(FSortColumn)) {
         FOrderStale = true;
         Sort();
     }
+    // only the rows of these shortcuts, in their two cells: a view told of every row of a long
+    // list would lay them all out again
     const int first = SectionOf(OpenedField), last = SectionOf(AddedField);
-    Q_EMIT dataChanged(index(0, first), index(FShown - 1, last), {Qt::DisplayRole});
+    for (const auto& [top, bottom] : RunsOfIds(QList<qint32>(ids.begin(), ids.end())))
+        if (top < FShown)
+            Q_EMIT dataChanged(index(top, first), index(qMin(bottom, FShown - 1), last),
+                               {Qt::DisplayRole});
 }
 
 qint64 TListModel::TimeKey(qint32 id, int field) const {

@@ -103,11 +103,20 @@ private Q_SLOTS:
         first.SelectGroup(work);
         first.SelectItems({QStringLiteral("Вед")});
         QVERIFY(TriggerAction(first.W(), "actionOpenShortcut"));
+        // one moment's openings share their time: the next is a moment later
+        QTRY_VERIFY(QFileInfo::exists(TUsage::FileName(DbDir(first))));
+        const QDateTime opened = [&] {
+            TUsage usage(DbDir(first));
+            const QHash<qint32, TUsage::TRecord> all = usage.AllRecords();
+            return all.isEmpty() ? QDateTime() : all.begin()->Opened;
+        }();
+        QVERIFY(opened.isValid());
+        QTRY_VERIFY(QDateTime::currentDateTimeUtc() > opened);
         first.SelectItems({QStringLiteral("Акт")});
         QVERIFY(TriggerAction(first.W(), "actionOpenShortcut"));
         QCOMPARE(first.Platform.Shell->Opened,
                  QStringList({QStringLiteral("/docs/list.txt"), QStringLiteral("/docs/act.txt")}));
-        QVERIFY(QFileInfo::exists(TUsage::FileName(DbDir(first))));
+        QTRY_VERIFY(QFileInfo::exists(TUsage::FileName(DbDir(first))));
         // the tables hold no record of it
         first.Window.reset();
         {
@@ -140,6 +149,50 @@ private Q_SLOTS:
         QCOMPARE(t.Captions(), QStringList({"Акт", "Вед"}));
         QCOMPARE(Cell(t, QStringLiteral("Акт"), QStringLiteral("Узел")), QStringLiteral("Работа"));
         SaveShot(QStringLiteral("recent-list"), t.Window.get());
+    }
+
+    // Every way of opening a shortcut notes it once its document opened, and only then.
+    void everyOpeningIsNoted_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Enter") << "enter" << true;
+        QTest::newRow("double click") << "double click" << true;
+        QTest::newRow("the tray") << "tray" << true;
+        QTest::newRow("a document that does not open") << "enter" << false;
+    }
+    void everyOpeningIsNoted() {
+        QFETCH(QString, how);
+        QFETCH(bool, opens);
+        TTestWindow t;
+        const int id = t.Catalogue.AddDoc(-1, "Акт", "/docs/act.txt");
+        if (!opens)
+            t.Platform.Shell->Result = TOpenResult::NoAssociation;
+        QVERIFY(t.OpenShown());
+        t.SelectItems({QStringLiteral("Акт")});
+        if (how == QStringLiteral("enter")) {
+            QVERIFY(TriggerAction(t.W(), "actionOpenShortcut"));
+        } else if (how == QStringLiteral("double click")) {
+            QAbstractItemView* view = t.List()->ActiveView();
+            const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+            // the press of the double click's first click, then its second
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        } else {
+            auto* tray = ChildOf<QMenu>(t.W(), "pmTrayShortcuts");
+            Q_EMIT tray->aboutToShow();
+            QAction* item = nullptr;
+            for (QAction* a : tray->actions())
+                if (a->text() == QStringLiteral("Акт"))
+                    item = a;
+            QVERIFY(item);
+            item->trigger();
+        }
+        QCOMPARE(t.Platform.Shell->Opened, QStringList{QStringLiteral("/docs/act.txt")});
+        // written once the opening's event is over
+        QCoreApplication::processEvents();
+        TUsage usage(DbDir(t));
+        QCOMPARE(usage.LastOpened(5), opens ? QVector<qint32>{id} : QVector<qint32>{});
+        QCOMPARE(usage.Records({id}).value(id).Opens, opens ? 1 : 0);
     }
 
     // A shortcut added through the dialog, a drop and a copy get their time of adding; one
