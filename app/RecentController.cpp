@@ -20,7 +20,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QSignalBlocker>
+#include <QThread>
 #include <QTimer>
 #include <utility>
 
@@ -42,6 +44,15 @@ TRecentController::TRecentController(const TRecentParts& parts, QObject* parent)
     setObjectName(QStringLiteral("RecentController"));
     if (!F.DbDir.isEmpty())
         FUsage = std::make_unique<TUsage>(F.DbDir);
+    if (FUsage) {
+        FWriterUsage = std::make_unique<TUsage>(F.DbDir);
+        FThread = new QThread(this);
+        FThread->setObjectName(QStringLiteral("UsageWriter"));
+        FWriter = new QObject;
+        FWriter->moveToThread(FThread);
+        connect(FThread, &QThread::finished, FWriter, &QObject::deleteLater);
+        FThread->start();
+    }
     FWrite = new QTimer(this);
     FWrite->setSingleShot(true);
     FWrite->setInterval(0);
@@ -103,11 +114,27 @@ TRecentController::TRecentController(const TRecentParts& parts, QObject* parent)
 TRecentController::~TRecentController() {
     // the window goes (its list and status bar may be gone already): the openings are written,
     // and a failure has nothing left to be said on
-    if (FUsage && !FOpened.isEmpty())
-        try {
-            FUsage->NoteOpened(FOpened);
-        } catch (...) {
-        }
+    if (!FThread)
+        return;
+    const QVector<qint32> ids = std::exchange(FOpened, {});
+    TUsage* usage = FWriterUsage.get();
+    QMetaObject::invokeMethod(
+        FWriter,
+        [usage, ids] {
+            try {
+                usage->NoteOpened(ids);
+            } catch (...) {
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    FThread->quit();
+    FThread->wait();
+}
+
+void TRecentController::WaitForWrites() {
+    if (FThread)
+        QMetaObject::invokeMethod(
+            FWriter, [] {}, Qt::BlockingQueuedConnection);
 }
 
 bool TRecentController::RecentActive() const {
@@ -130,13 +157,33 @@ void TRecentController::WriteOpened() {
     if (!FUsage || FOpened.isEmpty())
         return;
     const QVector<qint32> ids = std::exchange(FOpened, {});
-    try {
-        FUsage->NoteOpened(ids);
-    } catch (const EDatabaseError& e) {
-        SayFailure(QStringLiteral("Открытие не записано в журнал использования: "), e.Message());
-        return;
-    }
-    F.List->UseTimesChanged(ids);
+    const QDateTime when = QDateTime::currentDateTimeUtc();
+    TUsage* usage = FWriterUsage.get();
+    QPointer<TRecentController> self(this);
+    QMetaObject::invokeMethod(
+        FWriter,
+        [self, usage, ids, when] {
+            QString failure;
+            try {
+                usage->NoteOpened(ids, when);
+            } catch (const EDatabaseError& e) {
+                failure = e.Message();
+            }
+            // back on the window's thread: the list shows the times, or the status bar says why
+            // there are none (a controller gone meanwhile gets nothing)
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(self.data(), [self, ids, failure] {
+                if (!self)
+                    return;
+                if (!failure.isEmpty())
+                    self->SayFailure(
+                        QStringLiteral("Открытие не записано в журнал использования: "), failure);
+                else
+                    self->F.List->UseTimesChanged(ids);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TRecentController::NoteAdded(const QVector<qint32>& ids) {
@@ -155,6 +202,7 @@ QVector<TShortcutRow> TRecentController::LastOpened(int n) {
     if (!FUsage)
         return {};
     WriteOpened();
+    WaitForWrites();
     // a few more than asked for: some may have been deleted since
     const QVector<qint32> ids = FUsage->LastOpened(n + n / 2 + 8);
     QVector<TShortcutRow> rows = F.Catalogue->ShortcutsById(ids);
@@ -169,6 +217,7 @@ TUseTimesSource TRecentController::UseTimes() {
         if (!FUsage)
             return {};
         WriteOpened();
+        WaitForWrites();
         try {
             return TimesOf(FUsage->AllRecords());
         } catch (const EDatabaseError& e) {

@@ -18,6 +18,7 @@ class IShell;
 class QAction;
 class QLabel;
 class QListWidget;
+class QThread;
 class QTimer;
 class QWidget;
 class TGroupTreeView;
@@ -98,10 +99,17 @@ private:
     int FSortBefore = 0; // the list's sort before "Недавние" sorted it by the time opened
     Qt::SortOrder FOrderBefore = Qt::AscendingOrder;
 
-    QVector<qint32> FOpened; // openings not yet written
+    QVector<qint32> FOpened; // openings not yet handed to the writer
     QTimer* FWrite = nullptr;
-    // The openings not yet written go to the record.
+    // Openings are written on a thread of their own, through a connection of their own, so
+    // that the disk's wait never holds the window.
+    QThread* FThread = nullptr;
+    QObject* FWriter = nullptr;           // lives on FThread
+    std::unique_ptr<TUsage> FWriterUsage; // used on FThread only
+    // The openings not yet written go to the writer.
     void WriteOpened();
+    // Returns once every opening handed to the writer is written: a read then sees them.
+    void WaitForWrites();
     void Leave();
     void UpdateActions();
     QString GroupPath(qint32 groupId) const;

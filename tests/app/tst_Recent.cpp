@@ -4,6 +4,7 @@
 // "Недавние" above the tree and in the tray, "Показать в группе", and the small things around
 // them (the notes' last line, the group column's room, the tray's "Ещё… (N)", a move).
 #include "app/Main.h"
+#include "app/RecentController.h"
 #include "catalog/history/Usage.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ListView.h"
@@ -104,7 +105,11 @@ private Q_SLOTS:
         first.SelectItems({QStringLiteral("Вед")});
         QVERIFY(TriggerAction(first.W(), "actionOpenShortcut"));
         // one moment's openings share their time: the next is a moment later
-        QTRY_VERIFY(QFileInfo::exists(TUsage::FileName(DbDir(first))));
+        QCOMPARE(first.W()
+                     .findChild<TRecentController*>(QStringLiteral("RecentController"))
+                     ->LastOpened(5)
+                     .size(),
+                 1); // written
         const QDateTime opened = [&] {
             TUsage usage(DbDir(first));
             const QHash<qint32, TUsage::TRecord> all = usage.AllRecords();
@@ -188,8 +193,10 @@ private Q_SLOTS:
             item->trigger();
         }
         QCOMPARE(t.Platform.Shell->Opened, QStringList{QStringLiteral("/docs/act.txt")});
-        // written once the opening's event is over
-        QCoreApplication::processEvents();
+        // written on the writer's thread: the window's own read waits for it
+        auto* recent = t.W().findChild<TRecentController*>(QStringLiteral("RecentController"));
+        QVERIFY(recent);
+        QCOMPARE(recent->LastOpened(5).size(), opens ? 1 : 0);
         TUsage usage(DbDir(t));
         QCOMPARE(usage.LastOpened(5), opens ? QVector<qint32>{id} : QVector<qint32>{});
         QCOMPARE(usage.Records({id}).value(id).Opens, opens ? 1 : 0);
