@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -82,6 +83,8 @@ TRecentController::TRecentController(const TRecentParts& parts, QObject* parent)
         if (!FActive)
             ShowRecent();
     });
+    FEntry->installEventFilter(this);
+    F.Tree->installEventFilter(this);
     // choosing a group leaves "Недавние"
     connect(F.Tree, &TGroupTreeView::OnChange, this, [this] {
         if (FActive && F.Tree->Selected())
@@ -139,6 +142,26 @@ void TRecentController::WaitForWrites() {
 
 bool TRecentController::RecentActive() const {
     return FActive && !F.Tree->Selected();
+}
+
+bool TRecentController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return QObject::eventFilter(watched, event);
+    if (watched == F.Tree && key->key() == Qt::Key_Up &&
+        F.Tree->Selected() == F.Tree->FirstNode()) {
+        FEntry->setFocus(Qt::OtherFocusReason);
+        FEntry->setCurrentRow(0);
+        return true;
+    }
+    if (watched == FEntry && key->key() == Qt::Key_Down && F.Tree->FirstNode()) {
+        F.Tree->setFocus(Qt::OtherFocusReason);
+        F.Tree->Select(F.Tree->FirstNode());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TRecentController::SayFailure(const QString& what, const QString& message) {
@@ -324,6 +347,8 @@ void TRecentController::FillList() {
 void TRecentController::UpdateActions() {
     // a shortcut listed apart from its group: a find's match or a recent one
     const bool apart = FActive || (F.FindActive && F.FindActive());
+    // the selection is asked only while the list shows such rows: asking for it would run the
+    // window's first fill, which waits for the window to paint, before its time
     FShowInGroup->setEnabled(apart && F.List->SelCount() == 1);
 }
 

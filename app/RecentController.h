@@ -90,6 +90,10 @@ public Q_SLOTS:
     // The shortcut with this ID, in its group as ShowInGroup shows it; false when it is gone.
     bool ShowShortcutInGroup(qint32 id);
 
+protected:
+    // Up from the tree's first node reaches "Недавние", and Down from it the tree.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TRecentParts F;
     std::unique_ptr<TUsage> FUsage; // none for a catalogue on a server

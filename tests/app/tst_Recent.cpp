@@ -221,6 +221,16 @@ private Q_SLOTS:
         QVERIFY(TriggerAction(t.W(), "actionAddShortcut"));
         QVERIFY(t.Platform.Messages->Texts().join('\n').contains(QStringLiteral("не группа")));
         QCOMPARE(int(t.Catalogue.Docs().size()), before);
+        // Up from the tree's first node reaches it, Down goes back to the root
+        t.SelectRoot();
+        t.Tree()->setFocus();
+        QTest::keyClick(t.Tree(), Qt::Key_Up);
+        QVERIFY(!t.Tree()->Selected());
+        QCOMPARE(ChildOf<QListWidget>(t.W(), "lbRecent")->currentRow(), 0);
+        QTest::keyClick(ChildOf<QListWidget>(t.W(), "lbRecent"), Qt::Key_Down);
+        QCOMPARE(t.Tree()->Selected(), t.Tree()->FirstNode());
+        QTest::keyClick(t.Tree(), Qt::Key_Up);
+        QVERIFY(!t.Tree()->Selected());
         // the tree's nodes are the groups' alone; the commands on a group have none to act on
         QCOMPARE(t.NodeTexts(), QStringList({"Все документы", "Работа"}));
         for (const char* name : {"actionEditGroup", "actionDeleteGroup", "actionMoveGroup"})
