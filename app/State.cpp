@@ -58,7 +58,7 @@ void TfmMain::WriteState() {
     if (const QHeaderView* header = TableHeader(FShortcutList))
         for (int i = 0; i < header->count(); ++i) {
             widths << header->sectionSize(i);
-            defaultWidths = defaultWidths && widths.last() == FShortcutList->FirstColumnWidth(i);
+            defaultWidths = defaultWidths && widths.last() == header->defaultSectionSize();
         }
     QList<int> expanded;
     for (int i = 1; i < FGroupTree->NodeCount(); ++i) {

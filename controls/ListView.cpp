@@ -54,8 +54,6 @@ TShortcutListView::TShortcutListView(QWidget* owner)
     }
     setFocusProxy(FImpl->Views[0]);
     QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
-    for (int section = 3; section < header->count(); ++section)
-        header->resizeSection(section, FirstColumnWidth(section));
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         const bool again = section == SortColumn() && FImpl->SortChosen;
         const Qt::SortOrder order =
@@ -322,14 +320,6 @@ void TShortcutListView::SetGroupColumn(bool shown) {
         header->resizeSection(2, FImpl->WidthsBeforeGroup->second);
         FImpl->WidthsBeforeGroup.reset();
     }
-}
-
-int TShortcutListView::FirstColumnWidth(int section) const {
-    QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
-    // the times of use take the room of a date and a time
-    if (section >= 3 && !(FImpl->Model->GroupColumn() && section == 3))
-        return header->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 16;
-    return header->defaultSectionSize();
 }
 
 void TShortcutListView::SetUseTimes(TUseTimesSource source) {

@@ -111,8 +111,6 @@ public:
     int FirstShownRow() const;
     // The table view's column "Узел" with each row's group (the third sub-item), while finding.
     void SetGroupColumn(bool shown);
-    // The width the table view's column has before anyone resizes it.
-    int FirstColumnWidth(int section) const;
     // The table view's columns "Открыт" and "Добавлен" (see TListModel::SetUseTimes).
     void SetUseTimes(TUseTimesSource source);
     void UseTimesChanged(const QVector<qint32>& ids);
