@@ -153,6 +153,7 @@ private Q_SLOTS:
         QVERIFY(!t.Tree()->Selected());
         QCOMPARE(t.Captions(), QStringList({"Акт", "Вед"}));
         QCOMPARE(Cell(t, QStringLiteral("Акт"), QStringLiteral("Узел")), QStringLiteral("Работа"));
+        Table(t)->horizontalScrollBar()->setValue(0);
         SaveShot(QStringLiteral("recent-list"), t.Window.get());
     }
 
