@@ -7,6 +7,7 @@
 #include "app/ExchangeController.h"
 #include "app/FindController.h"
 #include "app/Main.h"
+#include "app/RecentController.h"
 #include "app/ShortcutIndex.h"
 #include "app/UndoController.h"
 #include "app/WindowController.h"
@@ -133,6 +134,7 @@ void TfmMain::CreateRepair() {
     parts.SayOpenFailure = [this](TOpenResult result, const QString& path) {
         SayOpenFailure(result, path);
     };
+    parts.NoteOpened = [this](qint32 id) { FRecent->NoteOpened({id}); };
     FRepair = new TRepairController(parts, this);
 }
 

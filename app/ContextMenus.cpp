@@ -2,6 +2,7 @@
 // TfmMain: the context menus of the group tree and the shortcut list, opened by a right click,
 // the Menu key or Shift+F10; the shortcut pane's controller gives the shortcut menu its items.
 #include "app/Main.h"
+#include "app/RecentController.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "shortcuts/RepairController.h"
@@ -104,6 +105,14 @@ QMenu* TfmMain::ShortcutMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("pmShortcut"));
     FShortcuts->AddShortcutMenuItems(menu);
+    // a shortcut listed apart from its group (a find's match, a recent one): to its place,
+    // after "Открыть"
+    if (FindActive() || RecentActive()) {
+        QAction* show = FRecent->ShowInGroupAction();
+        if (QAccessibleInterface* item = QAccessible::queryAccessibleInterface(show))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+        menu->insertAction(menu->actions().value(1), show);
+    }
     menu->addSeparator();
     AddAddActions(menu);
     return menu;

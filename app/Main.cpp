@@ -126,6 +126,7 @@ void TfmMain::FormCreate(QObject*) {
     LoadGroupTree();
     CreateContextMenus();
     CreateFind();
+    CreateRecent();
     CreateRepair();
     CreateBin();
     CreateExchange();

@@ -40,6 +40,7 @@ class TFormPlacement;
 class TGroupController;
 class TGroupTreeView;
 class TListItem;
+class TRecentController;
 class TRepairController;
 class TQuickOpenController;
 class TResourceController;
@@ -322,6 +323,10 @@ private:
     TBackupController* FBackups = nullptr;
     TCatalogueBackup* FCatalogueBackup = nullptr; // the run's backup and lock (table files)
     void CreateExchange();
+    // the record of use: "Недавние", the times of the table view, "Показать в группе"
+    TRecentController* FRecent = nullptr;
+    void CreateRecent();
+    bool RecentActive() const;
     void FillCatalogueMenu();
     // The quick-open box and the desktop-wide key; the index it and the find search.
     TQuickOpenController* FQuickOpen = nullptr;

@@ -3,6 +3,7 @@
 // FormCreate.
 #include "app/Main.h"
 #include "app/Placement.h"
+#include "app/RecentController.h"
 #include "app/TrayController.h"
 #include "app/WindowController.h"
 #include "controls/ElidedLabel.h"
@@ -398,7 +399,8 @@ void TfmMain::CreateControls() {
     FInfoNotesCaption = InfoLabel(FInfoPanel, QStringLiteral("Примечания :"));
     FInfoPath = new TElidedLabel(QStringLiteral("..."), FInfoPanel);
     FInfoPath->setAccessibleDescription(QStringLiteral("Путь"));
-    FInfoNotes = InfoLabel(FInfoPanel, QStringLiteral("..."));
+    // notes longer than the lines shown end with "…"; the tooltip holds them whole
+    FInfoNotes = new TWrappedElidedLabel(QStringLiteral("..."), FInfoPanel);
     FInfoNotes->setAccessibleDescription(QStringLiteral("Примечания"));
     // the widths of the two value labels follow the window (FormResize); the layout never
     // widens the window for a long path or note
@@ -532,12 +534,17 @@ void TfmMain::CreateTray() {
     wiring.Catalogue = [this] { return FCatalogue.get(); };
     wiring.ShowIcons = [this] { return FShowIcon; };
     wiring.BringWindowToFront = [this] { BringToFront(); };
-    wiring.ShowGroup = [this](TTreeNode* node) {
+    wiring.ShowGroup = [this](TTreeNode* node, std::optional<int> shortcut) {
         if (FGroupTree->Selected() != node) {
             FGroupTree->Select(node);
             if (FGroups)
                 FGroups->ShowSelectedGroup();
         }
+        if (shortcut && FShortcutList->ShowStateIndex(*shortcut))
+            FShortcutList->setFocus();
+    };
+    wiring.Recent = [this](int n) {
+        return FRecent ? FRecent->LastOpened(n) : QVector<TShortcutRow>();
     };
     wiring.OpenShortcut = [this](int id, const QString& caption, const QString& path) {
         FRepair->OpenTrayShortcut(id, caption, path);

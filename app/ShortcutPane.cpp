@@ -3,6 +3,7 @@
 // what the window and the group tree do for it; the other subsystems reach the list through the
 // few forwarders here.
 #include "app/Main.h"
+#include "app/RecentController.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"
@@ -32,11 +33,25 @@ void TfmMain::CreateShortcutController() {
     pane.Platform = FPlatform;
 
     pane.ShowFileIcons = [this] { return FShowIcon; };
-    pane.ShowsMatches = [this] { return FindActive(); };
-    pane.ReloadMatches = [this] { ReloadFind(); };
+    pane.ShowsMatches = [this] { return FindActive() || RecentActive(); };
+    pane.ReloadMatches = [this] {
+        if (RecentActive())
+            FRecent->FillList();
+        else
+            ReloadFind();
+    };
+    pane.ShowsRecent = [this] { return RecentActive(); };
+    pane.NoteOpened = [this](const QVector<qint32>& ids) {
+        if (FRecent)
+            FRecent->NoteOpened(ids);
+    };
+    pane.NoteAdded = [this](const QVector<qint32>& ids) {
+        if (FRecent)
+            FRecent->NoteAdded(ids);
+    };
     pane.ListedGroup = [this]() -> std::optional<qint32> {
         const TTreeNode* node = FGroupTree->Selected();
-        if (!FindActive() && node && node->StateIndex != RootGroupId)
+        if (!FindActive() && !RecentActive() && node && node->StateIndex != RootGroupId)
             return node->StateIndex;
         return std::nullopt;
     };

@@ -184,6 +184,7 @@ void TTrayController::UpdateMenu() {
     FShortcuts->menuAction()->setEnabled(free);
     if (FQuickOpen)
         FQuickOpen->setEnabled(free);
+    FRecent->menuAction()->setEnabled(free);
 }
 
 void TTrayController::CreateShortcutMenus() {
@@ -193,9 +194,53 @@ void TTrayController::CreateShortcutMenus() {
     FShortcuts->setProperty(GroupProperty, -1); // the root: the top-level groups
     FShortcuts->setToolTipsVisible(true);
     FMenu->insertMenu(FOpen, FShortcuts);
+    // the last shortcuts opened, after the groups
+    FRecent = new QMenu(QStringLiteral("Недавние"), FMenu);
+    FRecent->setObjectName(QStringLiteral("pmTrayRecent"));
+    FRecent->menuAction()->setObjectName(QStringLiteral("pmTrayRecentItem"));
+    FRecent->setToolTipsVisible(true);
+    FMenu->insertMenu(FOpen, FRecent);
     FMenu->insertSeparator(FOpen)->setObjectName(QStringLiteral("pmTraySep0"));
     connect(FShortcuts, &QMenu::aboutToShow, this,
             [this] { FillGroup(FShortcuts, NodeOfGroup(-1)); });
+    connect(FRecent, &QMenu::aboutToShow, this, &TTrayController::FillRecent);
+}
+
+void TTrayController::FillRecent() {
+    FRecent->clear();
+    QVector<TShortcutRow> rows;
+    try {
+        if (FWiring.Recent)
+            rows = FWiring.Recent(10);
+    } catch (const EDatabaseError& e) {
+        FRecent->addAction(QStringLiteral("Каталог не прочитан: ") + e.Message())
+            ->setEnabled(false);
+        return;
+    }
+    for (const TShortcutRow& row : rows)
+        AddShortcutItem(FRecent, row.Id, row.Name, row.Path);
+    if (FRecent->isEmpty())
+        FRecent->addAction(QStringLiteral("(пусто)"))->setEnabled(false);
+}
+
+void TTrayController::AddShortcutItem(QMenu* menu, int id, const QString& name,
+                                      const QString& path) {
+    const QIcon program(QStringLiteral(":/pictures/ferlax.svg"));
+    const bool showIcons = FWiring.ShowIcons && FWiring.ShowIcons() && FWiring.Shell;
+    // "&" in a name is shown, not taken as a mnemonic; a long name is shortened
+    const TItemName text = ItemName(menu, name);
+    QAction* item =
+        menu->addAction(showIcons ? FWiring.Shell->AssociatedIcon(path) : program, text.Text);
+    if (text.Full.isEmpty()) {
+        item->setToolTip(PlainToolTip(path));
+    } else {
+        item->setToolTip(PlainToolTip(text.Full + QLatin1Char('\n') + path));
+        item->setStatusTip(text.Full);
+    }
+    connect(item, &QAction::triggered, this, [this, id, name, opened = path] {
+        if (FWiring.OpenShortcut)
+            FWiring.OpenShortcut(id, name, opened);
+    });
 }
 
 // The tree's node of the group with this ID, the whole catalogue's for -1; nullptr when the
@@ -282,36 +327,33 @@ void TTrayController::FillGroup(QMenu* menu, TTreeNode* node) {
     }
     if (!groups.isEmpty() && !shortcuts.isEmpty())
         menu->addSeparator();
-    const QIcon program(QStringLiteral(":/pictures/ferlax.svg"));
-    const bool showIcons = FWiring.ShowIcons && FWiring.ShowIcons() && FWiring.Shell;
-    for (qsizetype k = 0; k < shortcuts.size(); ++k) {
-        const auto& [name, path] = shortcuts.at(k);
-        // "&" in a name is shown, not taken as a mnemonic; a long name is shortened
-        const TItemName text = ItemName(menu, name);
-        QAction* item =
-            menu->addAction(showIcons ? FWiring.Shell->AssociatedIcon(path) : program, text.Text);
-        if (text.Full.isEmpty()) {
-            item->setToolTip(PlainToolTip(path));
-        } else {
-            item->setToolTip(PlainToolTip(text.Full + QLatin1Char('\n') + path));
-            item->setStatusTip(text.Full);
-        }
-        connect(item, &QAction::triggered, this, [this, id = ids.at(k), name, opened = path] {
-            if (FWiring.OpenShortcut)
-                FWiring.OpenShortcut(id, name, opened);
-        });
-    }
+    for (qsizetype k = 0; k < shortcuts.size(); ++k)
+        AddShortcutItem(menu, ids.at(k), shortcuts.at(k).first, shortcuts.at(k).second);
     if (total > int(shortcuts.size())) {
         QAction* more =
             menu->addAction(QStringLiteral("Ещё… (%1)").arg(total - int(shortcuts.size())));
         more->setObjectName(QStringLiteral("pmTrayMore"));
-        connect(more, &QAction::triggered, this, [this, groupId] { ShowGroup(groupId); });
+        // the window shows the group at the first shortcut the menu left out
+        connect(more, &QAction::triggered, this, [this, groupId] {
+            std::optional<int> next;
+            try {
+                if (TCatalogue* catalogue = FWiring.Catalogue ? FWiring.Catalogue() : nullptr) {
+                    const TFirstShortcuts first =
+                        catalogue->FirstShortcutsIn(groupId, TrayShortcutLimit + 1);
+                    if (first.Rows.size() > TrayShortcutLimit)
+                        next = first.Rows.last().Id;
+                }
+            } catch (const EDatabaseError&) {
+                // the group is shown without it
+            }
+            ShowGroup(groupId, next);
+        });
     }
     if (menu->isEmpty())
         menu->addAction(QStringLiteral("(пусто)"))->setEnabled(false);
 }
 
-void TTrayController::ShowGroup(int groupId) {
+void TTrayController::ShowGroup(int groupId, std::optional<int> shortcut) {
     RestoreWindow();
     // under an open dialog the window only comes back
     if (QApplication::activeModalWidget())
@@ -320,5 +362,5 @@ void TTrayController::ShowGroup(int groupId) {
     if (!node)
         return;
     if (FWiring.ShowGroup)
-        FWiring.ShowGroup(node);
+        FWiring.ShowGroup(node, shortcut);
 }

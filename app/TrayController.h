@@ -8,12 +8,14 @@
 // window: then every item only brings the dialog back. What the window does is asked through
 // the functions of the wiring.
 
+#include "core/Catalogue.h"
 #include "platform/Platform.h"
 #include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -35,8 +37,11 @@ struct TTrayWiring {
     std::function<bool()> ShowIcons; // the options show each document's own icon
     // The window comes back: from the tray, with its dialogs, the last active one in front.
     std::function<void()> BringWindowToFront;
-    // The window shows this group's shortcuts (the node is the tree's).
-    std::function<void(TTreeNode*)> ShowGroup;
+    // The window shows this group's shortcuts (the node is the tree's), the shortcut of the ID
+    // selected and in sight when one is given.
+    std::function<void(TTreeNode*, std::optional<int> shortcut)> ShowGroup;
+    // The last shortcuts opened, the latest first, for "Недавние".
+    std::function<QVector<TShortcutRow>(int n)> Recent;
     // A shortcut of a submenu opens as the list opens one, a broken one included.
     std::function<void(int id, const QString& caption, const QString& path)> OpenShortcut;
     // The window's commands the menu's items run.
@@ -76,7 +81,10 @@ private:
     void CreateShortcutMenus();
     TTreeNode* NodeOfGroup(int id) const;
     void FillGroup(QMenu* menu, TTreeNode* node);
-    void ShowGroup(int groupId);
+    void ShowGroup(int groupId, std::optional<int> shortcut = std::nullopt);
+    // "Недавние": the last shortcuts opened.
+    void FillRecent();
+    void AddShortcutItem(QMenu* menu, int id, const QString& name, const QString& path);
     void NextFrame();
 
     TTrayWiring FWiring;
@@ -90,6 +98,7 @@ private:
     QAction* FClose = nullptr;
     QAction* FQuickOpen = nullptr;
     QMenu* FShortcuts = nullptr; // "Ярлыки"
+    QMenu* FRecent = nullptr;    // "Недавние"
     QTimer* FAnimation = nullptr;
     QVector<QIcon> FFrames;
     int FFrame = 0;

@@ -14,3 +14,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// A plain-text label wrapped at word boundaries into the lines its height holds; a text that
+// goes on past the last of them ends that line with "…". text() stays whole.
+class TWrappedElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TWrappedElidedLabel(const QString& text, QWidget* owner = nullptr);
+    // The lines as drawn at the present size.
+    QStringList ShownLines() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

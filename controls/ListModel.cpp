@@ -13,6 +13,14 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+// A time of the record of use as the table view shows it: local date and time.
+QString TimeText(const QDateTime& time) {
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                          : QString();
+}
+} // namespace
+
 // --- TListModel --------------------------------------------------------------------------------
 
 TListModel::TListModel(TShortcutListView* owner) : QAbstractTableModel(owner), FOwner(owner) {}
@@ -115,8 +123,9 @@ void TListModel::InsertRows(TListRows&& rows) {
     FArena.append(rows.Arena);
     if (FWidestCaption >= 0)
         FWidestCaption = -1;
-    // A few rows go where they sort; many at the end, then one sort of the list.
-    if (rows.Rows.size() > 64) {
+    // A few rows go where they sort; many at the end, then one sort of the list (and any
+    // number by a time, which no text compares).
+    if (rows.Rows.size() > 64 || IsTimeField(FSortColumn)) {
         beginInsertRows(QModelIndex(), int(FRows.size()), int(FRows.size() + rows.Rows.size()) - 1);
         for (TRow row : rows.Rows) {
             row.Text += base;
@@ -305,6 +314,12 @@ TListItem* TListModel::At(int row) {
 }
 
 QString TListModel::RowText(const TRow& row, const QByteArray& arena, int column) const {
+    if (IsTimeField(column)) {
+        const auto at = UseTimes().constFind(row.HasItem ? ItemOf(row)->StateIndex : row.Id);
+        return at == UseTimes().constEnd()
+                   ? QString()
+                   : TimeText(column == OpenedField ? at->Opened : at->Added);
+    }
     if (column >= 3)
         return {}; // the group column: only items made while finding have one
     return QString::fromUtf8(ListText::ColumnBytes(arena, row.Text, column));
@@ -312,7 +327,7 @@ QString TListModel::RowText(const TRow& row, const QByteArray& arena, int column
 
 QString TListModel::Text(int row, int column) const {
     const TRow& r = FRows[size_t(row)];
-    if (r.HasItem) {
+    if (r.HasItem && !IsTimeField(column)) {
         const TListItem* item = ItemOf(r);
         return column == 0 ? item->FCaption : item->SubItems.value(column - 1);
     }

@@ -7,12 +7,14 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QCollator>
+#include <QDateTime>
 #include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QMimeData>
 #include <QSet>
 #include <QSize>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -30,6 +32,19 @@ struct TTargetMark {
     QString Path;
     bool Missing = false;
     int Row = -1; // where the row stood when its path was read, if known: looked at first
+};
+
+// When a shortcut was last opened and when it was added, as the record of use knows it (an
+// invalid time: unknown).
+struct TUseTimes {
+    QDateTime Opened;
+    QDateTime Added;
+};
+// Where the table view's columns "Открыт" and "Добавлен" read the times: every shortcut the
+// record knows, in one read, and again only some of them after they were used.
+struct TUseTimesSource {
+    std::function<QHash<qint32, TUseTimes>()> All;
+    std::function<QHash<qint32, TUseTimes>(const QVector<qint32>& ids)> Of;
 };
 
 // Rows are the list in display order. Each row is a compact record; an item object (TListItem)
@@ -77,9 +92,10 @@ public:
     // A hash of the row's path, the same as PathHash(path) (read without making a string).
     quint32 PathHashAt(int row) const;
     static quint32 PathHash(const QString& path);
-    // Sorts by a column (0 caption, 1 notes, 2 path) in the given direction.
+    // Sorts by a column (0 caption, 1 notes, 2 path, then "Узел" while shown, "Открыт",
+    // "Добавлен") in the given direction; a time column puts the unknown times last.
     void SortBy(int column, Qt::SortOrder order);
-    int SortColumn() const { return FSortColumn; }
+    int SortColumn() const { return SectionOf(FSortColumn); }
     Qt::SortOrder SortOrder() const { return FSortOrder; }
 
     // True for the rows whose file is missing (the caption greyed, the icon marked).
@@ -91,6 +107,15 @@ public:
     // A fourth column, "Узел", shows each row's group (the third sub-item) while finding.
     void SetGroupColumn(bool shown);
     bool GroupColumn() const { return FGroupColumn; }
+    // The columns "Открыт" and "Добавлен" read their times from the source, all at once when
+    // one of them is first shown or sorted by (never during a fill), and keep them.
+    void SetUseTimes(TUseTimesSource source);
+    // These shortcuts were opened or added: their times are read again.
+    void UseTimesChanged(const QVector<qint32>& ids);
+    // The fields a column shows: 0 caption, 1 notes, 2 path, 3 group, 4 opened, 5 added.
+    static constexpr int GroupField = 3, OpenedField = 4, AddedField = 5;
+    int FieldOf(int section) const;
+    int SectionOf(int field) const;
 
     void SetImages(TImageList* large, TImageList* small);
     void SetStyle(TViewStyle style);
@@ -127,7 +152,7 @@ private:
     bool FCommitQueued = false;
     bool FCommitting = false;
     bool FResetting = false; // FreeForRefill began the views' reset
-    int FSortColumn = 0;
+    int FSortColumn = 0;     // the field sorted by
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     TImageList* FLarge = nullptr;
     TImageList* FSmall = nullptr;
@@ -139,6 +164,12 @@ private:
     QSet<qint32> FMissing;
     mutable QHash<qint64, QIcon> FMarkedIcons; // by image index and view style
     bool FGroupColumn = false;
+    TUseTimesSource FUseSource;
+    mutable std::optional<QHash<qint32, TUseTimes>> FUseTimes; // read at the first need
+    const QHash<qint32, TUseTimes>& UseTimes() const;
+    // The sort key of a time field: milliseconds, unknown the largest.
+    qint64 TimeKey(qint32 id, int field) const;
+    static bool IsTimeField(int field) { return field == OpenedField || field == AddedField; }
     QIcon MarkedIcon(int image, const QIcon& icon) const;
     void QueueCommit();
     // The blocks of a list being replaced, freed off the window's thread when they are large.

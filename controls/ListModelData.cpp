@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace {
 
@@ -30,7 +31,72 @@ const QString& GroupColumnTitle() {
     return title;
 }
 
+// The time columns, after the group's while it is shown.
+const QStringList& TimeColumnTitles() {
+    static const QStringList titles{QStringLiteral("Открыт"), QStringLiteral("Добавлен")};
+    return titles;
+}
+
 } // namespace
+
+int TListModel::FieldOf(int section) const {
+    if (section < ColumnCount || FGroupColumn)
+        return section;
+    return section + 1;
+}
+
+int TListModel::SectionOf(int field) const {
+    if (field < ColumnCount || FGroupColumn)
+        return field;
+    return field == GroupField ? -1 : field - 1;
+}
+
+void TListModel::SetUseTimes(TUseTimesSource source) {
+    FUseSource = std::move(source);
+    FUseTimes.reset();
+}
+
+const QHash<qint32, TUseTimes>& TListModel::UseTimes() const {
+    if (!FUseTimes)
+        FUseTimes = FUseSource.All ? FUseSource.All() : QHash<qint32, TUseTimes>();
+    return *FUseTimes;
+}
+
+void TListModel::UseTimesChanged(const QVector<qint32>& ids) {
+    // times never read are read when first needed: nothing shows them yet
+    if (ids.isEmpty() || !FUseTimes)
+        return;
+    const QHash<qint32, TUseTimes> fresh =
+        FUseSource.Of ? FUseSource.Of(ids) : QHash<qint32, TUseTimes>();
+    for (qint32 id : ids) {
+        const auto at = fresh.constFind(id);
+        if (at == fresh.constEnd())
+            FUseTimes->remove(id);
+        else
+            FUseTimes->insert(id, *at);
+    }
+    if (FShown == 0)
+        return;
+    if (IsTimeField(FSortColumn)) {
+        FOrderStale = true;
+        Sort();
+    }
+    // only the rows of these shortcuts, in their two cells: a view told of every row of a long
+    // list would lay them all out again
+    const int first = SectionOf(OpenedField), last = SectionOf(AddedField);
+    for (const auto& [top, bottom] : RunsOfIds(QList<qint32>(ids.begin(), ids.end())))
+        if (top < FShown)
+            Q_EMIT dataChanged(index(top, first), index(qMin(bottom, FShown - 1), last),
+                               {Qt::DisplayRole});
+}
+
+qint64 TListModel::TimeKey(qint32 id, int field) const {
+    const auto at = UseTimes().constFind(id);
+    if (at == UseTimes().constEnd())
+        return std::numeric_limits<qint64>::max();
+    const QDateTime& time = field == OpenedField ? at->Opened : at->Added;
+    return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+}
 
 void TListModel::SetGroupColumn(bool shown) {
     if (shown == FGroupColumn)
@@ -42,7 +108,7 @@ void TListModel::SetGroupColumn(bool shown) {
         endInsertColumns();
         return;
     }
-    if (FSortColumn == column) {
+    if (FSortColumn == GroupField) {
         FSortColumn = 0;
         FSortOrder = Qt::AscendingOrder;
         FOrderStale = true;
@@ -124,14 +190,14 @@ int TListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount + (FGroupColumn ? 1 : 0);
+    return parent.isValid() ? 0 : ColumnCount + (FGroupColumn ? 1 : 0) + 2;
 }
 
 QModelIndex TListModel::index(int row, int column, const QModelIndex& parent) const {
     // The views ask for an index of every row they lay out or select: no calls through the
     // model's virtual counts for each.
     if (parent.isValid() || row < 0 || row >= FShown || column < 0 ||
-        column >= ColumnCount + (FGroupColumn ? 1 : 0))
+        column >= ColumnCount + (FGroupColumn ? 1 : 0) + 2)
         return {};
     return createIndex(row, column);
 }
@@ -140,7 +206,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= FShown)
         return {};
     const int row = index.row();
-    const int column = index.column();
+    const int column = FieldOf(index.column());
     switch (role) {
     case Qt::DisplayRole:
         return Text(row, column);
@@ -203,6 +269,8 @@ QVariant TListModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && FGroupColumn &&
         section == ColumnTitles().size())
         return GroupColumnTitle();
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && IsTimeField(FieldOf(section)))
+        return TimeColumnTitles().value(FieldOf(section) - OpenedField);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

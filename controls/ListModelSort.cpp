@@ -8,8 +8,15 @@
 #include "core/ListRows.h"
 
 #include <algorithm>
+#include <limits>
 
 void TListModel::MoveToSortPlace(int at) {
+    if (IsTimeField(FSortColumn)) {
+        // no text compares the times: the whole list is sorted again
+        FOrderStale = true;
+        Sort();
+        return;
+    }
     // Where a stable sort of the whole list puts the row: after every other row that sorts
     // before it, and among equal ones where it stood. The others are in order already.
     const QCollator& collator = UserCollator();
@@ -49,6 +56,25 @@ void TListModel::MoveToSortPlace(int at) {
 
 std::vector<quint32> TListModel::Order(const std::vector<TRow>& rows,
                                        const QByteArray& arena) const {
+    if (IsTimeField(FSortColumn)) {
+        // by the time, the unknown ones last in either direction, equal ones as they stand
+        std::vector<qint64> keys(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            keys[i] =
+                TimeKey(rows[i].HasItem ? ItemOf(rows[i])->StateIndex : rows[i].Id, FSortColumn);
+        std::vector<quint32> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = quint32(i);
+        constexpr qint64 unknown = std::numeric_limits<qint64>::max();
+        const bool down = FSortOrder == Qt::DescendingOrder;
+        std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+            const qint64 x = keys[a], y = keys[b];
+            if (x == unknown || y == unknown)
+                return y == unknown && x != unknown;
+            return down ? x > y : x < y;
+        });
+        return order;
+    }
     // Sort keys of the sort column, kept only while the list sorts.
     const TKeyCollator collator(CollationLocale());
     ListText::TKeyBlocks keys;
@@ -96,7 +122,7 @@ void TListModel::SortBy(int column, Qt::SortOrder order) {
     if (column < 0 || column >= columnCount())
         return;
     Commit();
-    FSortColumn = column;
+    FSortColumn = FieldOf(column);
     FSortOrder = order;
     Sort();
 }

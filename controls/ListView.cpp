@@ -302,12 +302,41 @@ int TShortcutListView::FirstShownRow() const {
 }
 
 void TShortcutListView::SetGroupColumn(bool shown) {
-    const bool wasSorted = FImpl->Model->SortColumn() == 3;
+    const bool was = FImpl->Model->GroupColumn();
     FImpl->Model->SetGroupColumn(shown);
-    if (!shown && wasSorted) {
-        QHeaderView* header = static_cast<QTreeView*>(FImpl->Views[3])->header();
-        header->setSortIndicator(0, Qt::AscendingOrder);
+    auto* report = static_cast<QTreeView*>(FImpl->Views[3]);
+    QHeaderView* header = report->header();
+    // the sort column's section moves with the group's column (or the sort goes back to the
+    // caption with it)
+    header->setSortIndicator(FImpl->Model->SortColumn(), FImpl->Model->SortOrder());
+    if (shown && !was) {
+        // "Узел" ends inside the view: the path and then the notes give way, each down to a
+        // third of its width
+        const int room =
+            report->isVisible() ? report->viewport()->width() : width() - 2 * report->frameWidth();
+        int excess = header->sectionPosition(3) + header->sectionSize(3) - room;
+        if (excess > 0) {
+            FImpl->WidthsBeforeGroup = std::pair(header->sectionSize(1), header->sectionSize(2));
+            for (int column : {2, 1}) {
+                const int size = header->sectionSize(column);
+                const int given = qMin(excess, size - size / 3);
+                header->resizeSection(column, size - given);
+                excess -= given;
+            }
+        }
+    } else if (!shown && was && FImpl->WidthsBeforeGroup) {
+        header->resizeSection(1, FImpl->WidthsBeforeGroup->first);
+        header->resizeSection(2, FImpl->WidthsBeforeGroup->second);
+        FImpl->WidthsBeforeGroup.reset();
     }
+}
+
+void TShortcutListView::SetUseTimes(TUseTimesSource source) {
+    FImpl->Model->SetUseTimes(std::move(source));
+}
+
+void TShortcutListView::UseTimesChanged(const QVector<qint32>& ids) {
+    FImpl->Model->UseTimesChanged(ids);
 }
 
 int TShortcutListView::Count() const {

@@ -16,6 +16,7 @@
 class TImageList;
 class TListRows;
 struct TTargetMark;
+struct TUseTimesSource;
 class TShortcutListView;
 class QAbstractItemView;
 class QMimeData;
@@ -83,6 +84,9 @@ public:
     QList<TListItem*> SelectedItems() const;
     // The rows with these state indexes join the selection, all in one change of it.
     void SelectStateIndexes(const QList<int>& stateIndexes);
+    // The row with this state index alone selected and current, scrolled into the active
+    // view; false when no row has it.
+    bool ShowStateIndex(int stateIndex);
     // The greatest state index among the items, leaving out those with `except`; none when no
     // other item is listed. One pass over the rows, no list made.
     std::optional<int> MaxStateIndex(int except) const;
@@ -110,6 +114,9 @@ public:
     int FirstShownRow() const;
     // The table view's column "Узел" with each row's group (the third sub-item), while finding.
     void SetGroupColumn(bool shown);
+    // The table view's columns "Открыт" and "Добавлен" (see TListModel::SetUseTimes).
+    void SetUseTimes(TUseTimesSource source);
+    void UseTimesChanged(const QVector<qint32>& ids);
 
     int Count() const;
     TListItem* Item(int index) const;

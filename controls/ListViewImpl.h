@@ -10,6 +10,8 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QItemSelectionModel;
 class QListView;
@@ -25,6 +27,8 @@ struct TShortcutListView::TImpl {
     TImageList* Large = nullptr;
     TImageList* Small = nullptr;
     bool SortChosen = false; // a column header was clicked
+    // The widths of the notes and path columns before the group's column made room for itself.
+    std::optional<std::pair<int, int>> WidthsBeforeGroup;
     std::function<void()> PendingFill;
     QString EmptyText;
     std::array<QString, 4> Descriptions; // the views' own, while the empty-state text shows

@@ -4,6 +4,7 @@
 #include "controls/ListModel.h"
 #include "controls/ListViewImpl.h"
 
+#include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <algorithm>
 
@@ -100,6 +101,20 @@ void TShortcutListView::SelectStateIndexes(const QList<int>& stateIndexes) {
     if (!selection.isEmpty())
         FImpl->Selection->select(selection,
                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+bool TShortcutListView::ShowStateIndex(int stateIndex) {
+    RunPendingFill();
+    TListModel* model = FImpl->Model;
+    model->Commit();
+    const int row = model->RowOfId(stateIndex);
+    if (row < 0)
+        return false;
+    const QModelIndex at = model->index(row, 0);
+    FImpl->Selection->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                              QItemSelectionModel::Rows);
+    ActiveView()->scrollTo(at, QAbstractItemView::PositionAtCenter);
+    return true;
 }
 
 QMimeData* TShortcutListView::SelectionMimeData() const {

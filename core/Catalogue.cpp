@@ -452,8 +452,8 @@ TBatchResult TCatalogue::RepointShortcuts(const QVector<qint32>& ids, const QStr
 }
 
 QStringList TCatalogue::AddShortcuts(const QVector<TDroppedPath>& paths, qint32 groupId,
-                                     const TBatchStep& step) {
-    return AddDroppedShortcuts(FShortcuts, paths, groupId, step);
+                                     const TBatchStep& step, QVector<qint32>* added) {
+    return AddDroppedShortcuts(FShortcuts, paths, groupId, step, added);
 }
 
 TShortcutFields TCatalogue::ShortcutFields() const {

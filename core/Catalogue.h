@@ -265,8 +265,9 @@ public:
     TBatchResult RepointShortcuts(const QVector<qint32>& ids, const QStringList& paths,
                                   const TBatchStep& step);
     // A shortcut in groupId for every storable path; returns the paths refused.
+    // added, when given, gets the IDs of the rows stored.
     QStringList AddShortcuts(const QVector<TDroppedPath>& paths, qint32 groupId,
-                             const TBatchStep& step);
+                             const TBatchStep& step, QVector<qint32>* added = nullptr);
 
     // ---- the dialogs' bound fields ----
     TShortcutFields ShortcutFields() const;

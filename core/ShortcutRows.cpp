@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ShortcutRows.h"
+#include <limits>
 
 #include "catalog/store/Table.h"
 #include <algorithm>
@@ -182,7 +183,8 @@ TBatchResult RepointShortcuts(TTable& docs, const QVector<qint32>& ids, const QS
 }
 
 QStringList AddDroppedShortcuts(TTable& docs, const QVector<TDroppedPath>& paths, qint32 groupId,
-                                const TBatchStep& step) {
+                                const TBatchStep& step, QVector<qint32>* added) {
+    QVector<qint32> ids;
     QStringList refused;
     const QStringList fields{QStringLiteral("GroupID"), QStringLiteral("Name"),
                              QStringLiteral("Path")};
@@ -192,11 +194,17 @@ QStringList AddDroppedShortcuts(TTable& docs, const QVector<TDroppedPath>& paths
                 refused << path.Path;
                 continue;
             }
-            docs.AppendValues(fields, {groupId, FileNamePart(path.Path), path.Path});
+            const qint64 id =
+                docs.AppendValues(fields, {groupId, FileNamePart(path.Path), path.Path});
+            if (id >= std::numeric_limits<qint32>::min() &&
+                id <= std::numeric_limits<qint32>::max())
+                ids.append(qint32(id));
             if (step)
                 step();
         }
     });
+    if (added)
+        *added = ids;
     return refused;
 }
 

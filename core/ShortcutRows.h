@@ -66,6 +66,7 @@ TBatchResult MoveShortcuts(TTable& docs, const QVector<TShownShortcut>& shown, q
 TBatchResult RepointShortcuts(TTable& docs, const QVector<qint32>& ids, const QStringList& paths,
                               const TBatchStep& step);
 // Adds a shortcut in groupId for every storable path, named after its file-name part; returns
-// the paths that cannot be stored as text, in drop order.
+// the paths that cannot be stored as text, in drop order; added, when given, gets the IDs of
+// the rows stored (those whose ID is no 32-bit integer left out).
 QStringList AddDroppedShortcuts(TTable& docs, const QVector<TDroppedPath>& paths, qint32 groupId,
-                                const TBatchStep& step);
+                                const TBatchStep& step, QVector<qint32>* added = nullptr);

@@ -67,6 +67,8 @@ void TShortcutController::EditRow(TRowEdit edit) {
             return;
         }
     } else {
+        if (RefusedInRecent())
+            return;
         // A new shortcut goes into the selected group, which must still be there.
         const TGroupRef group = FPane.SelectedGroup();
         row = catalogue.EditNewShortcut(group.Id);
@@ -94,6 +96,8 @@ void TShortcutController::EditRow(TRowEdit edit) {
         return;
     }
     fmDocs.reset();
+    if (!editing && FPane.NoteAdded)
+        FPane.NoteAdded({row->Stored().Id});
     FList->ListStored(editing ? id : 0);
 }
 
@@ -131,6 +135,15 @@ bool TShortcutController::KeepOrShowTheirs(TfmDocs& dialog, TShortcutRow& opened
         break;
     }
     return false;
+}
+
+bool TShortcutController::RefusedInRecent() {
+    if (!FPane.ShowsRecent || !FPane.ShowsRecent())
+        return false;
+    FPane.Platform.Messages->Error(
+        QStringLiteral("«Недавние» — не группа: в них нельзя добавить ярлык. Выберите группу в "
+                       "дереве."));
+    return true;
 }
 
 void TShortcutController::DeleteShortcuts() {
@@ -245,6 +258,8 @@ void TShortcutController::DuplicateShortcut() {
     }
     found.Row.Name += QStringLiteral(" (копия)");
     const TShortcutRow copy = FPane.Catalogue->AddShortcut(found.Row);
+    if (FPane.NoteAdded)
+        FPane.NoteAdded({copy.Id});
     FList->ListStored(0);
     FPane.List->SelectStateIndexes({copy.Id});
 }

@@ -117,6 +117,11 @@ void TShortcutList::Load() {
 }
 
 void TShortcutList::ListStored(int changedId, const QList<int>& goneIds) {
+    // "Недавние" lists few rows from every group: they are read again
+    if (FPane.ShowsRecent && FPane.ShowsRecent()) {
+        Load();
+        return;
+    }
     IShell& shell = *FPane.Platform.Shell;
     const bool showIcon = FPane.ShowFileIcons && FPane.ShowFileIcons();
     // The image of a row: its file type's slot while file-type icons are on, the program's icon

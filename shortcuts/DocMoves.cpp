@@ -19,6 +19,9 @@ void TShortcutController::MoveShortcuts() {
         return;
     FList->CheckAddressable();
 
+    QList<int> moving;
+    for (const TShownShortcut& s : FList->SelectedShown())
+        moving << s.Id;
     const TGroupChoice choice = FPane.ChooseGroup();
     std::exception_ptr failure;
     QStringList gone, changed;
@@ -44,6 +47,13 @@ void TShortcutController::MoveShortcuts() {
     FList->ListStored(0);
     if (failure)
         std::rethrow_exception(failure);
+    // the moved shortcuts are selected in their new group, the first in sight
+    if (choice.Accepted && choice.Group && gone.isEmpty() && changed.isEmpty() &&
+        !moving.isEmpty() && !(FPane.ShowsMatches && FPane.ShowsMatches()) &&
+        FPane.SelectedGroup().Id == choice.Group->Id) {
+        FPane.List->ShowStateIndex(moving.first());
+        FPane.List->SelectStateIndexes(moving);
+    }
     FList->ReportGone(gone, changed);
 }
 
@@ -74,17 +84,21 @@ bool TShortcutController::DropFiles(const QMimeData* mime) {
     if (paths.isEmpty())
         return false;
 
+    if (RefusedInRecent())
+        return true;
     const TGroupRef group = FPane.SelectedGroup();
     if (!FPane.Catalogue->GroupIsThere(group.Id)) {
         FPane.ReportGroupGone(group.Name);
         return true;
     }
     QStringList refused;
+    QVector<qint32> added;
     // One transaction: every file of the drop is added, or (on a failure) none.
     try {
         TBatchProgress progress(FPane.Window, QStringLiteral("Добавлено ярлыков: %1 из %2"),
                                 int(paths.size()));
-        refused = FPane.Catalogue->AddShortcuts(paths, group.Id, [&] { progress.Step(); });
+        refused = FPane.Catalogue->AddShortcuts(
+            paths, group.Id, [&] { progress.Step(); }, &added);
     } catch (const EDatabaseError& e) {
         try {
             FList->Load();
@@ -92,6 +106,8 @@ bool TShortcutController::DropFiles(const QMimeData* mime) {
         }
         throw EDatabaseError(QStringLiteral("Ярлыки не добавлены: ") + e.Message());
     }
+    if (FPane.NoteAdded)
+        FPane.NoteAdded(added);
     FList->ListStored(0);
     if (!refused.isEmpty())
         FPane.Platform.Messages->Error(

@@ -301,6 +301,8 @@ void TRepairController::OpenBrokenShortcut(const TBrokenShortcut& shortcut) {
 void TRepairController::OpenTrayShortcut(int id, const QString& caption, const QString& path) {
     const TOpenResult result =
         F.Shell->Open(path, path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    if (result == TOpenResult::Opened && id != UnaddressableId && F.NoteOpened)
+        F.NoteOpened(id);
     if (result != TOpenResult::FileNotFound || id == UnaddressableId) {
         F.SayOpenFailure(result, path);
         return;

@@ -37,6 +37,8 @@ struct TRepairParts {
     std::function<void(const QStringList& captions)> ReportGone;
     // The message of a document that could not be opened; none when it opened.
     std::function<void(TOpenResult result, const QString& path)> SayOpenFailure;
+    // The record of use: the shortcut's document opened.
+    std::function<void(qint32 id)> NoteOpened;
 };
 
 class TRepairController : public QObject {

@@ -285,16 +285,21 @@ void TShortcutController::OpenSelectedShortcut() {
 
 void TShortcutController::OpenShortcut(TListItem* item) {
     const QString path = item->SubItems.value(1);
+    const int id = item->StateIndex;
+    const TOpenResult result = FPane.Platform.Shell->Open(path, FolderPart(path));
+    NoteOpened(id, result);
     // a shortcut the checks found broken: which file is missing, and what can be done
-    if (FList->ShortcutMissing(item->StateIndex) && item->StateIndex != UnaddressableId) {
-        const TOpenResult result = FPane.Platform.Shell->Open(path, FolderPart(path));
-        if (result == TOpenResult::FileNotFound && FPane.OpenBroken)
-            FPane.OpenBroken({item->StateIndex, item->Caption(), QString(), path});
-        else
-            SayOpenFailure(result, path);
+    if (FList->ShortcutMissing(id) && id != UnaddressableId &&
+        result == TOpenResult::FileNotFound && FPane.OpenBroken) {
+        FPane.OpenBroken({id, item->Caption(), QString(), path});
         return;
     }
-    SayOpenFailure(FPane.Platform.Shell->Open(path, FolderPart(path)), path);
+    SayOpenFailure(result, path);
+}
+
+void TShortcutController::NoteOpened(int id, TOpenResult result) {
+    if (result == TOpenResult::Opened && id != UnaddressableId && FPane.NoteOpened)
+        FPane.NoteOpened({id});
 }
 
 void TShortcutController::SayOpenFailure(TOpenResult result, const QString& path) {
@@ -314,8 +319,13 @@ void TShortcutController::SayOpenFailure(TOpenResult result, const QString& path
 }
 
 void TShortcutController::OpenWith(const QString& appId, const QString& appName) {
-    for (const QString& path : FList->SelectedPaths()) {
-        switch (FPane.Platform.Shell->OpenWith(appId, path, FolderOf(path))) {
+    QVector<QPair<int, QString>> selected; // taken first: a box shown may change the list
+    for (const TListItem* item : FPane.List->SelectedItems())
+        selected.append({item->StateIndex, item->SubItems.value(1)});
+    for (const auto& [id, path] : selected) {
+        const TOpenResult result = FPane.Platform.Shell->OpenWith(appId, path, FolderOf(path));
+        NoteOpened(id, result);
+        switch (result) {
         case TOpenResult::Opened:
             break;
         case TOpenResult::FileNotFound:

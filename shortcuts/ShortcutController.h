@@ -93,6 +93,10 @@ private:
     QAction* FViewActions[4] = {}; // actionViewLargeIcons, …SmallIcons, …List, …Table
 
     void CreateActions();
+    // The record of use notes a shortcut whose document opened.
+    void NoteOpened(int id, TOpenResult result);
+    // "Недавние" is no group: a shortcut added there is refused with a message (true).
+    bool RefusedInRecent();
     // Adding (no row) and editing (the selected row) share the dialog and the store.
     void EditRow(TRowEdit edit);
     // The shortcut dialog's OK: true to store; when another user changed the row since it

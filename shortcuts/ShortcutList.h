@@ -76,6 +76,11 @@ struct TShortcutPane {
     std::function<TGroupChoice()> ChooseGroup;
     // A shortcut whose file is missing was opened: says which file and offers the mends.
     std::function<void(const TBrokenShortcut& shortcut)> OpenBroken;
+    // The list shows "Недавние", which is no group: nothing is added to it.
+    std::function<bool()> ShowsRecent;
+    // The record of use: these shortcuts were opened, or added, now.
+    std::function<void(const QVector<qint32>& ids)> NoteOpened;
+    std::function<void(const QVector<qint32>& ids)> NoteAdded;
 };
 
 class TShortcutList : public QObject {

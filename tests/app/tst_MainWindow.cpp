@@ -484,8 +484,10 @@ private Q_SLOTS:
         items = items.mid(2);
         QCOMPARE(items[0]->text(), QStringLiteral("Ярлыки"));
         QVERIFY(items[0]->menu());
-        QVERIFY(items[1]->isSeparator());
-        items = items.mid(2);
+        QCOMPARE(items[1]->text(), QStringLiteral("Недавние"));
+        QVERIFY(items[1]->menu());
+        QVERIFY(items[2]->isSeparator());
+        items = items.mid(3);
         const QStringList names{"pmTrayOpen", "pmTrayAbout", "pmTrayOptions", "pmTraySep1",
                                 "pmTrayClose"};
         const QStringList captions{"Восстановить", "О программе ...", "Параметры ...", "",

@@ -66,7 +66,7 @@ private Q_SLOTS:
         if (style == 3) {
             QCOMPARE(view->role(), QAccessible::Tree);
             QVERIFY(view->tableInterface());
-            QCOMPARE(view->tableInterface()->columnCount(), 3);
+            QCOMPARE(view->tableInterface()->columnCount(), 5); // and the two times of use
             QCOMPARE(view->tableInterface()->rowCount(), 3);
             QCOMPARE(view->tableInterface()->cellAt(0, 2)->text(QAccessible::Name),
                      QStringLiteral("/docs/1.txt"));

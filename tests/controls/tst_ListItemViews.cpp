@@ -102,7 +102,7 @@ void ListItemViewsTest::viewStyles() {
     auto* report = qobject_cast<QTreeView*>(list.ActiveView());
     QVERIFY(report);
     QVERIFY(!report->rootIsDecorated());
-    QCOMPARE(report->model()->columnCount(), 3);
+    QCOMPARE(report->model()->columnCount(), 5); // and the two times of use
     QStringList titles;
     for (int c = 0; c < 3; ++c) {
         titles << report->model()->headerData(c, Qt::Horizontal).toString();

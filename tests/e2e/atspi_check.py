@@ -155,15 +155,16 @@ def shown_list(main, roles, timeout=60):
 
 
 def check_views(main):
-    """The table view keeps three columns; the picture and list views give one item per
-    shortcut: its caption as name, its notes and path as description."""
+    """The table view keeps its five columns (caption, notes, path, the times opened and
+    added); the picture and list views give one item per shortcut: its caption as name, its
+    notes and path as description."""
     press(main, "Таблица")
     table_view = shown_list(main, ("table", "tree table", "tree"))
     if table_view is None:
         fail("the table view is not shown after its button")
         return
     table = table_view.queryTable()
-    if table.nColumns != 3:
+    if table.nColumns != 5:
         fail("the table view has %d columns" % table.nColumns)
         return
     rows = [tuple(table.getAccessibleAt(r, c).name for c in range(3)) for r in range(table.nRows)]

@@ -206,7 +206,7 @@ add_doc() { # add_doc Insert|button NAME PATH GROUPID: name, Tab past the notes,
 select_group() { # select_group ROW: the tree's root, then ROW nodes down with the keyboard
     focus_main
     crop=tree_crop shot_changed select "" "$work/before-select.png" || e2e_fail "the tree does not settle"
-    click 100 77
+    click 100 97 # below "Недавние", the root
     local i
     for ((i = 0; i < $1; i++)); do xdotool key Down; done
     # the tree shows the selection on another node than before

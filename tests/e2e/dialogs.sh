@@ -111,7 +111,7 @@ if [ "$mode" = tray ]; then
     xdotool windowminimize "$wid"
     e2e_wait $T e2e_in_tray "$wid" || e2e_fail "minimizing did not hide the window"
     open_tray_menu
-    xdotool key Down Down Down Down Return # "Найти…", "Ярлыки", "Восстановить", "О программе ..."
+    xdotool key Down Down Down Down Down Return # "Найти…", "Ярлыки", "Недавние", "Восстановить", "О программе ..."
     about=$(e2e_wait_dialog "О программе") || e2e_fail "the tray menu opened no About window"
     e2e_wait $T skips_taskbar "$about" || e2e_fail "the About window from the tray has a taskbar button"
     e2e_unmapped "$wid" || e2e_fail "the About window brought the hidden main window along"

@@ -586,20 +586,24 @@ private Q_SLOTS:
         QVERIFY(!FWin->Platform.Messages->Texts().contains(QStringLiteral("Файл не найден.")));
     }
 
-    // While finding, the table has a column "Узел" with each match's group, sortable; without
-    // finding it has its own three columns.
+    // While finding, the table has a column "Узел" with each match's group, sortable, before
+    // the times of use; without finding it has its own three columns and those times.
     void groupColumnWhileFinding() {
         QVERIFY(CreateShown());
         FWin->Window->findChild<QToolButton*>(QStringLiteral("sbCompShow4"))->click();
         auto* table = FWin->Window->findChild<QTreeView*>(QStringLiteral("ListViewReport"));
         QVERIFY(table && table->isVisible());
-        QCOMPARE(table->model()->columnCount(), 3);
+        QCOMPARE(table->model()->columnCount(), 5);
+        QCOMPARE(table->model()->headerData(3, Qt::Horizontal).toString(),
+                 QStringLiteral("Открыт"));
         QVERIFY(TriggerAction(FWin->Window, "actionFind"));
         auto* field = FWin->Window->findChild<QLineEdit*>(QStringLiteral("edFind"));
         field->setText(QStringLiteral("txt"));
         QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 10, TestWaitMs);
-        QCOMPARE(table->model()->columnCount(), 4);
+        QCOMPARE(table->model()->columnCount(), 6);
         QCOMPARE(table->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Узел"));
+        QCOMPARE(table->model()->headerData(4, Qt::Horizontal).toString(),
+                 QStringLiteral("Открыт"));
         const QModelIndex old = IndexOf(QStringLiteral("Старый"), 3);
         QCOMPARE(old.data().toString(), QStringLiteral("Письма / Старые"));
         QVERIFY(IndexOf(QStringLiteral("Старый"))
@@ -619,7 +623,7 @@ private Q_SLOTS:
                           QPoint(header->sectionViewportPosition(3) + 10, header->height() / 2));
         QCOMPARE(table->model()->index(0, 3).data().toString(), QStringLiteral("Письма / Старые"));
         QVERIFY(TriggerAction(FWin->Window, "actionEndFind"));
-        QCOMPARE(table->model()->columnCount(), 3);
+        QCOMPARE(table->model()->columnCount(), 5);
         QCOMPARE(List()->SortColumn(), 0);
     }
 };

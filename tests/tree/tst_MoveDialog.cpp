@@ -265,6 +265,13 @@ private Q_SLOTS:
         QVERIFY(f.DocGroups() == groups);
         QCOMPARE(f.Tree()->Selected(), f.NodeById(targetId));
         QCOMPARE(f.Captions(), list);
+        // the moved shortcuts are selected in their new group
+        if (ok) {
+            QStringList chosen;
+            for (const TListItem* item : f.List()->SelectedItems())
+                chosen << item->Caption();
+            QCOMPARE(chosen, selected);
+        }
         QVERIFY(!f.W().findChild<TfmMove*>()); // released
         QVERIFY(!f.W().CatalogueEditing());
     }
