@@ -477,7 +477,7 @@ private Q_SLOTS:
                  ChildOf<QMenu>(form, "PopupMenuTray"));
         // the quick-open box's command, the shortcuts' submenu and separators come first
         QList<QAction*> items = ChildOf<QMenu>(form, "PopupMenuTray")->actions();
-        QCOMPARE(items.size(), 9);
+        QCOMPARE(items.size(), 10);
         QCOMPARE(items[0]->objectName(), QStringLiteral("actionQuickOpen"));
         QCOMPARE(items[0]->text(), QStringLiteral("Найти…"));
         QVERIFY(items[1]->isSeparator());
