@@ -182,6 +182,9 @@ private:
 
     // the server catalogue's live updates refill the tree and the list as F5 does
     friend class TLiveCatalogue;
+    // and the watch on the table files as well, through what the window shows kept across it
+    friend class TShownState;
+    friend class TTableWatch;
 
     TImageList ImageListMenu{QSize(16, 16)};
     TImageList ImageListTree{QSize(16, 16)};
