@@ -14,6 +14,7 @@
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"
+#include "shortcuts/DuplicateController.h"
 #include "shortcuts/RepairController.h"
 #include "shortcuts/ShortcutController.h"
 #include "shortcuts/ShortcutList.h"
@@ -122,6 +123,20 @@ void TfmMain::CreateRepair() {
     FRepair = new TRepairController(parts, this);
 }
 
+void TfmMain::CreateDuplicates() {
+    TDuplicateParts parts;
+    parts.Window = this;
+    parts.Catalogue = FCatalogue.get();
+    parts.Tree = FGroupTree;
+    parts.Undo = FUndo;
+    parts.Messages = FPlatform.Messages.get();
+    parts.FillList = [this] { LoadDocList(); };
+    parts.ListStored = [this](int changedId, const QList<int>& goneIds) {
+        ListStoredShortcuts(changedId, goneIds);
+    };
+    FDuplicates = new TDuplicateController(parts, this);
+}
+
 void TfmMain::FillCatalogueMenu() {
     // the commands over the whole catalogue, each the action its controller owns, so the menu
     // shows the key the action answers to and follows its enabled state and text
@@ -132,6 +147,7 @@ void TfmMain::FillCatalogueMenu() {
     menu->addAction(FUndoCommands->RedoAction());
     menu->addSeparator();
     menu->addAction(FRepair->CheckShortcutsAction());
+    menu->addAction(FDuplicates->FindDuplicatesAction());
     menu->addSeparator();
     menu->addAction(FCommands->ReloadAction());
 }

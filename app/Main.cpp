@@ -124,6 +124,7 @@ void TfmMain::FormCreate(QObject*) {
     CreateContextMenus();
     CreateFind();
     CreateRepair();
+    CreateDuplicates();
     FillCatalogueMenu();
 
     // the busy waits' filter is in place before the window's key preview ever handles a key

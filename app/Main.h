@@ -32,6 +32,7 @@ class QTimer;
 class QToolButton;
 class QUrl;
 class TCatalogue;
+class TDuplicateController;
 class TFindController;
 class TFormPlacement;
 class TGroupController;
@@ -291,6 +292,8 @@ private:
     void CreateFind();
     TRepairController* FRepair = nullptr; // "Проверить ярлыки…" and opening a broken shortcut
     void CreateRepair();
+    TDuplicateController* FDuplicates = nullptr; // "Найти дубликаты…"
+    void CreateDuplicates();
     void FillCatalogueMenu();
 
     TShortcutController* FShortcuts = nullptr; // once the catalogue is open
