@@ -96,7 +96,7 @@ private:
         for (int s = 0; s < FSets.size(); ++s) {
             const QVector<TDuplicate>& set = FSets[s];
             auto* head = new QTreeWidgetItem(FList);
-            head->setText(0, QStringLiteral("%1 ярлыка(ов) на один файл").arg(set.size()));
+            head->setText(0, QStringLiteral("Один файл, ярлыков: %1").arg(set.size()));
             head->setText(2, set.first().Path);
             head->setFlags(Qt::ItemIsEnabled);
             QFont bold = head->font(0);
