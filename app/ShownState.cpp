@@ -64,7 +64,8 @@ void TShownState::ReloadList() {
 
 void TShownState::RestoreList() {
     TShortcutListView* list = FWindow.FShortcutList;
-    list->SelectStateIndexes(FShortcuts);
+    if (!FShortcuts.isEmpty())
+        list->SelectStateIndexes(FShortcuts);
     QAbstractItemView* view = list->ActiveView();
     if (!view)
         return;

@@ -4,13 +4,16 @@
 #include "app/ShownState.h"
 #include "core/Catalogue.h"
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 // The least time between two readings of a flood of changes, and the poll's period.
 constexpr int PauseMs = 200;
 constexpr int PollMs = 2000;
-// A check that could not tell (a file held by its writer) is made again after this.
+// A check that could not tell (a file held by its writer) is made again after this, doubled
+// while it cannot, up to the longest.
 constexpr int RetryMs = 10;
+constexpr int MaxRetryMs = 500;
 } // namespace
 
 TTableWatch::TTableWatch(TfmMain* window) : QObject(window), FWindow(window) {
@@ -58,9 +61,12 @@ void TTableWatch::Check() {
     const std::optional<qint64> groups = catalogue->GroupsVersion();
     const std::optional<qint64> shortcuts = catalogue->ShortcutsVersion();
     if (!groups || !shortcuts) {
-        FCheck.start(RetryMs);
+        // asked again soon, then less and less often while the writer keeps the file
+        FRetryMs = std::min(FRetryMs * 2, MaxRetryMs);
+        FCheck.start(FRetryMs);
         return;
     }
+    FRetryMs = RetryMs / 2;
     const bool foreign =
         (FGroups && *groups != *FGroups) || (FShortcuts && *shortcuts != *FShortcuts);
     FGroupsChanged |= FGroups && *groups != *FGroups;

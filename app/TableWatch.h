@@ -41,6 +41,7 @@ private:
     std::optional<qint64> FShortcuts;
     bool FGroupsChanged = false;
     bool FShortcutsChanged = false;
+    int FRetryMs = 5;
     void Watch();
     void Check();
     void RefreshWhenIdle();

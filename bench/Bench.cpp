@@ -13,7 +13,8 @@
 // times the tray menu's shortcuts on a catalogue of many top-level groups alone; "--stores"
 // the files beside the tables (bench/StoreBench.h); "--exchange" the export and import of a
 // big catalogue through ferlax-db (bench/ExchangeBench.h); "--foreign" a change of group and
-// another program's change of the listed group alone.
+// another program's change of the listed group alone; "--duplicates" the search for shortcuts
+// that name one file.
 
 #include "app/FindController.h"
 #include "app/Main.h"
@@ -46,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
@@ -188,6 +190,38 @@ int main(int argc, char** argv) {
         Figure(QStringLiteral("foreign_change_") + size, foreign, "ms");
         std::printf("ratios: foreign_change_vs_switch=%.2f\n", foreign / Median(switches));
         return wrong ? 1 : 0;
+    }
+    if (args.size() >= 2 && args[1] == QStringLiteral("--duplicates")) {
+        // "Найти дубликаты…" on a catalogue of 1,000,000 shortcuts or the number given: from the
+        // command until its window shows the sets.
+        const int docs = args.value(2).isEmpty() ? 1000000 : args.value(2).toInt();
+        QTemporaryDir dir;
+        MakeRealCatalogue(dir.path(), docs, 100);
+        auto w = OpenWindow(dir.path());
+        Settle();
+        QElapsedTimer shown;
+        double ms = -1;
+        int sets = -1;
+        QTimer look;
+        look.setInterval(1);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QStringLiteral("fmDuplicates"))
+                return;
+            ms = double(shown.nsecsElapsed()) / 1e6;
+            if (auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("twDuplicates")))
+                sets = list->topLevelItemCount();
+            look.stop();
+            dialog->reject();
+        });
+        look.start();
+        shown.start();
+        Trigger(*w, "actionFindDuplicates");
+        Figure(QStringLiteral("duplicates_") + Count(docs), ms, "ms");
+        Figure(QStringLiteral("duplicate_sets_") + Count(docs), sets, "sets");
+        Figure(QStringLiteral("duplicates_peak_rss_") + Count(docs), double(PeakRssKb()) / 1024,
+               "MiB");
+        return ms < 0 ? 1 : 0;
     }
     if (args.size() >= 3 && args[1] == QStringLiteral("--interactions")) {
         // The interactions alone, on the catalogue in a folder (for profiling).

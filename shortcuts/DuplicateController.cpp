@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <sys/stat.h>
@@ -211,23 +212,33 @@ std::optional<std::vector<QByteArray>> FileKeys(const QStringList& paths,
     for (const QString& path : paths)
         work->Native.push_back(QFile::encodeName(path));
     work->Keys.resize(work->Native.size());
-    QThread* thread = QThread::create([work] {
-        for (size_t i = 0; i < work->Native.size() && !work->Stop.load(); ++i) {
-            const QByteArray& path = work->Native[i];
-            struct stat st {};
-            // a link counts as the file it leads to; a missing file by its exact path
-            if (!path.isEmpty() && ::stat(path.constData(), &st) == 0)
-                work->Keys[i] = 'f' + QByteArray::number(qulonglong(st.st_dev)) + ':' +
-                                QByteArray::number(qulonglong(st.st_ino));
-            else
-                work->Keys[i] = 'p' + path;
-            work->Done.store(int(i + 1));
-        }
-    });
+    // a few threads, each every n-th path: a slow folder holds up one of them, not the rest
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, 8);
     QEventLoop loop;
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    // a thread stalled on a dead mount is left to end on its own
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    int running = threads;
+    for (int t = 0; t < threads; ++t) {
+        QThread* thread = QThread::create([work, t, threads] {
+            for (size_t i = size_t(t); i < work->Native.size() && !work->Stop.load();
+                 i += size_t(threads)) {
+                const QByteArray& path = work->Native[i];
+                struct stat st {};
+                // a link counts as the file it leads to; a missing file by its exact path
+                if (!path.isEmpty() && ::stat(path.constData(), &st) == 0)
+                    work->Keys[i] = 'f' + QByteArray::number(qulonglong(st.st_dev)) + ':' +
+                                    QByteArray::number(qulonglong(st.st_ino));
+                else
+                    work->Keys[i] = 'p' + path;
+                work->Done.fetch_add(1);
+            }
+        });
+        QObject::connect(thread, &QThread::finished, &loop, [&running, &loop] {
+            if (--running == 0)
+                loop.quit();
+        });
+        // a thread stalled on a dead mount is left to end on its own
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    }
     QTimer tick;
     tick.setInterval(50);
     bool stopped = false;
@@ -238,7 +249,6 @@ std::optional<std::vector<QByteArray>> FileKeys(const QStringList& paths,
             loop.quit();
         }
     });
-    thread->start();
     tick.start();
     loop.exec();
     if (stopped)
