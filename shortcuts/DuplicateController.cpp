@@ -3,6 +3,7 @@
 #include "catalog/history/UndoStack.h"
 #include "catalog/store/DatabaseError.h"
 #include "controls/DialogParts.h"
+#include "controls/Palette.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"
 #include "shortcuts/BatchProgress.h"
@@ -56,6 +57,14 @@ public:
         FList->setUniformRowHeights(true);
         FList->header()->setStretchLastSection(true);
         FState->setBuddy(FList);
+        // the style draws a mark's box in a shade of the window colour, which a dark palette
+        // leaves without contrast against the list: the list takes a lighter window colour there
+        Palette::Follow(FList, [list = FList] {
+            QPalette palette = Palette::Inherited(list);
+            if (Palette::IsDark(palette))
+                palette.setColor(QPalette::Window, palette.color(QPalette::Window).lighter(260));
+            list->setPalette(palette);
+        });
         auto* mark = new QPushButton(QStringLiteral("&Отметить лишние"), this);
         mark->setObjectName(QStringLiteral("btnMarkExtra"));
         mark->setToolTip(QStringLiteral("Отметить в каждом наборе все ярлыки, кроме первого"));
