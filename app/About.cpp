@@ -51,9 +51,8 @@ TOpenResult OpenAddress(IShell* shell, const QString& url) {
     }
 }
 
-TSensorLabel* MakeLink(QWidget* owner, const char* name, const QString& caption) {
+TSensorLabel* MakeLink(QWidget* owner, const QString& caption) {
     auto* link = new TSensorLabel(owner);
-    link->setObjectName(QString::fromLatin1(name));
     link->setText(caption);
     link->setAlignment(Qt::AlignCenter);
     link->setCursor(Qt::PointingHandCursor);
@@ -98,49 +97,45 @@ TfmAbout::TfmAbout(std::shared_ptr<IShell> shell, QWidget* owner)
     InitPictureResources();
     InitFixedDialog(this, QStringLiteral("fmAbout"), QStringLiteral("О программе"));
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QIcon(QStringLiteral(":/pictures/ferlax.svg")).pixmap(32, 32));
-    Image1->setFixedSize(32, 32);
+    FProgramIcon = new QLabel(this);
+    FProgramIcon->setPixmap(QIcon(QStringLiteral(":/pictures/ferlax.svg")).pixmap(32, 32));
+    FProgramIcon->setFixedSize(32, 32);
 
-    RxLabel1 = new TShadowLabel(QStringLiteral("Ярлыкарь"), this);
-    RxLabel1->setObjectName(QStringLiteral("RxLabel1"));
-    RxLabel1->setTextFormat(Qt::PlainText);
-    RxLabel1->setAlignment(Qt::AlignCenter);
-    QFont titleFont = RxLabel1->font();
+    FProgramName = new TShadowLabel(QStringLiteral("Ярлыкарь"), this);
+    FProgramName->setTextFormat(Qt::PlainText);
+    FProgramName->setAlignment(Qt::AlignCenter);
+    QFont titleFont = FProgramName->font();
     titleFont.setBold(true);
     if (titleFont.pointSizeF() > 0)
         titleFont.setPointSizeF(titleFont.pointSizeF() + 2);
-    RxLabel1->setFont(titleFont);
-    RxLabel1->setMinimumSize(172, 16);
+    FProgramName->setFont(titleFont);
+    FProgramName->setMinimumSize(172, 16);
 
-    Label1 = new QLabel(QStringLiteral("Версия 1.0"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setAlignment(Qt::AlignCenter);
+    FVersionCaption = new QLabel(QStringLiteral("Версия 1.0"), this);
+    FVersionCaption->setTextFormat(Qt::PlainText);
+    FVersionCaption->setAlignment(Qt::AlignCenter);
 
-    slWWW = MakeLink(this, "slWWW", WithoutScheme(QString::fromUtf8(MakerWebAddress)));
-    slMailTo = MakeLink(this, "slMailTo", QString::fromUtf8(MakerMailAddress));
-    connect(slWWW, &TSensorLabel::clicked, this, [this] { slWWWClick(slWWW); });
-    connect(slMailTo, &TSensorLabel::clicked, this, [this] { slMailToClick(slMailTo); });
+    FWebLink = MakeLink(this, WithoutScheme(QString::fromUtf8(MakerWebAddress)));
+    FMailLink = MakeLink(this, QString::fromUtf8(MakerMailAddress));
+    connect(FWebLink, &TSensorLabel::clicked, this, &TfmAbout::ShowWebPage);
+    connect(FMailLink, &TSensorLabel::clicked, this, &TfmAbout::StartMail);
 
-    RxLabel5 = new TShadowLabel(QStringLiteral("Разработчики Ярлыкаря, Москва\n"
-                                               "Москва, связь: e-mail и GitHub\n"
-                                               "© 2026 Ярлыкарь"),
-                                this);
-    RxLabel5->setObjectName(QStringLiteral("RxLabel5"));
-    RxLabel5->setTextFormat(Qt::PlainText);
-    RxLabel5->setAlignment(Qt::AlignCenter);
-    RxLabel5->setWordWrap(true);
-    RxLabel5->setMinimumWidth(210);
+    FMakerParticulars = new TShadowLabel(QStringLiteral("Разработчики Ярлыкаря, Москва\n"
+                                                        "Москва, связь: e-mail и GitHub\n"
+                                                        "© 2026 Ярлыкарь"),
+                                         this);
+    FMakerParticulars->setTextFormat(Qt::PlainText);
+    FMakerParticulars->setAlignment(Qt::AlignCenter);
+    FMakerParticulars->setWordWrap(true);
+    FMakerParticulars->setMinimumWidth(210);
 
     // The icon at the left of the name and version; the links and the particulars centred below.
     auto* title = new QVBoxLayout;
     title->setSpacing(4);
-    title->addWidget(RxLabel1);
-    title->addWidget(Label1);
+    title->addWidget(FProgramName);
+    title->addWidget(FVersionCaption);
     auto* head = new QHBoxLayout;
-    head->addWidget(Image1, 0, Qt::AlignTop);
+    head->addWidget(FProgramIcon, 0, Qt::AlignTop);
     head->addSpacing(12);
     head->addLayout(title, 1);
     head->addSpacing(44);
@@ -151,12 +146,26 @@ TfmAbout::TfmAbout(std::shared_ptr<IShell> shell, QWidget* owner)
     root->addLayout(head);
     root->addSpacing(25);
     // Each link is as wide as its text: only the text reacts to the pointer.
-    root->addWidget(slWWW, 0, Qt::AlignHCenter);
-    root->addWidget(slMailTo, 0, Qt::AlignHCenter);
+    root->addWidget(FWebLink, 0, Qt::AlignHCenter);
+    root->addWidget(FMailLink, 0, Qt::AlignHCenter);
     root->addSpacing(27);
-    root->addWidget(RxLabel5);
+    root->addWidget(FMakerParticulars);
     root->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumSize(292, 173);
+    NameControls();
+}
+
+// Each control's objectName, which tests and scripts find it by.
+void TfmAbout::NameControls() {
+    const struct {
+        QObject* Member;
+        const char* ObjectName;
+    } controls[] = {
+        {FProgramIcon, "Image1"}, {FProgramName, "RxLabel1"}, {FVersionCaption, "Label1"},
+        {FWebLink, "slWWW"},      {FMailLink, "slMailTo"},    {FMakerParticulars, "RxLabel5"},
+    };
+    for (const auto& control : controls)
+        control.Member->setObjectName(QString::fromLatin1(control.ObjectName));
 }
 
 void TfmAbout::showEvent(QShowEvent* event) {
@@ -165,11 +174,11 @@ void TfmAbout::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TfmAbout::slWWWClick(QObject*) {
+void TfmAbout::ShowWebPage() {
     ShowMakerWebPage(FShell.get());
 }
 
-void TfmAbout::slMailToClick(QObject*) {
+void TfmAbout::StartMail() {
     StartMailToMaker(FShell.get());
 }
 

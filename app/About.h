@@ -32,19 +32,23 @@ class TfmAbout : public QDialog {
 public:
     explicit TfmAbout(std::shared_ptr<IShell> shell, QWidget* owner = nullptr);
 
-    QLabel* Image1 = nullptr;
-    QLabel* RxLabel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    TSensorLabel* slWWW = nullptr;
-    TSensorLabel* slMailTo = nullptr;
-    QLabel* RxLabel5 = nullptr;
+    // the controls (their objectNames: NameControls)
+    QLabel* FProgramIcon = nullptr;
+    QLabel* FProgramName = nullptr;    // "Ярлыкарь", shadowed
+    QLabel* FVersionCaption = nullptr; // "Версия 1.0"
+    TSensorLabel* FWebLink = nullptr;
+    TSensorLabel* FMailLink = nullptr;
+    QLabel* FMakerParticulars = nullptr;
 
-    void slWWWClick(QObject* Sender);
-    void slMailToClick(QObject* Sender);
+    // What the two links do.
+    void ShowWebPage();
+    void StartMail();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     std::shared_ptr<IShell> FShell;
+
+    void NameControls();
 };

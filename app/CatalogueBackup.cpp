@@ -18,8 +18,9 @@ namespace {
 // A backup that takes longer than this shows the busy cursor.
 constexpr qint64 BusyCursorAfterMs = 300;
 
-// Why the copy failed, in the interface's language, naming the file or folder.
-QString FailureText(const Backup::EBackupError& e) {
+} // namespace
+
+QString BackupFailureText(const Backup::EBackupError& e) {
     using TKind = Backup::EBackupError::TKind;
     switch (e.Kind()) {
     case TKind::Folder:
@@ -39,7 +40,6 @@ QString FailureText(const Backup::EBackupError& e) {
     }
     return QString();
 }
-} // namespace
 
 TCatalogueBackup::TCatalogueBackup(const QString& dbDir, std::shared_ptr<IMessageDialog> messages,
                                    QObject* parent)
@@ -56,6 +56,14 @@ TCatalogueBackup::TCatalogueBackup(const QString& dbDir, std::shared_ptr<IMessag
     });
 }
 
+void TCatalogueBackup::ReleaseLock() {
+    FLock = std::make_unique<Backup::TCatalogueLock>(FDbDir); // the old one's file closes
+}
+
+bool TCatalogueBackup::TakeLock() {
+    return FLock->TryShared(QDeadlineTimer(TSession::Default().BusyTimeout()));
+}
+
 TCatalogueBackup::~TCatalogueBackup() {
     TSession::Default().SetBeforeFirstWrite(nullptr);
 }
@@ -70,7 +78,7 @@ void TCatalogueBackup::BeforeFirstWrite() {
             try {
                 return std::pair{Backup::Make(dir, until), QString()};
             } catch (const Backup::EBackupError& e) {
-                return std::pair{QString(), FailureText(e)};
+                return std::pair{QString(), BackupFailureText(e)};
             } catch (const std::exception&) {
                 return std::pair{QString(), QStringLiteral("Непредвиденная ошибка при копировании "
                                                            "таблиц.")};

@@ -11,8 +11,12 @@
 
 class IMessageDialog;
 namespace Backup {
+class EBackupError;
 class TCatalogueLock;
-}
+} // namespace Backup
+
+// Why a backup failed, in the interface's language, naming the file or folder.
+QString BackupFailureText(const Backup::EBackupError& e);
 
 class TCatalogueBackup : public QObject {
     Q_OBJECT
@@ -23,6 +27,11 @@ public:
     ~TCatalogueBackup() override;
     // The stamp of this run's backup; empty before the first write or when it failed.
     const QString& Stamp() const { return FStamp; }
+    const QString& DbDir() const { return FDbDir; }
+    // A restore from the window: the program's shared lock let go, so that the restore can
+    // take it alone, and taken again after it (false when it cannot be had).
+    void ReleaseLock();
+    bool TakeLock();
 
 private:
     QString FDbDir;

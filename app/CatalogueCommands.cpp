@@ -2,6 +2,9 @@
 // TfmMain: the commands over the whole catalogue (finding, undo and redo, mending the broken
 // shortcuts) are controllers of their own; the window makes them with its controls and tables
 // and with what the tree and the list do for them.
+#include "app/BackupController.h"
+#include "app/BinController.h"
+#include "app/ExchangeController.h"
 #include "app/FindController.h"
 #include "app/Main.h"
 #include "app/UndoController.h"
@@ -137,6 +140,19 @@ void TfmMain::CreateDuplicates() {
     FDuplicates = new TDuplicateController(parts, this);
 }
 
+void TfmMain::CreateBin() {
+    TBinParts parts;
+    parts.Window = this;
+    parts.Catalogue = FCatalogue.get();
+    parts.Messages = FPlatform.Messages.get();
+    parts.ShowRows = [this](const QVector<int>& groups, const QVector<int>& shortcuts,
+                            int shortcutGroup) {
+        FUndoCommands->ShowRows(groups, shortcuts, shortcutGroup);
+    };
+    parts.Changed = [this] { FUndoCommands->ClearStatus(); };
+    FBin = new TBinController(parts, this);
+}
+
 void TfmMain::FillCatalogueMenu() {
     // the commands over the whole catalogue, each the action its controller owns, so the menu
     // shows the key the action answers to and follows its enabled state and text
@@ -146,10 +162,17 @@ void TfmMain::FillCatalogueMenu() {
     menu->addAction(FUndoCommands->UndoAction());
     menu->addAction(FUndoCommands->RedoAction());
     menu->addSeparator();
+    menu->addAction(FExchange->ImportAction());
+    menu->addAction(FExchange->ExportAction());
+    menu->addAction(FBackups->ShowBackupsAction());
+    menu->addAction(FBin->ShowBinAction());
+    menu->addSeparator();
     menu->addAction(FRepair->CheckShortcutsAction());
     menu->addAction(FDuplicates->FindDuplicatesAction());
     menu->addSeparator();
     menu->addAction(FCommands->ReloadAction());
+    // the window's other commands end what the status bar said of the last undo
+    FUndoCommands->WatchCommands(this);
 }
 
 void TfmMain::OpenBrokenShortcut(const TBrokenShortcut& shortcut) {

@@ -8,6 +8,7 @@
 #include "shortcuts/ShortcutController.h"
 #include "tree/GroupController.h"
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -33,6 +34,19 @@ public:
 private:
     std::function<void(QContextMenuEvent*)> FHandler;
 };
+
+// Qt keeps one accessible item for each action, made for the first menu that showed it. The
+// panes' menus are made anew for each request and share the commands' actions (adding a group
+// is in the list's and the tree's), so a screen reader would be given the item of a menu that
+// is gone and say nothing: the items of the menu about to show are made again for it.
+void RenewAccessibleItems(const QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+        if (const QMenu* submenu = action->menu())
+            RenewAccessibleItems(submenu);
+    }
+}
 
 } // namespace
 
@@ -82,6 +96,7 @@ void TfmMain::PopUp(QMenu* menu, const QPoint& at) {
         if (old != menu && old->testAttribute(Qt::WA_DeleteOnClose) && old->isVisible())
             old->close();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    RenewAccessibleItems(menu);
     menu->popup(at);
 }
 
@@ -122,6 +137,7 @@ QMenu* TfmMain::GroupMenu(TTreeNode* node) {
     FGroups->MenuShowing(menu, node);
     menu->addAction(FGroups->EditGroupAction());
     menu->addAction(FGroups->DeleteGroupAction());
+    menu->addAction(FGroups->DeleteGroupWithContentAction());
     menu->addAction(FGroups->MoveGroupAction());
     menu->addSeparator();
     // the node with its whole branch; the tree keeps its depth limit

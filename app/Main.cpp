@@ -2,6 +2,7 @@
 // TfmMain: creation, first activation, closing, resizing, the clock, keys, tray and taskbar.
 #include "app/Main.h"
 #include "app/Application.h"
+#include "app/BinController.h"
 #include "app/FindController.h"
 #include "app/Placement.h"
 #include "app/TrayController.h"
@@ -125,6 +126,8 @@ void TfmMain::FormCreate(QObject*) {
     CreateFind();
     CreateRepair();
     CreateDuplicates();
+    CreateBin();
+    CreateExchange();
     FillCatalogueMenu();
 
     // the busy waits' filter is in place before the window's key preview ever handles a key
@@ -158,6 +161,7 @@ void TfmMain::FormActivate(QObject*) {
         return;
     FirstActivate = false;
     ReadSettings();
+    FBin->Purge(FBinKeepDays);
     FShortcuts->ApplyViewStyle();
     FPlacement->RestoreFormPlacement();
     if (FPlatform.Family && FPlatform.Family->IsWin9x())

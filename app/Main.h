@@ -31,8 +31,11 @@ class QSplitter;
 class QTimer;
 class QToolButton;
 class QUrl;
+class TBackupController;
 class TCatalogue;
 class TDuplicateController;
+class TCatalogueBackup;
+class TExchangeController;
 class TFindController;
 class TFormPlacement;
 class TGroupController;
@@ -48,6 +51,7 @@ class TTrayController;
 class TTreeNode;
 class TUndoController;
 class TUndoStack;
+class TBinController;
 class TWindowController;
 struct TJournalEntry;
 struct TBrokenShortcut;
@@ -294,6 +298,14 @@ private:
     void CreateRepair();
     TDuplicateController* FDuplicates = nullptr; // "Найти дубликаты…"
     void CreateDuplicates();
+    TBinController* FBin = nullptr; // "Корзина…"
+    int FBinKeepDays = 30; // the bin's entries go at the start after this many days (0: kept)
+    void CreateBin();
+    // app/CatalogueFiles.cpp: import, export and backups of the catalogue's files
+    TExchangeController* FExchange = nullptr;
+    TBackupController* FBackups = nullptr;
+    TCatalogueBackup* FCatalogueBackup = nullptr; // the run's backup and lock (table files)
+    void CreateExchange();
     void FillCatalogueMenu();
 
     TShortcutController* FShortcuts = nullptr; // once the catalogue is open

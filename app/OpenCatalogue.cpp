@@ -80,8 +80,8 @@ void TfmMain::OpenCatalogue() {
         // A catalogue on a server is backed up by the server's own tools; the window follows
         // the changes the other programs on it (or on the table files) make.
         if (!session.IsServerAlias(QStringLiteral("Ferlax"))) {
-            new TCatalogueBackup(QFileInfo(FCatalogue->GroupsFile()).absolutePath(),
-                                 FPlatform.Messages, this);
+            FCatalogueBackup = new TCatalogueBackup(
+                QFileInfo(FCatalogue->GroupsFile()).absolutePath(), FPlatform.Messages, this);
             new TTableWatch(this);
         } else
             new TLiveCatalogue(this, session.AliasConnInfo(QStringLiteral("Ferlax")),

@@ -21,6 +21,7 @@ struct TMainOptions {
     bool AutoExpandTree = false;
     bool ShowIcon = false; // the list shows each document's own icon
     bool ConfirmExit = false;
+    int BinKeepDays = 30; // the bin's entries go at the start after this many days (0: kept)
 };
 
 // Runs the options dialog over parent, showing these options; the options it took on OK, none
@@ -31,30 +32,34 @@ std::optional<TMainOptions> AskOptions(const TMainOptions& shown, const TPlatfor
 class TfmOptions : public QDialog {
     Q_OBJECT
 public:
-    // Runs FormCreate. family, sound and messages are the main window's platform services.
+    // family, sound and messages are the main window's platform services.
     explicit TfmOptions(const TPlatformServices& platform, QWidget* parent = nullptr);
 
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* Image2 = nullptr;
-    QCheckBox* cbShowResources = nullptr;
-    QLabel* Image3 = nullptr;
-    QCheckBox* cbUseSound = nullptr;
-    QComboBox* cbSound = nullptr;
-    QToolButton* sbPlaySound = nullptr;
-    QLabel* Image1 = nullptr;
-    QCheckBox* cbAutoExpandTree = nullptr;
-    QLabel* Image5 = nullptr;
-    QCheckBox* cbShowIcon = nullptr;
-    QLabel* Image4 = nullptr;
-    QCheckBox* cbConfirmExit = nullptr;
-    QLabel* Label1 = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QPushButton* bbOK = nullptr;
-    QPushButton* bbCancel = nullptr;
+    // the controls (their objectNames: NameControls)
+    QGroupBox* FInterfaceBox = nullptr; // " Интерфейс "
+    QLabel* FShowResourcesPicture = nullptr;
+    QCheckBox* FShowResourcesCheck = nullptr;
+    QLabel* FUseSoundPicture = nullptr;
+    QCheckBox* FUseSoundCheck = nullptr;
+    QComboBox* FSoundChoice = nullptr; // which alarm
+    QToolButton* FPlaySoundButton = nullptr;
+    QLabel* FAutoExpandTreePicture = nullptr;
+    QCheckBox* FAutoExpandTreeCheck = nullptr;
+    QLabel* FShowIconPicture = nullptr;
+    QCheckBox* FShowIconCheck = nullptr;
+    QLabel* FConfirmExitPicture = nullptr;
+    QCheckBox* FConfirmExitCheck = nullptr;
+    QLabel* FMakerCaption = nullptr; // " Тривелан " over the rule
+    QFrame* FMakerRule = nullptr;
+    QPushButton* FOkButton = nullptr;
+    QPushButton* FCancelButton = nullptr;
 
-    void FormCreate(QObject* Sender);
-    void cbShowResourcesClick(QObject* Sender);
-    void sbPlaySoundClick(QObject* Sender);
+    // The gauge's option is offered on the 95/98/ME family only.
+    void EnableGaugeOption();
+    // The alarm's controls follow the gauge's check box.
+    void EnableSoundOptions();
+    // Plays the chosen alarm; a sound that cannot play is said.
+    void PlaySound();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,4 +69,5 @@ private:
     bool FCentred = false;
 
     void CreateControls();
+    void NameControls();
 };

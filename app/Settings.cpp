@@ -2,6 +2,7 @@
 // TfmMain: section "Options" of the settings file.
 #include "app/Main.h"
 #include "catalog/files/IniFile.h"
+#include "catalog/history/Bin.h"
 #include "controls/ListView.h"
 #include <QDir>
 #include <cstdio>
@@ -22,6 +23,7 @@ TMainOptions TfmMain::Options() const {
     options.AutoExpandTree = FAutoExpandTree;
     options.ShowIcon = FShowIcon;
     options.ConfirmExit = FConfirmExit;
+    options.BinKeepDays = FBinKeepDays;
     return options;
 }
 
@@ -33,6 +35,8 @@ void TfmMain::ReadSettings() {
     FAutoExpandTree = ini.ReadBool(OptionsSection, QStringLiteral("AutoExpandTree"), false);
     FShowIcon = ini.ReadBool(OptionsSection, QStringLiteral("ShowIcon"), true);
     FConfirmExit = ini.ReadBool(OptionsSection, QStringLiteral("ConfirmExit"), true);
+    FBinKeepDays =
+        ini.ReadInteger(OptionsSection, QStringLiteral("BinKeepDays"), Bin::DefaultKeepDays);
     FShortcutList->Tag = ini.ReadInteger(OptionsSection, QStringLiteral("ListState"), 0);
 }
 
@@ -50,6 +54,10 @@ void TfmMain::WriteSettings() {
         ini.WriteBool(OptionsSection, QStringLiteral("AutoExpandTree"), FAutoExpandTree);
         ini.WriteBool(OptionsSection, QStringLiteral("ShowIcon"), FShowIcon);
         ini.WriteBool(OptionsSection, QStringLiteral("ConfirmExit"), FConfirmExit);
+        // the bin's key is written once it is set: a file of today's keys keeps their layout
+        if (FBinKeepDays != Bin::DefaultKeepDays ||
+            ini.ValueExists(OptionsSection, QStringLiteral("BinKeepDays")))
+            ini.WriteInteger(OptionsSection, QStringLiteral("BinKeepDays"), FBinKeepDays);
         ini.WriteInteger(OptionsSection, QStringLiteral("ListState"), FShortcutList->Tag);
         ini.UpdateFile();
     } catch (const EPlatformError& e) {

@@ -9,6 +9,8 @@
 #include "platform/Platform.h"
 #include <QAction>
 #include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QUndoStack>
 #include <QWidget>
 #include <limits>
 
@@ -37,6 +39,18 @@ TUndoController::TUndoController(const TUndoParts& parts, QObject* parent)
     FRedo->setStatusTip(QStringLiteral("Повторить отменённое изменение каталога"));
     connect(FRedo, &QAction::triggered, this, &TUndoController::Redo);
     F.Window->addAction(FRedo);
+
+    // the actions name the step they would undo or redo; a step the window's commands push
+    // (not an undo or redo of this controller) changes the catalogue, which ends what the
+    // status bar said of the last undo
+    QUndoStack* history = FStack->History();
+    connect(history, &QUndoStack::indexChanged, this, [this] {
+        FollowHistory();
+        if (!FMoving)
+            ClearStatus();
+    });
+    connect(history, &QUndoStack::undoTextChanged, this, &TUndoController::FollowHistory);
+    connect(history, &QUndoStack::redoTextChanged, this, &TUndoController::FollowHistory);
 }
 
 void TUndoController::Undo() {
@@ -47,10 +61,36 @@ void TUndoController::Redo() {
     UndoOrRedo(true);
 }
 
+void TUndoController::FollowHistory() {
+    const TUndoStack& stack = *FStack;
+    FUndo->setText(stack.CanUndo() ? QStringLiteral("Отменить ") + stack.UndoText()
+                                   : QStringLiteral("Отменить"));
+    FRedo->setText(stack.CanRedo() ? QStringLiteral("Повторить ") + stack.RedoText()
+                                   : QStringLiteral("Повторить"));
+}
+
+void TUndoController::SetStatus(const QString& text) {
+    FStatus = text;
+    F.StatusBar->SetPanelText(0, text);
+}
+
+void TUndoController::ClearStatus() {
+    if (FStatus.isEmpty())
+        return;
+    if (F.StatusBar->Panel(0).Text == FStatus)
+        F.StatusBar->SetPanelText(0, QString());
+    FStatus.clear();
+}
+
+void TUndoController::WatchCommands(QWidget* window) {
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action != FUndo && action != FRedo)
+            connect(action, &QAction::triggered, this, &TUndoController::ClearStatus);
+}
+
 void TUndoController::UndoOrRedo(bool redo) {
     if (!(redo ? FStack->CanRedo() : FStack->CanUndo())) {
-        F.StatusBar->SetPanelText(0, redo ? QStringLiteral("Нечего повторять")
-                                          : QStringLiteral("Нечего отменять"));
+        SetStatus(redo ? QStringLiteral("Нечего повторять") : QStringLiteral("Нечего отменять"));
         return;
     }
     // a row left in editing is stored or dropped first, as any move would
@@ -59,25 +99,43 @@ void TUndoController::UndoOrRedo(bool redo) {
     const QString docsFile = F.Catalogue->ShortcutsFile();
     FStack->SetShortcutFile(QFileInfo(docsFile).isFile() ? docsFile : QString());
     const QString what = redo ? FStack->RedoText() : FStack->UndoText();
-    const TUndoStack::TResult result = redo ? FStack->Redo() : FStack->Undo();
+    TUndoStack::TResult result;
+    {
+        const QScopedValueRollback<bool> moving(FMoving, true);
+        result = redo ? FStack->Redo() : FStack->Undo();
+    }
     if (!result.Done) {
         F.Messages->Error(result.Text);
         if (result.Dropped) {
             // another program changed the step's rows: the view shows them as stored
-            F.StatusBar->SetPanelText(0, QStringLiteral("Убрано из истории: ") + what);
+            SetStatus(QStringLiteral("Убрано из истории: ") + what);
             F.Reload();
         }
         return;
     }
-    F.StatusBar->SetPanelText(
-        0, (redo ? QStringLiteral("Повторено: ") : QStringLiteral("Отменено: ")) + result.Text);
+    SetStatus((redo ? QStringLiteral("Повторено: ") : QStringLiteral("Отменено: ")) + result.Text);
+    if (!result.Refused.isEmpty())
+        F.Messages->Error(result.Refused.join(QLatin1Char('\n')));
+    if (!result.Restored.isEmpty()) {
+        QVector<int> groups, shortcuts;
+        int shortcutGroup = 0;
+        for (const Bin::TRestored& r : result.Restored)
+            if (r.Group) {
+                groups << int(r.RowId);
+            } else {
+                if (shortcuts.isEmpty())
+                    shortcutGroup = int(r.Parent);
+                shortcuts << int(r.RowId);
+            }
+        ShowRows(groups, shortcuts, shortcutGroup);
+        return;
+    }
     ShowStepRows(result.Entries, !redo);
 }
 
 void TUndoController::ShowStepRows(const QVector<TJournalEntry>& entries, bool undone) {
     // The rows the step left in the tables: the group to show, the shortcuts to select.
-    int group = 0;
-    bool groupFound = false;
+    QVector<int> groups;
     QVector<int> shortcuts;
     int shortcutGroup = 0;
     for (const TJournalEntry& e : entries) {
@@ -89,11 +147,15 @@ void TUndoController::ShowStepRows(const QVector<TJournalEntry>& entries, bool u
             if (shortcuts.isEmpty())
                 shortcutGroup = ShortcutGroupOf(e, now);
             shortcuts << int(e.Id);
-        } else if (!groupFound) {
-            group = int(e.Id);
-            groupFound = true;
+        } else if (groups.isEmpty()) {
+            groups << int(e.Id);
         }
     }
+    ShowRows(groups, shortcuts, shortcutGroup);
+}
+
+void TUndoController::ShowRows(const QVector<int>& groups, const QVector<int>& shortcuts,
+                               int shortcutGroup) {
     F.Reload();
     TTreeNode* selected = F.Tree->Selected();
     TTreeNode* show = nullptr;
@@ -101,8 +163,8 @@ void TUndoController::ShowStepRows(const QVector<TJournalEntry>& entries, bool u
         // the whole catalogue shows every shortcut: it stays selected
         if (!selected || selected->StateIndex != -1)
             show = F.NodeOfGroup(shortcutGroup);
-    } else if (groupFound) {
-        show = F.NodeOfGroup(group);
+    } else if (!groups.isEmpty()) {
+        show = F.NodeOfGroup(groups.first());
     }
     if (show && show != selected)
         F.ShowGroup(show);

@@ -2,7 +2,10 @@
 #pragma once
 // Undoing and redoing the steps of this run ("Отменить", Ctrl+Z; "Повторить", Ctrl+Y and
 // Ctrl+Shift+Z), and showing the rows they put back: the status bar's first panel says what was
-// done; a step that cannot be made is said in a message box.
+// done until another command runs or the catalogue changes; a step that cannot be made is said
+// in a message box. The history is a QUndoStack (TUndoStack::History()); the two actions are the
+// controller's own and stay enabled, so that with nothing to undo the status bar says so, and
+// their texts name the step ("Отменить удаление 3 ярлыков").
 #include <QObject>
 #include <QVector>
 #include <functional>
@@ -44,11 +47,23 @@ public:
     QAction* UndoAction() const { return FUndo; }
     QAction* RedoAction() const { return FRedo; }
 
+    // Shows the rows a command put back: the group of the first group (or, without one, of
+    // the shortcuts), and the shortcuts selected in the list.
+    void ShowRows(const QVector<int>& groups, const QVector<int>& shortcuts, int shortcutGroup);
+    // What the status bar said of the last undo or redo leaves it, when it still says that.
+    void ClearStatus();
+    // Every other action of the window clears what the status bar said of an undo.
+    void WatchCommands(QWidget* window);
+
 public Q_SLOTS:
     void Undo();
     void Redo();
 
 private:
+    QString FStatus; // the status bar's text of the last undo or redo
+    bool FMoving = false;
+    void SetStatus(const QString& text);
+    void FollowHistory();
     TUndoParts F;
     TUndoStack* FStack = nullptr;
     QAction* FUndo = nullptr;

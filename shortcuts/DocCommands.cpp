@@ -2,8 +2,10 @@
 // TShortcutController's commands that add, edit and delete shortcuts.
 #include "shortcuts/ShortcutController.h"
 
+#include "catalog/history/BinStep.h"
 #include "catalog/history/UndoStack.h"
 #include "catalog/store/DatabaseError.h"
+#include "catalog/store/Session.h"
 #include "controls/ListView.h"
 #include "core/Catalogue.h"
 #include "shortcuts/BatchProgress.h"
@@ -73,13 +75,13 @@ void TShortcutController::EditRow(TRowEdit edit) {
     }
 
     auto fmDocs = std::make_unique<TfmDocs>(catalogue.ShortcutFields(), FPane.Window);
-    fmDocs->FilenameEdit->SetFileName(row->StoredPath());
+    fmDocs->FPathEdit->SetFileName(row->StoredPath());
 
     if (fmDocs->exec() != QDialog::Accepted) {
         row->Cancel();
         return;
     }
-    if (row->Store(fmDocs->FilenameEdit->FileName()) == TRowResult::Gone) {
+    if (row->Store(fmDocs->FPathEdit->FileName()) == TRowResult::Gone) {
         fmDocs.reset();
         FList->ReportGone({caption});
         return;
@@ -98,6 +100,13 @@ void TShortcutController::DeleteShortcuts() {
         return;
 
     const QVector<TShownShortcut> shown = FList->SelectedShown();
+    // On table files the rows go to the bin, whose step undoes from there.
+    const QString bin =
+        BinStep::FolderOf(FPane.Catalogue->GroupsFile(), FPane.Catalogue->ShortcutsFile());
+    if (!bin.isEmpty()) {
+        DeleteIntoBin(shown, bin);
+        return;
+    }
     QVector<int> ids;
     for (const TShownShortcut& s : shown)
         ids << s.Id;
@@ -125,6 +134,51 @@ void TShortcutController::DeleteShortcuts() {
         return;
     }
     FList->ListStored(0, ids);
+}
+
+void TShortcutController::DeleteIntoBin(const QVector<TShownShortcut>& shown, const QString& bin) {
+    // Only the rows that are still what the list shows go, in one transaction with the bin.
+    // The first write of the run backs the tables up before the rows are looked at, and the
+    // looks and the write share its busy timeout.
+    const auto firstWrite = TSession::Default().BeforeWrite();
+    FPane.Catalogue->StoreRowsInEditing();
+    QStringList gone, changed, names;
+    QVector<qint32> ids;
+    TBatchProgress progress(FPane.Window, QStringLiteral("Проверено ярлыков: %1 из %2"),
+                            int(shown.size()));
+    for (const TShownShortcut& s : shown) {
+        progress.Step();
+        const TLocated<TShortcutRow> found = FPane.Catalogue->LocateShortcut(s);
+        if (found.Result == TRowResult::Changed) {
+            changed << s.Name;
+        } else if (!found) {
+            gone << s.Name;
+        } else {
+            ids << s.Id;
+            names << s.Name;
+        }
+    }
+    QList<int> put;
+    try {
+        const Bin::TPutResult result = BinStep::PutShortcuts(FPane.Undo, bin, ids, names);
+        for (int i = 0; i < ids.size(); ++i) {
+            if (result.Gone.contains(i))
+                gone << names[i];
+            else
+                put << ids[i];
+        }
+    } catch (const EDatabaseError& e) {
+        try {
+            FList->Load();
+        } catch (...) {
+        }
+        throw EDatabaseError(QStringLiteral("Ярлыки не удалены: ") + e.Message());
+    }
+    if (!gone.isEmpty() || !changed.isEmpty()) {
+        FList->ReportGone(gone, changed);
+        return;
+    }
+    FList->ListStored(0, put);
 }
 
 void TShortcutController::DuplicateShortcut() {

@@ -21,57 +21,51 @@
 TfmDocs::TfmDocs(const TShortcutFields& bound, QWidget* parent) : QDialog(parent) {
     InitFixedDialog(this, QStringLiteral("fmDocs"), QStringLiteral("Ярлык"));
 
-    lblCaption = new QLabel(QStringLiteral("&Наименование ярлыка"), this);
-    lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    edName = new TDBEdit(this);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(30);
-    edName->setMinimumWidth(451);
-    lblCaption->setBuddy(edName);
+    FNameCaption = new QLabel(QStringLiteral("&Наименование ярлыка"), this);
+    FNameEdit = new TDBEdit(this);
+    FNameEdit->setMaxLength(30);
+    FNameEdit->setMinimumWidth(451);
+    FNameCaption->setBuddy(FNameEdit);
 
-    Label2 = new QLabel(QStringLiteral("&Путь до файла"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    FilenameEdit = new TFilenameEdit(this);
-    FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
-    Label2->setBuddy(FilenameEdit->Edit()); // the field itself: the holder takes no focus
+    FPathCaption = new QLabel(QStringLiteral("&Путь до файла"), this);
+    FPathEdit = new TFilenameEdit(this);
+    FPathCaption->setBuddy(FPathEdit->Edit()); // the field itself: the holder takes no focus
     // the label is not beside the field in the widget tree: a screen reader is told its name
-    FilenameEdit->Edit()->setAccessibleName(QStringLiteral("Путь до файла"));
+    FPathEdit->Edit()->setAccessibleName(QStringLiteral("Путь до файла"));
 
-    Label3 = new QLabel(QStringLiteral("П&римечания"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    meNotes = new TDBMemo(this);
-    meNotes->setObjectName(QStringLiteral("meNotes"));
-    meNotes->setTabChangesFocus(true);
-    meNotes->setMinimumHeight(34);
-    meNotes->setFixedHeight(qMax(34, meNotes->fontMetrics().lineSpacing() * 2 + 12));
-    Label3->setBuddy(meNotes);
+    FNotesCaption = new QLabel(QStringLiteral("П&римечания"), this);
+    FNotesEdit = new TDBMemo(this);
+    FNotesEdit->setTabChangesFocus(true);
+    FNotesEdit->setMinimumHeight(34);
+    FNotesEdit->setFixedHeight(qMax(34, FNotesEdit->fontMetrics().lineSpacing() * 2 + 12));
+    FNotesCaption->setBuddy(FNotesEdit);
 
     const TMakerRule rule = CreateMakerRule(this);
     QWidget* footer = rule.Widget;
-    Bevel1 = rule.Bevel;
-    Label1 = rule.Label;
+    FMakerRule = rule.Bevel;
+    FMakerCaption = rule.Label;
 
-    BtnOK = CreateOkButton(this, QStringLiteral("BtnOK"), QStringLiteral("OK"));
-    BtnOK->setEnabled(false);
-    BtnCancel = CreateCancelButton(this, QStringLiteral("BtnCancel"));
+    FOkButton = CreateOkButton(this, QString(), QStringLiteral("OK"));
+    FOkButton->setEnabled(false);
+    FCancelButton = CreateCancelButton(this, QString());
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(7);
     buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    buttons->addWidget(FOkButton);
+    buttons->addWidget(FCancelButton);
 
     auto* fields = new QVBoxLayout;
     fields->setContentsMargins(10, 4, 3, 0);
     fields->setSpacing(2);
-    fields->addWidget(lblCaption);
-    fields->addWidget(edName);
+    fields->addWidget(FNameCaption);
+    fields->addWidget(FNameEdit);
     fields->addSpacing(3);
-    fields->addWidget(Label2);
-    fields->addWidget(FilenameEdit);
+    fields->addWidget(FPathCaption);
+    fields->addWidget(FPathEdit);
     fields->addSpacing(3);
-    fields->addWidget(Label3);
-    fields->addWidget(meNotes);
+    fields->addWidget(FNotesCaption);
+    fields->addWidget(FNotesEdit);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 3);
@@ -84,27 +78,43 @@ TfmDocs::TfmDocs(const TShortcutFields& bound, QWidget* parent) : QDialog(parent
     layout->addLayout(buttonRow);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(BtnOK, BtnCancel);
-    setTabOrder(BtnCancel, edName);
-    setTabOrder(edName, meNotes);
-    setTabOrder(meNotes, FilenameEdit);
+    setTabOrder(FOkButton, FCancelButton);
+    setTabOrder(FCancelButton, FNameEdit);
+    setTabOrder(FNameEdit, FNotesEdit);
+    setTabOrder(FNotesEdit, FPathEdit);
 
-    edName->SetDataSource(bound.Name.Source, bound.Name.Field);
-    meNotes->SetDataSource(bound.Notes.Source, bound.Notes.Field);
+    FNameEdit->SetDataSource(bound.Name.Source, bound.Name.Field);
+    FNotesEdit->SetDataSource(bound.Notes.Source, bound.Notes.Field);
 
     // A file dragged from the file manager would be pasted as its URI.
-    edName->installEventFilter(this);
-    meNotes->viewport()->installEventFilter(this);
+    FNameEdit->installEventFilter(this);
+    FNotesEdit->viewport()->installEventFilter(this);
 
-    connect(edName, &QLineEdit::textChanged, this, [this] { edNameChange(edName); });
-    connect(FilenameEdit, &TFilenameEdit::OnChange, this, &TfmDocs::edNameChange);
-    connect(FilenameEdit, &TFilenameEdit::OnAfterDialog, this, &TfmDocs::FilenameEditAfterDialog);
+    connect(FNameEdit, &QLineEdit::textChanged, this, &TfmDocs::EnableOk);
+    connect(FPathEdit, &TFilenameEdit::OnChange, this, &TfmDocs::EnableOk);
+    connect(FPathEdit, &TFilenameEdit::OnAfterDialog, this, &TfmDocs::FillNameFromFile);
+    NameControls();
+}
+
+// Each control's objectName, which tests and scripts find it by.
+void TfmDocs::NameControls() {
+    const struct {
+        QObject* Member;
+        const char* ObjectName;
+    } controls[] = {
+        {FNameCaption, "lblCaption"}, {FNameEdit, "edName"},     {FPathCaption, "Label2"},
+        {FPathEdit, "FilenameEdit"},  {FNotesCaption, "Label3"}, {FNotesEdit, "meNotes"},
+        {FMakerRule, "Bevel1"},       {FMakerCaption, "Label1"}, {FOkButton, "BtnOK"},
+        {FCancelButton, "BtnCancel"},
+    };
+    for (const auto& control : controls)
+        control.Member->setObjectName(QString::fromLatin1(control.ObjectName));
 }
 
 TfmDocs::~TfmDocs() = default;
 
 bool TfmDocs::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edName || watched == meNotes->viewport()) {
+    if (watched == FNameEdit || watched == FNotesEdit->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
@@ -123,20 +133,20 @@ bool TfmDocs::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TfmDocs::edNameChange(QObject*) {
-    const QString fileName = FilenameEdit->FileName();
+void TfmDocs::EnableOk() {
+    const QString fileName = FPathEdit->FileName();
     const bool exists = !fileName.isEmpty() && QFileInfo::exists(fileName);
-    BtnOK->setEnabled(!TrimControls(edName->text()).isEmpty() && exists);
+    FOkButton->setEnabled(!TrimControls(FNameEdit->text()).isEmpty() && exists);
 }
 
-void TfmDocs::FilenameEditAfterDialog(QObject*, QString& Name, bool&) {
-    if (TrimControls(edName->text()).isEmpty())
-        edName->setText(Name.mid(Name.lastIndexOf(QLatin1Char('/')) + 1));
+void TfmDocs::FillNameFromFile(QObject*, QString& Name, bool&) {
+    if (TrimControls(FNameEdit->text()).isEmpty())
+        FNameEdit->setText(Name.mid(Name.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 void TfmDocs::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CentreOnScreen(this);
-    edName->setFocus();
-    edNameChange(this);
+    FNameEdit->setFocus();
+    EnableOk();
 }

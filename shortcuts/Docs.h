@@ -20,25 +20,29 @@ public:
     explicit TfmDocs(const TShortcutFields& fields, QWidget* parent = nullptr);
     ~TfmDocs() override;
 
-    QLabel* lblCaption = nullptr;
-    TDBEdit* edName = nullptr;
-    QLabel* Label2 = nullptr;
-    TFilenameEdit* FilenameEdit = nullptr;
-    QLabel* Label3 = nullptr;
-    TDBMemo* meNotes = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QPushButton* BtnOK = nullptr;
-    QPushButton* BtnCancel = nullptr;
+    // the controls (their objectNames: NameControls)
+    QLabel* FNameCaption = nullptr;
+    TDBEdit* FNameEdit = nullptr;
+    QLabel* FPathCaption = nullptr;
+    TFilenameEdit* FPathEdit = nullptr;
+    QLabel* FNotesCaption = nullptr;
+    TDBMemo* FNotesEdit = nullptr;
+    QFrame* FMakerRule = nullptr;
+    QLabel* FMakerCaption = nullptr;
+    QPushButton* FOkButton = nullptr;
+    QPushButton* FCancelButton = nullptr;
 
-    // BtnOK is enabled exactly when the trimmed name is not empty and the file name names an
+    // FOkButton is enabled exactly when the trimmed name is not empty and the file name names an
     // existing file or folder.
-    void edNameChange(QObject* Sender);
+    void EnableOk();
     // Fills an empty name from the file-name part of Name.
-    void FilenameEditAfterDialog(QObject* Sender, QString& Name, bool& Action);
+    void FillNameFromFile(QObject* Sender, QString& Name, bool& Action);
 
 protected:
     void showEvent(QShowEvent* event) override;
     // The name and the notes take no dragged files: only the file-name edit does.
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void NameControls();
 };

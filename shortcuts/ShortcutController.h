@@ -75,6 +75,8 @@ public Q_SLOTS:
 private:
     TShortcutPane FPane;
     TShortcutList* FList = nullptr;
+    // The delete into the bin of the catalogue folder bin, one step of the history.
+    void DeleteIntoBin(const QVector<TShownShortcut>& shown, const QString& bin);
 
     QAction* actionAddShortcut = nullptr;
     QAction* actionEditShortcut = nullptr;

@@ -16,35 +16,33 @@
 TfmGroup::TfmGroup(const TGroupFields& bound, QWidget* parent) : QDialog(parent) {
     InitFixedDialog(this, QStringLiteral("fmGroup"), QStringLiteral("Узел"));
 
-    lblCaption = new QLabel(QStringLiteral("&Наименование узла"), this);
-    lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    edName = new TDBEdit(this);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(30);
-    edName->setMinimumWidth(277);
-    lblCaption->setBuddy(edName);
+    FNameCaption = new QLabel(QStringLiteral("&Наименование узла"), this);
+    FNameEdit = new TDBEdit(this);
+    FNameEdit->setMaxLength(30);
+    FNameEdit->setMinimumWidth(277);
+    FNameCaption->setBuddy(FNameEdit);
 
     const TMakerRule rule = CreateMakerRule(this);
     QWidget* footer = rule.Widget;
-    Bevel1 = rule.Bevel;
-    Label1 = rule.Label;
+    FMakerRule = rule.Bevel;
+    FMakerCaption = rule.Label;
 
-    BtnOK = CreateOkButton(this, QStringLiteral("BtnOK"), QStringLiteral("OK"));
-    BtnOK->setEnabled(false);
-    BtnCancel = CreateCancelButton(this, QStringLiteral("BtnCancel"));
+    FOkButton = CreateOkButton(this, QString(), QStringLiteral("OK"));
+    FOkButton->setEnabled(false);
+    FCancelButton = CreateCancelButton(this, QString());
 
     auto* fields = new QVBoxLayout;
     fields->setContentsMargins(10, 10, 4, 0);
     fields->setSpacing(2);
-    fields->addWidget(lblCaption);
-    fields->addWidget(edName);
+    fields->addWidget(FNameCaption);
+    fields->addWidget(FNameEdit);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(10, 0, 4, 0);
     buttons->setSpacing(7);
     buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    buttons->addWidget(FOkButton);
+    buttons->addWidget(FCancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 9);
@@ -54,27 +52,41 @@ TfmGroup::TfmGroup(const TGroupFields& bound, QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(edName, BtnOK);
-    setTabOrder(BtnOK, BtnCancel);
+    setTabOrder(FNameEdit, FOkButton);
+    setTabOrder(FOkButton, FCancelButton);
 
-    edName->SetDataSource(bound.Name.Source, bound.Name.Field);
+    FNameEdit->SetDataSource(bound.Name.Source, bound.Name.Field);
 
-    connect(edName, &QLineEdit::textChanged, this, [this] { edNameChange(edName); });
+    connect(FNameEdit, &QLineEdit::textChanged, this, &TfmGroup::EnableOk);
+    NameControls();
+}
+
+// Each control's objectName, which tests and scripts find it by.
+void TfmGroup::NameControls() {
+    const struct {
+        QObject* Member;
+        const char* ObjectName;
+    } controls[] = {
+        {FNameCaption, "lblCaption"}, {FNameEdit, "edName"}, {FMakerRule, "Bevel1"},
+        {FMakerCaption, "Label1"},    {FOkButton, "BtnOK"},  {FCancelButton, "BtnCancel"},
+    };
+    for (const auto& control : controls)
+        control.Member->setObjectName(QString::fromLatin1(control.ObjectName));
 }
 
 TfmGroup::~TfmGroup() = default;
 
 QString TfmGroup::TrimmedName() const {
-    return TrimControls(edName->text());
+    return TrimControls(FNameEdit->text());
 }
 
-void TfmGroup::edNameChange(QObject*) {
-    BtnOK->setEnabled(!TrimmedName().isEmpty());
+void TfmGroup::EnableOk() {
+    FOkButton->setEnabled(!TrimmedName().isEmpty());
 }
 
 void TfmGroup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CentreOnScreen(this);
-    edName->setFocus();
-    edNameChange(this);
+    FNameEdit->setFocus();
+    EnableOk();
 }

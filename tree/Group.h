@@ -17,19 +17,23 @@ public:
     explicit TfmGroup(const TGroupFields& fields, QWidget* parent = nullptr);
     ~TfmGroup() override;
 
-    QLabel* lblCaption = nullptr;
-    TDBEdit* edName = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QPushButton* BtnOK = nullptr;
-    QPushButton* BtnCancel = nullptr;
+    // the controls (their objectNames: NameControls)
+    QLabel* FNameCaption = nullptr;
+    TDBEdit* FNameEdit = nullptr;
+    QFrame* FMakerRule = nullptr;
+    QLabel* FMakerCaption = nullptr;
+    QPushButton* FOkButton = nullptr;
+    QPushButton* FCancelButton = nullptr;
 
-    // BtnOK is enabled exactly when the name without leading and trailing blanks and control
+    // FOkButton is enabled exactly when the name without leading and trailing blanks and control
     // characters is not empty.
-    void edNameChange(QObject* Sender);
+    void EnableOk();
     // The name as the tree shows it: without leading and trailing blanks and control characters.
     QString TrimmedName() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    void NameControls();
 };

@@ -3,8 +3,10 @@
 // deleted or changed.
 #include "tree/GroupController.h"
 
+#include "catalog/history/BinStep.h"
 #include "catalog/history/UndoStack.h"
 #include "catalog/store/DatabaseError.h"
+#include "catalog/store/Session.h"
 #include "controls/DialogParts.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"
@@ -90,6 +92,14 @@ void TGroupController::AddOrEditGroup(bool edit) {
 }
 
 void TGroupController::DeleteGroup() {
+    DeleteSelectedGroup(false);
+}
+
+void TGroupController::DeleteGroupWithContent() {
+    DeleteSelectedGroup(true);
+}
+
+void TGroupController::DeleteSelectedGroup(bool withContent) {
     const TUndoStep undoStep(F.Undo, TUndoKind::GroupDelete);
     TTreeNode* selected = F.Tree->Selected();
     if (!selected)
@@ -98,19 +108,52 @@ void TGroupController::DeleteGroup() {
         F.Platform.Messages->Error(QStringLiteral("Нельзя удалять узел \"Все документы\"."));
         return;
     }
-    if (selected->HasChildren()) {
+    // on table files the group goes to the bin, whose step undoes from there
+    const QString bin = BinStep::FolderOf(F.Catalogue->GroupsFile(), F.Catalogue->ShortcutsFile());
+    if (withContent && bin.isEmpty()) {
+        F.Platform.Messages->Error(
+            QStringLiteral("Корзина есть только у каталога в файлах таблиц: узел не удалён."));
+        return;
+    }
+    if (!withContent && selected->HasChildren()) {
         F.Platform.Messages->Error(
             QStringLiteral("Не могу удалить узел в дереве, т.к. он содержит подузлы."));
         return;
     }
-    if (F.Catalogue->GroupHoldsShortcuts(selected->StateIndex)) {
+    if (!withContent && F.Catalogue->GroupHoldsShortcuts(selected->StateIndex)) {
         F.Platform.Messages->Error(
             QStringLiteral("Не могу удалить узел в дереве, т.к. группа не пуста."));
         return;
     }
     if (!F.Platform.Messages->Question(
-            QStringLiteral("Вы действительно хотите удалить узел из дерева ?")))
+            withContent ? QStringLiteral("Вы действительно хотите удалить узел «%1» со всем "
+                                         "содержимым в корзину?")
+                              .arg(selected->Text())
+                        : QStringLiteral("Вы действительно хотите удалить узел из дерева ?")))
         return;
+
+    if (!bin.isEmpty()) {
+        // the group must still be what the tree shows; it goes with everything below it (the
+        // first write of the run backs the tables up before the look)
+        const auto firstWrite = TSession::Default().BeforeWrite();
+        const TLocated<TGroupRow> found =
+            F.Catalogue->LocateGroup(selected->StateIndex, selected->Text());
+        if (found.Result == TRowResult::Unaddressable)
+            ThrowGroupUnaddressable();
+        if (!found) {
+            ReportGroupGone(selected->Text(), found.Result == TRowResult::Changed);
+            return;
+        }
+        F.Catalogue->StoreRowsInEditing();
+        const Bin::TPutResult put =
+            BinStep::PutGroup(F.Undo, bin, selected->StateIndex, selected->Text(), withContent);
+        if (!put.Gone.isEmpty()) {
+            ReportGroupGone(selected->Text());
+            return;
+        }
+        F.Tree->DeleteNode(selected);
+        return;
+    }
 
     const TRowResult deleted = F.Catalogue->DeleteGroup(selected->StateIndex, selected->Text());
     if (deleted == TRowResult::Unaddressable)

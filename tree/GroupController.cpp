@@ -3,9 +3,11 @@
 // collapsing the whole tree.
 #include "tree/GroupController.h"
 
+#include "catalog/history/BinStep.h"
 #include "controls/Palette.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
+#include "core/Catalogue.h"
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -20,6 +22,9 @@ TGroupController::TGroupController(TGroupControllerParts parts, QObject* parent)
                             QStringLiteral("Редактировать узел [F2]"), "folder-edit");
     FDeleteGroup = MakeAction("actionDeleteGroup", QStringLiteral("Удалить узел"),
                               QStringLiteral("Удалить узел [Ctrl + Del]"), "folder-del");
+    FDeleteGroupWithContent = MakeAction(
+        "actionDeleteGroupWithContent", QStringLiteral("Удалить в корзину с содержимым"),
+        QStringLiteral("Удалить узел со всеми подузлами и ярлыками в корзину"), "folder-del");
     FMoveGroup = MakeAction("actionMoveGroup", QStringLiteral("Переместить узел…"),
                             QStringLiteral("Переместить узел [Ctrl + M]"), "folder-move");
     FExpandGroups = MakeAction("actionExpandGroups", QStringLiteral("Раскрыть дерево"),
@@ -49,6 +54,8 @@ TGroupController::TGroupController(TGroupControllerParts parts, QObject* parent)
     connect(FAddGroup, &QAction::triggered, this, &TGroupController::AddGroup);
     connect(FEditGroup, &QAction::triggered, this, &TGroupController::EditGroup);
     connect(FDeleteGroup, &QAction::triggered, this, &TGroupController::DeleteGroup);
+    connect(FDeleteGroupWithContent, &QAction::triggered, this,
+            &TGroupController::DeleteGroupWithContent);
     connect(FMoveGroup, &QAction::triggered, this, &TGroupController::MoveGroup);
     connect(FExpandGroups, &QAction::triggered, this, &TGroupController::ExpandAll);
     connect(FCollapseGroups, &QAction::triggered, this, &TGroupController::CollapseAll);
@@ -80,6 +87,10 @@ void TGroupController::MenuShowing(QMenu* menu, TTreeNode* node) {
     const bool root = F.Tree->AbsoluteIndexOf(node) == 0;
     for (QAction* action : {FEditGroup, FDeleteGroup, FMoveGroup})
         action->setEnabled(!root);
+    // the bin is there for a catalogue of table files only
+    FDeleteGroupWithContent->setEnabled(!root);
+    FDeleteGroupWithContent->setVisible(
+        !BinStep::FolderOf(F.Catalogue->GroupsFile(), F.Catalogue->ShortcutsFile()).isEmpty());
     // Another menu closing after this one was made leaves the state to this one; the keys and
     // buttons work on the root again once the menu is gone (they say why nothing is done).
     FMenu = menu;
@@ -87,14 +98,14 @@ void TGroupController::MenuShowing(QMenu* menu, TTreeNode* node) {
         if (FMenu != menu)
             return;
         FMenu = nullptr;
-        for (QAction* action : {FEditGroup, FDeleteGroup, FMoveGroup})
+        for (QAction* action : {FEditGroup, FDeleteGroup, FDeleteGroupWithContent, FMoveGroup})
             action->setEnabled(true);
     };
     connect(menu, &QMenu::aboutToHide, this, restore);
     connect(menu, &QObject::destroyed, this, [this] {
         if (FMenu)
             return;
-        for (QAction* action : {FEditGroup, FDeleteGroup, FMoveGroup})
+        for (QAction* action : {FEditGroup, FDeleteGroup, FDeleteGroupWithContent, FMoveGroup})
             action->setEnabled(true);
     });
 }

@@ -60,6 +60,8 @@ public:
     QAction* AddGroupAction() const { return FAddGroup; }
     QAction* EditGroupAction() const { return FEditGroup; }
     QAction* DeleteGroupAction() const { return FDeleteGroup; }
+    // The group's context menu only: the group with its content into the bin (table files).
+    QAction* DeleteGroupWithContentAction() const { return FDeleteGroupWithContent; }
     QAction* MoveGroupAction() const { return FMoveGroup; }
     QAction* ExpandGroupsAction() const { return FExpandGroups; }
     QAction* CollapseGroupsAction() const { return FCollapseGroups; }
@@ -86,6 +88,7 @@ public Q_SLOTS:
     void AddGroup();
     void EditGroup();
     void DeleteGroup();
+    void DeleteGroupWithContent();
     void MoveGroup();
     void ExpandAll();
     void CollapseAll();
@@ -101,6 +104,7 @@ private:
     QAction* FAddGroup = nullptr;
     QAction* FEditGroup = nullptr;
     QAction* FDeleteGroup = nullptr;
+    QAction* FDeleteGroupWithContent = nullptr;
     QAction* FMoveGroup = nullptr;
     QAction* FExpandGroups = nullptr;
     QAction* FCollapseGroups = nullptr;
@@ -110,6 +114,9 @@ private:
                         const char* picture);
     // Adds a group under the selected one (edit false) or renames the selected group.
     void AddOrEditGroup(bool edit);
+    // Deletes the selected group: an empty one (refusing one with content), or withContent
+    // the group with everything below it into the bin.
+    void DeleteSelectedGroup(bool withContent);
     // Stores the move of node under parent (nullptr: the top level) in one transaction, with
     // the shown parent of every group whose stored parents would show it elsewhere; false when
     // a group's row is gone (said and the tree reloaded). The tree is not changed.

@@ -13,31 +13,29 @@
 TfmMove::TfmMove(TImageList* images, QWidget* parent) : QDialog(parent) {
     InitFixedDialog(this, QStringLiteral("fmMove"), QStringLiteral("Переместить"));
 
-    Label1 = new QLabel(QStringLiteral("П&еренести в выбранный узел"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    FTargetCaption = new QLabel(QStringLiteral("П&еренести в выбранный узел"), this);
 
-    tvMove = new TGroupTreeView(this);
-    tvMove->setObjectName(QStringLiteral("tvMove"));
-    tvMove->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvMove->setIndentation(19);
-    tvMove->SetImages(images);
-    tvMove->setMinimumSize(230, 330);
-    Label1->setBuddy(tvMove);
+    FGroupTree = new TGroupTreeView(this);
+    FGroupTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FGroupTree->setIndentation(19);
+    FGroupTree->SetImages(images);
+    FGroupTree->setMinimumSize(230, 330);
+    FTargetCaption->setBuddy(FGroupTree);
 
     // "ОК" is written with the Cyrillic letters О and К.
-    BtnOK = CreateOkButton(this, QStringLiteral("BtnOK"), QStringLiteral("\u041E\u041A"));
-    BtnCancel = CreateCancelButton(this, QStringLiteral("BtnCancel"));
+    FOkButton = CreateOkButton(this, QString(), QStringLiteral("\u041E\u041A"));
+    FCancelButton = CreateCancelButton(this, QString());
 
     auto* treeColumn = new QVBoxLayout;
     treeColumn->setSpacing(4);
-    treeColumn->addWidget(Label1);
-    treeColumn->addWidget(tvMove, 1);
+    treeColumn->addWidget(FTargetCaption);
+    treeColumn->addWidget(FGroupTree, 1);
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(2);
-    buttons->addSpacing(Label1->sizeHint().height() + treeColumn->spacing() - 1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    buttons->addSpacing(FTargetCaption->sizeHint().height() + treeColumn->spacing() - 1);
+    buttons->addWidget(FOkButton);
+    buttons->addWidget(FCancelButton);
     buttons->addStretch(1);
 
     auto* layout = new QHBoxLayout(this);
@@ -47,11 +45,26 @@ TfmMove::TfmMove(TImageList* images, QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(tvMove, BtnOK);
-    setTabOrder(BtnOK, BtnCancel);
+    setTabOrder(FGroupTree, FOkButton);
+    setTabOrder(FOkButton, FCancelButton);
 
-    connect(tvMove, &TGroupTreeView::OnChange, this,
-            [this](QObject* sender, TTreeNode* node) { tvMoveChange(sender, node); });
+    connect(FGroupTree, &TGroupTreeView::OnChange, this, &TfmMove::EnableOk);
+    NameControls();
+}
+
+// Each control's objectName, which tests and scripts find it by.
+void TfmMove::NameControls() {
+    const struct {
+        QObject* Member;
+        const char* ObjectName;
+    } controls[] = {
+        {FTargetCaption, "Label1"},
+        {FGroupTree, "tvMove"},
+        {FOkButton, "BtnOK"},
+        {FCancelButton, "BtnCancel"},
+    };
+    for (const auto& control : controls)
+        control.Member->setObjectName(QString::fromLatin1(control.ObjectName));
 }
 
 TfmMove::~TfmMove() = default;
@@ -61,15 +74,15 @@ void TfmMove::SetTagIndex(int index) {
     setProperty("Tag", index); // the dialog's "Tag", as every control's
 }
 
-void TfmMove::tvMoveChange(QObject*, TTreeNode*) {
-    const int index = tvMove->AbsoluteIndexOf(tvMove->Selected());
-    BtnOK->setEnabled(index >= 0 && index != FTag);
+void TfmMove::EnableOk() {
+    const int index = FGroupTree->AbsoluteIndexOf(FGroupTree->Selected());
+    FOkButton->setEnabled(index >= 0 && index != FTag);
 }
 
 void TfmMove::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CentreOnScreen(this);
-    tvMove->setFocus();
-    if (TTreeNode* node = tvMove->Selected())
-        tvMove->scrollToItem(node);
+    FGroupTree->setFocus();
+    if (TTreeNode* node = FGroupTree->Selected())
+        FGroupTree->scrollToItem(node);
 }

@@ -19,21 +19,24 @@ public:
     explicit TfmMove(TImageList* images, QWidget* parent = nullptr);
     ~TfmMove() override;
 
-    QLabel* Label1 = nullptr;
-    TGroupTreeView* tvMove = nullptr;
-    QPushButton* BtnOK = nullptr;
-    QPushButton* BtnCancel = nullptr;
+    // the controls (their objectNames: NameControls)
+    QLabel* FTargetCaption = nullptr;
+    TGroupTreeView* FGroupTree = nullptr;
+    QPushButton* FOkButton = nullptr;
+    QPushButton* FCancelButton = nullptr;
 
     // The absolute index of the starting node; also kept as the dialog's "Tag".
     int Tag() const { return FTag; }
     void SetTagIndex(int index);
 
-    // BtnOK is enabled exactly when the selected node is not the starting node.
-    void tvMoveChange(QObject* Sender, TTreeNode* Node);
+    // FOkButton is enabled exactly when the selected node is not the starting node.
+    void EnableOk();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     int FTag = 0;
+
+    void NameControls();
 };

@@ -58,13 +58,13 @@ int TGroupController::ChooseGroup(TTreeNode*& picked) {
     // the dialog goes when the choice is made, whatever leaves this function
     const auto dialog = std::make_unique<TfmMove>(F.TreeImages, F.Window);
     dialog->SetTagIndex(F.Tree->AbsoluteIndexOf(F.Tree->Selected()));
-    TGroupTreeView* tv = dialog->tvMove;
+    TGroupTreeView* tv = dialog->FGroupTree;
     connect(tv, &TGroupTreeView::OnDepthLimit, this, &TGroupController::SayDepthLimit);
     tv->AssignItems(*F.Tree);
     tv->SetNodeBold(tv->FirstNode(), true);
     if (dialog->Tag() >= 0 && dialog->Tag() < tv->NodeCount())
         tv->Select(tv->NodeAt(dialog->Tag()));
-    dialog->tvMoveChange(tv, tv->Selected());
+    dialog->EnableOk();
     tv->FullExpand();
     const int result = dialog->exec();
     // the dialog's tree is a copy of this one: the same node at the same place

@@ -8,6 +8,7 @@
 #include "catalog/store/GroupForest.h"
 #include "catalog/store/TableImpl.h"
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -91,8 +92,14 @@ public:
     TCountSink(const TWidths& widths, std::function<void(const QString&)> refused)
         : FWidths(widths), FRefused(std::move(refused)) {}
     TImportResult Result;
-    void Group(int, const QString&) override { ++Result.Groups; }
-    void Rename(int, const QString&) override {}
+    void Group(int, const QString& name) override {
+        ++Result.Groups;
+        FGroupCut.append(Longer(name, FWidths.Group));
+    }
+    void Rename(int group, const QString& name) override {
+        if (group >= 0 && group < FGroupCut.size())
+            FGroupCut[group] = Longer(name, FWidths.Group);
+    }
     void Shortcut(int, const QString& name, const QString& path, const QString&) override {
         if (FWidths.Path > 0 && CodePoints(path) > FWidths.Path)
             throw EExchangeError(QStringLiteral("the path of \"%1\" is longer than %2 characters: "
@@ -101,24 +108,40 @@ public:
                                      .arg(FWidths.Path)
                                      .arg(path.left(60)));
         ++Result.Shortcuts;
+        FShortcutsCut += Longer(name, FWidths.Doc) ? 1 : 0;
     }
     void SkippedNonFile() override { ++Result.Skipped; }
+    void SkippedHidden() override { ++Result.Hidden; }
     void Refused(const QString& line) override {
         ++Result.Refused;
         if (FRefused)
             FRefused(line);
     }
+    // The result with the count of names cut, the group imported into included when its name
+    // was cut.
+    TImportResult Counted(const QString& target) const {
+        TImportResult r = Result;
+        r.Cut = FShortcutsCut + int(std::count(FGroupCut.cbegin(), FGroupCut.cend(), true)) +
+                (Longer(target, FWidths.Group) ? 1 : 0);
+        r.NameWidth = FWidths.Doc;
+        return r;
+    }
 
 private:
+    static bool Longer(const QString& name, int width) {
+        return width > 0 && CodePoints(name) > width;
+    }
     TWidths FWidths;
     std::function<void(const QString&)> FRefused;
+    QVector<bool> FGroupCut;
+    int FShortcutsCut = 0;
 };
 
 // Stores what a reader finds, as it comes, in the transaction of the connection it is given.
 class TStoreSink : public TCountSink {
 public:
-    TStoreSink(SQLite::Database& db, const TWidths& widths, qint64 target)
-        : TCountSink(widths, {}), FWidths(widths), FTarget(target),
+    TStoreSink(SQLite::Database& db, const TWidths& widths, qint64 target, bool keepIds)
+        : TCountSink(widths, {}), FWidths(widths), FTarget(target), FKeepIds(keepIds),
           FAddGroup(db, "INSERT INTO main.\"Group\" (Parent, Name) VALUES (?1, ?2)"),
           FRename(db, "UPDATE main.\"Group\" SET Name = ?2 WHERE ID = ?1"),
           FAddDoc(db, "INSERT INTO docs.Docs (GroupID, Name, Path, Notes) VALUES (?1, ?2, ?3, ?4)"),
@@ -146,21 +169,49 @@ public:
         FAddDoc.bind(3, path.toStdString());
         FAddDoc.bind(4, notes.toStdString());
         FAddDoc.exec();
+        if (FKeepIds)
+            DocIds.append(FDb.getLastInsertRowid());
     }
+    const QVector<qint64>& GroupIds() const { return FIds; }
+    QVector<qint64> DocIds;
 
 private:
     qint64 IdOf(int group) const { return group < 0 ? FTarget : FIds[group]; }
     TWidths FWidths;
     qint64 FTarget;
+    bool FKeepIds;
     SQLite::Statement FAddGroup, FRename, FAddDoc;
     SQLite::Database& FDb;
     QVector<qint64> FIds; // of the groups made, by their number
 };
 
+// The journal's entries of rows a transaction added, read as the file holds them.
+void AddedRows(SQLite::Database& db, const char* table, const QString& file,
+               const QVector<qint64>& ids, QVector<TJournalEntry>& out) {
+    if (ids.isEmpty())
+        return;
+    SQLite::Statement read(db, std::string("SELECT * FROM ") + table + " WHERE ID = ?1");
+    TJournalEntry entry;
+    entry.File = file;
+    entry.Table = QString::fromLatin1(table).section(QLatin1Char('.'), 1).remove(QLatin1Char('"'));
+    for (int i = 0; i < read.getColumnCount(); ++i)
+        entry.Columns << QString::fromUtf8(read.getColumnName(i));
+    out.reserve(out.size() + ids.size());
+    for (qint64 id : ids) {
+        read.reset();
+        read.bind(1, static_cast<int64_t>(id));
+        if (!read.executeStep())
+            continue;
+        entry.Id = id;
+        entry.After = ImageOf(read, int(entry.Columns.size()));
+        out.append(entry);
+    }
+}
+
 // Opens a connection over both tables and runs read(sink) in one transaction: SQLite commits
 // it atomically or not at all. The result counts the group imported into.
 TImportResult Store(const QString& dbDir, const TWidths& widths, const QString& groupName,
-                    const std::function<void(TSink&)>& read) {
+                    const std::function<void(TSink&)>& read, bool journal = false) {
     const QString dir = Absolute(dbDir);
     TImportResult result;
     Guard(dir, [&] {
@@ -187,16 +238,26 @@ TImportResult Store(const QString& dbDir, const TWidths& widths, const QString& 
             if (find.executeStep())
                 targetId = find.getColumn(0).getInt64();
         }
+        QVector<qint64> madeGroups;
         if (targetId == 0) {
             SQLite::Statement add(db, "INSERT INTO main.\"Group\" (Parent, Name) VALUES (0, ?1)");
             add.bind(1, target.toStdString());
             add.exec();
             targetId = db.getLastInsertRowid();
+            madeGroups << targetId;
         }
-        TStoreSink sink(db, widths, targetId);
+        TStoreSink sink(db, widths, targetId, journal);
         read(sink);
+        result = sink.Counted(madeGroups.isEmpty() ? QString() : groupName);
+        result.TargetId = targetId;
+        if (journal) {
+            madeGroups += sink.GroupIds();
+            AddedRows(db, "main.\"Group\"", dbDir + QStringLiteral("/Group.db"), madeGroups,
+                      result.Written);
+            AddedRows(db, "docs.\"Docs\"", dbDir + QStringLiteral("/Docs.db"), sink.DocIds,
+                      result.Written);
+        }
         tr.commit();
-        result = sink.Result;
     });
     ++result.Groups;
     return result;
@@ -249,6 +310,7 @@ TImportResult Import(const QString& dbDir, const TTree& tree, const QString& gro
     TImportResult result =
         Store(dbDir, widths, groupName, [&](TSink& sink) { Replay(tree, sink); });
     result.Skipped = tree.SkippedNonFile;
+    result.Hidden = tree.SkippedHidden;
     result.Refused = int(tree.Refused.size());
     return result;
 }
@@ -259,26 +321,37 @@ TImportResult ImportFile(const QString& dbDir, const QString& file, const QStrin
     const TFormat format = ImportFormat(file);
     const TWidths widths = Widths(dbDir);
     // First the whole file is checked: a file refused anywhere leaves everything as it was.
+    const qint64 size = std::max<qint64>(input->size(), 1);
+    const auto percents = [size](const std::function<void(int)>& hook) {
+        std::function<void(qint64)> progress;
+        if (hook)
+            progress = [hook, size, shown = -1](qint64 done) mutable {
+                const int percent = int(std::min<qint64>(100, done * 100 / size));
+                if (percent != shown)
+                    hook(shown = percent);
+            };
+        return progress;
+    };
+    bool journal = hooks.Journal;
     {
         TCountSink check(widths, hooks.Refused);
-        Read(*input, format, check);
+        TReadOptions options;
+        options.Progress = percents(hooks.Checking);
+        Read(*input, format, check, options);
+        journal =
+            journal && qint64(check.Result.Groups) + check.Result.Shortcuts + 1 <= hooks.JournalMax;
     }
     if (hooks.BeforeWrite)
         hooks.BeforeWrite();
-    const qint64 size = std::max<qint64>(input->size(), 1);
     TReadOptions options;
-    if (hooks.Progress) {
-        int shown = -1;
-        options.Progress = [&](qint64 done) {
-            const int percent = int(std::min<qint64>(100, done * 100 / size));
-            if (percent != shown)
-                hooks.Progress(shown = percent);
-        };
-    }
+    options.Progress = percents(hooks.Progress);
     if (!input->seek(0))
         throw EExchangeError(QStringLiteral("%1: %2").arg(file, input->errorString()));
-    return Store(dbDir, widths, groupName,
-                 [&](TSink& sink) { Read(*input, format, sink, options); });
+    TImportResult result = Store(
+        dbDir, widths, groupName, [&](TSink& sink) { Read(*input, format, sink, options); },
+        journal);
+    result.TooManyToJournal = hooks.Journal && !journal;
+    return result;
 }
 
 QString Summary(const TImportResult& r) {
@@ -286,8 +359,15 @@ QString Summary(const TImportResult& r) {
         QStringLiteral("imported %1 in %2, skipped %3")
             .arg(Plural(r.Shortcuts, "shortcut", "shortcuts"), Plural(r.Groups, "group", "groups"),
                  Plural(r.Skipped, "non-file bookmark", "non-file bookmarks"));
+    if (r.Hidden > 0)
+        line += QStringLiteral(", left out %1")
+                    .arg(Plural(r.Hidden, "hidden KDE place", "hidden KDE places"));
     if (r.Refused > 0)
         line += QStringLiteral(", refused %1").arg(Plural(r.Refused, "bookmark", "bookmarks"));
+    if (r.Cut > 0)
+        line += QStringLiteral(", cut %1 to %2 characters")
+                    .arg(Plural(r.Cut, "name", "names"))
+                    .arg(r.NameWidth);
     return line;
 }
 

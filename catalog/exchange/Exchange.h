@@ -16,6 +16,7 @@
 // shortcut alone, with a line naming it) and a name or notes holding one that XML cannot hold
 // (the whole file).
 
+#include "catalog/store/Journal.h"
 #include "platform/Error.h"
 #include <QByteArray>
 #include <QIODevice>
@@ -63,11 +64,13 @@ struct TTree {
     QVector<TGroupEntry> Groups;
     QVector<TShortcutEntry> Shortcuts;
     int SkippedNonFile = 0; // bookmarks of other URI schemes
+    int SkippedHidden = 0;  // KDE places marked hidden
     QStringList Refused;    // entries refused, one line each (a file name that is not text)
 };
 
 enum class TFormat { Xbel, Csv, Json, GtkBookmarks };
-// By the file's suffix: .xbel/.xml, .csv, .json; throws for any other.
+// By the file's suffix: .xbel/.xml, .csv, .json, and a file named "bookmarks" (GTK's own name:
+// ~/.config/gtk-3.0/bookmarks) is a GTK bookmark file; throws for any other.
 TFormat ExportFormat(const QString& file);
 // As ExportFormat; a file with any other suffix (GTK's "bookmarks") is a GTK bookmark file.
 TFormat ImportFormat(const QString& file);
@@ -85,6 +88,9 @@ public:
     virtual void Shortcut(int group, const QString& name, const QString& path,
                           const QString& notes) = 0;
     virtual void SkippedNonFile() = 0;
+    // A KDE place the user hid from the sidebar (IsHidden in KDE's metadata): the tables have
+    // no way to keep a shortcut hidden, so it is left out rather than shown again.
+    virtual void SkippedHidden() {}
     // A bookmark refused alone, one line naming it.
     virtual void Refused(const QString& line) = 0;
 };
@@ -117,9 +123,17 @@ TTree ReadCatalogue(const QString& dbDir);
 
 struct TImportResult {
     int Shortcuts = 0;
-    int Groups = 0; // the group imported into and the groups made in it
+    int Groups = 0;      // the group imported into and the groups made in it
+    qint64 TargetId = 0; // the group imported into
     int Skipped = 0;
+    int Hidden = 0; // KDE places marked hidden, left out
     int Refused = 0;
+    int Cut = 0;       // names longer than their field, stored cut to its width
+    int NameWidth = 0; // the shortcut name field's width
+    // With TImportHooks::Journal: the rows stored, as the journal of the tables would hand
+    // them over (every group, then every shortcut, in the order they were made).
+    QVector<TJournalEntry> Written;
+    bool TooManyToJournal = false; // asked for, and not handed back: JournalMax rows passed
 };
 // Text for a message: control characters shown as \xNN.
 QString Visible(const QString& text);
@@ -131,13 +145,20 @@ bool FormulaLike(const QString& text);
 // top-level group), in one transaction over both tables. Names are cut to the fields' widths;
 // a path longer than its field refuses the whole import.
 TImportResult Import(const QString& dbDir, const TTree& tree, const QString& groupName);
-// "imported 214 shortcuts in 12 groups, skipped 3 non-file bookmarks"
+// "imported 214 shortcuts in 12 groups, skipped 3 non-file bookmarks", and the names cut and
+// the hidden places left out when there are any.
 QString Summary(const TImportResult& result);
 
 struct TImportHooks {
     std::function<void(const QString&)> Refused; // each bookmark refused alone
     std::function<void()> BeforeWrite;           // once the whole file was found sound
     std::function<void(int)> Progress;           // percent of the file stored so far
+    std::function<void(int)> Checking;           // percent of the file checked so far
+    // Hand the rows stored back in the result (TImportResult::Written), their files named as
+    // the folder given, e.g. "DB/Group.db" for "DB"; a file of more rows than JournalMax is
+    // stored without (each row costs about half a kilobyte held).
+    bool Journal = false;
+    qint64 JournalMax = 200000;
 };
 // The whole command: opens the file (only a regular file, a link to one included: a FIFO or
 // device is refused at once, never waited on) and reads it through once to check it, so that a
@@ -147,12 +168,25 @@ TImportResult ImportFile(const QString& dbDir, const QString& file, const QStrin
                          const TImportHooks& hooks = {});
 
 struct TExportResult {
-    int Shortcuts = 0;
+    int Shortcuts = 0; // written
     int Groups = 0;
+    // GTK bookmarks: shortcuts left out, those whose path names no folder (a file, or nothing
+    // there) and those naming a folder written once already.
+    int NotFolders = 0;
+    int Repeated = 0;
+};
+struct TExportHooks {
+    // Shortcuts read from the table so far, as they come; may throw to give up, leaving the
+    // target as it was.
+    std::function<void(qint64)> Progress;
 };
 // Writes the catalogue of the folder as the file's format, the shortcuts streamed from the table
 // in the order the format needs them and written as they come, through a file that replaces
 // the target only once it is whole. A tree nested deeper than MaxDepth, or of more than
-// MaxGroups groups, is refused before anything is written.
-TExportResult ExportFile(const QString& dbDir, const QString& file);
+// MaxGroups groups, is refused before anything is written. GTK bookmarks hold folders only:
+// one "file://URI label" a line for each shortcut whose path names a folder, in table order,
+// the label left out where it is the folder's own name; the groups are not written.
+TExportResult ExportFile(const QString& dbDir, const QString& file, const TExportHooks& hooks = {});
+TExportResult ExportFile(const QString& dbDir, const QString& file, TFormat format,
+                         const TExportHooks& hooks = {});
 } // namespace Exchange

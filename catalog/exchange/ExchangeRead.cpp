@@ -265,6 +265,7 @@ public:
         FSink.Shortcut(group, name, path, notes);
     }
     void SkippedNonFile() override { FSink.SkippedNonFile(); }
+    void SkippedHidden() override { FSink.SkippedHidden(); }
     void Refused(const QString& line) override { FSink.Refused(line); }
 
 private:
@@ -288,6 +289,7 @@ public:
         Tree.Shortcuts.append({name, path, notes, group});
     }
     void SkippedNonFile() override { ++Tree.SkippedNonFile; }
+    void SkippedHidden() override { ++Tree.SkippedHidden; }
     void Refused(const QString& line) override { Tree.Refused << line; }
 };
 } // namespace

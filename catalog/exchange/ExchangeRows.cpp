@@ -155,6 +155,8 @@ TShortcutRows::~TShortcutRows() {
 void TShortcutRows::Next() {
     if (FValid)
         ++FCount;
+    if (FProgress)
+        FProgress(FCount);
     Guard(FFile, [&] {
         const int rc = sqlite3_step(FStatement);
         FValid = rc == SQLITE_ROW;

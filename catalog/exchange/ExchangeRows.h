@@ -53,6 +53,8 @@ public:
     const QString& Path() const { return FPath; }
     const QString& Notes() const { return FNotes; }
     qint64 Count() const { return FCount; }
+    // Told the count of rows read as each row comes; may throw to give up.
+    void SetProgress(std::function<void(qint64)> progress) { FProgress = std::move(progress); }
 
 private:
     struct TKeys {
@@ -70,6 +72,7 @@ private:
     int FKey = 0;
     QString FName, FPath, FNotes;
     qint64 FCount = 0;
+    std::function<void(qint64)> FProgress;
 };
 
 } // namespace Exchange

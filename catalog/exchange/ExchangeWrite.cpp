@@ -4,8 +4,10 @@
 // file that replaces the target once it is whole.
 #include "catalog/exchange/Exchange.h"
 #include "catalog/exchange/ExchangeRows.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 #include <QXmlStreamWriter>
 #include <cerrno>
@@ -341,18 +343,54 @@ void WriteJson(const TCatalogueGroups& groups, TShortcutRows& rows, TOutput& out
             out.Append('}');
         });
 }
+
+// GTK bookmarks: "file:///home/u/Docs Label" a line, for the shortcuts whose path names a
+// folder; a label only where it is not the folder's own name. A line break in a name would end
+// the line: it becomes a space.
+void WriteGtk(TShortcutRows& rows, TOutput& out, TExportResult& result, const TExportHooks& hooks) {
+    QSet<QString> written;
+    for (; rows.Valid(); rows.Next()) {
+        if (hooks.Progress)
+            hooks.Progress(rows.Count());
+        const QString& path = rows.Path();
+        if (path.isEmpty() || !QFileInfo(path).isDir()) {
+            ++result.NotFolders;
+            continue;
+        }
+        QString clean = QDir::cleanPath(path);
+        if (written.contains(clean)) {
+            ++result.Repeated;
+            continue;
+        }
+        written.insert(clean);
+        QByteArray line = FileUri(clean).toUtf8();
+        QString label = rows.Name();
+        for (QChar& c : label)
+            if (c.unicode() < 0x20 || c == QChar(0x7F))
+                c = QLatin1Char(' ');
+        label = label.trimmed();
+        if (!label.isEmpty() && label != FileNamePart(clean))
+            line += ' ' + label.toUtf8();
+        line += '\n';
+        out.Append(line);
+        ++result.Shortcuts;
+    }
+}
 } // namespace
 
 TFormat ExportFormat(const QString& file) {
     const QString suffix = QFileInfo(file).suffix().toLower();
+    if (QFileInfo(file).fileName() == QLatin1String("bookmarks"))
+        return TFormat::GtkBookmarks;
     if (suffix == QLatin1String("xbel") || suffix == QLatin1String("xml"))
         return TFormat::Xbel;
     if (suffix == QLatin1String("csv"))
         return TFormat::Csv;
     if (suffix == QLatin1String("json"))
         return TFormat::Json;
-    throw EExchangeError(
-        QStringLiteral("%1: the file name must end in .xbel, .xml, .csv or .json").arg(file));
+    throw EExchangeError(QStringLiteral("%1: the file name must end in .xbel, .xml, .csv or .json, "
+                                        "or be \"bookmarks\" (GTK bookmarks)")
+                             .arg(file));
 }
 
 TFormat ImportFormat(const QString& file) {
@@ -363,8 +401,12 @@ TFormat ImportFormat(const QString& file) {
     }
 }
 
-TExportResult ExportFile(const QString& dbDir, const QString& file) {
-    const TFormat format = ExportFormat(file);
+TExportResult ExportFile(const QString& dbDir, const QString& file, const TExportHooks& hooks) {
+    return ExportFile(dbDir, file, ExportFormat(file), hooks);
+}
+
+TExportResult ExportFile(const QString& dbDir, const QString& file, TFormat format,
+                         const TExportHooks& hooks) {
     const TCatalogueGroups groups(dbDir);
     if (groups.Groups.size() > MaxGroups)
         throw EExchangeError(QStringLiteral("the catalogue holds more than %1 groups, which no "
@@ -381,10 +423,15 @@ TExportResult ExportFile(const QString& dbDir, const QString& file) {
     }
     // CSV lists the shortcuts in table order with their group's number; XBEL and JSON write a
     // node's shortcuts when it closes.
+    // GTK bookmarks list the folders in table order.
     TShortcutRows rows(dbDir, groups,
-                       format == TFormat::Csv ? TShortcutRows::TOrder::Table
-                                              : TShortcutRows::TOrder::NodeClosing);
+                       format == TFormat::Csv || format == TFormat::GtkBookmarks
+                           ? TShortcutRows::TOrder::Table
+                           : TShortcutRows::TOrder::NodeClosing);
+    if (hooks.Progress)
+        rows.SetProgress(hooks.Progress);
     TOutput out(file);
+    TExportResult result;
     switch (format) {
     case TFormat::Xbel:
         WriteXbel(groups, rows, out);
@@ -393,11 +440,17 @@ TExportResult ExportFile(const QString& dbDir, const QString& file) {
         WriteCsv(groups, rows, out);
         break;
     case TFormat::Json:
-    case TFormat::GtkBookmarks:
         WriteJson(groups, rows, out);
         break;
+    case TFormat::GtkBookmarks:
+        rows.SetProgress({});
+        WriteGtk(rows, out, result, hooks);
+        out.Commit();
+        return result;
     }
     out.Commit();
-    return {int(rows.Count()), int(groups.Groups.size())};
+    result.Shortcuts = int(rows.Count());
+    result.Groups = int(groups.Groups.size());
+    return result;
 }
 } // namespace Exchange

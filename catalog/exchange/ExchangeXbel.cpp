@@ -166,6 +166,7 @@ void ReadXbel(QIODevice& input, TSink& sink, const TReadOptions& options) {
             const QString href = xml.attributes().value(QLatin1String("href")).toString();
             QString title, notes;
             bool hasTitle = false;
+            bool hidden = false;
             while (xml.readNextStartElement()) {
                 device.Rearm();
                 if (xml.namespaceUri().isEmpty() && xml.name() == QLatin1String("title")) {
@@ -173,13 +174,37 @@ void ReadXbel(QIODevice& input, TSink& sink, const TReadOptions& options) {
                     hasTitle = true;
                 } else if (xml.namespaceUri().isEmpty() && xml.name() == QLatin1String("desc")) {
                     notes = readText();
+                } else if (xml.namespaceUri().isEmpty() && xml.name() == QLatin1String("info")) {
+                    // KDE's places keep "hidden from the sidebar" in its own metadata:
+                    // <metadata owner="http://www.kde.org"><IsHidden>true</IsHidden>
+                    while (xml.readNextStartElement()) {
+                        device.Rearm();
+                        const bool kde = xml.name() == QLatin1String("metadata") &&
+                                         xml.attributes().value(QLatin1String("owner")) ==
+                                             QLatin1String("http://www.kde.org");
+                        if (!kde) {
+                            skip();
+                            continue;
+                        }
+                        while (xml.readNextStartElement()) {
+                            device.Rearm();
+                            if (xml.name().compare(QLatin1String("IsHidden"),
+                                                   Qt::CaseInsensitive) == 0)
+                                hidden = readText().trimmed() == QLatin1String("true") || hidden;
+                            else
+                                skip();
+                        }
+                    }
                 } else {
                     skip();
                 }
             }
             if (xml.hasError())
                 fail(xml.errorString());
-            AddBookmark(sink, href, hasTitle ? &title : nullptr, notes, parent);
+            if (hidden)
+                sink.SkippedHidden();
+            else
+                AddBookmark(sink, href, hasTitle ? &title : nullptr, notes, parent);
         } else {
             skip(); // info, metadata, separators, aliases, the xbel title
         }

@@ -138,11 +138,26 @@ int Dispatch(const QStringList& args, const QList<QByteArray>& raw) {
         return BadUsage(QStringLiteral("export needs a folder and a file"));
     const QString dir = Tables(raw.value(1), args[1]);
     const QString file = FileOf(raw.value(2), args[2]);
-    const Exchange::TExportResult result = Exchange::ExportFile(dir, file);
-    Out(QStringLiteral("exported %1 shortcuts in %2 groups to %3")
-            .arg(result.Shortcuts)
-            .arg(result.Groups)
-            .arg(file));
+    const Exchange::TFormat format = Exchange::ExportFormat(file);
+    const Exchange::TExportResult result = Exchange::ExportFile(dir, file, format);
+    if (format != Exchange::TFormat::GtkBookmarks) {
+        Out(QStringLiteral("exported %1 shortcuts in %2 groups to %3")
+                .arg(result.Shortcuts)
+                .arg(result.Groups)
+                .arg(file));
+        return 0;
+    }
+    QString line = QStringLiteral("exported %1 folders to %2 as GTK bookmarks, without the groups")
+                       .arg(result.Shortcuts)
+                       .arg(file);
+    if (result.NotFolders > 0)
+        line += QStringLiteral("; left out %1 shortcuts that name no folder (GTK bookmarks hold "
+                               "folders only)")
+                    .arg(result.NotFolders);
+    if (result.Repeated > 0)
+        line += QStringLiteral("; left out %1 shortcuts to a folder written already")
+                    .arg(result.Repeated);
+    Out(line);
     return 0;
 }
 } // namespace

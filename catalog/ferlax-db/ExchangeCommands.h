@@ -17,11 +17,17 @@
     "                              (.csv) or JSON (.json); a CSV cell a spreadsheet would\n"       \
     "                              run as a formula (=, +, -, @, tab or CR first) is written\n"    \
     "                              after an apostrophe, which import takes away again; groups\n"   \
-    "                              at most 500 levels deep (import takes the same)\n"              \
+    "                              at most 500 levels deep (import takes the same); a FILE\n"      \
+    "                              named bookmarks gets GTK bookmarks (a file chooser's\n"         \
+    "                              sidebar): folders only, one file:// URI and label a line,\n"    \
+    "                              without the groups; the shortcuts to files are left out\n"      \
+    "                              and counted\n"                                                  \
     "  import DIR FILE [--group NAME]\n"                                                           \
     "                              add the bookmarks of FILE (XBEL, KDE places, CSV, JSON, or\n"   \
     "                              a GTK bookmark file with any other name) to a new group\n"      \
-    "                              named after FILE, or to the group NAME\n"
+    "                              named after FILE, or to the group NAME; names longer\n"         \
+    "                              than the field (30 characters) are cut and counted, KDE\n"      \
+    "                              places marked hidden are left out and counted\n"
 
 namespace ExchangeCommands {
 bool Handles(const QString& command);

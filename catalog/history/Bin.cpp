@@ -378,16 +378,22 @@ bool GroupExists(SQLite::Database& db, const SQLite::Column& id) {
     return st.executeStep();
 }
 
-// Why the entry's rows cannot go back: an ID one of them had is taken by another row.
-QString Taken(SQLite::Database& db, const TStored& e) {
+// Why the entry's rows cannot go back: an ID one of them had is taken by another row. Sets
+// reason to the same as a clause without the entry's name.
+QString Taken(SQLite::Database& db, const TStored& e, QString& reason) {
     SQLite::Statement groups(db, "SELECT b.ID, g.Name FROM main.BinGroup b JOIN grp.\"Group\" g "
                                  "ON g.ID = b.ID WHERE b.Entry = ?1 ORDER BY b.ID LIMIT 1");
     groups.bind(1, static_cast<int64_t>(e.Id));
-    if (groups.executeStep())
+    if (groups.executeStep()) {
+        const qint64 id = groups.getColumn(0).getInt64();
+        const QString other = QString::fromUtf8(groups.getColumn(1).getText());
+        reason =
+            QString::fromUtf8("номер %1 занят группой «%2» другой программы").arg(id).arg(other);
         return QString::fromUtf8("Узел «%1» не восстановлен: номер %2 занят узлом «%3».")
             .arg(e.Name)
-            .arg(groups.getColumn(0).getInt64())
-            .arg(QString::fromUtf8(groups.getColumn(1).getText()));
+            .arg(id)
+            .arg(other);
+    }
     SQLite::Statement docs(db, "SELECT b.ID, d.Name FROM main.BinDocs b JOIN docs.Docs d "
                                "ON d.ID = b.ID WHERE b.Entry = ?1 ORDER BY b.ID LIMIT 1");
     docs.bind(1, static_cast<int64_t>(e.Id));
@@ -395,6 +401,7 @@ QString Taken(SQLite::Database& db, const TStored& e) {
         return QString();
     const qint64 id = docs.getColumn(0).getInt64();
     const QString other = QString::fromUtf8(docs.getColumn(1).getText());
+    reason = QString::fromUtf8("номер %1 занят ярлыком «%2» другой программы").arg(id).arg(other);
     if (e.Group)
         return QString::fromUtf8("Узел «%1» не восстановлен: номер %2 его ярлыка занят ярлыком "
                                  "«%3».")
@@ -493,8 +500,10 @@ TRestoreResult Restore(const QString& dbDir, const QVector<qint64>& entries) {
     TRestoreResult result;
     const auto c = Connect(dbDir, false);
     if (!c) {
-        for (qint64 id : entries)
+        for (qint64 id : entries) {
             result.Refused << QString::fromUtf8("Записи %1 нет в корзине.").arg(id);
+            result.Reasons << QString::fromUtf8("в корзине нет записи %1").arg(id);
+        }
         return result;
     }
     c->AttachGroups();
@@ -509,6 +518,7 @@ TRestoreResult Restore(const QString& dbDir, const QVector<qint64>& entries) {
             read.bind(1, static_cast<int64_t>(id));
             if (!read.executeStep()) {
                 result.Refused << QString::fromUtf8("Записи %1 нет в корзине.").arg(id);
+                result.Reasons << QString::fromUtf8("в корзине нет записи %1").arg(id);
                 continue;
             }
             TStored e;
@@ -527,9 +537,11 @@ TRestoreResult Restore(const QString& dbDir, const QVector<qint64>& entries) {
             return a.Group != b.Group ? a.Group : a.Id > b.Id;
         });
         for (const TStored& e : stored) {
-            const QString why = Taken(db, e);
+            QString reason;
+            const QString why = Taken(db, e, reason);
             if (!why.isEmpty()) {
                 result.Refused << why;
+                result.Reasons << reason;
                 continue;
             }
             result.Restored << TRestored{e.Id, e.RowId, e.Group, PutBack(db, e)};

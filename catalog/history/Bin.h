@@ -71,6 +71,9 @@ struct TRestoreResult {
     // One message per entry that was not restored (its own ID or one of its rows' IDs taken by
     // another row meanwhile, or the entry gone); the others are restored.
     QStringList Refused;
+    // The same refusals as a clause of a sentence, without the entry's name ("номер 3 занят
+    // ярлыком «X» другой программы"), for an undo that names the step itself.
+    QStringList Reasons;
 };
 // Puts the entries' rows back into the tables with their own IDs, in one transaction; groups
 // first, the latest deleted first, so that a group deleted after its child takes the child back.

@@ -107,13 +107,22 @@ QStringList RowsNaming(SQLite::Database& db, const std::string& table, const cha
 // their place.
 void CheckDeletedGroupEmpty(SQLite::Database& db, const TJournalEntry& e, const std::string& table,
                             const std::string& docsTable) {
+    const QString why = GroupContentRefusal(db, e.Id, NameOf(e), table, docsTable);
+    if (!why.isEmpty())
+        throw TRefused{why};
+}
+
+} // namespace
+
+QString GroupContentRefusal(SQLite::Database& db, qint64 id, const QString& name,
+                            const std::string& groupTable, const std::string& docsTable) {
     qsizetype groups = 0, docs = 0;
-    const QStringList groupNames = RowsNaming(db, table, "Parent", e.Id, groups);
+    const QStringList groupNames = RowsNaming(db, groupTable, "Parent", id, groups);
     QStringList docNames;
     if (!docsTable.empty())
-        docNames = RowsNaming(db, docsTable, "GroupID", e.Id, docs);
+        docNames = RowsNaming(db, docsTable, "GroupID", id, docs);
     if (groups == 0 && docs == 0)
-        return;
+        return QString();
     QStringList inside;
     if (groups > 0)
         inside << QString::fromUtf8(groups == 1 ? "группа %1" : "группы %1")
@@ -121,9 +130,11 @@ void CheckDeletedGroupEmpty(SQLite::Database& db, const TJournalEntry& e, const 
     if (docs > 0)
         inside
             << QString::fromUtf8(docs == 1 ? "ярлык %1" : "ярлыки %1").arg(Listed(docNames, docs));
-    throw TRefused{QString::fromUtf8("группа «%1» не пуста, в ней %2")
-                       .arg(NameOf(e), inside.join(QString::fromUtf8(" и ")))};
+    return QString::fromUtf8("группа «%1» не пуста, в ней %2")
+        .arg(name, inside.join(QString::fromUtf8(" и ")));
 }
+
+namespace {
 
 // Writes one row of the step back (undo) or again (redo). A row that stays a row is compared
 // and written only in the columns the step changed, so that another program's change of any
@@ -248,68 +259,113 @@ QString TUndoStack::Describe(TUndoKind kind, const QVector<TJournalEntry>& entri
     return verb(added ? "добавление" : deleted ? "удаление" : "изменение", object);
 }
 
+namespace {
+
+// A step of the tables' writes, as the journal recorded them.
+class TJournalCommand : public TUndoCommand {
+public:
+    TJournalCommand(const TUndoStack& owner, TUndoKind kind, QVector<TJournalEntry> entries)
+        : TUndoCommand(TUndoStack::Describe(kind, entries)), FOwner(owner),
+          FEntries(std::move(entries)) {}
+    TUndoResult Apply(bool undo) override;
+
+private:
+    const TUndoStack& FOwner;
+    QVector<TJournalEntry> FEntries;
+};
+
+} // namespace
+
+void TUndoCommand::Move(bool undo) {
+    if (std::exchange(FMade, false))
+        return;
+    if (Apply(undo).Dropped)
+        setObsolete(true);
+}
+
+TUndoStack::TUndoStack(QObject* owner) : QObject(owner), FHistory(new QUndoStack(this)) {
+    FHistory->setObjectName(QStringLiteral("UndoHistory"));
+}
+
 void TUndoStack::Record(const QVector<TJournalEntry>& entries) {
     if (FDepth > 0)
-        FOpen.Entries += entries;
+        FOpen += entries;
     else
-        Push({TUndoKind::Change, entries});
+        PushEntries(TUndoKind::Change, entries);
 }
 
 void TUndoStack::Begin(TUndoKind kind) {
-    if (FDepth++ == 0)
-        FOpen = {kind, {}};
+    if (FDepth++ == 0) {
+        FOpenKind = kind;
+        FOpen.clear();
+    }
 }
 
 void TUndoStack::End() {
     if (FDepth == 0 || --FDepth > 0)
         return;
-    Push(std::exchange(FOpen, TStep{}));
+    PushEntries(FOpenKind, std::exchange(FOpen, {}));
 }
 
-void TUndoStack::Push(TStep step) {
-    if (step.Entries.isEmpty())
-        return;
-    FDone << std::move(step);
-    FUndone.clear();
+void TUndoStack::PushEntries(TUndoKind kind, QVector<TJournalEntry> entries) {
+    if (!entries.isEmpty())
+        Push(new TJournalCommand(*this, kind, std::move(entries)));
 }
 
-QString TUndoStack::UndoText() const {
-    return FDone.isEmpty() ? QString() : Describe(FDone.last().Kind, FDone.last().Entries);
-}
-
-QString TUndoStack::RedoText() const {
-    return FUndone.isEmpty() ? QString() : Describe(FUndone.last().Kind, FUndone.last().Entries);
+void TUndoStack::Push(TUndoCommand* step) {
+    step->FMade = true; // its rows are written: the push's redo leaves them
+    FHistory->push(step);
 }
 
 TUndoStack::TResult TUndoStack::Undo() {
-    return Apply(FDone, FUndone, true);
+    return Move(true);
 }
 
 TUndoStack::TResult TUndoStack::Redo() {
-    return Apply(FUndone, FDone, false);
+    return Move(false);
 }
 
-TUndoStack::TResult TUndoStack::Apply(QVector<TStep>& from, QVector<TStep>& to, bool undo) {
-    TResult result;
-    if (from.isEmpty()) {
+TUndoStack::TResult TUndoStack::Move(bool undo) {
+    const int at = FHistory->index() - (undo ? 1 : 0);
+    if (at < 0 || at >= FHistory->count()) {
+        TResult result;
         result.Text = QString::fromUtf8(undo ? "Нечего отменять." : "Нечего повторять.");
         return result;
     }
-    const TStep& step = from.last();
-    const QString what = Describe(step.Kind, step.Entries);
+    // The step is made first; the stack moves only when it was, or drops a step that can
+    // never be made again as it was (the next undo or redo is the step beyond it).
+    auto* step = static_cast<TUndoCommand*>(const_cast<QUndoCommand*>(FHistory->command(at)));
+    TResult result = step->Apply(undo);
+    if (result.Done)
+        step->FMade = true;
+    else if (result.Dropped)
+        step->setObsolete(true);
+    else
+        return result;
+    if (undo)
+        FHistory->undo();
+    else
+        FHistory->redo();
+    return result;
+}
+
+TUndoResult TJournalCommand::Apply(bool undo) {
+    TUndoResult result;
+    const QString what = text();
+    const QString shortcutFile = FOwner.ShortcutFile();
     const QString refusal =
         QString::fromUtf8(undo ? "Нельзя отменить %1: %2." : "Нельзя повторить %1: %2.");
     // The groups the step deletes, whose shortcuts are looked for in the shortcut table.
     bool deletesGroups = false;
     QStringList files;
-    for (const TJournalEntry& e : step.Entries) {
+    for (const TJournalEntry& e : FEntries) {
         if (!files.contains(e.File))
             files << e.File;
         deletesGroups = deletesGroups || (!IsDocs(e) && !(undo ? e.Before : e.After));
     }
-    const bool withDocs = deletesGroups && !FShortcutFile.isEmpty();
-    if (withDocs && !files.contains(FShortcutFile))
-        files << FShortcutFile;
+    const bool withDocs = deletesGroups && !shortcutFile.isEmpty();
+    if (withDocs && !files.contains(shortcutFile))
+        files << shortcutFile;
     try {
         Guard(files.first(), [&] {
             TBusyWait busy; // declared before the connection, whose handler points at it
@@ -340,16 +396,16 @@ TUndoStack::TResult TUndoStack::Apply(QVector<TStep>& from, QVector<TStep>& to, 
             const auto firstWrite = TSession::Default().BeforeWrite();
             db.exec("BEGIN IMMEDIATE");
             try {
-                const qsizetype n = step.Entries.size();
+                const qsizetype n = FEntries.size();
                 for (qsizetype k = 0; k < n; ++k) {
-                    const TJournalEntry& e = step.Entries[undo ? n - 1 - k : k];
+                    const TJournalEntry& e = FEntries[undo ? n - 1 - k : k];
                     ApplyEntry(statements, e, tableOf(e.File, e.Table), undo);
                 }
                 // Once every row is written: what the step's own rows left in a deleted group
                 // is gone with it.
                 const std::string docsTable =
-                    withDocs ? tableOf(FShortcutFile, QStringLiteral("Docs")) : std::string();
-                for (const TJournalEntry& e : step.Entries)
+                    withDocs ? tableOf(shortcutFile, QStringLiteral("Docs")) : std::string();
+                for (const TJournalEntry& e : FEntries)
                     if (!IsDocs(e) && !(undo ? e.Before : e.After))
                         CheckDeletedGroupEmpty(db, e, tableOf(e.File, e.Table), docsTable);
                 db.exec("COMMIT");
@@ -368,8 +424,7 @@ TUndoStack::TResult TUndoStack::Apply(QVector<TStep>& from, QVector<TStep>& to, 
             // undo or redo is the step beyond it.
             result.Dropped = true;
             result.Text += QString::fromUtf8(" Шаг убран из истории.");
-            result.Entries = step.Entries;
-            from.removeLast();
+            result.Entries = FEntries;
         }
         return result;
     } catch (const EDatabaseError& e) {
@@ -378,7 +433,6 @@ TUndoStack::TResult TUndoStack::Apply(QVector<TStep>& from, QVector<TStep>& to, 
     }
     result.Done = true;
     result.Text = what;
-    result.Entries = step.Entries;
-    to << from.takeLast();
+    result.Entries = FEntries;
     return result;
 }

@@ -65,19 +65,19 @@ private Q_SLOTS:
             about.frameGeometry().center() - about.screen()->availableGeometry().center();
         QVERIFY(offCentre.manhattanLength() <= 4);
 
-        QVERIFY(!about.Image1->pixmap().isNull());
-        QCOMPARE(about.Image1->size(), QSize(32, 32));
-        QCOMPARE(about.RxLabel1->text(), QStringLiteral("Ярлыкарь"));
-        QVERIFY(about.RxLabel1->font().bold());
-        QCOMPARE(about.Label1->text(), QStringLiteral("Версия 1.0"));
-        QCOMPARE(about.RxLabel5->text().split(QLatin1Char('\n')).size(), 3);
-        QVERIFY(about.RxLabel5->wordWrap());
+        QVERIFY(!about.FProgramIcon->pixmap().isNull());
+        QCOMPARE(about.FProgramIcon->size(), QSize(32, 32));
+        QCOMPARE(about.FProgramName->text(), QStringLiteral("Ярлыкарь"));
+        QVERIFY(about.FProgramName->font().bold());
+        QCOMPARE(about.FVersionCaption->text(), QStringLiteral("Версия 1.0"));
+        QCOMPARE(about.FMakerParticulars->text().split(QLatin1Char('\n')).size(), 3);
+        QVERIFY(about.FMakerParticulars->wordWrap());
 
         const QString web = QString::fromUtf8(MakerWebAddress);
-        QCOMPARE(about.slWWW->text(), WithoutScheme(web));
-        QVERIFY(about.slWWW->text() != web);
-        QCOMPARE(about.slMailTo->text(), QString::fromUtf8(MakerMailAddress));
-        for (TSensorLabel* link : {about.slWWW, about.slMailTo}) {
+        QCOMPARE(about.FWebLink->text(), WithoutScheme(web));
+        QVERIFY(about.FWebLink->text() != web);
+        QCOMPARE(about.FMailLink->text(), QString::fromUtf8(MakerMailAddress));
+        for (TSensorLabel* link : {about.FWebLink, about.FMailLink}) {
             QVERIFY(link->font().bold());
             QVERIFY(!link->font().underline());
             QCOMPARE(link->FontColor(), Navy);
@@ -90,9 +90,9 @@ private Q_SLOTS:
         }
 
         // The name's shadow in the button-highlight colour, one pixel up and left of the text.
-        const QImage name = about.RxLabel1->grab().toImage();
-        const QRgb light = about.RxLabel1->palette().color(QPalette::Light).rgb();
-        const QRgb text = about.RxLabel1->palette().color(QPalette::WindowText).rgb();
+        const QImage name = about.FProgramName->grab().toImage();
+        const QRgb light = about.FProgramName->palette().color(QPalette::Light).rgb();
+        const QRgb text = about.FProgramName->palette().color(QPalette::WindowText).rgb();
         int shadowBesideText = 0;
         for (int y = 1; y < name.height(); ++y)
             for (int x = 1; x < name.width(); ++x)
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(shadowBesideText > 0);
 
         // Only the text is the link: a click beside it on the same line opens nothing.
-        for (TSensorLabel* link : {about.slWWW, about.slMailTo}) {
+        for (TSensorLabel* link : {about.FWebLink, about.FMailLink}) {
             QVERIFY2(link->width() <= link->fontMetrics().horizontalAdvance(link->text()) + 8,
                      qPrintable(QString::number(link->width())));
             QCOMPARE(link->geometry().center().x(), about.rect().center().x());
@@ -113,8 +113,8 @@ private Q_SLOTS:
         }
         QVERIFY(shell->Urls.isEmpty());
 
-        QTest::mouseClick(about.slWWW, Qt::LeftButton);
-        QTest::mouseClick(about.slMailTo, Qt::LeftButton);
+        QTest::mouseClick(about.FWebLink, Qt::LeftButton);
+        QTest::mouseClick(about.FMailLink, Qt::LeftButton);
         QCOMPARE(shell->Urls, (QStringList{web, QStringLiteral("mailto:") +
                                                     QString::fromUtf8(MakerMailAddress)}));
     }
@@ -128,30 +128,30 @@ private Q_SLOTS:
         about.show();
         about.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&about));
-        for (TSensorLabel* link : {about.slWWW, about.slMailTo})
+        for (TSensorLabel* link : {about.FWebLink, about.FMailLink})
             QCOMPARE(link->FontColor(), Navy);
 
-        about.slMailTo->setFocus(Qt::OtherFocusReason);
+        about.FMailLink->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(&about, Qt::Key_Tab);
-        QVERIFY(about.slWWW->hasFocus());
-        QCOMPARE(about.slWWW->FontColor(), Maroon);
-        QVERIFY(about.slWWW->font().underline());
-        QTest::keyClick(about.slWWW, Qt::Key_Return);
+        QVERIFY(about.FWebLink->hasFocus());
+        QCOMPARE(about.FWebLink->FontColor(), Maroon);
+        QVERIFY(about.FWebLink->font().underline());
+        QTest::keyClick(about.FWebLink, Qt::Key_Return);
         QCOMPARE(shell->Urls, QStringList{QString::fromUtf8(MakerWebAddress)});
 
         QTest::keyClick(&about, Qt::Key_Tab);
-        QVERIFY(about.slMailTo->hasFocus());
-        QCOMPARE(about.slWWW->FontColor(), Navy); // the look went with the focus
-        QCOMPARE(about.slMailTo->FontColor(), Maroon);
-        QTest::keyClick(about.slMailTo, Qt::Key_Space);
+        QVERIFY(about.FMailLink->hasFocus());
+        QCOMPARE(about.FWebLink->FontColor(), Navy); // the look went with the focus
+        QCOMPARE(about.FMailLink->FontColor(), Maroon);
+        QTest::keyClick(about.FMailLink, Qt::Key_Space);
         QCOMPARE(shell->Urls.size(), 2);
         QCOMPARE(shell->Urls.last(),
                  QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress));
 
-        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(about.slWWW);
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(about.FWebLink);
         QVERIFY(link);
         QCOMPARE(link->role(), QAccessible::Link);
-        QCOMPARE(link->text(QAccessible::Name), about.slWWW->text());
+        QCOMPARE(link->text(QAccessible::Name), about.FWebLink->text());
         QVERIFY(link->state().focusable);
         QAccessibleActionInterface* actions = link->actionInterface();
         QVERIFY(actions);
@@ -164,8 +164,8 @@ private Q_SLOTS:
     void failedOpeningsAreSilent() {
         auto shell = std::make_shared<TThrowingShell>();
         TfmAbout about(shell);
-        about.slWWWClick(about.slWWW);
-        about.slMailToClick(about.slMailTo);
+        about.ShowWebPage();
+        about.StartMail();
         QCOMPARE(shell->Urls.size(), 2);
     }
 

@@ -139,6 +139,16 @@ private Q_SLOTS:
                                            QRegularExpression::MultilineOption);
             QVERIFY2(manual.contains(entry), qPrintable(program + QStringLiteral(": ") + name));
         }
+        // every file suffix the help names ("(.csv)"), and the file named for GTK bookmarks
+        static const QRegularExpression suffix(QStringLiteral("\\((\\.[a-z]+)"));
+        for (auto it = suffix.globalMatch(help); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            QVERIFY2(manual.contains(name), qPrintable(program + QStringLiteral(": ") + name));
+        }
+        if (help.contains(QStringLiteral("named bookmarks")))
+            QVERIFY2(manual.contains(QStringLiteral(".B bookmarks")) &&
+                         manual.contains(QStringLiteral("folders only")),
+                     qPrintable(program + QStringLiteral(": GTK bookmarks")));
     }
 
     // A help that cannot be written is not a success.

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void shortcutMenu_data();
     void shortcutMenu();
     void shortcutMenuKeys();
+    void menusReadAfterOneAnother();
     void copyPath();
     void showInFolder();
     void groupMenu_data();
@@ -306,6 +307,37 @@ void TContextMenusTest::shortcutMenuKeys() {
             QCOMPARE(entry->text(QAccessible::Name), text);
             QCOMPARE(entry->text(QAccessible::Accelerator), key.toString());
         }
+    }
+}
+
+// A command sits in several menus, each made anew for its request (adding a group is in the
+// list's and the tree's): every item of the menu open now is read as a child of that menu.
+void TContextMenusTest::menusReadAfterOneAnother() {
+    QVERIFY(CreateShown());
+    SelectShortcuts({QStringLiteral("Отчёт")});
+    const QList<std::pair<QWidget*, const char*>> requests{{F->List()->ActiveView(), "pmShortcut"},
+                                                           {F->Tree(), "pmGroup"},
+                                                           {F->List()->ActiveView(), "pmShortcut"},
+                                                           {F->Tree(), "pmGroup"}};
+    for (const auto& [pane, name] : requests) {
+        QMenu* menu = MenuOf(pane, name);
+        QVERIFY2(menu, name);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(shown);
+        QCOMPARE(shown->childCount(), int(menu->actions().size()));
+        for (int i = 0; i < shown->childCount(); ++i) {
+            QAction* action = menu->actions().at(i);
+            if (action->isSeparator())
+                continue;
+            QAccessibleInterface* entry = shown->child(i);
+            QVERIFY2(entry, qPrintable(action->text()));
+            QVERIFY2(entry->parent() == shown,
+                     qPrintable(QLatin1String(name) + QLatin1Char('/') + action->text()));
+            QCOMPARE(entry->text(QAccessible::Name), Caption(action));
+        }
+        const QPointer<QMenu> open(menu);
+        menu->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!open || !open->isVisible(), TestWaitMs);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "monitor/ResGauge.h"
 #include "support/SettingsFixture.h"
 #include "support/Waits.h"
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,24 +71,25 @@ private Q_SLOTS:
         TfmOptions d(platform.Services());
         QCOMPARE(d.objectName(), QStringLiteral("fmOptions"));
         QCOMPARE(d.windowTitle(), QStringLiteral("Параметры"));
-        QCOMPARE(d.GroupBox1->title(), QStringLiteral(" Интерфейс "));
-        QCOMPARE(d.cbShowResources->text(),
+        QCOMPARE(d.FInterfaceBox->title(), QStringLiteral(" Интерфейс "));
+        QCOMPARE(d.FShowResourcesCheck->text(),
                  QStringLiteral("Показывать индикатор ресурсов (Win 95/98/ME)"));
-        QCOMPARE(d.cbUseSound->text(), QStringLiteral("Звуковое оповещение"));
-        QCOMPARE(d.cbAutoExpandTree->text(), QStringLiteral("Автоматиески раскрывать дерево"));
-        QCOMPARE(d.cbShowIcon->text(), QStringLiteral("Показывать значки (иконки)"));
-        QCOMPARE(d.cbConfirmExit->text(), QStringLiteral("Подтверждать выход"));
-        QCOMPARE(d.Label1->text(), QStringLiteral(" Тривелан "));
-        QVERIFY(!d.Label1->isEnabled());
-        QCOMPARE(d.bbOK->text(), QStringLiteral("\u041e\u041a")); // Cyrillic О and К
-        QCOMPARE(d.bbCancel->text(), QStringLiteral("Отмена"));
-        QVERIFY(d.bbOK->isDefault());
-        QVERIFY(!d.bbOK->icon().isNull() && !d.bbCancel->icon().isNull());
-        QVERIFY(!d.sbPlaySound->icon().isNull());
-        QCOMPARE(d.cbSound->isEditable(), false);
-        QCOMPARE(d.cbSound->count(), 3);
-        QCOMPARE(d.cbSound->itemText(2), QStringLiteral("Сигнал 3"));
-        for (QLabel* picture : {d.Image1, d.Image2, d.Image3, d.Image4, d.Image5})
+        QCOMPARE(d.FUseSoundCheck->text(), QStringLiteral("Звуковое оповещение"));
+        QCOMPARE(d.FAutoExpandTreeCheck->text(), QStringLiteral("Автоматиески раскрывать дерево"));
+        QCOMPARE(d.FShowIconCheck->text(), QStringLiteral("Показывать значки (иконки)"));
+        QCOMPARE(d.FConfirmExitCheck->text(), QStringLiteral("Подтверждать выход"));
+        QCOMPARE(d.FMakerCaption->text(), QStringLiteral(" Тривелан "));
+        QVERIFY(!d.FMakerCaption->isEnabled());
+        QCOMPARE(d.FOkButton->text(), QStringLiteral("\u041e\u041a")); // Cyrillic О and К
+        QCOMPARE(d.FCancelButton->text(), QStringLiteral("Отмена"));
+        QVERIFY(d.FOkButton->isDefault());
+        QVERIFY(!d.FOkButton->icon().isNull() && !d.FCancelButton->icon().isNull());
+        QVERIFY(!d.FPlaySoundButton->icon().isNull());
+        QCOMPARE(d.FSoundChoice->isEditable(), false);
+        QCOMPARE(d.FSoundChoice->count(), 3);
+        QCOMPARE(d.FSoundChoice->itemText(2), QStringLiteral("Сигнал 3"));
+        for (QLabel* picture : {d.FAutoExpandTreePicture, d.FShowResourcesPicture,
+                                d.FUseSoundPicture, d.FConfirmExitPicture, d.FShowIconPicture})
             QVERIFY2(!picture->pixmap().isNull(), qPrintable(picture->objectName()));
         for (const char* name :
              {"GroupBox1", "Image1", "Image2", "Image3", "Image4", "Image5", "cbShowResources",
@@ -96,11 +98,11 @@ private Q_SLOTS:
             QVERIFY2(d.findChild<QWidget*>(QLatin1String(name)), name);
 
         // the sound controls wait for the gauge box
-        QVERIFY(d.cbShowResources->isEnabled());
-        QVERIFY(!d.cbUseSound->isEnabled());
-        QVERIFY(!d.cbSound->isEnabled());
-        QVERIFY(!d.sbPlaySound->isEnabled());
-        QCOMPARE(d.sbPlaySound->focusPolicy(), Qt::NoFocus);
+        QVERIFY(d.FShowResourcesCheck->isEnabled());
+        QVERIFY(!d.FUseSoundCheck->isEnabled());
+        QVERIFY(!d.FSoundChoice->isEnabled());
+        QVERIFY(!d.FPlaySoundButton->isEnabled());
+        QCOMPARE(d.FPlaySoundButton->focusPolicy(), Qt::NoFocus);
 
         // fixed size, not smaller than the designed client area
         d.show();
@@ -110,35 +112,39 @@ private Q_SLOTS:
         QVERIFY(d.width() >= 356 && d.height() >= 202);
 
         // tab order
-        d.cbUseSound->setEnabled(true);
-        d.cbSound->setEnabled(true);
+        d.FUseSoundCheck->setEnabled(true);
+        d.FSoundChoice->setEnabled(true);
         QList<QWidget*> chain;
-        QWidget* w = d.cbShowResources;
-        for (int i = 0; i < 8; ++i) {
+        QWidget* w = d.FShowResourcesCheck;
+        for (int i = 0; i < 9; ++i) {
             chain << w;
             w = w->nextInFocusChain();
-            while (w->focusPolicy() == Qt::NoFocus || !w->isEnabled() || !w->isVisible())
+            // a spin box's own edit comes with it
+            while (w->focusPolicy() == Qt::NoFocus || !w->isEnabled() || !w->isVisible() ||
+                   qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
                 w = w->nextInFocusChain();
         }
         QCOMPARE(chain,
-                 (QList<QWidget*>{d.cbShowResources, d.cbUseSound, d.cbSound, d.cbAutoExpandTree,
-                                  d.cbShowIcon, d.cbConfirmExit, d.bbOK, d.bbCancel}));
+                 (QList<QWidget*>{d.FShowResourcesCheck, d.FUseSoundCheck, d.FSoundChoice,
+                                  d.FAutoExpandTreeCheck, d.FShowIconCheck, d.FConfirmExitCheck,
+                                  d.findChild<QWidget*>(QStringLiteral("seBinKeepDays")),
+                                  d.FOkButton, d.FCancelButton}));
     }
 
     void soundControlsFollowTheGaugeBox() {
         TTestPlatform platform(TPlatformFamilyKind::Win9x);
         TfmOptions d(platform.Services());
-        d.cbUseSound->setChecked(true);
-        d.cbSound->setCurrentIndex(2);
+        d.FUseSoundCheck->setChecked(true);
+        d.FSoundChoice->setCurrentIndex(2);
         for (bool on : {true, false, true}) {
-            d.cbShowResources->setChecked(on);
-            QCOMPARE(d.cbUseSound->isEnabled(), on);
-            QCOMPARE(d.cbSound->isEnabled(), on);
-            QCOMPARE(d.sbPlaySound->isEnabled(), on);
+            d.FShowResourcesCheck->setChecked(on);
+            QCOMPARE(d.FUseSoundCheck->isEnabled(), on);
+            QCOMPARE(d.FSoundChoice->isEnabled(), on);
+            QCOMPARE(d.FPlaySoundButton->isEnabled(), on);
         }
         // only the enabled states change, never the values
-        QVERIFY(d.cbUseSound->isChecked());
-        QCOMPARE(d.cbSound->currentIndex(), 2);
+        QVERIFY(d.FUseSoundCheck->isChecked());
+        QCOMPARE(d.FSoundChoice->currentIndex(), 2);
     }
 
     void preview_data() {
@@ -161,11 +167,11 @@ private Q_SLOTS:
         platform.Sound->Result = result;
         TfmOptions d(platform.Services());
         d.show();
-        d.cbShowResources->setChecked(true);
-        d.cbSound->setCurrentIndex(index);
-        QTest::mouseClick(d.sbPlaySound, Qt::LeftButton);
+        d.FShowResourcesCheck->setChecked(true);
+        d.FSoundChoice->setCurrentIndex(index);
+        QTest::mouseClick(d.FPlaySoundButton, Qt::LeftButton);
         if (!result)
-            QTest::mouseClick(d.sbPlaySound, Qt::LeftButton);
+            QTest::mouseClick(d.FPlaySoundButton, Qt::LeftButton);
         QCOMPARE(platform.Sound->Played, played);
         QCOMPARE(platform.Messages->Log.size(), errors);
         for (const auto& m : platform.Messages->Log) {
@@ -173,7 +179,7 @@ private Q_SLOTS:
             QCOMPARE(m.Text, QStringLiteral("Не могу воспроизвести звук"));
         }
         QVERIFY(d.isVisible());
-        QCOMPARE(d.cbSound->currentIndex(), index);
+        QCOMPARE(d.FSoundChoice->currentIndex(), index);
     }
 
     // Ctrl+P plays the chosen sound without a mouse and leaves the focus where it was; while
@@ -217,8 +223,8 @@ private Q_SLOTS:
         services.Sound = sound;
         TfmOptions d(services);
         d.show();
-        d.cbShowResources->setChecked(true);
-        QTest::mouseClick(d.sbPlaySound, Qt::LeftButton);
+        d.FShowResourcesCheck->setChecked(true);
+        QTest::mouseClick(d.FPlaySoundButton, Qt::LeftButton);
         QCOMPARE(sound->Calls, 1);
         QCOMPARE(platform.Messages->Texts(), QStringList{"Не могу воспроизвести звук"});
         QVERIFY(d.isVisible());
@@ -240,14 +246,14 @@ private Q_SLOTS:
         QVERIFY(form);
         QCOMPARE(bool(ChildOf<TResGauge>(form, "FResGauge")), offered);
         QVERIFY(RunDialog(form, [&](TfmOptions* d) {
-            QCOMPARE(d->cbShowResources->isEnabled(), offered);
-            QCOMPARE(d->cbShowResources->isChecked(), offered);
-            QCOMPARE(d->cbUseSound->isEnabled(), offered);
-            QCOMPARE(d->cbSound->isEnabled(), offered);
-            QCOMPARE(d->sbPlaySound->isEnabled(), offered);
-            QVERIFY(d->cbUseSound->isChecked());
-            QCOMPARE(d->cbSound->currentText(), QStringLiteral("Сигнал 2"));
-            QTest::mouseClick(d->bbOK, Qt::LeftButton);
+            QCOMPARE(d->FShowResourcesCheck->isEnabled(), offered);
+            QCOMPARE(d->FShowResourcesCheck->isChecked(), offered);
+            QCOMPARE(d->FUseSoundCheck->isEnabled(), offered);
+            QCOMPARE(d->FSoundChoice->isEnabled(), offered);
+            QCOMPARE(d->FPlaySoundButton->isEnabled(), offered);
+            QVERIFY(d->FUseSoundCheck->isChecked());
+            QCOMPARE(d->FSoundChoice->currentText(), QStringLiteral("Сигнал 2"));
+            QTest::mouseClick(d->FOkButton, Qt::LeftButton);
         }));
         QCOMPARE(form->Options().ShowResources, offered);
         // disabled controls are stored like the others
@@ -262,16 +268,16 @@ private Q_SLOTS:
         QVERIFY(form);
         QVERIFY(ChildOf<TResGauge>(form, "FResGauge")->isHidden());
         QVERIFY(RunDialog(form, [](TfmOptions* d) {
-            QVERIFY(!d->cbShowResources->isChecked());
-            QVERIFY(!d->cbUseSound->isEnabled());
-            d->cbShowResources->setChecked(true);
+            QVERIFY(!d->FShowResourcesCheck->isChecked());
+            QVERIFY(!d->FUseSoundCheck->isEnabled());
+            d->FShowResourcesCheck->setChecked(true);
             d->accept();
         }));
         QCOMPARE(form->Options().ShowResources, true);
         QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
 
         QVERIFY(RunDialog(form, [](TfmOptions* d) {
-            d->cbShowResources->setChecked(false);
+            d->FShowResourcesCheck->setChecked(false);
             d->accept();
         }));
         QCOMPARE(form->Options().ShowResources, false);
@@ -295,14 +301,14 @@ private Q_SLOTS:
         QVERIFY(!ChildOf<TResGauge>(form, "FResGauge")->isHidden());
         shell->IconQueries = 0;
         QVERIFY(RunDialog(form, [&](TfmOptions* d) {
-            d->cbShowResources->setChecked(false);
-            d->cbUseSound->setChecked(false);
-            d->cbSound->setCurrentIndex(0);
-            d->cbAutoExpandTree->setChecked(false);
-            d->cbShowIcon->setChecked(false);
-            d->cbConfirmExit->setChecked(false);
+            d->FShowResourcesCheck->setChecked(false);
+            d->FUseSoundCheck->setChecked(false);
+            d->FSoundChoice->setCurrentIndex(0);
+            d->FAutoExpandTreeCheck->setChecked(false);
+            d->FShowIconCheck->setChecked(false);
+            d->FConfirmExitCheck->setChecked(false);
             if (how == QLatin1String("button"))
-                QTest::mouseClick(d->bbCancel, Qt::LeftButton);
+                QTest::mouseClick(d->FCancelButton, Qt::LeftButton);
             else if (how == QLatin1String("escape"))
                 QTest::keyClick(d, Qt::Key_Escape);
             else
@@ -341,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(form);
         QString seen;
         QVERIFY(RunDialog(form, [&](TfmOptions* d) {
-            seen = d->cbSound->currentText();
+            seen = d->FSoundChoice->currentText();
             QTest::keyClick(d, Qt::Key_Return); // the default button
         }));
         QCOMPARE(seen, shown);
@@ -373,9 +379,9 @@ private Q_SLOTS:
         auto* shell = static_cast<TCountingShell*>(F.Test->Platform.Shell.get());
         shell->IconQueries = 0;
         QVERIFY(RunDialog(form, [&](TfmOptions* d) {
-            QCOMPARE(d->cbShowIcon->isChecked(), before);
-            d->cbShowIcon->setChecked(after);
-            QTest::mouseClick(d->bbOK, Qt::LeftButton);
+            QCOMPARE(d->FShowIconCheck->isChecked(), before);
+            d->FShowIconCheck->setChecked(after);
+            QTest::mouseClick(d->FOkButton, Qt::LeftButton);
         }));
         QCOMPARE(form->Options().ShowIcon, after);
         QCOMPARE(shell->IconQueries, iconQueries);
@@ -387,12 +393,12 @@ private Q_SLOTS:
                                       "[Options]\nAutoExpandTree=0\nConfirmExit=1\nSoundUse=0\n");
         QVERIFY(form);
         QVERIFY(RunDialog(form, [](TfmOptions* d) {
-            QVERIFY(!d->cbAutoExpandTree->isChecked());
-            QVERIFY(d->cbConfirmExit->isChecked());
-            d->cbAutoExpandTree->setChecked(true);
-            d->cbConfirmExit->setChecked(false);
-            d->cbUseSound->setChecked(true); // disabled here, stored all the same
-            d->cbSound->setCurrentIndex(2);
+            QVERIFY(!d->FAutoExpandTreeCheck->isChecked());
+            QVERIFY(d->FConfirmExitCheck->isChecked());
+            d->FAutoExpandTreeCheck->setChecked(true);
+            d->FConfirmExitCheck->setChecked(false);
+            d->FUseSoundCheck->setChecked(true); // disabled here, stored all the same
+            d->FSoundChoice->setCurrentIndex(2);
             d->accept();
         }));
         QCOMPARE(form->Options().AutoExpandTree, true);
@@ -401,9 +407,9 @@ private Q_SLOTS:
         QCOMPARE(form->Options().Sound, 2);
         // a new run starts from the fields
         QVERIFY(RunDialog(form, [](TfmOptions* d) {
-            QVERIFY(d->cbAutoExpandTree->isChecked());
-            QVERIFY(!d->cbConfirmExit->isChecked());
-            QCOMPARE(d->cbSound->currentIndex(), 2);
+            QVERIFY(d->FAutoExpandTreeCheck->isChecked());
+            QVERIFY(!d->FConfirmExitCheck->isChecked());
+            QCOMPARE(d->FSoundChoice->currentIndex(), 2);
         }));
     }
 };

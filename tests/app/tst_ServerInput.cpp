@@ -90,7 +90,7 @@ private Q_SLOTS:
         QString message; // what the application's handler shows
         try {
             TModalAnswer answer([&](TfmGroup* dialog) {
-                TypeText(dialog->edName, QStringLiteral("Новая"));
+                TypeText(dialog->FNameEdit, QStringLiteral("Новая"));
                 // the click comes once the dialog is gone, while the command waits (timers
                 // run during the wait)
                 QTimer::singleShot(300, [&] {
@@ -98,7 +98,7 @@ private Q_SLOTS:
                         QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
                                                       QString::number(at.y()), "click", "1"}) == 0;
                 });
-                QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+                QTest::mouseClick(dialog->FOkButton, Qt::LeftButton);
             });
             QVERIFY(TriggerAction(w, "actionAddGroup"));
         } catch (const EDatabaseError& e) {

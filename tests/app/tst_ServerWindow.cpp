@@ -209,8 +209,8 @@ private Q_SLOTS:
         refreshed.clear();
         {
             TModalAnswer answer([](TfmGroup* dialog) {
-                TypeText(dialog->edName, QStringLiteral("Своя"));
-                QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+                TypeText(dialog->FNameEdit, QStringLiteral("Своя"));
+                QTest::mouseClick(dialog->FOkButton, Qt::LeftButton);
             });
             QVERIFY(TriggerAction(w, "actionAddGroup"));
             QVERIFY(answer.Answered());
@@ -256,8 +256,8 @@ private Q_SLOTS:
         QString message; // what the application's handler shows
         try {
             TModalAnswer answer([](TfmGroup* dialog) {
-                TypeText(dialog->edName, QStringLiteral("Во время зависания"));
-                QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+                TypeText(dialog->FNameEdit, QStringLiteral("Во время зависания"));
+                QTest::mouseClick(dialog->FOkButton, Qt::LeftButton);
             });
             QVERIFY(TriggerAction(w, "actionAddGroup"));
         } catch (const EDatabaseError& e) {

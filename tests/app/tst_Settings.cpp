@@ -92,12 +92,12 @@ private Q_SLOTS:
         QVERIFY(form);
         // the user's options of this run, taken from the options dialog
         TModalAnswer answer([](TfmOptions* d) {
-            d->cbShowResources->setChecked(false);
-            d->cbUseSound->setChecked(true);
-            d->cbSound->setCurrentIndex(1);
-            d->cbAutoExpandTree->setChecked(true);
-            d->cbShowIcon->setChecked(false);
-            d->cbConfirmExit->setChecked(false);
+            d->FShowResourcesCheck->setChecked(false);
+            d->FUseSoundCheck->setChecked(true);
+            d->FSoundChoice->setCurrentIndex(1);
+            d->FAutoExpandTreeCheck->setChecked(true);
+            d->FShowIconCheck->setChecked(false);
+            d->FConfirmExitCheck->setChecked(false);
             d->accept();
         });
         QVERIFY(TriggerAction(form, "mmOptions"));

@@ -6,7 +6,9 @@
 #include "ExchangeFixture.h"
 #include "catalog/exchange/Exchange.h"
 #include "catalog/store/DatabaseError.h"
+#include <QDir>
 #include <QRegularExpression>
+#include <QUrl>
 
 using namespace Exchange;
 
@@ -18,12 +20,14 @@ private Q_SLOTS:
     void csvReader_data();
     void csvReader();
     void gtkBookmarks();
+    void gtkBookmarksExport();
     void kdePlaces();
     void hostileInput_data();
     void hostileInput();
     void namesCutPathsKept();
     void intoNamedGroup();
     void oneTransaction();
+    void rowsHandedBackForUndo();
 };
 
 void TExchangeTest::roundTrip_data() {
@@ -125,6 +129,40 @@ void TExchangeTest::gtkBookmarks() {
                                             "  with space|/tmp/with space|"}));
 }
 
+// GTK bookmarks hold folders only: the shortcuts to folders are written as the sidebar reads
+// them, the rest left out and counted, and the file reads back as the same folders.
+void TExchangeTest::gtkBookmarksExport() {
+    TTestCatalogue cat(false);
+    const QString docs = cat.Path() + QStringLiteral("/Мои документы");
+    const QString plain = cat.Path() + QStringLiteral("/plain");
+    QVERIFY(QDir().mkpath(docs) && QDir().mkpath(plain));
+    QVERIFY(WriteBytes(cat.Path() + QStringLiteral("/a.txt"), "a"));
+    const int work = cat.AddGroup(0, QStringLiteral("Работа"));
+    cat.AddDoc(work, QStringLiteral("Документы"), docs);
+    cat.AddDoc(0, QStringLiteral("plain"), plain + QLatin1Char('/')); // its own name: no label
+    cat.AddDoc(work, QStringLiteral("Файл"), cat.Path() + QStringLiteral("/a.txt"));
+    cat.AddDoc(work, QStringLiteral("Нет"), cat.Path() + QStringLiteral("/gone"));
+    cat.AddDoc(0, QStringLiteral("Ещё раз\nдва"), docs); // written once
+    const QString file = cat.Path() + QStringLiteral("/bookmarks");
+    const TToolRun r = RunTool({QStringLiteral("export"), cat.DbDir(), file});
+    QVERIFY2(r.Code == 0, qPrintable(r.Err));
+    QCOMPARE(r.Out, QStringLiteral("exported 2 folders to %1 as GTK bookmarks, without the groups; "
+                                   "left out 2 shortcuts that name no folder (GTK bookmarks hold "
+                                   "folders only); left out 1 shortcuts to a folder written "
+                                   "already\n")
+                        .arg(file));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()),
+             QStringLiteral("%1 Документы\n%2\n")
+                 .arg(QString::fromLatin1(QUrl::fromLocalFile(docs).toEncoded()),
+                      QString::fromLatin1(QUrl::fromLocalFile(plain).toEncoded())));
+    TTestCatalogue back(false);
+    QCOMPARE(RunTool({QStringLiteral("import"), back.DbDir(), file}).Code, 0);
+    QCOMPARE(Render(ReadCatalogue(back.DbDir()), -1),
+             (QStringList{"[bookmarks]", "  Документы|" + docs + "|", "  plain|" + plain + "|"}));
+}
+
 void TExchangeTest::kdePlaces() {
     TTestCatalogue cat(false);
     const QString file = cat.Path() + QStringLiteral("/user-places.xbel");
@@ -162,13 +200,29 @@ void TExchangeTest::kdePlaces() {
         " <bookmark href=\"file:///home/u/%D0%97%D0%B0%D0%B3%D1%80%D1%83%D0%B7%D0%BA%D0%B8\">\n"
         "  <title>Загрузки</title>\n"
         " </bookmark>\n"
+        // hidden from the sidebar by the user: left out, as a shortcut cannot be hidden
+        " <bookmark href=\"file:///home/u/Old\">\n"
+        "  <title>Old</title>\n"
+        "  <info>\n"
+        "   <metadata owner=\"http://www.kde.org\">\n"
+        "    <ID>1700000000/5</ID>\n"
+        "    <IsHidden>true</IsHidden>\n"
+        "   </metadata>\n"
+        "  </info>\n"
+        " </bookmark>\n"
+        // IsHidden under another owner's metadata is not KDE's mark
+        " <bookmark href=\"file:///home/u/Other\">\n"
+        "  <info><metadata owner=\"http://example.org\"><IsHidden>true</IsHidden></metadata>"
+        "</info>\n"
+        " </bookmark>\n"
         "</xbel>\n"));
     const TToolRun r = RunTool({QStringLiteral("import"), cat.Path(), file});
     QVERIFY2(r.Code == 0, qPrintable(r.Err));
-    QCOMPARE(r.Out,
-             QStringLiteral("imported 2 shortcuts in 1 group, skipped 2 non-file bookmarks\n"));
+    QCOMPARE(r.Out, QStringLiteral("imported 3 shortcuts in 1 group, skipped 2 non-file "
+                                   "bookmarks, left out 1 hidden KDE place\n"));
     QCOMPARE(Render(ReadCatalogue(cat.DbDir()), -1),
-             (QStringList{"[user-places]", "  Home|/home/u|", "  Загрузки|/home/u/Загрузки|"}));
+             (QStringList{"[user-places]", "  Home|/home/u|", "  Загрузки|/home/u/Загрузки|",
+                          "  Other|/home/u/Other|"}));
 }
 
 void TExchangeTest::hostileInput_data() {
@@ -295,8 +349,10 @@ void TExchangeTest::namesCutPathsKept() {
     tree.Shortcuts.append({fits, QStringLiteral("/a"), QString(), 0});
     tree.Shortcuts.append({over, longPath, QString(), 0});
     const TImportResult result = Import(cat.DbDir(), tree, QStringLiteral("Импорт"));
+    // the two names cut are told, never cut without a word
     QCOMPARE(Summary(result), QStringLiteral("imported 2 shortcuts in 2 groups, skipped 0 "
-                                             "non-file bookmarks"));
+                                             "non-file bookmarks, cut 2 names to 30 characters"));
+    QCOMPARE(result.Cut, 2);
     QCOMPARE(Render(ReadCatalogue(cat.DbDir()), -1),
              (QStringList{"[Импорт]", "  [" + QString(29, QLatin1Char('c')) + "ё]",
                           "    " + fits + "|/a|",
@@ -353,6 +409,38 @@ void TExchangeTest::oneTransaction() {
     tree.Shortcuts.append({QStringLiteral("последний"), QStringLiteral("/b"), QString(), 0});
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, Import(cat.DbDir(), tree, QStringLiteral("Новая")));
     QCOMPARE(TableRows(cat.DbDir()), before);
+}
+
+// An import asked for its rows gets each one it stored, as the tables hold it, under the file
+// names of the folder it was given; past the bound it gets none and says so.
+void TExchangeTest::rowsHandedBackForUndo() {
+    TTestCatalogue cat(false);
+    const QString file = cat.Path() + QStringLiteral("/list.csv");
+    QVERIFY(WriteBytes(file, "kind,id,parent,name,path,notes\r\ngroup,1,0,G,,\r\n"
+                             "shortcut,,1,a,/a,n\r\nshortcut,,0,b,/b,\r\n"));
+    TImportHooks hooks;
+    hooks.Journal = true;
+    const TImportResult r = ImportFile(cat.DbDir(), file, QStringLiteral("list"), hooks);
+    QVERIFY(!r.TooManyToJournal);
+    QStringList rows;
+    for (const TJournalEntry& e : r.Written) {
+        QVERIFY(!e.Before && e.After);
+        QStringList values;
+        for (const QVariant& v : *e.After)
+            values << v.toString();
+        rows << QFileInfo(e.File).fileName() + QLatin1Char(' ') + e.Table + QLatin1Char(' ') +
+                    values.join(QLatin1Char(','));
+        QCOMPARE(e.File, cat.DbDir() + QLatin1Char('/') + QFileInfo(e.File).fileName());
+    }
+    // the new group, its subgroup, then the shortcuts, as stored
+    QCOMPARE(rows, (QStringList{"Group.db Group 1,0,list", "Group.db Group 2,1,G",
+                                "Docs.db Docs 1,2,a,/a,n", "Docs.db Docs 2,1,b,/b,"}));
+    QCOMPARE(r.TargetId, 1);
+    hooks.JournalMax = 3; // four rows
+    const TImportResult big = ImportFile(cat.DbDir(), file, QStringLiteral("list"), hooks);
+    QVERIFY(big.TooManyToJournal);
+    QVERIFY(big.Written.isEmpty());
+    QCOMPARE(big.Shortcuts, 2);
 }
 
 QTEST_GUILESS_MAIN(TExchangeTest)

@@ -446,7 +446,8 @@ private Q_SLOTS:
         const TRun r = Tool({"--help"});
         QCOMPARE(r.Code, 0);
         for (const char* word : {"create", "demo", "check", "alias", "aliases", "export", "import",
-                                 "apostrophe", "500 levels"})
+                                 "apostrophe", "500 levels", "named bookmarks gets GTK bookmarks",
+                                 "folders only", "cut and counted", "marked hidden"})
             QVERIFY(r.Out.contains(QLatin1String(word)));
     }
 

@@ -3,8 +3,8 @@
 # The program under the Orca screen reader: Orca runs with speech-dispatcher's dummy output on
 # a private session bus and accessibility bus, and its debug log says what it would speak. A
 # user who has only the keyboard adds a shortcut and a group, edits, moves and deletes, finds
-# and undoes; the tables hold the rows, and the log shows each current item and each message
-# of the status bar spoken. Run inside harness.sh.
+# and undoes; the tables hold the rows, and the log shows each current item, each message of
+# the status bar and each message box (its title, text and buttons) spoken. Run inside harness.sh.
 E2E_HARNESS_LIB=1 source "${E2E_HARNESS:-$(dirname "$0")/harness.sh}"
 bin=${FERLAX_BIN_DIR:?}
 [ -x "$bin/ferlax" ] || e2e_fail "no $bin/ferlax"
@@ -159,6 +159,13 @@ is() { [ "$(eval "$1")" = "$2" ]; }
 wait_rows() { # wait_rows COMMAND EXPECTED WHAT
     e2e_wait 20 is "$1" "$2" || fail "$3: the tables hold '$(eval "$1")', not '$2'"
 }
+# waits until Orca spoke a message box after the mark: "alert" and its title, its text, and its
+# focused button (a box answered before Orca has caught up is never spoken)
+box_said() { # box_said MARK TITLE TEXT BUTTON
+    wait_said "$1" "alert $2" "the box '$2'"
+    wait_said "$1" "$3" "the text of the box '$2'"
+    wait_said "$1" "$4 push button" "the focused button of the box '$2'"
+}
 dialog() { # dialog TITLE: waits for it and for its focus
     local w
     w=$(e2e_wait_window 20 "$1") || fail "no window '$1'"
@@ -271,10 +278,19 @@ press_until F6 "Дерево документов"
 walk_to Down "$(groups "select Name from \"Group\" where ID = $moved")"
 xdotool key F6
 walk_to Right "Orcaedit"
+m=$(mark)
 menu_pick Menu "Удалить"
-# the question takes the focus; Enter answers yes
+# the question takes the focus; Orca speaks it, then its focused button; Tab reaches the other
+# one, and Enter answers yes
 e2e_wait 20 sh -c "w=\$(xdotool getactivewindow) && [ \"\$w\" != $wid ]" ||
     fail "the delete asked nothing"
+box_said "$m" "Подтверждение" "Вы действительно хотите удалить выделенные ярлыки?" "Да"
+m=$(mark)
+xdotool key Tab
+wait_said "$m" "Нет push button" "the question's other button"
+m=$(mark)
+xdotool key shift+Tab
+wait_said "$m" "Да push button" "back to the question's yes"
 xdotool key Return
 wait_rows "docs \"select count(*) from Docs where Name = 'Orcaedit'\"" 0 "a delete by keys"
 
@@ -290,4 +306,22 @@ wait_said "$m" "Повторено: " "the redo's text"
 m=$(mark)
 xdotool key ctrl+y
 wait_said "$m" "Нечего повторять" "a refusal in the status bar"
+
+# an error box is spoken the same way: the whole catalogue's node cannot be deleted
+press_until F6 "Дерево документов"
+walk_to Down "Все документы"
+m=$(mark)
+xdotool key ctrl+Delete
+box_said "$m" "Ошибка" 'Нельзя удалять узел "Все документы".' "OK"
+xdotool key Return
+closed "Ошибка"
+
+# and the group's delete question: yes deletes the group
+walk_to Down "Orcagroup"
+m=$(mark)
+menu_pick Menu "Удалить узел"
+box_said "$m" "Подтверждение" "Вы действительно хотите удалить узел из дерева ?" "Да"
+xdotool key Return
+wait_rows "groups \"select count(*) from \\\"Group\\\" where Name = 'Orcagroup'\"" 0 \
+    "a group deleted by keys"
 exit 0

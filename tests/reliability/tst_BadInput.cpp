@@ -93,26 +93,26 @@ std::unique_ptr<TModalAnswer> Answer(TEntry& e) {
     return std::make_unique<TModalAnswer>([&e](QDialog* dialog) {
         auto* d = qobject_cast<TfmDocs*>(dialog);
         QVERIFY(d);
-        d->edName->selectAll();
-        d->edName->insert(e.Name);
+        d->FNameEdit->selectAll();
+        d->FNameEdit->insert(e.Name);
         for (qsizetype i = 0; i < e.Typed.size(); ++i) {
             const qsizetype n = e.Typed.at(i).isHighSurrogate() ? 2 : 1;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, e.Typed.mid(i, n));
-            QCoreApplication::sendEvent(d->edName, &press);
+            QCoreApplication::sendEvent(d->FNameEdit, &press);
             i += n - 1;
         }
-        d->meNotes->selectAll();
-        d->meNotes->insertPlainText(e.Notes);
+        d->FNotesEdit->selectAll();
+        d->FNotesEdit->insertPlainText(e.Notes);
         if (!e.Path.isEmpty())
-            d->FilenameEdit->Edit()->insert(e.Path);
+            d->FPathEdit->Edit()->insert(e.Path);
         if (e.Browse)
             e.Browse(d);
-        e.NameInEdit = d->edName->text();
-        e.OkEnabled = d->BtnOK->isEnabled();
+        e.NameInEdit = d->FNameEdit->text();
+        e.OkEnabled = d->FOkButton->isEnabled();
         if (e.Ok && e.OkEnabled)
-            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
+            QTest::mouseClick(d->FOkButton, Qt::LeftButton);
         else
-            QTest::mouseClick(d->BtnCancel, Qt::LeftButton);
+            QTest::mouseClick(d->FCancelButton, Qt::LeftButton);
     });
 }
 
@@ -263,8 +263,8 @@ void TBadInputTest::textIsKeptAsTyped() {
     {
         TModalAnswer answer([&](QDialog* dialog) {
             auto* d = qobject_cast<TfmDocs*>(dialog);
-            shownName = d->edName->text();
-            shownNotes = d->meNotes->toPlainText();
+            shownName = d->FNameEdit->text();
+            shownNotes = d->FNotesEdit->toPlainText();
             d->reject();
         });
         QVERIFY(TriggerAction(f.W(), "actionEditShortcut"));
@@ -394,17 +394,17 @@ void TBadInputTest::refusedPathStoresNothing() {
              QStringLiteral("заметка"),
              f.File,
              [&](TfmDocs* d) {
-                 d->FilenameEdit->BrowseDialog = [&](QWidget*, const TBrowseRequest&) {
+                 d->FPathEdit->BrowseDialog = [&](QWidget*, const TBrowseRequest&) {
                      return std::optional<QString>(refused);
                  };
                  // The browse step runs from an event of its own, as a click arrives, so that
                  // the refusal leaves through the application's error report. (It is not sent
                  // through the button: Qt's own frames are not unwound cleanly.)
-                 TFilenameEdit* edit = d->FilenameEdit;
+                 TFilenameEdit* edit = d->FPathEdit;
                  QTimer::singleShot(0, edit, [edit] { edit->DoClick(); });
                  QVERIFY(QTest::qWaitFor([&] { return !f.Platform.Messages->Log.isEmpty(); },
                                          TestWaitMs));
-                 pathAfter = d->FilenameEdit->FileName();
+                 pathAfter = d->FPathEdit->FileName();
              },
              false,
              {},

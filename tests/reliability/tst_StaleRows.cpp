@@ -7,10 +7,10 @@
 #include "controls/DBControls.h"
 #include "shortcuts/Docs.h"
 #include "shortcuts/FilenameEdit.h"
-#include "testbed/Drops.h"
 #include "support/MovesFixture.h"
 #include "support/TestWindow.h"
 #include "support/Waits.h"
+#include "testbed/Drops.h"
 #include "tree/Group.h"
 
 namespace {
@@ -145,14 +145,13 @@ private Q_SLOTS:
             answer = std::make_unique<TModalAnswer>([&](QDialog* d) {
                 auto* dialog = qobject_cast<TfmDocs*>(d);
                 QVERIFY(dialog);
-                QCOMPARE(dialog->edName->text(), QStringLiteral("План"));
-                dialog->edName->selectAll();
-                TypeText(dialog->edName, QStringLiteral("Чужой"));
-                dialog->FilenameEdit->SetFileName(
-                    QString::fromStdString(f.Catalogue.File("Docs.db")));
-                QVERIFY(dialog->BtnOK->isEnabled());
+                QCOMPARE(dialog->FNameEdit->text(), QStringLiteral("План"));
+                dialog->FNameEdit->selectAll();
+                TypeText(dialog->FNameEdit, QStringLiteral("Чужой"));
+                dialog->FPathEdit->SetFileName(QString::fromStdString(f.Catalogue.File("Docs.db")));
+                QVERIFY(dialog->FOkButton->isEnabled());
                 DeleteElsewhere(f.Catalogue, "Docs.db", f.Plan);
-                QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+                QTest::mouseClick(dialog->FOkButton, Qt::LeftButton);
             });
             docs.erase(f.Plan);
             QVERIFY(TriggerAction(f.W(), "actionEditShortcut"));
@@ -190,10 +189,10 @@ private Q_SLOTS:
             answer = std::make_unique<TModalAnswer>([&](QDialog* d) {
                 auto* group = qobject_cast<TfmGroup*>(d);
                 QVERIFY(group);
-                group->edName->selectAll();
-                TypeText(group->edName, QStringLiteral("Чужая"));
+                group->FNameEdit->selectAll();
+                TypeText(group->FNameEdit, QStringLiteral("Чужая"));
                 DeleteElsewhere(f.Catalogue, "Group.db", f.Letters);
-                QTest::mouseClick(group->BtnOK, Qt::LeftButton);
+                QTest::mouseClick(group->FOkButton, Qt::LeftButton);
             });
             parents.erase(f.Letters);
             QVERIFY(TriggerAction(f.W(), "actionEditGroup"));
@@ -297,9 +296,9 @@ private Q_SLOTS:
             answer = std::make_unique<TModalAnswer>([](QDialog* d) {
                 auto* dialog = qobject_cast<TfmDocs*>(d);
                 QVERIFY(dialog);
-                dialog->edName->selectAll();
-                TypeText(dialog->edName, QStringLiteral("Новое"));
-                QTest::mouseClick(dialog->BtnOK, Qt::LeftButton);
+                dialog->FNameEdit->selectAll();
+                TypeText(dialog->FNameEdit, QStringLiteral("Новое"));
+                QTest::mouseClick(dialog->FOkButton, Qt::LeftButton);
             });
             QVERIFY(TriggerAction(f.W(), "actionEditShortcut"));
             break;
@@ -314,9 +313,9 @@ private Q_SLOTS:
             answer = std::make_unique<TModalAnswer>([](QDialog* d) {
                 auto* group = qobject_cast<TfmGroup*>(d);
                 QVERIFY(group);
-                group->edName->selectAll();
-                TypeText(group->edName, QStringLiteral("Новая"));
-                QTest::mouseClick(group->BtnOK, Qt::LeftButton);
+                group->FNameEdit->selectAll();
+                TypeText(group->FNameEdit, QStringLiteral("Новая"));
+                QTest::mouseClick(group->FOkButton, Qt::LeftButton);
             });
             QVERIFY(TriggerAction(f.W(), "actionEditGroup"));
             break;
@@ -513,7 +512,7 @@ private Q_SLOTS:
         TModalAnswer answer([](QDialog* d) {
             auto* group = qobject_cast<TfmGroup*>(d);
             QVERIFY(group);
-            QTest::mouseClick(group->BtnOK, Qt::LeftButton);
+            QTest::mouseClick(group->FOkButton, Qt::LeftButton);
         });
         QVERIFY(TriggerAction(f.W(), "actionEditGroup"));
         QVERIFY(answer.Answered());

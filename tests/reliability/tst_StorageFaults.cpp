@@ -91,8 +91,8 @@ void TStorageFaultsTest::commandFailsCleanly() {
         TModalAnswer answer([&](QDialog* d) {
             auto* docs = qobject_cast<TfmDocs*>(d);
             QVERIFY(docs);
-            TypeText(docs->edName, name);
-            docs->FilenameEdit->SetText(target);
+            TypeText(docs->FNameEdit, name);
+            docs->FPathEdit->SetText(target);
             docs->accept();
         });
         QVERIFY(TriggerAction(w, "actionAddShortcut"));

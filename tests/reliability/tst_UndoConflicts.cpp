@@ -155,6 +155,37 @@ private Q_SLOTS:
     // Undoing the add of a group, or redoing its delete, while another program has put
     // subgroups or shortcuts into it: refused with what is inside, as the window's own delete
     // of a group that is not empty is refused.
+    // A step refused for a cause that may pass (the files locked by another program) stays
+    // where it is, for the journal's steps and the bin's: once the lock goes it is undone.
+    void lockedStepStays_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("undone");
+        QTest::newRow("a rename") << "edit Работа A Альфа"
+                                  << "Отменено: изменение ярлыка «Альфа»";
+        QTest::newRow("a delete into the bin") << "del Работа A B"
+                                               << "Отменено: удаление 2 ярлыков";
+    }
+    void lockedStepStays() {
+        QFETCH(QString, command);
+        QFETCH(QString, undone);
+        TUndoWindow f;
+        const QStringList before = Snapshot(f.Catalogue);
+        f.Run(command);
+        const QStringList changed = Snapshot(f.Catalogue);
+        {
+            SQLite::Database docs(f.Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE);
+            docs.exec("BEGIN EXCLUSIVE");
+            f.Undo();
+            docs.exec("ROLLBACK");
+        }
+        QCOMPARE(f.Platform.Messages->Texts().filter(QStringLiteral("Нельзя отменить")).size(), 1);
+        QVERIFY(!f.Platform.Messages->Texts().last().contains(QStringLiteral("Шаг убран")));
+        QCOMPARE(Snapshot(f.Catalogue), changed);
+        f.Undo();
+        QCOMPARE(f.Status(), undone);
+        QCOMPARE(Snapshot(f.Catalogue), before);
+    }
+
     void notEmptyGroupIsNotDeleted_data() {
         QTest::addColumn<bool>("redoDelete");
         QTest::addColumn<QString>("elsewhere");

@@ -34,19 +34,19 @@ std::unique_ptr<TModalAnswer> AnswerDocs(TDocAnswer& a, const QString* name = nu
     return std::make_unique<TModalAnswer>([&a, name, path, notes](QDialog* dialog) {
         auto* d = qobject_cast<TfmDocs*>(dialog);
         QVERIFY(d);
-        a.ShownName = d->edName->text();
-        a.ShownPath = d->FilenameEdit->Text();
-        a.ShownNotes = d->meNotes->toPlainText();
-        a.OkEnabledAtOpen = d->BtnOK->isEnabled();
+        a.ShownName = d->FNameEdit->text();
+        a.ShownPath = d->FPathEdit->Text();
+        a.ShownNotes = d->FNotesEdit->toPlainText();
+        a.OkEnabledAtOpen = d->FOkButton->isEnabled();
         if (name) {
-            d->edName->selectAll();
-            TypeText(d->edName, *name);
+            d->FNameEdit->selectAll();
+            TypeText(d->FNameEdit, *name);
         }
         if (path)
-            d->FilenameEdit->SetFileName(*path);
+            d->FPathEdit->SetFileName(*path);
         if (notes)
-            d->meNotes->setPlainText(*notes);
-        CloseDialog(a.Ok, d->BtnOK, d->BtnCancel, a.BeforeOk);
+            d->FNotesEdit->setPlainText(*notes);
+        CloseDialog(a.Ok, d->FOkButton, d->FCancelButton, a.BeforeOk);
     });
 }
 } // namespace

@@ -393,15 +393,15 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(bool, enabled);
         TfmDocs dialog(TShortcutFields{}); // bound to no row
-        QVERIFY(!dialog.BtnOK->isEnabled());
-        dialog.FilenameEdit->SetFileName(Expand(path));
-        dialog.edName->setText(name);
-        QCOMPARE(dialog.BtnOK->isEnabled(), enabled);
+        QVERIFY(!dialog.FOkButton->isEnabled());
+        dialog.FPathEdit->SetFileName(Expand(path));
+        dialog.FNameEdit->setText(name);
+        QCOMPARE(dialog.FOkButton->isEnabled(), enabled);
         // The rule follows every change of either field, in both directions.
-        dialog.FilenameEdit->SetFileName(QStringLiteral("/no/such/file"));
-        QVERIFY(!dialog.BtnOK->isEnabled());
-        dialog.FilenameEdit->SetFileName(Expand(path));
-        QCOMPARE(dialog.BtnOK->isEnabled(), enabled);
+        dialog.FPathEdit->SetFileName(QStringLiteral("/no/such/file"));
+        QVERIFY(!dialog.FOkButton->isEnabled());
+        dialog.FPathEdit->SetFileName(Expand(path));
+        QCOMPARE(dialog.FOkButton->isEnabled(), enabled);
     }
 
     // Dragged files land in the file-name edit only; plain text still goes anywhere.
@@ -422,9 +422,9 @@ private Q_SLOTS:
         TfmDocs dialog(TShortcutFields{}); // bound to no row
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog, TestWaitMs));
-        QWidget* receiver = target == QLatin1String("name")    ? dialog.edName
-                            : target == QLatin1String("notes") ? dialog.meNotes->viewport()
-                                                               : dialog.FilenameEdit->Edit();
+        QWidget* receiver = target == QLatin1String("name")    ? dialog.FNameEdit
+                            : target == QLatin1String("notes") ? dialog.FNotesEdit->viewport()
+                                                               : dialog.FPathEdit->Edit();
         const QString path = Dir() + QStringLiteral("/plain.txt");
         QMimeData data; // as a file manager offers a file: the URI list and the URI as text
         if (file) {
@@ -434,8 +434,8 @@ private Q_SLOTS:
             data.setText(QStringLiteral("Отчёт"));
         }
         const auto texts = [&dialog] {
-            return QStringList{dialog.edName->text(), dialog.meNotes->toPlainText(),
-                               dialog.FilenameEdit->Text()};
+            return QStringList{dialog.FNameEdit->text(), dialog.FNotesEdit->toPlainText(),
+                               dialog.FPathEdit->Text()};
         };
         const QStringList before = texts();
         const QPoint at = receiver->rect().center();
@@ -459,38 +459,38 @@ private Q_SLOTS:
         TfmDocs dialog(TShortcutFields{}); // bound to no row
         QCOMPARE(dialog.objectName(), QStringLiteral("fmDocs"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Ярлык"));
-        QCOMPARE(dialog.BtnOK->text(), QStringLiteral("OK"));
-        QCOMPARE(dialog.BtnCancel->text(), QStringLiteral("Отмена"));
-        QVERIFY(dialog.BtnOK->isDefault());
-        QCOMPARE(dialog.edName->maxLength(), 30);
-        QVERIFY(!dialog.Label1->isEnabled());
-        QCOMPARE(dialog.Label1->text(), QStringLiteral(" Тривелан "));
-        QCOMPARE(dialog.Bevel1->frameShadow(), QFrame::Sunken);
+        QCOMPARE(dialog.FOkButton->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog.FCancelButton->text(), QStringLiteral("Отмена"));
+        QVERIFY(dialog.FOkButton->isDefault());
+        QCOMPARE(dialog.FNameEdit->maxLength(), 30);
+        QVERIFY(!dialog.FMakerCaption->isEnabled());
+        QCOMPARE(dialog.FMakerCaption->text(), QStringLiteral(" Тривелан "));
+        QCOMPARE(dialog.FMakerRule->frameShadow(), QFrame::Sunken);
         // Tab order: OK, Cancel, name, notes, file name.
-        dialog.BtnOK->setEnabled(true);
+        dialog.FOkButton->setEnabled(true);
         const auto next = [](QWidget* w) {
             do
                 w = w->nextInFocusChain();
             while (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || w->focusProxy());
             return w;
         };
-        QCOMPARE(next(dialog.BtnOK), dialog.BtnCancel);
-        QCOMPARE(next(dialog.BtnCancel), dialog.edName);
-        QCOMPARE(next(dialog.edName), dialog.meNotes);
-        QCOMPARE(next(dialog.meNotes), dialog.FilenameEdit->Edit());
-        dialog.BtnOK->setEnabled(false);
+        QCOMPARE(next(dialog.FOkButton), dialog.FCancelButton);
+        QCOMPARE(next(dialog.FCancelButton), dialog.FNameEdit);
+        QCOMPARE(next(dialog.FNameEdit), dialog.FNotesEdit);
+        QCOMPARE(next(dialog.FNotesEdit), dialog.FPathEdit->Edit());
+        dialog.FOkButton->setEnabled(false);
         dialog.show();
         const QSize size = dialog.size();
         QVERIFY(size.width() >= 464);
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize()); // fixed size
         // Top-down order of the fields.
         const auto y = [&](QWidget* c) { return c->mapTo(&dialog, QPoint(0, 0)).y(); };
-        QVERIFY(y(dialog.edName) < y(dialog.FilenameEdit));
-        QVERIFY(y(dialog.FilenameEdit) < y(dialog.meNotes));
-        QVERIFY(y(dialog.meNotes) < y(dialog.Bevel1));
-        QVERIFY(y(dialog.Bevel1) < y(dialog.BtnOK));
-        QVERIFY(dialog.BtnOK->mapTo(&dialog, QPoint(0, 0)).x() <
-                dialog.BtnCancel->mapTo(&dialog, QPoint(0, 0)).x());
+        QVERIFY(y(dialog.FNameEdit) < y(dialog.FPathEdit));
+        QVERIFY(y(dialog.FPathEdit) < y(dialog.FNotesEdit));
+        QVERIFY(y(dialog.FNotesEdit) < y(dialog.FMakerRule));
+        QVERIFY(y(dialog.FMakerRule) < y(dialog.FOkButton));
+        QVERIFY(dialog.FOkButton->mapTo(&dialog, QPoint(0, 0)).x() <
+                dialog.FCancelButton->mapTo(&dialog, QPoint(0, 0)).x());
     }
 
     void afterDialogFillsOnlyAnEmptyName_data() {
@@ -507,24 +507,24 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, name);
         TfmDocs dialog(TShortcutFields{}); // bound to no row
-        dialog.edName->setText(typed);
-        dialog.FilenameEdit->BrowseDialog = [](QWidget*, const TBrowseRequest&) {
+        dialog.FNameEdit->setText(typed);
+        dialog.FPathEdit->BrowseDialog = [](QWidget*, const TBrowseRequest&) {
             return std::optional<QString>(QStringLiteral("/x/y/Отчёт за год.doc"));
         };
-        dialog.FilenameEdit->DoClick();
-        QCOMPARE(dialog.edName->text(), name);
-        QCOMPARE(dialog.FilenameEdit->FileName(), QStringLiteral("/x/y/Отчёт за год.doc"));
+        dialog.FPathEdit->DoClick();
+        QCOMPARE(dialog.FNameEdit->text(), name);
+        QCOMPARE(dialog.FPathEdit->FileName(), QStringLiteral("/x/y/Отчёт за год.doc"));
     }
 
     void afterCancelledDialogFillsFromCurrentFile() {
         TfmDocs dialog(TShortcutFields{}); // bound to no row
-        dialog.FilenameEdit->SetFileName(Dir() + QStringLiteral("/plain.txt"));
-        dialog.FilenameEdit->BrowseDialog = [](QWidget*, const TBrowseRequest&) {
+        dialog.FPathEdit->SetFileName(Dir() + QStringLiteral("/plain.txt"));
+        dialog.FPathEdit->BrowseDialog = [](QWidget*, const TBrowseRequest&) {
             return std::optional<QString>();
         };
-        dialog.FilenameEdit->DoClick();
-        QCOMPARE(dialog.edName->text(), QStringLiteral("plain.txt"));
-        QVERIFY(dialog.BtnOK->isEnabled());
+        dialog.FPathEdit->DoClick();
+        QCOMPARE(dialog.FNameEdit->text(), QStringLiteral("plain.txt"));
+        QVERIFY(dialog.FOkButton->isEnabled());
     }
 };
 

@@ -150,14 +150,14 @@ struct TMovesWindow : TTestWindow {
 };
 
 inline void Pick(TfmMove* d, int id, bool ok) {
-    TGroupTreeView* tv = d->tvMove;
+    TGroupTreeView* tv = d->FGroupTree;
     for (int i = 0; i < tv->NodeCount(); ++i)
         if (tv->NodeAt(i)->StateIndex == id)
             tv->Select(tv->NodeAt(i));
     if (ok) {
-        QVERIFY(d->BtnOK->isEnabled());
-        QTest::mouseClick(d->BtnOK, Qt::LeftButton);
+        QVERIFY(d->FOkButton->isEnabled());
+        QTest::mouseClick(d->FOkButton, Qt::LeftButton);
     } else {
-        QTest::mouseClick(d->BtnCancel, Qt::LeftButton);
+        QTest::mouseClick(d->FCancelButton, Qt::LeftButton);
     }
 }

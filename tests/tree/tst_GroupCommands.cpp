@@ -22,11 +22,11 @@ std::unique_ptr<TModalAnswer> AnswerGroup(TGroupAnswer& a, const QString& name) 
     return std::make_unique<TModalAnswer>([&a, name](QDialog* dialog) {
         auto* d = qobject_cast<TfmGroup*>(dialog);
         QVERIFY(d);
-        a.ShownName = d->edName->text();
-        a.OkEnabledAtOpen = d->BtnOK->isEnabled();
-        d->edName->selectAll();
-        TypeText(d->edName, name);
-        CloseDialog(a.Ok, d->BtnOK, d->BtnCancel, a.BeforeOk);
+        a.ShownName = d->FNameEdit->text();
+        a.OkEnabledAtOpen = d->FOkButton->isEnabled();
+        d->FNameEdit->selectAll();
+        TypeText(d->FNameEdit, name);
+        CloseDialog(a.Ok, d->FOkButton, d->FCancelButton, a.BeforeOk);
     });
 }
 
@@ -181,25 +181,25 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, enabled);
         TfmGroup dialog(TGroupFields{}); // bound to no row
-        QVERIFY(!dialog.BtnOK->isEnabled());
-        dialog.edName->setText(name);
-        QCOMPARE(dialog.BtnOK->isEnabled(), enabled);
+        QVERIFY(!dialog.FOkButton->isEnabled());
+        dialog.FNameEdit->setText(name);
+        QCOMPARE(dialog.FOkButton->isEnabled(), enabled);
     }
 
     void dialogTakesThirtyCharacters() {
         TfmGroup dialog(TGroupFields{}); // bound to no row
         QCOMPARE(dialog.objectName(), QStringLiteral("fmGroup"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Узел"));
-        QCOMPARE(dialog.lblCaption->text(), QStringLiteral("&Наименование узла"));
-        QCOMPARE(dialog.lblCaption->buddy(), dialog.edName);
-        QCOMPARE(dialog.BtnOK->text(), QStringLiteral("OK"));
-        QCOMPARE(dialog.BtnCancel->text(), QStringLiteral("Отмена"));
-        QVERIFY(dialog.BtnOK->isDefault());
-        QVERIFY(!dialog.Label1->isEnabled());
-        QCOMPARE(dialog.Label1->text(), QStringLiteral(" Тривелан "));
+        QCOMPARE(dialog.FNameCaption->text(), QStringLiteral("&Наименование узла"));
+        QCOMPARE(dialog.FNameCaption->buddy(), dialog.FNameEdit);
+        QCOMPARE(dialog.FOkButton->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog.FCancelButton->text(), QStringLiteral("Отмена"));
+        QVERIFY(dialog.FOkButton->isDefault());
+        QVERIFY(!dialog.FMakerCaption->isEnabled());
+        QCOMPARE(dialog.FMakerCaption->text(), QStringLiteral(" Тривелан "));
         dialog.show();
-        TypeText(dialog.edName, QString(40, QChar(u'ж')));
-        QCOMPARE(dialog.edName->text(), QString(30, QChar(u'ж')));
+        TypeText(dialog.FNameEdit, QString(40, QChar(u'ж')));
+        QCOMPARE(dialog.FNameEdit->text(), QString(30, QChar(u'ж')));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         QVERIFY(dialog.width() >= 291);
     }

@@ -52,16 +52,16 @@ private Q_SLOTS:
                 QVERIFY(TriggerAction(w, "actionMoveGroup"));
         };
         auto look = [&](TfmMove* d) {
-            TGroupTreeView* tv = d->tvMove;
+            TGroupTreeView* tv = d->FGroupTree;
             seen.Found = d->objectName() + QLatin1Char('/') + tv->objectName();
             seen.Title = d->windowTitle();
-            seen.Label = d->Label1->text();
-            seen.Ok = d->BtnOK->text();
-            seen.Cancel = d->BtnCancel->text();
+            seen.Label = d->FTargetCaption->text();
+            seen.Ok = d->FOkButton->text();
+            seen.Cancel = d->FCancelButton->text();
             seen.Shape = Shape(tv);
             seen.Tag = TagOf(d);
             seen.SelectedAtOpen = tv->AbsoluteIndexOf(tv->Selected());
-            seen.OkAtOpen = d->BtnOK->isEnabled();
+            seen.OkAtOpen = d->FOkButton->isEnabled();
             seen.RootBold = tv->NodeAt(0)->Bold;
             seen.SameImages = tv->Images() == f.Tree()->Images();
             for (int i = 0; i < tv->NodeCount(); ++i) {
@@ -71,11 +71,11 @@ private Q_SLOTS:
                     seen.AllExpanded = false;
             }
             tv->Select(tv->NodeAt(fromRoot ? 3 : 1));
-            seen.OkElsewhere = d->BtnOK->isEnabled();
+            seen.OkElsewhere = d->FOkButton->isEnabled();
             tv->Select(tv->NodeAt(0));
-            seen.OkOnRoot = d->BtnOK->isEnabled();
+            seen.OkOnRoot = d->FOkButton->isEnabled();
             tv->Select(tv->NodeAt(start));
-            seen.OkOnStart = d->BtnOK->isEnabled();
+            seen.OkOnStart = d->FOkButton->isEnabled();
         };
         {
             // Esc on the dialog cancels.
@@ -113,11 +113,11 @@ private Q_SLOTS:
             f.SelectItems({QStringLiteral("План")}); // a cancelled move leaves none selected
         int result = -1, picked = -1;
         TModalAnswer answer([&](TfmMove* d) {
-            d->tvMove->Select(d->tvMove->NodeAt(fromRoot ? 2 : 0));
-            QVERIFY(d->tvMove->editTriggers() == QAbstractItemView::NoEditTriggers);
-            QTest::keyClick(d->tvMove, Qt::Key_Return);
+            d->FGroupTree->Select(d->FGroupTree->NodeAt(fromRoot ? 2 : 0));
+            QVERIFY(d->FGroupTree->editTriggers() == QAbstractItemView::NoEditTriggers);
+            QTest::keyClick(d->FGroupTree, Qt::Key_Return);
             result = d->result();
-            picked = d->tvMove->AbsoluteIndexOf(d->tvMove->Selected());
+            picked = d->FGroupTree->AbsoluteIndexOf(d->FGroupTree->Selected());
         });
         move();
         QVERIFY(answer.Answered());
@@ -255,7 +255,7 @@ private Q_SLOTS:
 
         TModalAnswer answer([&](TfmMove* d) {
             if (target == 0)
-                QTest::mouseClick(d->BtnCancel, Qt::LeftButton);
+                QTest::mouseClick(d->FCancelButton, Qt::LeftButton);
             else
                 Pick(d, targetId, ok);
         });

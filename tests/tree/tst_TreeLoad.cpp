@@ -306,9 +306,9 @@ void TTreeLoadTest::deepChain() {
     {
         TModalAnswer answer([&](TfmMove* d) {
             QCoreApplication::processEvents();
-            d->tvMove->viewport()->repaint();
-            nodes = d->tvMove->NodeCount();
-            pastLimitExpanded = d->tvMove->NodeAt(Limit + 1)->isExpanded();
+            d->FGroupTree->viewport()->repaint();
+            nodes = d->FGroupTree->NodeCount();
+            pastLimitExpanded = d->FGroupTree->NodeAt(Limit + 1)->isExpanded();
             d->reject();
         });
         QVERIFY(TriggerAction(w, "actionMoveGroup"));
