@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,13 +41,13 @@ protected:
 const QColor Navy(0, 0, 128);
 const QColor Maroon(128, 0, 0);
 
-void OpenSilently(IShell* shell, const QString& url) {
+TOpenResult OpenAddress(IShell* shell, const QString& url) {
     if (!shell)
-        return;
+        return TOpenResult::Failed;
     try {
-        shell->OpenUrl(url);
+        return shell->OpenUrl(url);
     } catch (...) {
-        // A failed opening is not reported.
+        return TOpenResult::Failed;
     }
 }
 
@@ -181,10 +182,28 @@ void TfmAbout::StartMail() {
     StartMailToMaker(FShell.get());
 }
 
-void ShowMakerWebPage(IShell* shell) {
-    OpenSilently(shell, QString::fromUtf8(MakerWebAddress));
+TOpenResult ShowMakerWebPage(IShell* shell) {
+    return OpenAddress(shell, QString::fromUtf8(MakerWebAddress));
 }
 
-void StartMailToMaker(IShell* shell) {
-    OpenSilently(shell, QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress));
+TOpenResult StartMailToMaker(IShell* shell) {
+    return OpenAddress(shell, QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress));
+}
+
+QString MakerAddressFailure(TOpenResult result, bool mail) {
+    const QString address =
+        mail ? QString::fromUtf8(MakerMailAddress) : QString::fromUtf8(MakerWebAddress);
+    if (result == TOpenResult::Opened)
+        return {};
+    if (result == TOpenResult::NoAssociation)
+        return mail ? QStringLiteral("Письмо на адрес %1 не создано: в системе не выбрана "
+                                     "почтовая программа (для адресов mailto:).")
+                          .arg(address)
+                    : QStringLiteral("Страница %1 не открыта: в системе не выбран "
+                                     "веб-браузер (для адресов %2:).")
+                          .arg(address, QUrl(address).scheme());
+    return mail ? QStringLiteral("Письмо на адрес %1 не создано: почтовая программа не "
+                                 "запустилась.")
+                      .arg(address)
+                : QStringLiteral("Страница %1 не открыта: веб-браузер не запустился.").arg(address);
 }

@@ -15,10 +15,14 @@ class TSensorLabel;
 inline constexpr const char MakerWebAddress[] = FERLAX_MAKER_WEB;
 inline constexpr const char MakerMailAddress[] = FERLAX_MAKER_MAIL;
 
-// The maker's web page in the browser, a new mail to the maker in the mail program; a failed
-// opening is not reported.
-void ShowMakerWebPage(IShell* shell);
-void StartMailToMaker(IShell* shell);
+// The maker's web page in the browser, a new mail to the maker in the mail program: how the
+// opening went (the About window's links leave a failure unsaid).
+TOpenResult ShowMakerWebPage(IShell* shell);
+TOpenResult StartMailToMaker(IShell* shell);
+// What the window says of an opening of the maker's web page (mail: of the new mail) that
+// did not open: no program is chosen for the address's scheme, or the program did not start;
+// empty when it opened.
+QString MakerAddressFailure(TOpenResult result, bool mail);
 
 // A web address without its scheme prefix ("https://example.org/x" gives "example.org/x").
 QString WithoutScheme(const QString& address);

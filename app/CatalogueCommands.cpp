@@ -19,6 +19,7 @@
 #include "controls/ToolTip.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"
+#include "shortcuts/DuplicateController.h"
 #include "shortcuts/RepairController.h"
 #include "shortcuts/ShortcutController.h"
 #include "shortcuts/ShortcutList.h"
@@ -138,6 +139,20 @@ void TfmMain::CreateRepair() {
     FRepair = new TRepairController(parts, this);
 }
 
+void TfmMain::CreateDuplicates() {
+    TDuplicateParts parts;
+    parts.Window = this;
+    parts.Catalogue = FCatalogue.get();
+    parts.Tree = FGroupTree;
+    parts.Undo = FUndo;
+    parts.Messages = FPlatform.Messages.get();
+    parts.FillList = [this] { LoadDocList(); };
+    parts.ListStored = [this](int changedId, const QList<int>& goneIds) {
+        ListStoredShortcuts(changedId, goneIds);
+    };
+    FDuplicates = new TDuplicateController(parts, this);
+}
+
 void TfmMain::CreateBin() {
     TBinParts parts;
     parts.Window = this;
@@ -166,6 +181,7 @@ void TfmMain::FillCatalogueMenu() {
     menu->addAction(FBin->ShowBinAction());
     menu->addSeparator();
     menu->addAction(FRepair->CheckShortcutsAction());
+    menu->addAction(FDuplicates->FindDuplicatesAction());
     menu->addSeparator();
     menu->addAction(FCommands->ReloadAction());
     // the window's other commands end what the status bar said of the last undo

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/LiveCatalogue.h"
 #include "app/Main.h"
+#include "app/ShownState.h"
 #include "catalog/store/BusyWait.h"
 #include "catalog/store/ServerConnection.h"
 #include "catalog/store/ServerListener.h"
@@ -61,10 +62,7 @@ QString TLiveCatalogue::OfflineText() {
 }
 
 void TLiveCatalogue::RefreshWhenIdle() {
-    const bool editing = FWindow->CatalogueEditing();
-    if (TKeepAlive::Running() || QApplication::activeModalWidget() ||
-        QApplication::activePopupWidget() || QApplication::mouseButtons() != Qt::NoButton ||
-        editing) {
+    if (TShownState::MustWait(*FWindow)) {
         FPending.start(250);
         return;
     }
@@ -72,20 +70,8 @@ void TLiveCatalogue::RefreshWhenIdle() {
 }
 
 void TLiveCatalogue::Refresh() {
-    TGroupTreeView* tree = FWindow->FGroupTree;
-    TShortcutListView* list = FWindow->FShortcutList;
-    // The selected group and its parents, nearest first; the opened branches; the shortcuts.
-    QVector<int> path;
-    for (const TTreeNode* p = tree->Selected(); p; p = p->Parent())
-        path << p->StateIndex;
-    QSet<int> expanded;
-    for (int i = 1; i < tree->NodeCount(); ++i)
-        if (tree->NodeAt(i)->isExpanded())
-            expanded << tree->NodeAt(i)->StateIndex;
-    QSet<int> shortcuts;
-    for (int i = 0; i < list->Count(); ++i)
-        if (list->Item(i)->Selected())
-            shortcuts << list->Item(i)->StateIndex;
+    // The selected group and its parents, the opened branches, the shortcuts, the scrolling.
+    TShownState shown(*FWindow);
     try {
         // The server must answer before the tree is emptied for the reload: a server that went
         // away meanwhile leaves the window as it is, and the reload is tried again later.
@@ -98,18 +84,7 @@ void TLiveCatalogue::Refresh() {
         return;
     }
     try {
-        FWindow->FGroups->LoadGroupTree();
-        for (int i = 1; i < tree->NodeCount(); ++i)
-            if (expanded.contains(tree->NodeAt(i)->StateIndex))
-                tree->NodeAt(i)->setExpanded(true);
-        for (int id : path)
-            if (TTreeNode* node = FWindow->FGroups->NodeOfGroup(id)) {
-                tree->Select(node);
-                break;
-            }
-        for (int i = 0; i < list->Count(); ++i)
-            if (shortcuts.contains(list->Item(i)->StateIndex))
-                list->Item(i)->SetSelected(true);
+        shown.ReloadTree();
     } catch (const std::exception&) {
         // The server cannot be read now: the window keeps what it shows, and the next command
         // says why; the next change seen reloads it.

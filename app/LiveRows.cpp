@@ -4,6 +4,7 @@
 
 #include "app/LiveCatalogue.h"
 #include "app/Main.h"
+#include "app/ShortcutIndex.h"
 #include "catalog/store/ServerChanges.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
@@ -66,6 +67,9 @@ void TLiveCatalogue::ScheduleRound() {
 }
 
 void TLiveCatalogue::ShowChanges() {
+    // finding reads the catalogue again at its next use
+    if (FWindow->FIndex)
+        FWindow->FIndex->MarkStale();
     {
         std::lock_guard<std::mutex> hold(FInbox->Lock);
         const Server::TChangeSet taken = FInbox->Changes.Take();

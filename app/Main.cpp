@@ -128,6 +128,7 @@ void TfmMain::FormCreate(QObject*) {
     CreateFind();
     CreateRecent();
     CreateRepair();
+    CreateDuplicates();
     CreateBin();
     CreateExchange();
     CreateQuickOpen();

@@ -33,6 +33,7 @@ class QToolButton;
 class QUrl;
 class TBackupController;
 class TCatalogue;
+class TDuplicateController;
 class TCatalogueBackup;
 class TExchangeController;
 class TFindController;
@@ -199,6 +200,9 @@ private:
 
     // the server catalogue's live updates refill the tree and the list as F5 does
     friend class TLiveCatalogue;
+    // and the watch on the table files as well, through what the window shows kept across it
+    friend class TShownState;
+    friend class TTableWatch;
 
 public:
     // The status bar's words for a catalogue the login may only read.
@@ -315,6 +319,8 @@ private:
     void CreateFind();
     TRepairController* FRepair = nullptr; // "Проверить ярлыки…" and opening a broken shortcut
     void CreateRepair();
+    TDuplicateController* FDuplicates = nullptr; // "Найти дубликаты…"
+    void CreateDuplicates();
     TBinController* FBin = nullptr; // "Корзина…"
     int FBinKeepDays = 30; // the bin's entries go at the start after this many days (0: kept)
     void CreateBin();

@@ -2,6 +2,7 @@
 #include "app/CatalogueBackup.h"
 #include "app/LiveCatalogue.h"
 #include "app/Main.h"
+#include "app/TableWatch.h"
 #include "catalog/store/DatabaseError.h"
 #include "catalog/store/ServerConnection.h"
 #include "catalog/store/Session.h"
@@ -77,11 +78,12 @@ void TfmMain::OpenCatalogue() {
         FCatalogue->CheckColumns();
         AttachUndo();
         // A catalogue on a server is backed up by the server's own tools; the window follows
-        // the changes the other programs on it make.
-        if (!session.IsServerAlias(QStringLiteral("Ferlax")))
+        // the changes the other programs on it (or on the table files) make.
+        if (!session.IsServerAlias(QStringLiteral("Ferlax"))) {
             FCatalogueBackup = new TCatalogueBackup(
                 QFileInfo(FCatalogue->GroupsFile()).absolutePath(), FPlatform.Messages, this);
-        else
+            new TTableWatch(this);
+        } else
             new TLiveCatalogue(this, session.AliasConnInfo(QStringLiteral("Ferlax")),
                                QStringLiteral("Ferlax"));
     } catch (const std::exception& e) {

@@ -68,11 +68,16 @@ void TWindowController::ShowAbout() {
 }
 
 void TWindowController::OpenMakerWebPage() {
-    ShowMakerWebPage(FWiring.Platform.Shell.get());
+    SayAddressFailure(MakerAddressFailure(ShowMakerWebPage(FWiring.Platform.Shell.get()), false));
 }
 
 void TWindowController::WriteToMaker() {
-    StartMailToMaker(FWiring.Platform.Shell.get());
+    SayAddressFailure(MakerAddressFailure(StartMailToMaker(FWiring.Platform.Shell.get()), true));
+}
+
+void TWindowController::SayAddressFailure(const QString& text) {
+    if (!text.isEmpty() && FWiring.Platform.Messages)
+        FWiring.Platform.Messages->Error(text);
 }
 
 void TWindowController::Exit() {

@@ -46,7 +46,8 @@ public Q_SLOTS:
     // The options dialog; OK makes its options the window's.
     void ShowOptions();
     void ShowAbout();
-    // The maker's web page in the browser; a new mail to the maker in the mail program.
+    // The maker's web page in the browser; a new mail to the maker in the mail program. Where
+    // the desktop has no program for the address, or it did not start, a box says so.
     void OpenMakerWebPage();
     void WriteToMaker();
     // Closes the window, which ends the program (asking first where the options say so).
@@ -60,6 +61,7 @@ public Q_SLOTS:
 
 private:
     bool TreeHasFocus() const;
+    void SayAddressFailure(const QString& text);
 
     TWindowWiring FWiring;
     QAction* FOptions = nullptr; // objectName "mmOptions"

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ferlax-bench: how fast the main window starts, refills the shortcut list, loads the group tree,
-// follows a change of group, a collapse of the tree, an edit, a move and a drop, how long the
-// list's interactions take and how much memory a big catalogue costs, on real catalogues built
-// with the catalogue API. Each figure is set against a floor measured in the same run: the same
-// rows read with the bare SQLite C API, their ICU sort keys made and sorted. Prints one
-// "name: value unit" line per figure and a closing line of ratios.
+// follows a change of group and another program's change of the listed group, a collapse of
+// the tree, an edit, a move and a drop, how long the list's interactions take and how much
+// memory a big catalogue costs, on real catalogues built with the catalogue API. Each figure is set
+// against a floor measured in the same run: the same rows read with the bare SQLite C API, their
+// ICU sort keys made and sorted. Prints one "name: value unit" line per figure and a closing line
+// of ratios.
 //
 // The default run lists 100,000 shortcuts; "--full" adds a catalogue of 1,000,000 (the ratios
 // named "_1m" come from it; in the default run from the 100,000 one); "--smoke" runs the same on
@@ -14,7 +15,8 @@
 // big catalogue through ferlax-db (bench/ExchangeBench.h), which "--full" runs too; "--memory"
 // and "--first-edit" the memory of what follows a start and the first edit (bench/BenchOps.h);
 // "--quickopen [N]" the quick-open box and the find alone, on 1,000,000 shortcuts or N
-// (bench/QuickOpenBench.h).
+// (bench/QuickOpenBench.h); "--foreign" a change of group and another program's change of the
+// listed group alone; "--duplicates" the search for shortcuts that name one file.
 
 #include "app/FindController.h"
 #include "app/Main.h"
@@ -47,6 +49,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
@@ -102,6 +105,47 @@ void PrintQuickOpen(const TQuickOpenFigures& q, const QString& size) {
                 q.FindKey / q.Switch, qPrintable(size), q.FindEsc / q.Switch);
 }
 
+// Another program stores a shortcut in the listed group (groupId) through a connection of its
+// own: the median time from its commit until the window lists it, nothing asked of the window.
+double ForeignChangeMs(TfmMain& w, const QString& dir, int groupId, int runs, bool& wrong) {
+    Settle();
+    SQLite::Database other((dir + QStringLiteral("/DB/Docs.db")).toStdString(),
+                           SQLite::OPEN_READWRITE);
+    other.setBusyTimeout(10000);
+    SQLite::Statement insert(other, "INSERT INTO Docs(GroupID, Name, Path) VALUES(?, ?, '/x')");
+    std::vector<double> foreigns;
+    for (int i = 0; i < runs; ++i) {
+        // past the pause the window keeps between two readings of a flood of changes
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const int before = ListOf(w)->Count();
+        insert.bind(1, groupId);
+        insert.bind(2, "Чужой " + std::to_string(i));
+        insert.exec();
+        insert.reset();
+        QElapsedTimer seen;
+        seen.start();
+        while (ListOf(w)->Count() == before && seen.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (ListOf(w)->Count() != before + 1) {
+            std::fprintf(stderr, "foreign change: %d listed, %d expected\n", ListOf(w)->Count(),
+                         before + 1);
+            wrong = true;
+        }
+        foreigns.push_back(double(seen.nsecsElapsed()) / 1e6);
+    }
+    // the catalogue as it was, for the figures measured on it after these
+    const int added = ListOf(w)->Count();
+    other.exec("DELETE FROM Docs WHERE Path = '/x' AND Name LIKE 'Чужой %'");
+    QElapsedTimer back;
+    back.start();
+    while (ListOf(w)->Count() == added && back.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return Median(foreigns);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +196,66 @@ int main(int argc, char** argv) {
         const TQuickOpenFigures q = MeasureQuickOpen(dir.path(), groups, runs);
         PrintQuickOpen(q, Count(docs));
         return q.Wrong ? 1 : 0;
+    }
+    if (args.size() >= 2 && args[1] == QStringLiteral("--foreign")) {
+        // A change of group and another program's change of the listed group alone, on a
+        // catalogue of 1,000,000 shortcuts or the number given.
+        const int docs = args.value(2).isEmpty() ? 1000000 : args.value(2).toInt();
+        const int runs = args.value(3).isEmpty() ? 9 : args.value(3).toInt();
+        QTemporaryDir dir;
+        const std::pair<int, int> groups = MakeRealCatalogue(dir.path(), docs, 100);
+        auto w = OpenWindow(dir.path());
+        Trigger(*w, "actionExpandGroups");
+        TTreeNode* nodes[2] = {NodeOfGroup(*w, groups.first), NodeOfGroup(*w, groups.second)};
+        TreeOf(*w)->Select(nodes[1]);
+        Settle();
+        std::vector<double> switches;
+        for (int i = 0; i < 2 * runs + 1; ++i)
+            switches.push_back(TimeMs([&] {
+                TreeOf(*w)->Select(nodes[i % 2]);
+                QApplication::processEvents();
+            }));
+        TreeOf(*w)->Select(nodes[0]);
+        bool wrong = false;
+        const double foreign = ForeignChangeMs(*w, dir.path(), groups.first, runs, wrong);
+        const QString size = Count(docs);
+        Figure(QStringLiteral("switch_") + size + QStringLiteral("_catalogue"), Median(switches),
+               "ms");
+        Figure(QStringLiteral("foreign_change_") + size, foreign, "ms");
+        std::printf("ratios: foreign_change_vs_switch=%.2f\n", foreign / Median(switches));
+        return wrong ? 1 : 0;
+    }
+    if (args.size() >= 2 && args[1] == QStringLiteral("--duplicates")) {
+        // "Найти дубликаты…" on a catalogue of 1,000,000 shortcuts or the number given: from the
+        // command until its window shows the sets.
+        const int docs = args.value(2).isEmpty() ? 1000000 : args.value(2).toInt();
+        QTemporaryDir dir;
+        MakeRealCatalogue(dir.path(), docs, 100);
+        auto w = OpenWindow(dir.path());
+        Settle();
+        QElapsedTimer shown;
+        double ms = -1;
+        int sets = -1;
+        QTimer look;
+        look.setInterval(1);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QStringLiteral("fmDuplicates"))
+                return;
+            ms = double(shown.nsecsElapsed()) / 1e6;
+            if (auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("twDuplicates")))
+                sets = list->topLevelItemCount();
+            look.stop();
+            dialog->reject();
+        });
+        look.start();
+        shown.start();
+        Trigger(*w, "actionFindDuplicates");
+        Figure(QStringLiteral("duplicates_") + Count(docs), ms, "ms");
+        Figure(QStringLiteral("duplicate_sets_") + Count(docs), sets, "sets");
+        Figure(QStringLiteral("duplicates_peak_rss_") + Count(docs), double(PeakRssKb()) / 1024,
+               "MiB");
+        return ms < 0 ? 1 : 0;
     }
     if (args.size() >= 3 && args[1] == QStringLiteral("--interactions")) {
         // The interactions alone, on the catalogue in a folder (for profiling).
@@ -346,7 +450,7 @@ int main(int argc, char** argv) {
 
     // A change of group to one of a hundred shortcuts, in a big and a small catalogue; leaving
     // the root of the big one for a group.
-    double switchBig = 0, switchSmall = 0, leaveRoot = 0;
+    double switchBig = 0, switchSmall = 0, leaveRoot = 0, foreignChange = 0;
     {
         struct TSwitch {
             std::unique_ptr<TfmMain> W;
@@ -386,6 +490,10 @@ int main(int argc, char** argv) {
             }));
         }
         leaveRoot = Median(leaves);
+
+        // Another program stores a shortcut in the listed group of the big catalogue.
+        TreeOf(*big.W)->Select(big.Nodes[0]);
+        foreignChange = ForeignChangeMs(*big.W, bigDir, bigGroups.first, 2 * sizes.Runs + 1, wrong);
     }
 
     // The start on the big catalogue until the window shows the root's list, the list's
@@ -566,6 +674,7 @@ int main(int argc, char** argv) {
     Figure(QStringLiteral("switch_") + Count(sizes.Docs), switchMid, "ms");
     Figure(QStringLiteral("switch_") + Count(sizes.BigDocs) + QStringLiteral("_catalogue"),
            switchBig, "ms");
+    Figure(QStringLiteral("foreign_change_") + Count(sizes.BigDocs), foreignChange, "ms");
     Figure(QStringLiteral("drop_") + Count(sizes.Drop), drop, "ms");
     Figure(QStringLiteral("search_") + Count(sizes.Docs), search, "ms");
     Figure(QStringLiteral("drop_bare_") + Count(sizes.Drop), dropBare, "ms");
@@ -611,13 +720,14 @@ int main(int argc, char** argv) {
                 "enter_1m_vs_switch=%.2f undo_drop_10k_1m_vs_refill=%.2f "
                 "redo_drop_10k_1m_vs_refill=%.2f check_cpu_1m_vs_refill=%.2f "
                 "bytes_per_doc_1m_after_ops=%.0f first_edit_1m_vs_edit=%.2f "
-                "export_1m_peak_mb=%.0f import_1m_peak_mb=%.0f\n",
+                "export_1m_peak_mb=%.0f import_1m_peak_mb=%.0f foreign_change_1m_vs_switch=%.2f\n",
                 doclist / floor, doclistBig / floorBig, start / doclistBig, leaveRoot / switchBig,
                 switchBig / switchSmall, tree2 / tree1, bytesPerDoc, edit / switchMid,
                 move / moveBare, drop / dropBare, collapse / switchMid, close / floorBig,
                 ops.F5 / ops.Refill, ops.EnterOne / ops.Switch, ops.Undo / ops.Refill,
                 ops.Redo / ops.Refill, ops.CheckCpu / ops.Refill, bytesPerDocOps,
-                firstEdit.First / firstEdit.Later, exchange.ExportPeakMiB, exchange.ImportPeakMiB);
+                firstEdit.First / firstEdit.Later, exchange.ExportPeakMiB, exchange.ImportPeakMiB,
+                foreignChange / switchBig);
     // the goals the figures are held to; a ratio past its goal is named on the last line
     const std::pair<const char*, std::pair<double, double>> goals[] = {
         {"doclist_vs_floor", {doclist / floor, 1.25}},
@@ -637,7 +747,8 @@ int main(int argc, char** argv) {
         {"quickopen_key_1m_vs_switch", {quick.Key / quick.Switch, 30 / quick.Switch}},
         {"find_open_1m_ms", {quick.FindOpen, 100}},
         {"find_key_1m_vs_switch", {quick.FindKey / quick.Switch, 3}},
-        {"find_esc_1m_vs_switch", {quick.FindEsc / quick.Switch, 2}}};
+        {"find_esc_1m_vs_switch", {quick.FindEsc / quick.Switch, 2}},
+        {"foreign_change_1m_vs_switch", {foreignChange / switchBig, 3}}};
     QString goalLine, missed;
     for (const auto& [name, figure] : goals) {
         goalLine += QStringLiteral(" %1<=%2").arg(QLatin1String(name)).arg(figure.second);

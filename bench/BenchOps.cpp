@@ -46,7 +46,7 @@ public:
         return TOpenResult::Opened;
     }
     QIcon AssociatedIcon(const QString& path) override { return FReal->AssociatedIcon(path); }
-    void OpenUrl(const QString&) override {}
+    TOpenResult OpenUrl(const QString&) override { return TOpenResult::Opened; }
 
 private:
     std::shared_ptr<IShell> FReal;

@@ -191,6 +191,14 @@ QString TCatalogue::ShortcutsFile() const {
     return FShortcuts.FileName();
 }
 
+std::optional<qint64> TCatalogue::GroupsVersion() {
+    return FGroups.DataVersion();
+}
+
+std::optional<qint64> TCatalogue::ShortcutsVersion() {
+    return FShortcuts.DataVersion();
+}
+
 QSet<int> TCatalogue::ServerProcesses() const {
     QSet<int> processes;
     for (const TTable* table : {&FGroups, &FShortcuts})

@@ -174,6 +174,10 @@ public:
     // The server processes of the two tables (none for table files): they name this program's
     // own changes on the catalogue's notification channel.
     QSet<int> ServerProcesses() const;
+    // Of each table file: a number that changes when another connection committed a change of
+    // it (TTable::DataVersion); nothing on a server, or when it cannot be told now.
+    std::optional<qint64> GroupsVersion();
+    std::optional<qint64> ShortcutsVersion();
 
     // ---- groups ----
     // Every group row in ID order.

@@ -127,7 +127,7 @@ class TGioShell : public IShell {
 public:
     TOpenResult Open(const QString& path, const QString& workDir) override;
     QIcon AssociatedIcon(const QString& path) override;
-    void OpenUrl(const QString& url) override;
+    TOpenResult OpenUrl(const QString& url) override;
     QList<TAppChoice> AppsFor(const QString& path) override;
     QList<TAppChoice> AllApps() override;
     TOpenResult OpenWith(const QString& appId, const QString& path,
@@ -223,12 +223,20 @@ QIcon TGioShell::AssociatedIcon(const QString& path) {
     return FIcons->AssociatedIcon(path);
 }
 
-void TGioShell::OpenUrl(const QString& url) {
-    if (url.isEmpty())
-        return;
+TOpenResult TGioShell::OpenUrl(const QString& url) {
+    const QByteArray uri = url.toUtf8();
+    const TGCharPtr scheme(g_uri_parse_scheme(uri.constData()));
+    if (!scheme)
+        return TOpenResult::Failed;
+    // the handler of the scheme asked first: a launch without one fails with a generic error
+    // that cannot be told from a handler that did not start
+    TObjectPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme.get()));
+    if (!handler)
+        return TOpenResult::NoAssociation;
     GError* rawError = nullptr;
-    g_app_info_launch_default_for_uri(url.toUtf8().constData(), nullptr, &rawError);
-    TErrorPtr error(rawError); // a failed opening is silent
+    const gboolean started = g_app_info_launch_default_for_uri(uri.constData(), nullptr, &rawError);
+    TErrorPtr error(rawError);
+    return started ? TOpenResult::Opened : TOpenResult::Failed;
 }
 
 } // namespace

@@ -64,8 +64,10 @@ public:
     // The icon the desktop associates with the document at path; always a usable icon, also
     // for a path that names nothing.
     virtual QIcon AssociatedIcon(const QString& path) = 0;
-    // Opens a URL (http:, mailto:) with the desktop's default handler; failures are silent.
-    virtual void OpenUrl(const QString& url) = 0;
+    // Opens a URL (https:, mailto:) with the desktop's default handler for its scheme:
+    // NoAssociation when the desktop registers none, Failed when it could not be started (or
+    // the URL is empty).
+    virtual TOpenResult OpenUrl(const QString& url) = 0;
     // The applications the desktop registers for the document's type, its default first.
     virtual QList<TAppChoice> AppsFor(const QString& path) {
         (void)path;

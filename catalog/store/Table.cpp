@@ -27,6 +27,28 @@ int TTable::ServerProcess() const {
     return FImpl->Pg ? FImpl->Pg->BackendPid() : 0;
 }
 
+std::optional<qint64> TTable::DataVersion() {
+    if (!Active() || !FImpl->Db)
+        return std::nullopt;
+    sqlite3* db = FImpl->Db->getHandle();
+    // inside a read or a transaction the version is that of its snapshot
+    if (!sqlite3_get_autocommit(db))
+        return std::nullopt;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st))
+            return std::nullopt;
+    std::optional<qint64> version;
+    // a file another program holds is asked about again later, never waited for
+    sqlite3_busy_handler(db, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_busy_handler(db, &TBusyWait::Handler, &FImpl->Busy);
+    return version;
+}
+
 void TTable::CheckActive() const {
     if (!Active())
         throw EDatabaseError(

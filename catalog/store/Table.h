@@ -146,6 +146,12 @@ public:
 
     // The file behind the table (after Open); for a table on a server, "alias/table".
     QString FileName() const;
+    // A number that differs from the one the last call answered when another connection (of
+    // another program, or of this one) committed a change of the table's file in between; this
+    // table's own writes leave it as it is. Nothing for a table on a server or a closed one,
+    // while this table holds a read or a batch open, or while another program holds the file
+    // locked: it is asked again later. Never waits.
+    std::optional<qint64> DataVersion();
     // The server process of a table on a server (0 for a table file, or while not connected):
     // it names this table's changes on the catalogue's notification channel.
     int ServerProcess() const;

@@ -24,7 +24,7 @@ const QColor Maroon(128, 0, 0);
 
 class TThrowingShell : public TRecordingShell {
 public:
-    void OpenUrl(const QString& url) override {
+    TOpenResult OpenUrl(const QString& url) override {
         Urls << url;
         throw EPlatformError(QStringLiteral("no handler"));
     }
@@ -179,6 +179,7 @@ private Q_SLOTS:
         QCOMPARE(platform.Shell->Urls,
                  (QStringList{QString::fromUtf8(MakerWebAddress),
                               QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress)}));
+        QVERIFY(platform.Messages->Log.isEmpty()); // opened: nothing to say
 
         // The About window is modal while the command runs and gone when it returns.
         QString seen;

@@ -438,10 +438,11 @@ private Q_SLOTS:
             items << (action->isSeparator() ? QStringLiteral("-")
                                             : action->objectName() + QLatin1Char(' ') +
                                                   action->shortcut().toString());
-        QCOMPARE(items, (QStringList{"actionFind Ctrl+F", "-", "actionUndo Ctrl+Z",
-                                     "actionRedo Ctrl+Y", "-", "actionImport ", "actionExport ",
-                                     "actionShowBackups ", "actionShowBin ", "-",
-                                     "actionCheckShortcuts ", "-", "actionReload F5"}));
+        QCOMPARE(items,
+                 (QStringList{"actionFind Ctrl+F", "-", "actionUndo Ctrl+Z", "actionRedo Ctrl+Y",
+                              "-", "actionImport ", "actionExport ", "actionShowBackups ",
+                              "actionShowBin ", "-", "actionCheckShortcuts ",
+                              "actionFindDuplicates ", "-", "actionReload F5"}));
         QCOMPARE(ChildOf<QAction>(form, "actionFind")->text(), QStringLiteral("Найти…"));
         // the menu runs the command its item shows
         ChildOf<QMenu>(form, "mmCatalogue")->actions().constFirst()->trigger();

@@ -77,7 +77,7 @@ int RunChild(int argc, char** argv) {
     bool started = false;
     int result = -1;
     if (isUrl) {
-        shell->OpenUrl(target);
+        result = int(shell->OpenUrl(target));
         started = qstrcmp(argv[3], "wait") == 0;
     } else {
         result = int(shell->Open(target, QString::fromLocal8Bit(argv[3])));
@@ -300,21 +300,26 @@ void TGioOpenTest::open() {
 void TGioOpenTest::openUrl_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("handled");
+    QTest::addColumn<TOpenResult>("result");
 
     QTest::newRow("scheme handler gets the URL")
-        << "ferlaxtest:write?to=me&subject=$(touch " + T + "/pwned); 'q'" << true;
-    QTest::newRow("scheme without a program is silent") << "ferlaxnone:anything" << false;
-    QTest::newRow("empty URL is silent") << "" << false;
+        << "ferlaxtest:write?to=me&subject=$(touch " + T + "/pwned); 'q'" << true
+        << TOpenResult::Opened;
+    QTest::newRow("scheme without a program")
+        << "ferlaxnone:anything" << false << TOpenResult::NoAssociation;
+    QTest::newRow("empty URL") << "" << false << TOpenResult::Failed;
 }
 
 void TGioOpenTest::openUrl() {
     QFETCH(QString, url);
     QFETCH(bool, handled);
+    QFETCH(TOpenResult, result);
 
     const QMap<QString, QString> report =
         RunScenario({QStringLiteral("--url"), url,
                      handled ? QStringLiteral("wait") : QStringLiteral("nowait")});
     QVERIFY2(report.contains("result"), "the scenario's process failed");
+    QCOMPARE(report.value("result").toInt(), int(result));
     QCOMPARE(report.value("zombies"), QStringLiteral("0"));
     QVERIFY(!QFile::exists(T + "/pwned"));
     if (!handled) {

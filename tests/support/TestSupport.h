@@ -91,7 +91,11 @@ public:
     QIcon AssociatedIcon(const QString&) override {
         return QIcon(QStringLiteral(":/pictures/ferlax.svg"));
     }
-    void OpenUrl(const QString& url) override { Urls << url; }
+    TOpenResult UrlResult = TOpenResult::Opened;
+    TOpenResult OpenUrl(const QString& url) override {
+        Urls << url;
+        return UrlResult;
+    }
 };
 
 class TRecordingSound : public ISoundOutput {
