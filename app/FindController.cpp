@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FindController.h"
 #include "app/ShortcutIndex.h"
+#include "controls/GroupPaths.h"
 #include "controls/ImageList.h"
 #include "controls/ListView.h"
 #include "controls/Palette.h"
@@ -186,14 +187,7 @@ void TFindController::Hide(bool backToGroup) {
 }
 
 void TFindController::ReloadFind() {
-    FGroups.clear();
-    for (int i = 1; i < F.Tree->NodeCount(); ++i) {
-        const TTreeNode* node = F.Tree->NodeAt(i);
-        QStringList names;
-        for (const TTreeNode* n = node; n; n = n->Parent())
-            names.prepend(n->Text());
-        FGroups.insert(node->StateIndex, names.join(QStringLiteral(" / ")));
-    }
+    FGroups = GroupPaths(F.Tree);
     // the list's table shows every shortcut, for the commands on the matches; the index is read
     // only when the catalogue changed since
     F.Catalogue->ListGroup(RootGroupId);

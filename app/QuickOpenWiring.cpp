@@ -9,6 +9,7 @@
 #include "app/TrayController.h"
 #include "catalog/history/UndoStack.h"
 #include "catalog/store/DatabaseError.h"
+#include "controls/GroupPaths.h"
 #include "controls/ListView.h"
 #include "controls/StatusBar.h"
 #include "controls/Tree.h"
@@ -77,10 +78,7 @@ QString TfmMain::GroupPathOf(qint32 groupId) const {
     const TTreeNode* node = FGroups ? FGroups->NodeOfGroup(groupId) : nullptr;
     if (!node || node == FGroupTree->FirstNode())
         return QStringLiteral("Все документы");
-    QStringList names;
-    for (const TTreeNode* n = node; n; n = n->Parent())
-        names.prepend(n->Text());
-    return names.join(QStringLiteral(" / "));
+    return GroupPath(node);
 }
 
 void TfmMain::StartInTray() {

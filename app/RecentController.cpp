@@ -5,6 +5,7 @@
 
 #include "catalog/history/Usage.h"
 #include "catalog/store/DatabaseError.h"
+#include "controls/GroupPaths.h"
 #include "controls/ImageList.h"
 #include "controls/ListModel.h"
 #include "controls/ListView.h"
@@ -265,10 +266,7 @@ QString TRecentController::GroupPath(qint32 groupId) const {
     TTreeNode* node = F.NodeOfGroup ? F.NodeOfGroup(groupId) : nullptr;
     if (!node)
         return QStringLiteral("Все документы");
-    QStringList names;
-    for (const TTreeNode* n = node; n; n = n->Parent())
-        names.prepend(n->Text());
-    return names.join(QStringLiteral(" / "));
+    return ::GroupPath(node);
 }
 
 void TRecentController::ShowRecent() {

@@ -3,6 +3,7 @@
 #include "catalog/history/UndoStack.h"
 #include "catalog/store/DatabaseError.h"
 #include "controls/DialogParts.h"
+#include "controls/GroupPaths.h"
 #include "controls/Palette.h"
 #include "controls/Tree.h"
 #include "core/Catalogue.h"
@@ -279,14 +280,7 @@ TDuplicateController::TDuplicateController(const TDuplicateParts& parts, QObject
 void TDuplicateController::FindDuplicates() {
     F.Catalogue->StoreRowsInEditing();
     // the place of every group in the tree
-    QHash<int, QString> groups;
-    for (int i = 1; i < F.Tree->NodeCount(); ++i) {
-        const TTreeNode* node = F.Tree->NodeAt(i);
-        QStringList names;
-        for (const TTreeNode* n = node; n; n = n->Parent())
-            names.prepend(n->Text());
-        groups.insert(node->StateIndex, names.join(QStringLiteral(" / ")));
-    }
+    const QHash<int, QString> groups = GroupPaths(F.Tree);
     const QString root =
         F.Tree->NodeCount() > 0 ? F.Tree->NodeAt(0)->Text() : QStringLiteral("Все документы");
     // every shortcut of the catalogue in one read, apart from the list's table
