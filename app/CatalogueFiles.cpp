@@ -6,6 +6,7 @@
 #include "app/CatalogueBackup.h"
 #include "app/ExchangeController.h"
 #include "app/Main.h"
+#include "app/RecentController.h"
 #include "catalog/history/UndoStack.h"
 #include "catalog/store/Session.h"
 #include "catalog/store/Table.h"
@@ -36,6 +37,10 @@ void TfmMain::CreateExchange() {
     exchange.Messages = FPlatform.Messages.get();
     exchange.OnServer = onServer;
     exchange.ShowGroup = showGroup;
+    exchange.NoteAdded = [this](const QVector<qint32>& ids) {
+        if (FRecent)
+            FRecent->NoteAdded(ids);
+    };
     FExchange = new TExchangeController(exchange, this);
 
     TBackupsParts backups;

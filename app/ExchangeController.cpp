@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <limits>
 
 namespace {
 const char* const AppTitle = "Ярлыкарь 1.0";
@@ -209,7 +210,7 @@ void TExchangeController::ImportFile() {
                     p.Percent.store(percent);
                     p.CheckCancelled();
                 };
-                hooks.Journal = F.Undo != nullptr;
+                hooks.Journal = F.Undo != nullptr || bool(F.NoteAdded);
                 result = Exchange::ImportFile(dir, file, group, hooks);
             });
     } catch (const TWorkCancelled&) {
@@ -222,6 +223,16 @@ void TExchangeController::ImportFile() {
         // one step: the rows the import stored, undone together
         TUndoStep step(F.Undo, TUndoKind::Change);
         F.Undo->Record(result.Written);
+    }
+    if (F.NoteAdded) {
+        // the shortcuts the import added, as the undo step has them
+        QVector<qint32> added;
+        for (const TJournalEntry& row : result.Written)
+            if (!row.Before && row.After && row.Table == QLatin1String("Docs") &&
+                row.Id >= std::numeric_limits<qint32>::min() &&
+                row.Id <= std::numeric_limits<qint32>::max())
+                added << qint32(row.Id);
+        F.NoteAdded(added);
     }
     if (F.ShowGroup)
         F.ShowGroup(int(result.TargetId));

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVector>
 #include <functional>
 
 class IMessageDialog;
@@ -24,6 +25,8 @@ struct TExchangeParts {
     bool OnServer = false; // the tables are on a server: neither command works there
     // Reads the tree and the list again from the tables (as F5), then shows the group.
     std::function<void(int groupId)> ShowGroup;
+    // The shortcuts an import stored, for the record of use (their time of adding).
+    std::function<void(const QVector<qint32>& ids)> NoteAdded;
 };
 
 class TExchangeController : public QObject {

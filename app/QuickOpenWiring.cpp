@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/QuickOpenBox.h"
 #include "app/QuickOpenController.h"
+#include "app/RecentController.h"
 #include "app/ShortcutIndex.h"
 #include "app/TrayController.h"
 #include "catalog/history/UndoStack.h"
@@ -57,18 +58,12 @@ void TfmMain::CreateQuickOpen() {
     parts.OpenShortcut = [this](qint32 id, const QString& name, const QString& path) {
         FRepair->OpenTrayShortcut(id, name, path);
     };
-    parts.ShowShortcut = [this](qint32 id, qint32 groupId) {
+    parts.ShowShortcut = [this](qint32 id, qint32) {
         BringToFront();
-        TTreeNode* node = FGroups->NodeOfGroup(groupId);
-        if (!node)
-            node = FGroupTree->FirstNode();
-        // choosing the group ends a find under way
-        if (FGroupTree->Selected() != node || FindActive()) {
-            FGroupTree->Select(node);
-            FGroups->ShowSelectedGroup();
-        }
-        FShortcutList->SelectStateIndexes({id});
-        FShortcutList->setFocus();
+        // the path of "Показать в группе": the group as stored now, finding ended, the
+        // shortcut alone selected, in sight and focused
+        if (FRecent && !FRecent->ShowShortcutInGroup(id))
+            FStatusBar->SetPanelText(0, QStringLiteral("Ярлык удалён другой программой"));
     };
     FQuickOpen = new TQuickOpenController(std::move(parts), this);
     FTray->PlaceQuickOpen(FQuickOpen->QuickOpenAction());

@@ -54,6 +54,15 @@ TRecentController::TRecentController(const TRecentParts& parts, QObject* parent)
         FWriter->moveToThread(FThread);
         connect(FThread, &QThread::finished, FWriter, &QObject::deleteLater);
         FThread->start();
+        // once a run, off the window's thread: the record drops the shortcuts deleted for good
+        // (neither in the table nor in the recycle bin); a failure is tried again next run
+        TUsage* usage = FWriterUsage.get();
+        QMetaObject::invokeMethod(FWriter, [usage] {
+            try {
+                usage->Forget();
+            } catch (const EDatabaseError&) {
+            }
+        });
     }
     FWrite = new QTimer(this);
     FWrite->setSingleShot(true);

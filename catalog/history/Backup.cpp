@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/history/Backup.h"
 #include "catalog/files/NativeFiles.h"
+#include "catalog/history/BackupCheck.h"
 #include "catalog/history/BackupFolders.h"
 #include "catalog/history/Bin.h"
 #include "catalog/store/Catalog.h"
@@ -25,18 +26,11 @@
 
 namespace Backup {
 namespace {
+using namespace Detail;
 using Folders::BinFile;
 using Folders::TableFiles;
 using TKind = EBackupError::TKind;
 const QLatin1String PartPrefix(".part-");
-
-QString Fault(const QString& file, const QString& message) {
-    return file + QStringLiteral(": ") + message;
-}
-
-QString In(const QString& folder, const char* table) {
-    return folder + QLatin1Char('/') + QLatin1String(table);
-}
 
 int RemainingMs(const QDeadlineTimer& until) {
     if (until.isForever())
@@ -44,41 +38,12 @@ int RemainingMs(const QDeadlineTimer& until) {
     return int(std::clamp<qint64>(until.remainingTime(), 0, std::numeric_limits<int>::max()));
 }
 
-// The waits of one backup: a fixed deadline, or the shared ones of a backup made beside the
-// program's work (TWaits).
-class TWaitRule {
-public:
-    explicit TWaitRule(const QDeadlineTimer& until) : FFixed(until) {}
-    explicit TWaitRule(const TWaits& waits) : FWaits(waits) {}
-    bool Stopped() const { return FWaits.Stop && FWaits.Stop->load(); }
-    QDeadlineTimer Until() const {
-        if (!FWaits.Until)
-            return FFixed;
-        QDeadlineTimer until;
-        until.setDeadline(FWaits.Until->load());
-        return until;
-    }
-    bool Expired() const { return Stopped() || Until().hasExpired(); }
-    bool Stoppable() const { return FWaits.Stop; }
-    // Pages a step of the copy takes: all at once, or blocks between which a stop is seen.
-    int PagesPerStep() const { return Stoppable() ? 256 : -1; }
-
-private:
-    QDeadlineTimer FFixed;
-    TWaits FWaits;
-};
-
 // SQLite's busy handler: waits while the rule lets it.
 int WaitBusy(void* rule, int) {
     if (static_cast<const TWaitRule*>(rule)->Expired())
         return 0;
     sqlite3_sleep(10);
     return 1;
-}
-
-// SQLite's progress handler: a nonzero answer interrupts the statement.
-int InterruptStopped(void* rule) {
-    return static_cast<const TWaitRule*>(rule)->Stopped() ? 1 : 0;
 }
 
 [[noreturn]] void ThrowStopped(const QString& file) {
@@ -146,119 +111,6 @@ void CopyTable(const QString& source, const QString& target, const QString& mode
         throw EBackupError((e.getErrorCode() & 0xff) == SQLITE_BUSY ? TKind::Busy : TKind::Copy,
                            source, Fault(source, QString::fromUtf8(e.what())));
     }
-}
-
-// Opens a file of the catalogue for reading as its opener would (triggers off, no trusted
-// schema), waiting up to busyMs for a holder, and adds the integrity check's complaints and
-// every trigger to faults; `kind` names what the program opens no such file as.
-std::unique_ptr<SQLite::Database> OpenChecked(const QString& file, int busyMs, const char* kind,
-                                              QStringList& faults, const TWaitRule* rule) {
-    auto db = std::make_unique<SQLite::Database>(QFile::encodeName(file).toStdString(),
-                                                 SQLite::OPEN_READONLY);
-    db->setBusyTimeout(busyMs);
-    if (rule && rule->Stoppable())
-        sqlite3_progress_handler(db->getHandle(), 4096, InterruptStopped,
-                                 const_cast<void*>(static_cast<const void*>(rule)));
-    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    db->exec("PRAGMA trusted_schema = OFF");
-    SQLite::Statement integrity(*db, "PRAGMA integrity_check");
-    while (integrity.executeStep()) {
-        const QString line = QString::fromUtf8(integrity.getColumn(0).getText());
-        if (line != QLatin1String("ok"))
-            faults << Fault(file, line);
-    }
-    SQLite::Statement trigger(*db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
-    while (trigger.executeStep())
-        faults << Fault(
-            file, QStringLiteral("holds the trigger \"%1\"; the program opens no %2 "
-                                 "with triggers")
-                      .arg(QString::fromUtf8(trigger.getColumn(0).getText()), QLatin1String(kind)));
-    return db;
-}
-
-// The bin's file, when the folder has one, by the rule the bin opens it by: a regular file,
-// intact, with its three tables and no trigger.
-void BinFaults(const QString& folder, int busyMs, QStringList& faults, const TWaitRule* rule) {
-    const QString file = In(folder, BinFile);
-    if (!Catalog::Exists(file))
-        return;
-    const QString what = NativeFiles::NotRegular(file);
-    if (!what.isEmpty()) {
-        faults << Fault(file, QStringLiteral("not a bin file (%1)").arg(what));
-        return;
-    }
-    const QString companion = NativeFiles::CheckCompanions(file);
-    if (!companion.isEmpty()) {
-        faults << companion;
-        return;
-    }
-    try {
-        const auto opened = OpenChecked(file, busyMs, "bin", faults, rule);
-        SQLite::Database& db = *opened;
-        for (const char* table : {"BinEntry", "BinGroup", "BinDocs"}) {
-            SQLite::Statement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                                      "name = ?1");
-            has.bind(1, table);
-            if (!has.executeStep())
-                faults << Fault(file, QStringLiteral("no table \"%1\"").arg(QLatin1String(table)));
-        }
-    } catch (const SQLite::Exception& e) {
-        faults << Fault(file, QString::fromUtf8(e.what()));
-    }
-}
-
-// Faults, waiting up to busyMs for a table another program holds.
-QStringList FaultsWaiting(const QString& folder, int busyMs, const TWaitRule* rule = nullptr) {
-    static const std::pair<const char*, std::vector<const char*>> tables[] = {
-        {"Group", {"ID", "Parent", "Name"}}, {"Docs", {"ID", "GroupID", "Name", "Path", "Notes"}}};
-    QStringList faults;
-    for (const auto& [table, fields] : tables) {
-        const QString file =
-            folder + QLatin1Char('/') + QLatin1String(table) + QStringLiteral(".db");
-        const QString what = NativeFiles::NotRegular(file);
-        if (!what.isEmpty()) {
-            faults << Fault(file, what == QLatin1String("missing")
-                                      ? what
-                                      : QStringLiteral("not a table file (%1)").arg(what));
-            continue;
-        }
-        const QString companion = NativeFiles::CheckCompanions(file);
-        if (!companion.isEmpty()) {
-            faults << companion;
-            continue;
-        }
-        try {
-            const auto opened = OpenChecked(file, busyMs, "table", faults, rule);
-            SQLite::Database& db = *opened;
-            SQLite::Statement info(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
-            info.bind(1, table);
-            QStringList names;
-            bool idKey = false;
-            while (info.executeStep()) {
-                const QString name = QString::fromUtf8(info.getColumn(0).getText());
-                names << name.toLower();
-                if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 &&
-                    info.getColumn(2).getInt() != 0 &&
-                    QString::fromUtf8(info.getColumn(1).getText()).toUpper() ==
-                        QLatin1String("INTEGER"))
-                    idKey = true;
-            }
-            if (names.isEmpty()) {
-                faults << Fault(file, QStringLiteral("no table \"%1\"").arg(QLatin1String(table)));
-                continue;
-            }
-            if (!idKey)
-                faults << Fault(file, QStringLiteral("field ID is not the INTEGER PRIMARY KEY"));
-            for (const char* field : fields)
-                if (!names.contains(QString::fromLatin1(field).toLower()))
-                    faults << Fault(
-                        file, QStringLiteral("field %1 is missing").arg(QLatin1String(field)));
-        } catch (const SQLite::Exception& e) {
-            faults << Fault(file, QString::fromUtf8(e.what()));
-        }
-    }
-    BinFaults(folder, busyMs, faults, rule);
-    return faults;
 }
 
 // A new, empty, private folder root/.part-<stamp>; the stamp is the current time, moved on by

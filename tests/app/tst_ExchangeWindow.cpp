@@ -5,6 +5,7 @@
 // refused files change nothing and say why in Russian.
 
 #include "catalog/history/UndoStack.h"
+#include "catalog/history/Usage.h"
 #include "catalog/store/Session.h"
 #include "controls/ListView.h"
 #include "controls/Tree.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <functional>
 #include <memory>
@@ -178,6 +180,22 @@ void TExchangeWindowTest::importIsOneUndoStep() {
     QCOMPARE(f.Captions(), QStringList{QStringLiteral("Домашняя")});
     QCOMPARE(int(f.Catalogue.Docs().size()), 4);
     QCOMPARE(int(f.Catalogue.Groups().size()), 3);
+    // the record of use has the imported shortcuts' time of adding, and none for the old one
+    QVector<qint32> ids;
+    for (const TDocRow& row : f.Catalogue.Docs())
+        ids << row.ID;
+    const QHash<qint32, TUsage::TRecord> records = TUsage(f.Catalogue.DbDir()).Records(ids);
+    for (const TDocRow& row : f.Catalogue.Docs())
+        QVERIFY2(records.value(row.ID).Added.isValid() == (row.Name != QStringLiteral("План")),
+                 qPrintable(row.Name));
+    QVERIFY(TriggerAction(f.W(), "actionViewTable"));
+    auto* table = f.Find<QTreeView>(QStringLiteral("ListViewReport"));
+    int added = -1;
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        if (table->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Добавлен"))
+            added = c;
+    QVERIFY(added >= 0);
+    QVERIFY(!table->model()->index(0, added).data().toString().isEmpty());
 
     // Ctrl+Z takes the whole import back, one step
     QCOMPARE(f.W().findChild<TUndoStack*>()->UndoText(),

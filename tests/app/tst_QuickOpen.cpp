@@ -8,7 +8,9 @@
 #include "app/QuickOpenController.h"
 #include "app/QuickOpenOptions.h"
 #include "catalog/history/Usage.h"
+#include "controls/ListView.h"
 #include "support/TestWindow.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -28,8 +30,9 @@ class TQuickOpenTest : public QObject {
     QHash<QString, QString> FPaths; // shortcut name -> path
 
     // "Письма" > "Старые", "Счета"; four shortcuts, one of them to a missing file; "Отчет за
-    // июнь" opened three times, "Счёт май" once, last.
-    TfmMain* CreateShown() {
+    // июнь" opened three times, "Счёт май" once, last; `fillers` more shortcuts in "Старые",
+    // listed before "Отчет за июнь".
+    TfmMain* CreateShown(int fillers = 0) {
         FWin = std::make_unique<TTestWindow>();
         TTestCatalogue& c = FWin->Catalogue;
         FLetters = c.AddGroup(0, QStringLiteral("Письма"));
@@ -46,6 +49,9 @@ class TQuickOpenTest : public QObject {
         add(FOld, QStringLiteral("Отчет за июнь"), QStringLiteral("june.odt"));
         add(FBills, QStringLiteral("Счёт май"), QStringLiteral("bill.pdf"), QStringLiteral("ЁЛКА"));
         add(FBills, QStringLiteral("Пропавший отчёт"), QString());
+        for (int i = 0; i < fillers; ++i)
+            c.AddDoc(FOld, QStringLiteral("Акт %1").arg(i, 3, 10, QLatin1Char('0')),
+                     QStringLiteral("/nowhere/act"));
         TUsage usage(c.DbDir());
         const QDateTime day(QDate(2026, 5, 1), QTime(9, 0), QTimeZone::utc());
         for (int i = 0; i < 3; ++i)
@@ -169,6 +175,25 @@ private Q_SLOTS:
         QCOMPARE(FWin->Tree()->Selected(), FWin->NodeById(FOld));
         QTRY_COMPARE(FWin->W().SelectedShortcutIds(),
                      QVector<int>{FIds.value(QStringLiteral("Отчет за июнь"))});
+    }
+
+    // Alt+Enter takes the path of "Показать в группе": in the group already shown, with
+    // another of its shortcuts selected, the shortcut alone is selected, current, in sight
+    // and focused.
+    void altEnterShowsAsShowInGroup() {
+        QVERIFY(CreateShown(300));
+        FWin->SelectGroup(FOld);
+        FWin->SelectItems({QStringLiteral("Акт 000")});
+        TQuickOpenBox* box = PopUp(QStringLiteral("июнь"));
+        QVERIFY(box);
+        QTest::keyClick(box->Field(), Qt::Key_Return, Qt::AltModifier);
+        QTRY_VERIFY(!box->isVisible());
+        const int june = FIds.value(QStringLiteral("Отчет за июнь"));
+        QTRY_COMPARE(FWin->W().SelectedShortcutIds(), QVector<int>{june});
+        QAbstractItemView* view = FWin->List()->ActiveView();
+        QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("Отчет за июнь"));
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+        QCOMPARE(FWin->W().focusWidget(), view);
     }
 
     // A missing file is marked once its check answers; a present one is not.

@@ -5,6 +5,7 @@
 // them (the notes' last line, the group column's room, the tray's "Ещё… (N)", a move).
 #include "app/Main.h"
 #include "app/RecentController.h"
+#include "catalog/history/Bin.h"
 #include "catalog/history/Usage.h"
 #include "controls/ElidedLabel.h"
 #include "controls/ListView.h"
@@ -201,6 +202,30 @@ private Q_SLOTS:
         TUsage usage(DbDir(t));
         QCOMPARE(usage.LastOpened(5), opens ? QVector<qint32>{id} : QVector<qint32>{});
         QCOMPARE(usage.Records({id}).value(id).Opens, opens ? 1 : 0);
+    }
+
+    // Once a run the record forgets the shortcuts deleted for good, and keeps those in the
+    // table or in the recycle bin (restored, they have their record again).
+    void forgetsShortcutsGoneForGood() {
+        TTestWindow t;
+        const int work = t.Catalogue.AddGroup(0, QStringLiteral("Работа"));
+        const qint32 kept = t.Catalogue.AddDoc(work, "Акт", "/docs/act.txt");
+        const qint32 binned = t.Catalogue.AddDoc(work, "План", "/docs/plan.txt");
+        const qint32 gone = t.Catalogue.AddDoc(work, "Счёт", "/docs/bill.txt");
+        {
+            TUsage usage(DbDir(t));
+            usage.NoteAdded({kept, binned, gone});
+            usage.NoteOpened({gone});
+        }
+        Bin::PutShortcuts(DbDir(t), {binned}, QDateTime::currentDateTimeUtc());
+        SQLite::Database(t.Catalogue.File("Docs.db"), SQLite::OPEN_READWRITE)
+            .exec("DELETE FROM Docs WHERE ID = " + std::to_string(gone));
+        QVERIFY(t.OpenShown());
+        // the record is cleaned beside the window's work: wait until it is
+        QTRY_VERIFY_WITH_TIMEOUT(!TUsage(DbDir(t)).Records({gone}).contains(gone), TestWaitMs);
+        const QHash<qint32, TUsage::TRecord> records = TUsage(DbDir(t)).Records({kept, binned});
+        QVERIFY(records.contains(kept));
+        QVERIFY(records.contains(binned));
     }
 
     // A shortcut added through the dialog, a drop and a copy get their time of adding; one
