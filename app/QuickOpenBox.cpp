@@ -23,7 +23,7 @@ namespace {
 // The shortcuts one slice of a search looks at: a few milliseconds at most.
 constexpr int BoxSlice = 131072;
 
-enum TRole { IdRole = Qt::UserRole + 1, GroupIdRole, GroupRole, PathRole, MissingRole };
+enum TRole { IdRole = Qt::UserRole + 1, GroupIdRole, GroupRole, PathRole, MissingRole, NameRole };
 
 Qt::KeyboardModifiers Held(const QKeyEvent* e) {
     return e->modifiers() & ~Qt::KeypadModifier;
@@ -150,6 +150,26 @@ TQuickOpenBox::TQuickOpenBox(TParts parts)
         Key(&enter);
     });
 
+    // the index is read in the background: the field answers meanwhile, the matches of what
+    // was typed come when it arrives
+    connect(F.Index, &TShortcutIndex::Arrived, this, [this] {
+        FWaiting = false;
+        if (isVisible())
+            Search();
+    });
+    connect(F.Index, &TShortcutIndex::Failed, this, [this](const QString& message) {
+        FWaiting = false;
+        if (isVisible()) {
+            qWarning("ferlax: %s", qPrintable(message));
+            Show({}, QStringLiteral("Каталог не прочитан"));
+        }
+    });
+    connect(F.Index, &TShortcutIndex::Dropped, this, [this] {
+        FStep.stop();
+        FRun = TRun();
+        FShown.clear();
+    });
+
     FChecker = new TPathChecker(this, 2);
     connect(FChecker, &TPathChecker::Checked, this, &TQuickOpenBox::Checked);
 }
@@ -187,6 +207,7 @@ void TQuickOpenBox::Popup() {
 
 void TQuickOpenBox::Close() {
     FTyped.stop();
+    FWaiting = false;
     FStep.stop();
     FRun = TRun();
     FChecker->CancelQueued();
@@ -208,15 +229,19 @@ void TQuickOpenBox::Search() {
     FRun = TRun();
     if (!isVisible())
         return;
-    if (F.Index->Stale()) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        const bool read = F.UpdateIndex();
-        QApplication::restoreOverrideCursor();
-        if (!read) {
+    if (!F.Index->Ready()) {
+        // read in the background: Search runs again when the index arrives
+        if (!F.Index->Reading())
+            F.Index->Read();
+        if (F.Index->Reading()) {
+            FWaiting = true;
+            Show({}, QStringLiteral("Поиск…"));
+            return;
+        }
+        if (!F.Index->Ready()) {
             Show({}, QStringLiteral("Каталог не прочитан"));
             return;
         }
-        F.Index->ReadUsage();
     }
     const Search::TQuery query = Search::Query(FField->text());
     if (query.Words.isEmpty()) {
@@ -282,6 +307,7 @@ void TQuickOpenBox::Show(const QVector<int>& positions, const QString& note) {
         item->setData(GroupIdRole, F.Index->GroupAt(position));
         item->setData(GroupRole, group);
         item->setData(PathRole, path);
+        item->setData(NameRole, F.Index->NameAt(position));
         item->setData(Qt::AccessibleTextRole,
                       name + QStringLiteral(", ") + group + QStringLiteral(", ") + path);
         paths.append({k, path});
@@ -385,7 +411,7 @@ bool TQuickOpenBox::Key(QKeyEvent* e) {
         if (!item)
             return true;
         const qint32 id = item->data(IdRole).toInt();
-        const QString name = F.Index->NameAt(FShown.value(FList->row(item)));
+        const QString name = item->data(NameRole).toString();
         const QString path = item->data(PathRole).toString();
         const qint32 group = item->data(GroupIdRole).toInt();
         Close();

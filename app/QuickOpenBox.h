@@ -28,9 +28,7 @@ public:
 
     struct TParts {
         TShortcutIndex* Index = nullptr;
-        // Reads the catalogue into the index when it is stale; false (the box says why) when
-        // it cannot be read.
-        std::function<bool()> UpdateIndex;
+        // read in the background when stale (Read); the box lists its matches when it arrives
         std::function<QString(qint32 groupId)> GroupName; // "Работа / Письма"
         std::function<QIcon(const QString& path)> Icon;   // the document's picture
     };
@@ -45,10 +43,10 @@ public:
 
     QLineEdit* Field() const { return FField; }
     QListWidget* Matches() const { return FList; }
-    // The IDs of the listed shortcuts, in their order; true while a search waits or is under
-    // way.
+    // The IDs of the listed shortcuts, in their order; true while a search waits (for the keys, or
+    // the catalogue's read) or is under way.
     QVector<qint32> ListedIds() const;
-    bool Searching() const { return FTyped.isActive() || FRun.Active; }
+    bool Searching() const { return FTyped.isActive() || FRun.Active || FWaiting; }
 
 Q_SIGNALS:
     // Enter on a match: the shortcut opens as a double click in the window opens it.
@@ -73,6 +71,7 @@ private:
     quint64 FGeneration = 0;
     int FRowHeight = 0;      // of a match in the list
     bool FWasActive = false; // the box has had the focus since it was shown
+    bool FWaiting = false;   // for the index being read
     QVector<int> FShown;     // positions in the index
     QTimer FTyped, FStep;
     struct TRun {

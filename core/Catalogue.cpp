@@ -332,6 +332,23 @@ void TCatalogue::EveryShortcut(const TListShortcut& listed) {
     });
 }
 
+TCatalogue::TShortcutStore TCatalogue::ShortcutStore() const {
+    return {FShortcuts.DatabaseName, FShortcuts.TableName};
+}
+
+void TCatalogue::EveryShortcutApart(const TShortcutStore& store, const TListShortcut& row) {
+    TTable table;
+    table.DatabaseName = store.DatabaseName;
+    table.TableName = store.TableName;
+    table.Open();
+    const TShowRows every(table, {table.Filter(), false});
+    table.ScanRows({GroupColumn, NameColumn, NotesColumn, PathColumn}, [&](std::optional<qint32> id,
+                                                                           const QByteArrayView*
+                                                                               values) {
+        row({id.value_or(UnaddressableId), GroupOf(values[0]), values[1], values[2], values[3]});
+    });
+}
+
 TFirstShortcuts TCatalogue::FirstShortcutsIn(qint32 groupId, int limit) {
     TTable& apart = Apart();
     // the rows are walked from the first, and the read ends with this scope even when the walk
