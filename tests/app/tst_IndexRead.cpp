@@ -9,6 +9,7 @@
 #include "app/QuickOpenController.h"
 #include "app/ShortcutIndex.h"
 #include "support/TestWindow.h"
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -128,6 +129,12 @@ private Q_SLOTS:
             QCOMPARE(Box()->findChild<QLabel*>(QStringLiteral("QuickOpenNote"))->text(),
                      QStringLiteral("Поиск…"));
         TypeText(box ? static_cast<QWidget*>(Box()->Field()) : FindField(), QStringLiteral(" отч"));
+        // kept for a look: FERLAX_SHOTS, else the temporary folder
+        const QString dir = qEnvironmentVariable("FERLAX_SHOTS", QDir::tempPath());
+        QWidget* shown = box ? static_cast<QWidget*>(Box()) : FWin->Window.get();
+        QVERIFY(shown->grab().save(dir +
+                                   QStringLiteral("/index-reading-%1.png")
+                                       .arg(box ? QStringLiteral("box") : QStringLiteral("find"))));
         FGate->Open();
         QTRY_VERIFY(!Searching(box));
         QCOMPARE(Shown(box), QStringList{QStringLiteral("Отчёт за май")});
