@@ -161,13 +161,12 @@ TQuickOpenBox::TQuickOpenBox(TParts parts)
         FWaiting = false;
         if (isVisible()) {
             qWarning("ferlax: %s", qPrintable(message));
-            Show({}, QStringLiteral("Каталог не прочитан"));
+            Show(QVector<int>(), QStringLiteral("Каталог не прочитан"));
         }
     });
     connect(F.Index, &TShortcutIndex::Dropped, this, [this] {
         FStep.stop();
         FRun = TRun();
-        FShown.clear();
     });
 
     FChecker = new TPathChecker(this, 2);
@@ -185,7 +184,6 @@ void TQuickOpenBox::Popup() {
         FField->clear();
     }
     FList->clear();
-    FShown.clear();
     FNote->setText(QStringLiteral("Чтение каталога…"));
     adjustSize();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
@@ -234,12 +232,17 @@ void TQuickOpenBox::Search() {
         if (!F.Index->Reading())
             F.Index->Read();
         if (F.Index->Reading()) {
+            // meanwhile the recent ones come from the catalogue itself
             FWaiting = true;
-            Show({}, QStringLiteral("Поиск…"));
+            const QVector<TShortcutRow> recent = FField->text().trimmed().isEmpty()
+                                                     ? F.Index->LastOpenedRows(ShownMatches)
+                                                     : QVector<TShortcutRow>();
+            ShowRows(recent,
+                     recent.isEmpty() ? QStringLiteral("Поиск…") : QStringLiteral("Недавние"));
             return;
         }
         if (!F.Index->Ready()) {
-            Show({}, QStringLiteral("Каталог не прочитан"));
+            Show(QVector<int>(), QStringLiteral("Каталог не прочитан"));
             return;
         }
     }
@@ -290,27 +293,35 @@ void TQuickOpenBox::SearchStep() {
 }
 
 void TQuickOpenBox::Show(const QVector<int>& positions, const QString& note) {
+    QVector<TShortcutRow> rows;
+    for (int k = 0; k < positions.size() && k < ShownMatches; ++k) {
+        const int position = positions[k];
+        rows.append({F.Index->IdAt(position), F.Index->GroupAt(position), F.Index->NameAt(position),
+                     F.Index->PathAt(position), QString()});
+    }
+    ShowRows(rows, note);
+}
+
+void TQuickOpenBox::ShowRows(const QVector<TShortcutRow>& rows, const QString& note) {
     FList->setUpdatesEnabled(false);
     FList->clear();
-    FShown = positions;
     FNote->setText(note);
     FNote->setVisible(!note.isEmpty());
     QVector<QPair<int, QString>> paths;
     ++FGeneration;
-    for (int k = 0; k < positions.size() && k < ShownMatches; ++k) {
-        const int position = positions[k];
-        const QString name = ShownText::Visible(F.Index->NameAt(position));
-        const QString path = F.Index->PathAt(position);
-        const QString group = F.GroupName(F.Index->GroupAt(position));
-        auto* item = new QListWidgetItem(F.Icon(path), name, FList);
-        item->setData(IdRole, F.Index->IdAt(position));
-        item->setData(GroupIdRole, F.Index->GroupAt(position));
+    for (int k = 0; k < rows.size() && k < ShownMatches; ++k) {
+        const TShortcutRow& row = rows[k];
+        const QString name = ShownText::Visible(row.Name);
+        const QString group = F.GroupName(row.GroupId);
+        auto* item = new QListWidgetItem(F.Icon(row.Path), name, FList);
+        item->setData(IdRole, row.Id);
+        item->setData(GroupIdRole, row.GroupId);
         item->setData(GroupRole, group);
-        item->setData(PathRole, path);
-        item->setData(NameRole, F.Index->NameAt(position));
+        item->setData(PathRole, row.Path);
+        item->setData(NameRole, row.Name);
         item->setData(Qt::AccessibleTextRole,
-                      name + QStringLiteral(", ") + group + QStringLiteral(", ") + path);
-        paths.append({k, path});
+                      name + QStringLiteral(", ") + group + QStringLiteral(", ") + row.Path);
+        paths.append({k, row.Path});
     }
     if (FList->count() > 0)
         FList->setCurrentRow(0);

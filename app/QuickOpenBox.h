@@ -19,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class TPathChecker;
 class TShortcutIndex;
+struct TShortcutRow;
 struct TTargetResult;
 
 class TQuickOpenBox : public QWidget {
@@ -72,7 +73,6 @@ private:
     int FRowHeight = 0;      // of a match in the list
     bool FWasActive = false; // the box has had the focus since it was shown
     bool FWaiting = false;   // for the index being read
-    QVector<int> FShown;     // positions in the index
     QTimer FTyped, FStep;
     struct TRun {
         bool Active = false;
@@ -84,6 +84,7 @@ private:
     void Search();
     void SearchStep();
     void Show(const QVector<int>& positions, const QString& note);
+    void ShowRows(const QVector<TShortcutRow>& rows, const QString& note);
     void Checked(const QVector<TTargetResult>& results);
     bool Key(QKeyEvent* event);
     int Current() const; // a row of the list, -1 for none

@@ -242,6 +242,19 @@ QVector<int> TShortcutIndex::LastOpened(int n) {
     return positions;
 }
 
+QVector<TShortcutRow> TShortcutIndex::LastOpenedRows(int n) {
+    TCatalogue* catalogue = FCatalogue ? FCatalogue() : nullptr;
+    if (FUsageDir.isEmpty() || !catalogue)
+        return {};
+    try {
+        TUsage usage(FUsageDir);
+        return catalogue->ShortcutsById(usage.LastOpened(n));
+    } catch (const EDatabaseError& e) {
+        qWarning("ferlax: the recent shortcuts cannot be read: %s", qPrintable(e.Message()));
+    }
+    return {};
+}
+
 QVector<int> TShortcutIndex::Ranked(const QVector<int>& positions) const {
     if (FRankOf.isEmpty())
         return positions;

@@ -12,6 +12,7 @@
 // latest opened.
 #include "catalog/history/Usage.h"
 #include "catalog/search/Search.h"
+#include "core/Catalogue.h"
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -22,8 +23,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-class TCatalogue;
 
 class TShortcutIndex : public QObject {
     Q_OBJECT
@@ -73,6 +72,8 @@ public:
     // and the last n opened, the latest first (positions; those not in the catalogue left out).
     const QVector<int>& RankedPositions() const { return FRanked; }
     QVector<int> LastOpened(int n);
+    // The same read from the catalogue, for while the index is being read.
+    QVector<TShortcutRow> LastOpenedRows(int n);
     // The matches in rank order: the recorded ones first (most often, then latest opened), the
     // rest in the order found. Stable: equal ranks keep their order.
     QVector<int> Ranked(const QVector<int>& positions) const;

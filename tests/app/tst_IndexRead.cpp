@@ -8,6 +8,7 @@
 #include "app/QuickOpenBox.h"
 #include "app/QuickOpenController.h"
 #include "app/ShortcutIndex.h"
+#include "catalog/history/Usage.h"
 #include "support/TestWindow.h"
 #include <QDir>
 #include <QLabel>
@@ -64,7 +65,9 @@ class TIndexReadTest : public QObject {
         FBills = c.AddGroup(0, QStringLiteral("Счета"));
         c.AddDoc(FLetters, QStringLiteral("Отчёт за май"), QStringLiteral("/d/may.odt"));
         c.AddDoc(FLetters, QStringLiteral("Отчет за июнь"), QStringLiteral("/d/june.odt"));
-        c.AddDoc(FBills, QStringLiteral("Счёт май"), QStringLiteral("/d/bill.pdf"));
+        const int bill =
+            c.AddDoc(FBills, QStringLiteral("Счёт май"), QStringLiteral("/d/bill.pdf"));
+        TUsage(c.DbDir()).NoteOpened({bill});
         return FWin->OpenShown();
     }
     TQuickOpenBox* Box() const {
@@ -120,7 +123,11 @@ private Q_SLOTS:
         QFETCH(bool, box);
         QVERIFY(CreateShown());
         QTRY_COMPARE(FGate->ReadsSoFar(), 1); // the read began by itself once the window came
-        QVERIFY(TypeInto(box, QStringLiteral("май")));
+        QVERIFY(TypeInto(box, QString()));
+        // the box opens with the recent ones, read from the catalogue meanwhile
+        if (box)
+            QCOMPARE(Shown(box), QStringList{QStringLiteral("Счёт май")});
+        TypeText(box ? static_cast<QWidget*>(Box()->Field()) : FindField(), QStringLiteral("май"));
         QVERIFY(Searching(box));
         QCoreApplication::processEvents();
         QVERIFY(Searching(box));
