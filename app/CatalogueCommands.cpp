@@ -61,7 +61,6 @@ void TfmMain::CreateFind() {
     parts.Catalogue = FCatalogue.get();
     CreateIndex();
     parts.Index = FIndex.get();
-    parts.UpdateIndex = [this] { return UpdateIndex(); };
     parts.StatusBar = FStatusBar;
     parts.InfoCaption = FInfoCaption;
     parts.InfoPath = FInfoPath;

@@ -94,6 +94,23 @@ TFindController::TFindController(const TFindParts& parts, QObject* parent)
         if (F.Field->isVisible() && F.Tree->Selected())
             Hide(false);
     });
+    // the index is read in the background: the field answers meanwhile, its matches follow
+    connect(F.Index, &TShortcutIndex::Arrived, this, [this] {
+        FWaiting = false;
+        FWords.clear();
+        FPositions.clear();
+        RunFind();
+    });
+    connect(F.Index, &TShortcutIndex::Failed, this, [this](const QString& message) {
+        FWaiting = false;
+        if (FindActive())
+            F.StatusBar->SetPanelText(0, message);
+    });
+    connect(F.Index, &TShortcutIndex::Dropped, this, [this] {
+        StopFindRun();
+        FWords.clear();
+        FPositions.clear();
+    });
     connect(F.List, &TShortcutListView::OnChange, this, [this] {
         const TListItem* item = F.List->Selected();
         if (FindActive() && item)
@@ -172,6 +189,7 @@ void TFindController::EndFind() {
 
 void TFindController::Hide(bool backToGroup) {
     FTyped.stop();
+    FWaiting = false;
     StopFindRun();
     F.Field->hide();
     FEndFind->setEnabled(false);
@@ -194,14 +212,13 @@ void TFindController::ReloadFind() {
     // a refill after a command (which may have met another program's changes) reads it again
     if (!FStarting)
         F.Index->MarkStale();
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const bool read = F.UpdateIndex();
-    QApplication::restoreOverrideCursor();
-    if (read)
-        F.Index->ReadUsage();
     FWords.clear();
     FPositions.clear();
     StopFindRun();
+    // a stale index is read in the background; its matches come when it arrives
+    F.Index->Read();
+    if (F.Index->Ready())
+        F.Index->ReadUsage();
     RunFind();
 }
 
@@ -213,6 +230,21 @@ void TFindController::StopFindRun() {
 void TFindController::RunFind() {
     if (!FindActive()) {
         StopFindRun();
+        return;
+    }
+    if (!F.Index->Ready()) {
+        // the catalogue is being read: the typed words are searched when it arrives
+        StopFindRun();
+        if (!F.Index->Reading())
+            F.Index->Read();
+        if (F.Index->Reading() && !FWaiting) {
+            // no list of old rows meanwhile: the matches come in its place
+            FWaiting = true;
+            FPositions.clear();
+            FWords.clear();
+            ShowFindMatches();
+            F.StatusBar->SetPanelText(0, QStringLiteral("Поиск…"));
+        }
         return;
     }
     Search::TQuery query = Search::Query(F.Field->text());

@@ -41,9 +41,8 @@ struct TFindParts {
     QToolButton* Button = nullptr; // the find button of the list's toolbar
     TGroupTreeView* Tree = nullptr;
     TShortcutListView* List = nullptr;
-    TCatalogue* Catalogue = nullptr;   // its list's table shows every shortcut while finding
-    TShortcutIndex* Index = nullptr;   // what is searched
-    std::function<bool()> UpdateIndex; // the catalogue read into the index when stale
+    TCatalogue* Catalogue = nullptr; // its list's table shows every shortcut while finding
+    TShortcutIndex* Index = nullptr; // what is searched
     TStatusBar* StatusBar = nullptr;
     QLabel* InfoCaption = nullptr; // the information panel's caption
     QLabel* InfoPath = nullptr;
@@ -69,8 +68,9 @@ public:
 
     // True while the list shows matches instead of a group.
     bool FindActive() const;
-    // True while a search of the catalogue is under way, a slice at a time.
-    bool Searching() const { return FRun.Active; }
+    // True while a search of the catalogue is under way, a slice at a time, or waits for the
+    // catalogue's read.
+    bool Searching() const { return FRun.Active || FWaiting; }
     // The keys the focused field keeps for its text although the window has commands for them;
     // the window's other command keys (Ins, Ctrl+Ins, Ctrl+1 to Ctrl+4, F2, ...) work there as
     // in the list.
@@ -100,6 +100,7 @@ private:
     QVector<int> FPositions;     // its matches
     int FGroupBefore = -1;       // the group selected when finding began
     bool FStarting = false;      // the list is filled for a find that begins
+    bool FWaiting = false;       // the query waits for the index being read
     QTimer FTyped;               // runs the search once the typed keys are in
     // The search under way, a slice of the catalogue at a time with the events handled
     // between: the newest query replaces it.

@@ -23,7 +23,7 @@ namespace {
 // The shortcuts one slice of a search looks at: a few milliseconds at most.
 constexpr int BoxSlice = 131072;
 
-enum TRole { IdRole = Qt::UserRole + 1, GroupIdRole, GroupRole, PathRole, MissingRole };
+enum TRole { IdRole = Qt::UserRole + 1, GroupIdRole, GroupRole, PathRole, MissingRole, NameRole };
 
 Qt::KeyboardModifiers Held(const QKeyEvent* e) {
     return e->modifiers() & ~Qt::KeypadModifier;
@@ -150,6 +150,25 @@ TQuickOpenBox::TQuickOpenBox(TParts parts)
         Key(&enter);
     });
 
+    // the index is read in the background: the field answers meanwhile, the matches of what
+    // was typed come when it arrives
+    connect(F.Index, &TShortcutIndex::Arrived, this, [this] {
+        FWaiting = false;
+        if (isVisible())
+            Search();
+    });
+    connect(F.Index, &TShortcutIndex::Failed, this, [this](const QString& message) {
+        FWaiting = false;
+        if (isVisible()) {
+            qWarning("ferlax: %s", qPrintable(message));
+            Show(QVector<int>(), QStringLiteral("Каталог не прочитан"));
+        }
+    });
+    connect(F.Index, &TShortcutIndex::Dropped, this, [this] {
+        FStep.stop();
+        FRun = TRun();
+    });
+
     FChecker = new TPathChecker(this, 2);
     connect(FChecker, &TPathChecker::Checked, this, &TQuickOpenBox::Checked);
 }
@@ -165,7 +184,6 @@ void TQuickOpenBox::Popup() {
         FField->clear();
     }
     FList->clear();
-    FShown.clear();
     FNote->setText(QStringLiteral("Чтение каталога…"));
     adjustSize();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
@@ -187,6 +205,7 @@ void TQuickOpenBox::Popup() {
 
 void TQuickOpenBox::Close() {
     FTyped.stop();
+    FWaiting = false;
     FStep.stop();
     FRun = TRun();
     FChecker->CancelQueued();
@@ -208,15 +227,24 @@ void TQuickOpenBox::Search() {
     FRun = TRun();
     if (!isVisible())
         return;
-    if (F.Index->Stale()) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        const bool read = F.UpdateIndex();
-        QApplication::restoreOverrideCursor();
-        if (!read) {
-            Show({}, QStringLiteral("Каталог не прочитан"));
+    if (!F.Index->Ready()) {
+        // read in the background: Search runs again when the index arrives
+        if (!F.Index->Reading())
+            F.Index->Read();
+        if (F.Index->Reading()) {
+            // meanwhile the recent ones come from the catalogue itself
+            FWaiting = true;
+            const QVector<TShortcutRow> recent = FField->text().trimmed().isEmpty()
+                                                     ? F.Index->LastOpenedRows(ShownMatches)
+                                                     : QVector<TShortcutRow>();
+            ShowRows(recent,
+                     recent.isEmpty() ? QStringLiteral("Поиск…") : QStringLiteral("Недавние"));
             return;
         }
-        F.Index->ReadUsage();
+        if (!F.Index->Ready()) {
+            Show(QVector<int>(), QStringLiteral("Каталог не прочитан"));
+            return;
+        }
     }
     const Search::TQuery query = Search::Query(FField->text());
     if (query.Words.isEmpty()) {
@@ -265,26 +293,35 @@ void TQuickOpenBox::SearchStep() {
 }
 
 void TQuickOpenBox::Show(const QVector<int>& positions, const QString& note) {
+    QVector<TShortcutRow> rows;
+    for (int k = 0; k < positions.size() && k < ShownMatches; ++k) {
+        const int position = positions[k];
+        rows.append({F.Index->IdAt(position), F.Index->GroupAt(position), F.Index->NameAt(position),
+                     F.Index->PathAt(position), QString()});
+    }
+    ShowRows(rows, note);
+}
+
+void TQuickOpenBox::ShowRows(const QVector<TShortcutRow>& rows, const QString& note) {
     FList->setUpdatesEnabled(false);
     FList->clear();
-    FShown = positions;
     FNote->setText(note);
     FNote->setVisible(!note.isEmpty());
     QVector<QPair<int, QString>> paths;
     ++FGeneration;
-    for (int k = 0; k < positions.size() && k < ShownMatches; ++k) {
-        const int position = positions[k];
-        const QString name = ShownText::Visible(F.Index->NameAt(position));
-        const QString path = F.Index->PathAt(position);
-        const QString group = F.GroupName(F.Index->GroupAt(position));
-        auto* item = new QListWidgetItem(F.Icon(path), name, FList);
-        item->setData(IdRole, F.Index->IdAt(position));
-        item->setData(GroupIdRole, F.Index->GroupAt(position));
+    for (int k = 0; k < rows.size() && k < ShownMatches; ++k) {
+        const TShortcutRow& row = rows[k];
+        const QString name = ShownText::Visible(row.Name);
+        const QString group = F.GroupName(row.GroupId);
+        auto* item = new QListWidgetItem(F.Icon(row.Path), name, FList);
+        item->setData(IdRole, row.Id);
+        item->setData(GroupIdRole, row.GroupId);
         item->setData(GroupRole, group);
-        item->setData(PathRole, path);
+        item->setData(PathRole, row.Path);
+        item->setData(NameRole, row.Name);
         item->setData(Qt::AccessibleTextRole,
-                      name + QStringLiteral(", ") + group + QStringLiteral(", ") + path);
-        paths.append({k, path});
+                      name + QStringLiteral(", ") + group + QStringLiteral(", ") + row.Path);
+        paths.append({k, row.Path});
     }
     if (FList->count() > 0)
         FList->setCurrentRow(0);
@@ -385,7 +422,7 @@ bool TQuickOpenBox::Key(QKeyEvent* e) {
         if (!item)
             return true;
         const qint32 id = item->data(IdRole).toInt();
-        const QString name = F.Index->NameAt(FShown.value(FList->row(item)));
+        const QString name = item->data(NameRole).toString();
         const QString path = item->data(PathRole).toString();
         const qint32 group = item->data(GroupIdRole).toInt();
         Close();

@@ -19,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class TPathChecker;
 class TShortcutIndex;
+struct TShortcutRow;
 struct TTargetResult;
 
 class TQuickOpenBox : public QWidget {
@@ -28,9 +29,7 @@ public:
 
     struct TParts {
         TShortcutIndex* Index = nullptr;
-        // Reads the catalogue into the index when it is stale; false (the box says why) when
-        // it cannot be read.
-        std::function<bool()> UpdateIndex;
+        // read in the background when stale (Read); the box lists its matches when it arrives
         std::function<QString(qint32 groupId)> GroupName; // "Работа / Письма"
         std::function<QIcon(const QString& path)> Icon;   // the document's picture
     };
@@ -45,10 +44,10 @@ public:
 
     QLineEdit* Field() const { return FField; }
     QListWidget* Matches() const { return FList; }
-    // The IDs of the listed shortcuts, in their order; true while a search waits or is under
-    // way.
+    // The IDs of the listed shortcuts, in their order; true while a search waits (for the keys, or
+    // the catalogue's read) or is under way.
     QVector<qint32> ListedIds() const;
-    bool Searching() const { return FTyped.isActive() || FRun.Active; }
+    bool Searching() const { return FTyped.isActive() || FRun.Active || FWaiting; }
 
 Q_SIGNALS:
     // Enter on a match: the shortcut opens as a double click in the window opens it.
@@ -73,7 +72,7 @@ private:
     quint64 FGeneration = 0;
     int FRowHeight = 0;      // of a match in the list
     bool FWasActive = false; // the box has had the focus since it was shown
-    QVector<int> FShown;     // positions in the index
+    bool FWaiting = false;   // for the index being read
     QTimer FTyped, FStep;
     struct TRun {
         bool Active = false;
@@ -85,6 +84,7 @@ private:
     void Search();
     void SearchStep();
     void Show(const QVector<int>& positions, const QString& note);
+    void ShowRows(const QVector<TShortcutRow>& rows, const QString& note);
     void Checked(const QVector<TTargetResult>& results);
     bool Key(QKeyEvent* event);
     int Current() const; // a row of the list, -1 for none

@@ -20,7 +20,6 @@ TQuickOpenController::TQuickOpenController(TQuickOpenParts parts, QObject* paren
 
     TQuickOpenBox::TParts box;
     box.Index = F.Index;
-    box.UpdateIndex = F.UpdateIndex;
     box.GroupName = F.GroupName;
     box.Icon = [this](const QString& path) {
         static const QIcon program(QStringLiteral(":/pictures/ferlax.svg"));

@@ -17,11 +17,10 @@ class TShortcutIndex;
 class TStatusBar;
 
 struct TQuickOpenParts {
-    QWidget* Window = nullptr;         // the main window
-    TShortcutIndex* Index = nullptr;   // what the box searches
-    TStatusBar* StatusBar = nullptr;   // says a key the desktop refused
-    TPlatformServices Platform;        // icons, the desktop-wide key
-    std::function<bool()> UpdateIndex; // the catalogue read into the index when stale
+    QWidget* Window = nullptr;       // the main window
+    TShortcutIndex* Index = nullptr; // what the box searches
+    TStatusBar* StatusBar = nullptr; // says a key the desktop refused
+    TPlatformServices Platform;      // icons, the desktop-wide key
     std::function<QString(qint32 groupId)> GroupName;
     // The window's open path of a shortcut, a broken one included.
     std::function<void(qint32 id, const QString& name, const QString& path)> OpenShortcut;

@@ -53,7 +53,6 @@ void TfmMain::CreateQuickOpen() {
     parts.Platform = FPlatform;
     parts.ShowIcons = [this] { return FShowIcon; };
     parts.BringWindowToFront = [this] { BringToFront(); };
-    parts.UpdateIndex = [this] { return UpdateIndex(); };
     parts.GroupName = [this](qint32 groupId) { return GroupPathOf(groupId); };
     parts.OpenShortcut = [this](qint32 id, const QString& name, const QString& path) {
         FRepair->OpenTrayShortcut(id, name, path);
@@ -67,6 +66,12 @@ void TfmMain::CreateQuickOpen() {
     };
     FQuickOpen = new TQuickOpenController(std::move(parts), this);
     FTray->PlaceQuickOpen(FQuickOpen->QuickOpenAction());
+    // read while the user looks, once the window has come up, so that the first find or
+    // quick-open finds it ready
+    QTimer::singleShot(0, this, [this] {
+        if (FIndex)
+            FIndex->Read(true);
+    });
 }
 
 QString TfmMain::GroupPathOf(qint32 groupId) const {

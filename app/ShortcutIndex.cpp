@@ -1,59 +1,171 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ShortcutIndex.h"
+#include "catalog/store/DatabaseError.h"
 #include "core/Catalogue.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <numeric>
+#include <sys/resource.h>
+#include <unistd.h>
 
-TShortcutIndex::TShortcutIndex(std::function<TCatalogue*()> catalogue, QString usageDir)
-    : FCatalogue(std::move(catalogue)), FUsageDir(std::move(usageDir)) {}
+namespace {
 
-TShortcutIndex::~TShortcutIndex() = default;
+std::function<void(const std::atomic<bool>&)>& BeforeRead() {
+    static std::function<void(const std::atomic<bool>&)> hook;
+    return hook;
+}
+
+// The read was given up: the scan ends at its next row.
+struct TStopped {};
+
+// Reads every row through read into rows.
+void ReadRows(TShortcutIndex::TRows& rows, const std::function<void(const TListShortcut&)>& read,
+              const std::atomic<bool>* stop) {
+    read([&](const TListedShortcut& s) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw TStopped{};
+        rows.Text.Add(s.Id, QString::fromUtf8(s.Name), QString::fromUtf8(s.Notes),
+                      QString::fromUtf8(s.Path));
+        rows.Ids.append(s.Id);
+        rows.Groups.append(s.GroupId);
+        rows.Starts.push_back(quint32(rows.Stored.size()));
+        for (const QByteArrayView field : {s.Name, s.Notes, s.Path}) {
+            rows.Stored.append(field);
+            rows.Stored.append('\0');
+        }
+    });
+    rows.Stored.squeeze();
+    rows.Ids.squeeze();
+    rows.Groups.squeeze();
+}
+
+} // namespace
+
+struct TShortcutIndex::TJob {
+    std::atomic<bool> Stop{false};
+    quint64 Changes = 0; // the MarkStale count when it began
+    TRows Rows;
+    bool Ok = false;
+    QString Failure;
+};
+
+TShortcutIndex::TShortcutIndex(std::function<TCatalogue*()> catalogue, QString usageDir,
+                               QObject* parent)
+    : QObject(parent), FCatalogue(std::move(catalogue)), FUsageDir(std::move(usageDir)) {}
+
+TShortcutIndex::~TShortcutIndex() {
+    StopReading();
+}
+
+void TShortcutIndex::SetBeforeRead(std::function<void(const std::atomic<bool>& stop)> hook) {
+    BeforeRead() = std::move(hook);
+}
+
+void TShortcutIndex::MarkStale() {
+    FStale = true;
+    ++FChanges;
+}
 
 void TShortcutIndex::Clear() {
-    FText.Clear();
-    FIds = {};
-    FGroups = {};
-    FStored = {};
-    FRowStarts = {};
+    FRows = TRows();
     FRankOf.clear();
     FRanked.clear();
     FStale = true;
 }
 
-void TShortcutIndex::Update() {
-    if (!FStale)
+void TShortcutIndex::StopReading() {
+    if (FJob)
+        FJob->Stop = true;
+    if (FWorker.joinable())
+        FWorker.join();
+    FJob.reset();
+}
+
+void TShortcutIndex::Read(bool lowPriority) {
+    if (!FStale || FJob)
         return;
+    TCatalogue* catalogue = FCatalogue ? FCatalogue() : nullptr;
+    if (!catalogue)
+        return;
+    if (FWorker.joinable())
+        FWorker.join(); // a read given up, ended already or about to
+    // the old rows are of no use once stale: their memory is back before the new ones grow
+    if (Count() > 0) {
+        Clear();
+        Q_EMIT Dropped();
+    }
+    auto job = std::make_shared<TJob>();
+    job->Changes = FChanges;
+    FJob = job;
+    FWorker = std::thread(
+        [this, job, lowPriority, store = catalogue->ShortcutStore(), hook = BeforeRead()] {
+            // on Linux the nice value is the thread's
+            if (lowPriority)
+                setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+            try {
+                if (hook)
+                    hook(job->Stop);
+                if (job->Stop)
+                    throw TStopped{};
+                ReadRows(
+                    job->Rows,
+                    [&](const TListShortcut& row) { TCatalogue::EveryShortcutApart(store, row); },
+                    &job->Stop);
+                job->Ok = true;
+            } catch (const TStopped&) {
+            } catch (const EDatabaseError& e) {
+                job->Failure = e.Message();
+            } catch (const std::exception& e) {
+                job->Failure = QString::fromLocal8Bit(e.what());
+            }
+            if (!job->Stop)
+                QMetaObject::invokeMethod(
+                    this, [this, job] { Landed(job); }, Qt::QueuedConnection);
+        });
+}
+
+void TShortcutIndex::Landed(const std::shared_ptr<TJob>& job) {
+    if (job != FJob)
+        return; // given up for a read on this thread
+    FWorker.join();
+    FJob.reset();
+    if (job->Changes != FChanges) {
+        // changed while it read: what it read may be old
+        Read();
+        return;
+    }
+    if (!job->Ok) {
+        Q_EMIT Failed(job->Failure);
+        return;
+    }
+    FRows = std::move(job->Rows);
+    FStale = false;
+    ReadUsage();
+    Q_EMIT Arrived();
+}
+
+void TShortcutIndex::Update() {
+    if (!FStale && !FJob)
+        return;
+    StopReading();
     Clear();
     TCatalogue* catalogue = FCatalogue ? FCatalogue() : nullptr;
     if (!catalogue)
         return;
     try {
-        catalogue->EveryShortcut([this](const TListedShortcut& s) {
-            const QString name = QString::fromUtf8(s.Name), notes = QString::fromUtf8(s.Notes),
-                          path = QString::fromUtf8(s.Path);
-            FText.Add(s.Id, name, notes, path);
-            FIds.append(s.Id);
-            FGroups.append(s.GroupId);
-            FRowStarts.push_back(quint32(FStored.size()));
-            for (const QByteArrayView field : {s.Name, s.Notes, s.Path}) {
-                FStored.append(field);
-                FStored.append('\0');
-            }
-        });
+        ReadRows(
+            FRows, [&](const TListShortcut& row) { catalogue->EveryShortcut(row); }, nullptr);
     } catch (...) {
         Clear();
         throw;
     }
-    FStored.squeeze();
-    FIds.squeeze();
-    FGroups.squeeze();
     FStale = false;
     RankRecords();
 }
 
 QString TShortcutIndex::Field(int position, int field) const {
-    const char* at = FStored.constData() + FRowStarts[size_t(position)];
+    const char* at = FRows.Stored.constData() + FRows.Starts[size_t(position)];
     for (int i = 0; i < field; ++i)
         at += std::strlen(at) + 1;
     return QString::fromUtf8(at);
@@ -62,11 +174,11 @@ QString TShortcutIndex::Field(int position, int field) const {
 int TShortcutIndex::PositionOf(qint32 id) const {
     if (id == UnaddressableId)
         return -1;
-    const auto it = std::lower_bound(FIds.begin(), FIds.end(), id);
-    if (it != FIds.end() && *it == id)
-        return int(it - FIds.begin());
+    const auto it = std::lower_bound(FRows.Ids.begin(), FRows.Ids.end(), id);
+    if (it != FRows.Ids.end() && *it == id)
+        return int(it - FRows.Ids.begin());
     // rows read out of order (an ID no integer among them): look at each
-    const qsizetype at = FIds.indexOf(id);
+    const qsizetype at = FRows.Ids.indexOf(id);
     return int(at);
 }
 
@@ -128,6 +240,19 @@ QVector<int> TShortcutIndex::LastOpened(int n) {
         qWarning("ferlax: the record of use cannot be read: %s", qPrintable(e.Message()));
     }
     return positions;
+}
+
+QVector<TShortcutRow> TShortcutIndex::LastOpenedRows(int n) {
+    TCatalogue* catalogue = FCatalogue ? FCatalogue() : nullptr;
+    if (FUsageDir.isEmpty() || !catalogue)
+        return {};
+    try {
+        TUsage usage(FUsageDir);
+        return catalogue->ShortcutsById(usage.LastOpened(n));
+    } catch (const EDatabaseError& e) {
+        qWarning("ferlax: the recent shortcuts cannot be read: %s", qPrintable(e.Message()));
+    }
+    return {};
 }
 
 QVector<int> TShortcutIndex::Ranked(const QVector<int>& positions) const {

@@ -2,7 +2,9 @@
 #include "core/Catalogue.h"
 
 #include "catalog/store/Journal.h"
+#include "catalog/store/Session.h"
 #include "catalog/store/Table.h"
+#include <limits>
 
 namespace {
 
@@ -330,6 +332,45 @@ void TCatalogue::EveryShortcut(const TListShortcut& listed) {
                                                                                values) {
         row({id.value_or(UnaddressableId), GroupOf(values[0]), values[1], values[2], values[3]});
     });
+}
+
+TCatalogue::TShortcutStore TCatalogue::ShortcutStore() const {
+    return {FShortcuts.DatabaseName, FShortcuts.TableName};
+}
+
+void TCatalogue::EveryShortcutApart(const TShortcutStore& store, const TListShortcut& row,
+                                    int blockRows) {
+    TTable table;
+    table.DatabaseName = store.DatabaseName;
+    table.TableName = store.TableName;
+    table.Open();
+    const TShowRows every(table, {table.Filter(), false});
+    // A table file is read a block of rows at a time, each its own statement: between them no
+    // read holds the file, so the window's writes meanwhile wait for one block at most, never
+    // for the whole read (they mark the index changed, and it is read again). A server's rows
+    // come in one stream that keeps no writer waiting.
+    const bool blocks = !TSession::Default().IsServerAlias(store.DatabaseName);
+    struct TBlockEnd {};
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        int read = 0;
+        try {
+            table.ScanRows(
+                {GroupColumn, NameColumn, NotesColumn, PathColumn},
+                [&](std::optional<qint32> id, const QByteArrayView* values) {
+                    row({id.value_or(UnaddressableId), GroupOf(values[0]), values[1], values[2],
+                         values[3]});
+                    // rows without a whole-number ID come last, all in one block
+                    if (id)
+                        after = *id;
+                    if (blocks && id && ++read >= blockRows)
+                        throw TBlockEnd{};
+                },
+                after);
+            return;
+        } catch (const TBlockEnd&) {
+        }
+    }
 }
 
 TFirstShortcuts TCatalogue::FirstShortcutsIn(qint32 groupId, int limit) {

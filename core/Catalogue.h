@@ -231,6 +231,16 @@ public:
     // ---- reads apart from the list (its table keeps what it shows and its current row) ----
     // Every shortcut of the catalogue with its group, in ID order.
     void EveryShortcut(const TListShortcut& row);
+    // Where the shortcuts are stored, for a read on another thread: EveryShortcutApart opens its
+    // own table there (its own connection to the file or the server) and reads every shortcut
+    // as EveryShortcut does (a table file blockRows rows at a time, each block its own read);
+    // it throws as a read does.
+    struct TShortcutStore {
+        QString DatabaseName, TableName;
+    };
+    TShortcutStore ShortcutStore() const;
+    static void EveryShortcutApart(const TShortcutStore& store, const TListShortcut& row,
+                                   int blockRows = 50000);
     // The first `limit` shortcuts stored in the group (RootGroupId: those kept at the root),
     // in ID order, and how many it holds.
     TFirstShortcuts FirstShortcutsIn(qint32 groupId, int limit);

@@ -123,6 +123,12 @@ private Q_SLOTS:
         c.EveryShortcut(every.Collect());
         QCOMPARE(every.Rows.size(), 4);
         QCOMPARE(every.Rows.last(), QStringLiteral("4:-1:r:nr:/r"));
+        // the same through a table of its own, in one block and in blocks that end on a row
+        for (const int block : {50000, 1, 3}) {
+            TCollected apart;
+            TCatalogue::EveryShortcutApart(c.ShortcutStore(), apart.Collect(), block);
+            QCOMPARE(apart.Rows, every.Rows);
+        }
         const TFirstShortcuts first = c.FirstShortcutsIn(1, 1);
         QCOMPARE(first.Total, 2);
         QCOMPARE(first.Rows.size(), 1);
