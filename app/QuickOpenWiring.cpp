@@ -67,9 +67,20 @@ void TfmMain::CreateQuickOpen() {
     FQuickOpen = new TQuickOpenController(std::move(parts), this);
     FTray->PlaceQuickOpen(FQuickOpen->QuickOpenAction());
     // read while the user looks, once the window has come up, so that the first find or
-    // quick-open finds it ready
+    // quick-open finds it ready; a big catalogue's index (about 250 bytes a shortcut) is read at
+    // the first find or quick-open instead, which show their field at once and their matches
+    // when it arrives, so a run that never finds holds no second copy of the catalogue
     QTimer::singleShot(0, this, [this] {
-        if (FIndex)
+        if (!FIndex || !FCatalogue)
+            return;
+        constexpr int ReadAtStartUpTo = 200000;
+        int total = 0;
+        try {
+            total = FCatalogue->ShortcutTotal();
+        } catch (const std::exception&) {
+            return; // the tables are held by another program now: read at the first use
+        }
+        if (total <= ReadAtStartUpTo)
             FIndex->Read(true);
     });
 }

@@ -386,6 +386,12 @@ TFirstShortcuts TCatalogue::FirstShortcutsIn(qint32 groupId, int limit) {
     return first;
 }
 
+int TCatalogue::ShortcutTotal() {
+    TTable& apart = Apart();
+    const TShowRows every(apart, {apart.Filter(), false});
+    return apart.RecordCount();
+}
+
 QVector<TShortcutRow> TCatalogue::ShortcutsById(const QVector<qint32>& ids) {
     TTable& apart = Apart();
     const TShowRows every(apart, {apart.Filter(), false});

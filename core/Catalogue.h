@@ -244,6 +244,8 @@ public:
     // The first `limit` shortcuts stored in the group (RootGroupId: those kept at the root),
     // in ID order, and how many it holds.
     TFirstShortcuts FirstShortcutsIn(qint32 groupId, int limit);
+    // How many shortcuts the catalogue holds, counted apart from the list's table.
+    int ShortcutTotal();
     // The stored rows of these shortcuts, wherever they are stored, each with its group, in the
     // order asked; a row that is not there is left out.
     QVector<TShortcutRow> ShortcutsById(const QVector<qint32>& ids);
