@@ -144,13 +144,19 @@ void TLiveTablesTest::showsForeignChange() {
 // Finding, which keeps what it read of the catalogue, reads it again after another program's
 // change.
 void TLiveTablesTest::findingReadsForeignRows() {
-    Open();
+    // a small catalogue: this is about what finding reads, not about the list's size
+    F.reset();
+    F = std::make_unique<TTestWindow>();
+    FListed = F->Catalogue.AddGroup(0, QStringLiteral("Б"));
+    F->Catalogue.AddDoc(FListed, QStringLiteral("Свой"), QStringLiteral("/nowhere/1"));
+    QVERIFY(F->OpenShown());
+    F->SelectGroup(FListed);
     QVERIFY(TriggerAction(F->W(), "actionFind"));
     QVERIFY(TriggerAction(F->W(), "actionEndFind"));
     QVERIFY(Foreign(Docs(), QStringLiteral("INSERT INTO Docs(GroupID, Name, Path) "
                                            "VALUES(%1, 'Чужой', '/x')")
                                 .arg(FListed)));
-    QTRY_COMPARE_WITH_TIMEOUT(F->List()->Count(), Listed + 1, TestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(F->List()->Count(), 2, TestWaitMs);
     QVERIFY(TriggerAction(F->W(), "actionFind"));
     F->W().findChild<QLineEdit*>(QStringLiteral("edFind"))->setText(QStringLiteral("чужой"));
     QTRY_COMPARE_WITH_TIMEOUT(F->Captions(), QStringList{QStringLiteral("Чужой")}, TestWaitMs);
